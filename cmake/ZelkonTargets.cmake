@@ -1,0 +1,73 @@
+# Helpers shared by every folder of the build.
+
+# zelkon_sources(<out-var> <dir>): the C++ sources, headers, forms and resources under <dir>,
+# leaving out tests/ folders. Globbing keeps folders that different people work on from
+# fighting over one list.
+function(zelkon_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+       ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+  list(FILTER found EXCLUDE REGEX "/tests/")
+  list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
+#                 [LEAKS])
+# One Qt Test executable registered with CTest. Every test runs offscreen. LEAKS turns leak
+# detection on for tests whose code never touches Qt's or the database client's own
+# long-lived allocations.
+function(zelkon_add_test name)
+  cmake_parse_arguments(T "LEAKS" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    ZELKON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ZELKON_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  if(T_LEAKS)
+    set(leaks 1)
+  else()
+    set(leaks 0)
+  endif()
+  set(env
+    "QT_QPA_PLATFORM=offscreen"
+    "ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "QT_LOGGING_RULES=qt.qpa.*=false"
+    ${T_ENV})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+endfunction()
+
+# zelkon_add_test_dirs(<dir>): every sub-folder of <dir> with a CMakeLists.txt is a test folder.
+function(zelkon_add_test_dirs dir)
+  file(GLOB children CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(child ${children})
+    get_filename_component(childdir ${child} DIRECTORY)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${childdir})
+    add_subdirectory(${childdir} ${PROJECT_BINARY_DIR}/${rel})
+  endforeach()
+endfunction()
+
+# zelkon_program(<name> [LIBS ...]): <name>_core from every source of the current folder but
+# main.cpp, and the executable <name> from main.cpp; tests/ joins when present.
+function(zelkon_program name)
+  cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+  zelkon_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
+  add_library(${name}_core STATIC ${srcs})
+  target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name}_core PUBLIC zelkon_common ${P_LIBS})
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_core)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  if(ZELKON_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
+  endif()
+endfunction()

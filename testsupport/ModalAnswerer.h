@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class QMenu;
+
+// Answers the modal boxes, dialogs and pop-up menus a GUI test provokes, so no test waits on a
+// person. Answers are queued and used in order, one per window that appears; a window that
+// appears with the queue empty is recorded and closed (Escape) so the test goes on.
+class ModalAnswerer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Seen
+    {
+        QString className;
+        QString title;
+        QString text;         // QMessageBox text, or the menu's action texts joined by '|'
+        QString informative;  // QMessageBox informative text
+        QString answer;       // what was done with it
+    };
+
+    explicit ModalAnswerer(QObject *parent = nullptr);
+    ~ModalAnswerer() override;
+
+    // Clicks the standard button of the next message box.
+    void answerMessageBox(QMessageBox::StandardButton button);
+    // Clicks the button with this text (e.g. "Повторить") of the next message box.
+    void answerMessageBoxText(const QString &buttonText);
+    // Triggers the action with this text in the next pop-up menu.
+    void pickMenuAction(const QString &actionText);
+    // Closes the next pop-up menu without a choice.
+    void dismissMenu();
+    // Hands the next modal window to a function that fills it in and closes it.
+    void answerWith(const std::function<void(QWidget *)> &handler);
+    void acceptDialog();
+    void rejectDialog();
+
+    // Waits until `count` windows were handled or the time ran out; true when they were.
+    bool waitHandled(int count, int timeoutMs = 5000);
+
+    const QList<Seen> &seen() const { return m_seen; }
+    int pending() const { return m_answers.size(); }
+    void clear();
+
+    // Actions of a menu by text, as a user sees them (ampersands removed).
+    static QStringList menuTexts(const QMenu *menu);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void poll();
+    void handle(QWidget *w);
+
+    QTimer m_timer;
+    QList<std::function<void(QWidget *, Seen &)>> m_answers;
+    QList<Seen> m_seen;
+    QList<QPointer<QWidget>> m_handled;
+};
