@@ -46,7 +46,7 @@ function(zelkon_add_test name)
   endif()
 endfunction()
 
-# zelkon_add_test_dirs(<dir>): every sub-folder of <dir> with a CMakeLists.txt is a test folder.
+# zelkon_add_test_dirs(<dir>): adds every sub-folder of <dir> that has a CMakeLists.txt.
 function(zelkon_add_test_dirs dir)
   file(GLOB children CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
   foreach(child ${children})
