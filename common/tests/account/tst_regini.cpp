@@ -1,5 +1,4 @@
 #include "account/RegIni.h"
-#include "account/SettingsWords.h"
 #include "platform/Registry.h"
 
 #include <QTemporaryDir>
@@ -59,15 +58,12 @@ private:
     void writeWorkedExample()
     {
         Registry::setValue("Zelkon", "Location", m_location);
-        SettingsWords::write(MainPWord{});
-        SettingsWords::write(MonPWord{});
-        SettingsWords::write(ConfPWord{});
-        SettingsWords::write(MEPWord{});
-        SettingsWords::write(UEPWord{});
-        SettingsWords::write(PHMWord{});
-        SettingsWords::write(PAMWord{});
-        for (const char *name : {"SoundWay", "IPESMA1", "IPESMA2"})
-            Registry::setValue("Zelkon", name, "");
+        const QList<QPair<const char *, const char *>> values = {
+            {"MainP", "19421696"}, {"MonP", "41971715"}, {"ConfP", "4124"}, {"MEP", "31"},
+            {"UEP", "0"},          {"PHM", "0"},         {"PAM", "5"},      {"SoundWay", ""},
+            {"IPESMA1", ""},       {"IPESMA2", ""}};
+        for (const auto &v : values)
+            Registry::setValue("Zelkon", v.first, v.second);
         Registry::setValue("Zelkon", "MonAC", "00:00:00");
         Registry::setValue("Zelkon", "aupd", "60");
         // LastMap is absent: no map was opened with "open the last map" on.
