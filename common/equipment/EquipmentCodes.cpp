@@ -36,6 +36,7 @@ const Row radioModelsThird[] = {{0, u"ТРК-7-76"}};
 
 // In code order. Three names occur twice (91/96, 146/239, 251/253): a name leads back to its
 // first code.
+// clang-format off
 const Row locomotiveSeries[] = {
     {1, u"ER20CF"},
     {2, u"Сапсан"},
@@ -286,6 +287,7 @@ const Row locomotiveSeries[] = {
     {254, u"08-475/4S"},
     {255, u"09-32CSM"},
 };
+// clang-format on
 
 // The series are looked up for every list record a parameter window shows: index them once.
 struct SeriesIndex
@@ -315,8 +317,7 @@ QString nameOf(const Row &row)
     return QString::fromUtf16(row.name);
 }
 
-template <std::size_t N>
-const Row *findCode(const Row (&table)[N], quint16 code)
+template <std::size_t N> const Row *findCode(const Row (&table)[N], quint16 code)
 {
     for (const Row &row : table)
         if (row.code == code)
@@ -324,8 +325,7 @@ const Row *findCode(const Row (&table)[N], quint16 code)
     return nullptr;
 }
 
-template <std::size_t N>
-const Row *findName(const Row (&table)[N], const QString &name)
+template <std::size_t N> const Row *findName(const Row (&table)[N], const QString &name)
 {
     for (const Row &row : table)
         if (nameOf(row) == name)
@@ -341,8 +341,7 @@ QString textOr(const Row (&table)[N], quint16 code, const QString &fallbackWord)
     return fallbackWord + QString::number(code);
 }
 
-template <std::size_t N>
-quint8 codeOr255(const Row (&table)[N], const QString &name)
+template <std::size_t N> quint8 codeOr255(const Row (&table)[N], const QString &name)
 {
     const Row *row = findName(table, name);
     return row ? quint8(row->code) : quint8(255);

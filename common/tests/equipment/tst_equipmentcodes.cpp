@@ -24,8 +24,8 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("safety device") << "safety"
-                                       << QStringList{"Нет", "БХВ", "СУТП", "РУТП", "ИСАВП-РТ"};
+        QTest::newRow("safety device")
+            << "safety" << QStringList{"Нет", "БХВ", "СУТП", "РУТП", "ИСАВП-РТ"};
         QTest::newRow("brake device") << "brake" << QStringList{"Нет", "КЛУБ", "БЛОК"};
         QTest::newRow("manufacturer")
             << "maker" << QStringList{"Не определен", "Тарвел", "КОРВЕНТ"};

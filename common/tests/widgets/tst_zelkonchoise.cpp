@@ -86,9 +86,9 @@ private slots:
         QCOMPARE(usedRows, rows);
 
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(dialog.geometry(), QRect(screen.width() / 2 - 50 * columns,
-                                          screen.height() / 2 - 15 * rows, 70 * columns,
-                                          30 * rows));
+        QCOMPARE(dialog.geometry(),
+                 QRect(screen.width() / 2 - 50 * columns, screen.height() / 2 - 15 * rows,
+                       70 * columns, 30 * rows));
     }
 
     void threeNamesGiveA140By60Dialog()

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+
+// A line edit for one integer parameter of a station. The value a caller sets and gets is
+// moved by an offset into the stored number, which is held to [minimum, maximum] and to a grid
+// of steps counted from the minimum. The stored number is written in a radix (2-36) either
+// scaled by radix^exponent (exponent >= 0) or, for a negative exponent, with that many digits
+// after a point; between a prefix and a suffix, optionally padded with leading zeros.
+// Typing is limited to such numbers; the end of editing clamps and snaps the value.
+class QDigitLine : public QLineEdit
+{
+    Q_OBJECT
+public:
+    QDigitLine(QWidget *parent, qint64 minimum, qint64 maximum, qint64 step, int exponent,
+               int offset, int radix, const QString &prefix, const QString &suffix, bool zeroPad);
+
+    // Adds the offset, clamps into the range and shows the number (zero-padded when set).
+    void Set_Value(qint64 value);
+    // The number in the text, minus the offset; text that is no number reads as 0.
+    qint64 Get_Value() const;
+    // Padding for later Set_Value calls; the current text stays as it is.
+    void Set_Zero_Pad(bool zeroPad);
+    void Step_Up();
+    void Step_Down();
+
+public slots:
+    void textWasChanged(const QString &text);
+    void textWasEndChanged();
+
+private:
+    QString numberPart(const QString &text) const;
+    QString write(qint64 stored, bool pad) const;
+    qint64 read(const QString &number) const;
+    void showNumber(const QString &number);
+
+    qint64 m_minimum;
+    qint64 m_maximum;
+    qint64 m_displayWidth;
+    qint64 m_step;
+    int m_digits; // integer mode: the exponent; fraction mode: digits after the point
+    bool m_fraction;
+    int m_offset;
+    int m_radix;
+    QString m_prefix;
+    QString m_suffix;
+    bool m_zeroPad;
+};
