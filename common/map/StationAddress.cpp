@@ -1,0 +1,30 @@
+#include "map/StationAddress.h"
+
+#include <QStringList>
+#include <QVector>
+
+namespace StationAddress {
+
+QString toText(quint32 word)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(word & 0xFF)
+        .arg((word >> 8) & 0xFF)
+        .arg((word >> 16) & 0xFF)
+        .arg((word >> 24) & 0xFF);
+}
+
+quint32 fromText(const QString &text)
+{
+    const QVector<QStringRef> parts = text.splitRef(QLatin1Char('.'));
+    quint32 word = 0;
+    for (int i = 0; i < 4 && i < parts.size(); ++i) {
+        bool ok = false;
+        const qulonglong value = parts.at(i).toULongLong(&ok, 10);
+        if (ok)
+            word |= quint32(value & 0xFF) << (8 * i);
+    }
+    return word;
+}
+
+} // namespace StationAddress

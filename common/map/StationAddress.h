@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// A station's IPv4 address as the map tables hold it: one 32-bit word whose lowest byte is the
+// first octet (192.168.1.10 is 10 << 24 | 1 << 16 | 168 << 8 | 192). Every program that shows an
+// address or takes one from an operator goes through these two, so the byte order lives here only.
+namespace StationAddress {
+// Dotted text, lowest byte first, each octet in decimal without leading zeros.
+QString toText(quint32 word);
+// The first four dot-separated parts as decimal numbers, each cut to its low eight bits; a part
+// that is empty, missing or no unsigned number reads as 0.
+quint32 fromText(const QString &text);
+} // namespace StationAddress
