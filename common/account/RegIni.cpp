@@ -1,12 +1,12 @@
 #include "account/RegIni.h"
 
+#include "account/StreamText.h"
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
-#include <QtEndian>
 
 namespace RegIni {
 
@@ -39,34 +39,12 @@ QByteArray encode(const QStringList &texts)
 QStringList decode(const QByteArray &bytes, bool *complete)
 {
     QStringList texts;
-    const int count = valueNames().size();
     int pos = 0;
-    bool whole = true;
-    while (texts.size() < count) {
-        if (bytes.size() - pos < 4) {
-            whole = false;
-            break;
-        }
-        const quint32 len = qFromBigEndian<quint32>(bytes.constData() + pos);
-        pos += 4;
-        if (len == 0xFFFFFFFFu) {
-            texts.append(QString());
-            continue;
-        }
-        if ((len & 1) != 0 || len > quint32(bytes.size() - pos)) {
-            whole = false;
-            break;
-        }
-        QString t(int(len / 2), Qt::Uninitialized);
-        for (int i = 0; i < t.size(); ++i)
-            t[i] = QChar(qFromBigEndian<quint16>(bytes.constData() + pos + 2 * i));
-        if (t.isNull()) // an empty value stays apart from an absent one
-            t = QString(QLatin1String(""));
-        texts.append(t);
-        pos += int(len);
-    }
+    QString text;
+    while (texts.size() < valueNames().size() && StreamText::readString(bytes, &pos, &text))
+        texts.append(text);
     if (complete)
-        *complete = whole;
+        *complete = texts.size() == valueNames().size();
     return texts;
 }
 
