@@ -1,6 +1,8 @@
 #include "account/RegIni.h"
 #include "platform/Registry.h"
 
+#include "FreshRegistry.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +38,7 @@ class TestRegIni : public QObject
 {
     Q_OBJECT
 private:
+    FreshRegistry m_registry;
     QTemporaryDir m_dir;
     QString m_location;
 
@@ -79,9 +82,8 @@ private slots:
     void init()
     {
         static int n = 0;
-        ++n;
-        qputenv("ZELKON_REGISTRY", m_dir.filePath(QStringLiteral("reg%1.ini").arg(n)).toUtf8());
-        m_location = m_dir.filePath(QStringLiteral("install%1").arg(n));
+        m_registry.next();
+        m_location = m_dir.filePath(QStringLiteral("install%1").arg(++n));
         QVERIFY(QDir().mkpath(m_location));
     }
 

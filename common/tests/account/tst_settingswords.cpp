@@ -1,7 +1,8 @@
 #include "account/SettingsWords.h"
 #include "platform/Registry.h"
 
-#include <QTemporaryDir>
+#include "FreshRegistry.h"
+
 #include <QtTest>
 
 // The packed settings words: what every program reads and what the settings dialog writes.
@@ -9,14 +10,10 @@ class TestSettingsWords : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    FreshRegistry m_registry;
 
 private slots:
-    void init()
-    {
-        static int n = 0;
-        qputenv("ZELKON_REGISTRY", m_dir.filePath(QStringLiteral("reg%1.ini").arg(++n)).toUtf8());
-    }
+    void init() { m_registry.next(); }
 
     void storedText_data()
     {

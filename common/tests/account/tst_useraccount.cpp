@@ -1,7 +1,8 @@
 #include "account/UserAccount.h"
 #include "platform/Registry.h"
 
-#include <QTemporaryDir>
+#include "FreshRegistry.h"
+
 #include <QtTest>
 
 namespace {
@@ -25,14 +26,10 @@ class TestUserAccount : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    FreshRegistry m_registry;
 
 private slots:
-    void init()
-    {
-        static int n = 0;
-        qputenv("ZELKON_REGISTRY", m_dir.filePath(QStringLiteral("reg%1.ini").arg(++n)).toUtf8());
-    }
+    void init() { m_registry.next(); }
 
     void freshAccount()
     {
