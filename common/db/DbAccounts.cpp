@@ -1,0 +1,41 @@
+#include "db/DbAccounts.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+QString DbAccounts::quoted(const QSqlDatabase &db, const QString &text)
+{
+    QSqlField field(QString(), QVariant::String);
+    field.setValue(text);
+    return db.driver()->formatValue(field);
+}
+
+QString DbAccounts::quotedName(const QString &name)
+{
+    QString inner = name;
+    inner.replace('`', QLatin1String("``"));
+    return '`' + inner + '`';
+}
+
+bool DbAccounts::recreateLogger(const QSqlDatabase &admin, const QString &database,
+                                const QString &password, QString *error)
+{
+    const QStringList statements{
+        QStringLiteral("DROP USER IF EXISTS logger"),
+        QStringLiteral("CREATE USER logger IDENTIFIED BY ") + quoted(admin, password),
+        QStringLiteral("GRANT INSERT ON %1.log_work TO logger").arg(quotedName(database)),
+    };
+    QSqlQuery query(admin);
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            if (error)
+                *error = query.lastError().databaseText();
+            return false;
+        }
+    }
+    if (error)
+        error->clear();
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Account statements, which SQL cannot bind: what comes from outside goes into them only
+// through these helpers.
+class DbAccounts
+{
+public:
+    // `text` as an SQL string literal, quoted and escaped by the connection's driver (a quote
+    // or a backslash in a password neither breaks the statement nor adds to it). The
+    // connection must be open.
+    static QString quoted(const QSqlDatabase &db, const QString &text);
+
+    // `name` as an SQL identifier in backquotes (a backquote inside it is doubled).
+    static QString quotedName(const QString &name);
+
+    // Creates the event-log account `logger` anew on the server of `admin` (an open
+    // connection of an account that may create users): any old `logger` account goes with all
+    // it held, the new one has `password` and nothing but INSERT on `database`.log_work, all
+    // every program needs to write the event log and to probe the server. False with the
+    // server's words in *error when a statement fails (the table must exist).
+    static bool recreateLogger(const QSqlDatabase &admin, const QString &database,
+                               const QString &password, QString *error = nullptr);
+};

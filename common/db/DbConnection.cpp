@@ -1,0 +1,55 @@
+#include "db/DbConnection.h"
+
+#include "platform/Registry.h"
+
+namespace {
+const QString Driver = QStringLiteral("QMYSQL");
+}
+
+int DbConnection::port()
+{
+    bool ok = false;
+    const int p = qEnvironmentVariableIntValue("ZELKON_DB_PORT", &ok);
+    return ok && p > 0 && p < 65536 ? p : DefaultPort;
+}
+
+QSqlDatabase DbConnection::prepare(const QString &name, const QString &host,
+                                   const QString &database, const QString &user,
+                                   const QString &password)
+{
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).driverName() == Driver)
+        db = QSqlDatabase::database(name, false);
+    else
+        db = QSqlDatabase::addDatabase(Driver, name);
+    db.close();
+    db.setHostName(host);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setPort(port());
+
+    QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectTimeoutSeconds)};
+    // The client library would take the socket from the system's option files before the
+    // environment; the private servers of the tests and the demo name theirs here.
+    const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
+    if (host == QLatin1String("localhost") && !socket.isEmpty() && !socket.contains(';'))
+        options << QStringLiteral("UNIX_SOCKET=") + socket;
+    db.setConnectOptions(options.join(';'));
+    return db;
+}
+
+QSqlDatabase DbConnection::open(const QString &name, const QString &host,
+                                const QString &database, const QString &user,
+                                const QString &password)
+{
+    QSqlDatabase db = prepare(name, host, database, user, password);
+    db.open();
+    return db;
+}
+
+QString DbConnection::loggerPassword(const QString &group)
+{
+    const QString stored = Registry::value(group, QStringLiteral("LoggerPassword"));
+    return stored.isNull() ? QStringLiteral("Wq7Lmx2RtB") : stored;
+}

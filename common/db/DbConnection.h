@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The one place where the suite opens its database connections. Every program's connections
+// ("MyConn" for the user's work, "LogConn" for the event log, "Conn" for dbinstall and
+// freshen) are made here, so that they all reach the same server in the same way:
+//
+// - driver "QMYSQL", the host, database name, account and password that the caller gives;
+// - the TCP port from $ZELKON_DB_PORT when it holds a port number, else 3306 (the only place
+//   that reads it: tests and the demo point every program at a private server through it);
+// - host "localhost" means the server's Unix socket: the client library's default, or the
+//   one named in $MYSQL_UNIX_PORT;
+// - a connection attempt gives up after ConnectTimeoutSeconds, so a dead or silent server is
+//   reported instead of blocking the program.
+//
+// A connection name that is already registered is re-used: it is closed and given the new
+// values, so a program can "add the connection anew" as often as it likes without the
+// warnings (and the dangling queries) of removing a registration that is still in use.
+class DbConnection
+{
+public:
+    static constexpr int DefaultPort = 3306;
+    static constexpr int ConnectTimeoutSeconds = 10;
+
+    // $ZELKON_DB_PORT when it is a number from 1 to 65535, else 3306.
+    static int port();
+
+    // Registers (or re-uses) the connection `name` and sets its driver, host, database, user,
+    // password, port and options; it stays closed. Open it with QSqlDatabase::open().
+    static QSqlDatabase prepare(const QString &name, const QString &host,
+                                const QString &database, const QString &user,
+                                const QString &password);
+
+    // prepare(), then open(). The result is returned whether or not it opened: look at
+    // isOpen(), and at lastError().databaseText() for the server's own words.
+    static QSqlDatabase open(const QString &name, const QString &host, const QString &database,
+                             const QString &user, const QString &password);
+
+    // The password of the event-log account `logger`: the registry value "LoggerPassword" of
+    // the installation's group ("Zelkon", "Zelkon-2"), "Wq7Lmx2RtB" when it is absent.
+    static QString loggerPassword(const QString &group = QStringLiteral("Zelkon"));
+};

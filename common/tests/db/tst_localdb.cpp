@@ -1,0 +1,246 @@
+// scripts/localdb: the private server of the tests and the demo. Each case runs servers of its
+// own, in a folder and on a port of its own, beside the server the other tests use.
+#include "db/DbConnection.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestLocalDb : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_tmp;
+    QString m_folder;  // initialised once, stopped between cases
+    int m_port = 0;
+
+    Outcome localdb(const QString &command, const QString &folder, int port,
+                    const QMap<QString, QString> &extra = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZELKON_DB_DIR", folder);
+        env.insert("ZELKON_DB_PORT", QString::number(port));
+        env.remove("ZELKON_DB_ROOT_PASSWORD");
+        env.remove("MYSQL_UNIX_PORT");
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            env.insert(it.key(), it.value());
+        p.setProcessEnvironment(env);
+        p.start("bash", {QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"), command});
+        Outcome o;
+        if (!p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished();
+            o.err = "localdb did not finish";
+            return o;
+        }
+        o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        o.out = QString::fromUtf8(p.readAllStandardOutput());
+        o.err = QString::fromUtf8(p.readAllStandardError());
+        return o;
+    }
+
+    // The exported variables of "env", by name.
+    QMap<QString, QString> exported(const QString &text)
+    {
+        QMap<QString, QString> vars;
+        for (const QString &line : text.split('\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m =
+                QRegularExpression("^export ([A-Z_]+)=(.*)$").match(line);
+            if (m.hasMatch())
+                vars.insert(m.captured(1), m.captured(2));
+        }
+        return vars;
+    }
+
+    // A failure is one line on stderr, nothing on stdout, and a non-zero exit.
+    void expectOneLineFailure(const Outcome &o, const QString &words)
+    {
+        QVERIFY2(o.exitCode != 0 && o.exitCode != -1, qPrintable(o.err));
+        QVERIFY2(o.out.isEmpty(), qPrintable(o.out));
+        const QString line = o.err.trimmed();
+        QVERIFY2(!line.contains('\n'), qPrintable(o.err));
+        QVERIFY2(line.startsWith("localdb: "), qPrintable(line));
+        QVERIFY2(line.contains(words), qPrintable(line));
+    }
+
+    // A folder initialised once, for the cases that need one (its server stopped).
+    void ensureInitialised()
+    {
+        if (QFileInfo::exists(m_folder + "/initialised"))
+            return;
+        const Outcome o = localdb("start", m_folder, m_port);
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+        QCOMPARE(localdb("stop", m_folder, m_port).exitCode, 0);
+    }
+
+    QString copyOfFolder(const QString &name)
+    {
+        const QString copy = m_tmp.filePath(name);
+        QProcess::execute("cp", {"-a", m_folder, copy});
+        return copy;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        m_folder = m_tmp.filePath("server");
+        m_port = freePort();
+        QVERIFY(m_port > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        localdb("stop", m_folder, m_port);
+    }
+
+    void startsUsesAndStops()
+    {
+        // A fresh folder: initialised and started.
+        Outcome o = localdb("start", m_folder, m_port);
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+        QVERIFY(QFileInfo::exists(m_folder + "/data/mysql"));
+        QCOMPARE(QFileInfo(m_folder + "/root-password").permissions() &
+                     (QFile::ReadOther | QFile::ReadGroup),
+                 QFileDevice::Permissions());
+
+        o = localdb("env", m_folder, m_port);
+        QCOMPARE(o.exitCode, 0);
+        const QMap<QString, QString> vars = exported(o.out);
+        QCOMPARE(vars.value("ZELKON_DB_PORT"), QString::number(m_port));
+        QVERIFY(!vars.value("ZELKON_DB_ROOT_PASSWORD").isEmpty());
+        QVERIFY(!vars.value("MYSQL_UNIX_PORT").isEmpty());
+        QCOMPARE(vars.value("ZELKON_DB_DIR"), QDir(m_folder).absolutePath());
+        const QString password = vars.value("ZELKON_DB_ROOT_PASSWORD");
+
+        // Started again while it runs: nothing to do.
+        o = localdb("start", m_folder, m_port);
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+        QCOMPARE(localdb("status", m_folder, m_port).exitCode, 0);
+
+        {
+            const QByteArray oldPort = qgetenv("ZELKON_DB_PORT");
+            qputenv("ZELKON_DB_PORT", QByteArray::number(m_port));
+            QSqlDatabase db = DbConnection::open("tst_localdb", "127.0.0.1", "", "root", password);
+            qputenv("ZELKON_DB_PORT", oldPort);
+            QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+            QSqlQuery q(db);
+            QVERIFY(q.exec("SELECT COUNT(*) FROM mysql.user WHERE user<>'root' AND "
+                           "user<>'mariadb.sys'") &&
+                    q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+            QVERIFY(q.exec("SELECT COUNT(*) FROM information_schema.schemata WHERE "
+                           "schema_name='test'") &&
+                    q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+            QVERIFY(q.exec("CREATE DATABASE kept"));
+            db.close();
+        }
+
+        o = localdb("stop", m_folder, m_port);
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+        QCOMPARE(localdb("status", m_folder, m_port).exitCode, 3);
+        QCOMPARE(localdb("stop", m_folder, m_port).exitCode, 0);
+
+        // An initialised folder starts again with its data and its password.
+        o = localdb("start", m_folder, m_port);
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+        QCOMPARE(exported(localdb("env", m_folder, m_port).out).value("ZELKON_DB_ROOT_PASSWORD"),
+                 password);
+        QVERIFY(QFileInfo::exists(m_folder + "/data/kept"));
+        QCOMPARE(localdb("stop", m_folder, m_port).exitCode, 0);
+    }
+
+    void portInUse()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+        const Outcome o = localdb("start", m_folder, squatter.serverPort());
+        expectOneLineFailure(o, QStringLiteral("port %1").arg(squatter.serverPort()));
+        QVERIFY(o.err.contains("in use"));
+    }
+
+    void serverNotInstalled()
+    {
+        const Outcome o = localdb("start", m_tmp.filePath("never"), freePort(),
+                                  {{"MARIADBD", "/nonexistent/mariadbd"}});
+        expectOneLineFailure(o, "not installed");
+    }
+
+    void damagedDataFolder_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("system tables gone") << "rm -rf data/mysql";
+        QTest::newRow("tablespace overwritten") << "head -c 1000000 /dev/zero > data/ibdata1";
+        QTest::newRow("accounts overwritten")
+            << "head -c 20000 /dev/urandom > data/mysql/global_priv.MAD";
+    }
+
+    void damagedDataFolder()
+    {
+        QFETCH(QString, damage);
+        ensureInitialised();
+        const QString copy = copyOfFolder(QString::fromLatin1(QTest::currentDataTag())
+                                              .replace(' ', '_'));
+        QCOMPARE(QProcess::execute("sh", {"-c", "cd '" + copy + "' && " + damage}), 0);
+        const int port = freePort();
+        const Outcome o = localdb("start", copy, port);
+        localdb("stop", copy, port);
+        expectOneLineFailure(o, "damaged");
+    }
+
+    // A server started in another network namespace answers on its socket (the filesystem is
+    // shared) but not on this namespace's 127.0.0.1: start must say so, stop must still work.
+    void serverOfAnotherNetworkNamespace()
+    {
+        ensureInitialised();
+        const QString script = QStringLiteral(
+            "ip link set lo up && ZELKON_DB_DIR='%1' ZELKON_DB_PORT=%2 bash '%3' start")
+                                   .arg(m_folder)
+                                   .arg(m_port)
+                                   .arg(QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"));
+        QProcess other;
+        other.start("unshare", {"-n", "sh", "-c", script});
+        QVERIFY(other.waitForFinished(180000));
+        if (other.exitCode() != 0)
+            QSKIP(qPrintable("cannot start a server in a network namespace of its own: " +
+                             QString::fromUtf8(other.readAllStandardError())));
+        const Outcome o = localdb("start", m_folder, m_port);
+        const Outcome stopped = localdb("stop", m_folder, m_port);
+        expectOneLineFailure(o, "network namespace");
+        QCOMPARE(stopped.exitCode, 0);
+        QCOMPARE(localdb("status", m_folder, m_port).exitCode, 3);
+    }
+
+    void badPortSetting()
+    {
+        expectOneLineFailure(localdb("start", m_folder, 0), "ZELKON_DB_PORT");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalDb)
+#include "tst_localdb.moc"

@@ -1,0 +1,133 @@
+// The event-log account `logger` and the escaping of what account statements cannot bind.
+#include "TestDatabase.h"
+#include "db/DbAccounts.h"
+#include "db/DbConnection.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestLoggerAccount : public QObject
+{
+    Q_OBJECT
+private:
+    TestDatabase m_db{QStringLiteral("logger")};
+
+    QSqlDatabase asLogger(const QString &password)
+    {
+        return DbConnection::open("LogConn", TestDatabase::host(), m_db.name(), "logger",
+                                  password);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_db.create(&error), qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        // Leave the account as the other tests expect it: the registry's password, and no
+        // grant they did not give it themselves.
+        QString error;
+        QVERIFY2(DbAccounts::recreateLogger(m_db.root(), m_db.name(),
+                                            DbConnection::loggerPassword(), &error),
+                 qPrintable(error));
+        QSqlQuery q(m_db.root());
+        q.exec("REVOKE INSERT ON " + DbAccounts::quotedName(m_db.name()) +
+               ".log_work FROM logger");
+        QSqlDatabase::database("LogConn", false).close();
+    }
+
+    void quotedTextStaysOneLiteral_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "Wq7Lmx2RtB";
+        QTest::newRow("quote") << "it's";
+        QTest::newRow("backslash") << "C:\\zelkon\\";
+        QTest::newRow("escaped quote") << "a\\'b";
+        QTest::newRow("statement") << "x'; DROP USER root; -- ";
+        QTest::newRow("double quote") << "say \"hi\"";
+        QTest::newRow("cyrillic") << "Пароль№1";
+        QTest::newRow("empty") << "";
+    }
+
+    void quotedTextStaysOneLiteral()
+    {
+        QFETCH(QString, text);
+        QSqlQuery q(m_db.root());
+        QVERIFY2(q.exec("SELECT " + DbAccounts::quoted(m_db.root(), text) + ", 1") && q.next(),
+                 qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toString(), text);
+        QCOMPARE(q.value(1).toInt(), 1);
+    }
+
+    void quotedName()
+    {
+        QCOMPARE(DbAccounts::quotedName("zelkondb"), QStringLiteral("`zelkondb`"));
+        QCOMPARE(DbAccounts::quotedName("a`b"), QStringLiteral("`a``b`"));
+    }
+
+    // The account may write the event log and nothing else, whatever it held before.
+    void loggerMayOnlyInsertIntoTheLog_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("default") << DbConnection::loggerPassword();
+        QTest::newRow("quote and backslash") << "Wq'7\\Lm\\'x\"2";
+    }
+
+    void loggerMayOnlyInsertIntoTheLog()
+    {
+        QFETCH(QString, password);
+        {
+            // An account left by an older installation that could do everything.
+            QSqlQuery q(m_db.root());
+            q.exec("CREATE USER IF NOT EXISTS logger IDENTIFIED BY 'old'");
+            QVERIFY2(q.exec("GRANT ALL ON *.* TO logger"), qPrintable(q.lastError().text()));
+        }
+        QString error;
+        QVERIFY2(DbAccounts::recreateLogger(m_db.root(), m_db.name(), password, &error),
+                 qPrintable(error));
+        QVERIFY(error.isEmpty());
+
+        QVERIFY(!asLogger("old").isOpen());
+        QSqlDatabase log = asLogger(password);
+        QVERIFY2(log.isOpen(), qPrintable(log.lastError().text()));
+        QSqlQuery q(log);
+        q.prepare("insert into log_work(date_time_event, user,  type_obj, id_obj, num_po, "
+                  "num_event, value_event, deskribe) values (?,?,?,?,?,?,?,?)");
+        q.addBindValue(QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"));
+        q.addBindValue(QStringLiteral("none"));
+        q.addBindValue(0u);
+        q.addBindValue(QStringLiteral(" "));
+        q.addBindValue(4u);
+        q.addBindValue(0x001u);
+        q.addBindValue(quint64(0));
+        q.addBindValue(QString());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+
+        const QStringList refused{"DROP TABLE log_work", "DELETE FROM log_work",
+                                  "SELECT * FROM log_work", "SELECT * FROM rvsusers",
+                                  "UPDATE rvsusers SET user_right=65535",
+                                  "CREATE USER intruder IDENTIFIED BY 'x'",
+                                  "set @@global.max_allowed_packet = 52428800"};
+        for (const QString &statement : refused)
+            QVERIFY2(!q.exec(statement), qPrintable(statement));
+        log.close();
+
+        QSqlQuery check(m_db.root());
+        QVERIFY(check.exec("SELECT COUNT(*) FROM log_work WHERE user='none'") && check.next());
+        QVERIFY(check.value(0).toInt() >= 1);
+    }
+
+    void missingLogTableIsReported()
+    {
+        QString error;
+        QVERIFY(!DbAccounts::recreateLogger(m_db.root(), m_db.name() + "_none", "x", &error));
+        QVERIFY2(error.contains("doesn't exist"), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoggerAccount)
+#include "tst_loggeraccount.moc"
