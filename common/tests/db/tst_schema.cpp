@@ -40,6 +40,22 @@ QByteArray intList(const QVector<qint32> &values)
     return bytes;
 }
 
+// The event-log writer's insert, bound as it binds it.
+void prepareLogRow(QSqlQuery &q, const QString &user, uint type, const QString &object,
+                   quint64 value, const QString &description)
+{
+    q.prepare("insert into log_work(date_time_event, user,  type_obj, id_obj, num_po, "
+              "num_event, value_event, deskribe) values (?,?,?,?,?,?,?,?)");
+    q.addBindValue(QStringLiteral("2021-03-02 09:05:03"));
+    q.addBindValue(user);
+    q.addBindValue(type);
+    q.addBindValue(object);
+    q.addBindValue(4u);
+    q.addBindValue(0x401u);
+    q.addBindValue(value);
+    q.addBindValue(description);
+}
+
 } // namespace
 
 #define EXEC(query, statement)                                                                 \
@@ -414,16 +430,7 @@ private slots:
     void programRowsKeepTheirValues()
     {
         QSqlQuery q(conn());
-        q.prepare("insert into log_work(date_time_event, user,  type_obj, id_obj, num_po, "
-                  "num_event, value_event, deskribe) values (?,?,?,?,?,?,?,?)");
-        q.addBindValue(QStringLiteral("2021-03-02 09:05:03"));
-        q.addBindValue(QStringLiteral("none"));
-        q.addBindValue(0u);
-        q.addBindValue(QStringLiteral(" "));
-        q.addBindValue(4u);
-        q.addBindValue(0x401u);
-        q.addBindValue(quint64(0xFFFFFFFFFFFFFFFFull));
-        q.addBindValue(QString());  // an empty description
+        prepareLogRow(q, "none", 0, " ", 0xFFFFFFFFFFFFFFFFull, QString());  // null description
         EXEC_PREPARED(q);
         EXEC(q, "select * from log_work where (date_time_event>='2021-03-02 09:05:03') and "
                 "(date_time_event<='2021-03-02 09:05:03')");
@@ -518,16 +525,7 @@ private slots:
         q.addBindValue(0x41u);
         q.addBindValue(history);
         EXEC_PREPARED(q);
-        q.prepare("insert into log_work(date_time_event, user,  type_obj, id_obj, num_po, "
-                  "num_event, value_event, deskribe) values (?,?,?,?,?,?,?,?)");
-        q.addBindValue(QStringLiteral("2021-03-02 09:05:03"));
-        q.addBindValue(QStringLiteral("operator1"));
-        q.addBindValue(1u);
-        q.addBindValue(QStringLiteral("10.1.2.3?pro=ТРК"));
-        q.addBindValue(4u);
-        q.addBindValue(0x401u);
-        q.addBindValue(quint64(1) << 40);
-        q.addBindValue(text);
+        prepareLogRow(q, "operator1", 1, "10.1.2.3?pro=ТРК", quint64(1) << 40, text);
         EXEC_PREPARED(q);
 
         const QString db = m_db->name();
