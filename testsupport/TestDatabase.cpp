@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -150,8 +149,7 @@ bool TestDatabase::grantLogger(QString *error)
 
 QString TestDatabase::writeRegistry()
 {
-    const QString path = m_registryDir.filePath(QStringLiteral("registry.ini"));
-    qputenv("ZELKON_REGISTRY", QFile::encodeName(path));
+    const QString path = m_registry.next();
     Registry::setValue(QStringLiteral("Zelkon"), QStringLiteral("iphost"), host());
     Registry::setValue(QStringLiteral("Zelkon"), QStringLiteral("namebd"), m_name);
     return path;

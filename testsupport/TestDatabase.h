@@ -3,7 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
+
+#include "FreshRegistry.h"
 
 // A fresh database of its own for one database test, on the private server that
 // scripts/localdb runs (scripts/test starts it and exports ZELKON_DB_PORT and
@@ -47,8 +48,8 @@ public:
     // INSERT on this database's log_work; the destructor takes it back.
     bool grantLogger(QString *error);
 
-    // Writes a registry file of the test's own and points $ZELKON_REGISTRY at it: group
-    // "Zelkon" with iphost = host() and namebd = name(). Returns its path.
+    // Points $ZELKON_REGISTRY at a new registry file of the test's own (FreshRegistry) that
+    // holds, in group "Zelkon", iphost = host() and namebd = name(). Returns its path.
     QString writeRegistry();
 
     // Runs the MariaDB client as root over TCP with `arguments` (for example "--database=x")
@@ -66,5 +67,5 @@ private:
     QString m_rootConnection;
     bool m_created = false;
     bool m_loggerGranted = false;
-    QTemporaryDir m_registryDir;
+    FreshRegistry m_registry;
 };

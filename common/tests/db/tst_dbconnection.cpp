@@ -1,4 +1,5 @@
 // The one function that opens the suite's database connections, against the real server.
+#include "FreshRegistry.h"
 #include "TestDatabase.h"
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
@@ -6,7 +7,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -194,11 +194,30 @@ private slots:
         db.close();
     }
 
+    // Code that takes its server and database from the registry finds the test's database.
+    void fixtureRegistryPointsAtItsDatabase()
+    {
+        EnvGuard guard("ZELKON_REGISTRY");
+        TestDatabase fixture("registry");
+        QString error;
+        QVERIFY2(fixture.create(&error), qPrintable(error));
+        const QString path = fixture.writeRegistry();
+        QCOMPARE(Registry::filePath(), path);
+        QSqlDatabase db = DbConnection::open("MyConn", Registry::value("Zelkon", "iphost"),
+                                             Registry::value("Zelkon", "namebd"), "root",
+                                             TestDatabase::rootPassword());
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM rvsusers") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        db.close();
+    }
+
     void loggerPasswordFromRegistry()
     {
-        QTemporaryDir dir;
         EnvGuard guard("ZELKON_REGISTRY");
-        qputenv("ZELKON_REGISTRY", dir.filePath("registry.ini").toUtf8());
+        FreshRegistry registry;
+        registry.next();
         QCOMPARE(DbConnection::loggerPassword(), QStringLiteral("Wq7Lmx2RtB"));
         Registry::setValue("Zelkon-2", "LoggerPassword", "an'other\\one");
         QCOMPARE(DbConnection::loggerPassword(), QStringLiteral("Wq7Lmx2RtB"));
