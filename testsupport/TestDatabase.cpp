@@ -106,8 +106,7 @@ bool TestDatabase::create(QString *error)
             return false;
         }
         QSqlQuery query(server);
-        if (!exec(query,
-                  QStringLiteral("CREATE DATABASE %1").arg(DbAccounts::quotedName(m_name)),
+        if (!exec(query, QStringLiteral("CREATE DATABASE %1").arg(DbAccounts::quotedName(m_name)),
                   error))
             return false;
         m_created = true;
@@ -168,12 +167,12 @@ bool TestDatabase::runClient(const QStringList &arguments, const QString &input,
     client.setProcessEnvironment(env);
     if (!input.isEmpty())
         client.setStandardInputFile(input);
-    client.start(program, QStringList{QStringLiteral("--no-defaults"),
-                                      QStringLiteral("--protocol=tcp"),
-                                      QStringLiteral("--host=") + host(),
-                                      QStringLiteral("--port=%1").arg(DbConnection::port()),
-                                      QStringLiteral("--user=root")} +
-                              arguments);
+    client.start(program,
+                 QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--protocol=tcp"),
+                             QStringLiteral("--host=") + host(),
+                             QStringLiteral("--port=%1").arg(DbConnection::port()),
+                             QStringLiteral("--user=root")} +
+                     arguments);
     if (!client.waitForFinished(120000)) {
         client.kill();
         client.waitForFinished();

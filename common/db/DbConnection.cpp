@@ -39,9 +39,8 @@ QSqlDatabase DbConnection::prepare(const QString &name, const QString &host,
     return db;
 }
 
-QSqlDatabase DbConnection::open(const QString &name, const QString &host,
-                                const QString &database, const QString &user,
-                                const QString &password)
+QSqlDatabase DbConnection::open(const QString &name, const QString &host, const QString &database,
+                                const QString &user, const QString &password)
 {
     QSqlDatabase db = prepare(name, host, database, user, password);
     db.open();

@@ -29,9 +29,8 @@ public:
 
     // Registers (or re-uses) the connection `name` and sets its driver, host, database, user,
     // password, port and options; it stays closed. Open it with QSqlDatabase::open().
-    static QSqlDatabase prepare(const QString &name, const QString &host,
-                                const QString &database, const QString &user,
-                                const QString &password);
+    static QSqlDatabase prepare(const QString &name, const QString &host, const QString &database,
+                                const QString &user, const QString &password);
 
     // prepare(), then open(). The result is returned whether or not it opened: look at
     // isOpen(), and at lastError().databaseText() for the server's own words.

@@ -78,8 +78,10 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("seenFrom");
-        QTest::newRow("tcp") << "127.0.0.1" << "127.0.0.1:";
-        QTest::newRow("localhost") << "localhost" << "localhost";
+        QTest::newRow("tcp") << "127.0.0.1"
+                             << "127.0.0.1:";
+        QTest::newRow("localhost") << "localhost"
+                                   << "localhost";
     }
 
     void opensOverTcpAndSocket()
@@ -125,8 +127,8 @@ private slots:
         QSqlDatabase first = DbConnection::open("LogConn", TestDatabase::host(), fixture.name(),
                                                 "root", TestDatabase::rootPassword());
         QSqlQuery kept(first);
-        QSqlDatabase second = DbConnection::open("LogConn", TestDatabase::host(), QString(),
-                                                 "root", TestDatabase::rootPassword());
+        QSqlDatabase second = DbConnection::open("LogConn", TestDatabase::host(), QString(), "root",
+                                                 TestDatabase::rootPassword());
         qInstallMessageHandler(old);
         QVERIFY2(second.isOpen(), qPrintable(second.lastError().text()));
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
@@ -188,7 +190,7 @@ private slots:
                 q.next());
         QVERIFY(q.value(0).toLongLong() >= 524288000);
         QCOMPARE(q.value(1).toString(), QStringLiteral("utf8mb4"));
-        QCOMPARE(q.value(2).toInt(), 0);  // no anonymous account shadows the users' accounts
+        QCOMPARE(q.value(2).toInt(), 0); // no anonymous account shadows the users' accounts
         // Texts in double quotes stay texts ("where name_prog=\"B_P_0\"").
         QVERIFY(!q.value(3).toString().contains("ANSI_QUOTES"));
         db.close();

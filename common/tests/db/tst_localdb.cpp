@@ -34,7 +34,7 @@ class TestLocalDb : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_tmp;
-    QString m_folder;  // initialised once, stopped between cases
+    QString m_folder; // initialised once, stopped between cases
     int m_port = 0;
 
     Outcome localdb(const QString &command, const QString &folder, int port,
@@ -113,10 +113,7 @@ private slots:
         QVERIFY(m_port > 0);
     }
 
-    void cleanupTestCase()
-    {
-        localdb("stop", m_folder, m_port);
-    }
+    void cleanupTestCase() { localdb("stop", m_folder, m_port); }
 
     void startsUsesAndStops()
     {
@@ -204,8 +201,8 @@ private slots:
     {
         QFETCH(QString, damage);
         ensureInitialised();
-        const QString copy = copyOfFolder(QString::fromLatin1(QTest::currentDataTag())
-                                              .replace(' ', '_'));
+        const QString copy =
+            copyOfFolder(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
         QCOMPARE(QProcess::execute("sh", {"-c", "cd '" + copy + "' && " + damage}), 0);
         const int port = freePort();
         const Outcome o = localdb("start", copy, port);
@@ -218,11 +215,12 @@ private slots:
     void serverOfAnotherNetworkNamespace()
     {
         ensureInitialised();
-        const QString script = QStringLiteral(
-            "ip link set lo up && ZELKON_DB_DIR='%1' ZELKON_DB_PORT=%2 bash '%3' start")
-                                   .arg(m_folder)
-                                   .arg(m_port)
-                                   .arg(QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"));
+        const QString script =
+            QStringLiteral(
+                "ip link set lo up && ZELKON_DB_DIR='%1' ZELKON_DB_PORT=%2 bash '%3' start")
+                .arg(m_folder)
+                .arg(m_port)
+                .arg(QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"));
         QProcess other;
         other.start("unshare", {"-n", "sh", "-c", script});
         QVERIFY(other.waitForFinished(180000));
@@ -236,10 +234,7 @@ private slots:
         QCOMPARE(localdb("status", m_folder, m_port).exitCode, 3);
     }
 
-    void badPortSetting()
-    {
-        expectOneLineFailure(localdb("start", m_folder, 0), "ZELKON_DB_PORT");
-    }
+    void badPortSetting() { expectOneLineFailure(localdb("start", m_folder, 0), "ZELKON_DB_PORT"); }
 };
 
 QTEST_GUILESS_MAIN(TestLocalDb)

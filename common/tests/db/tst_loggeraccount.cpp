@@ -15,8 +15,7 @@ private:
 
     QSqlDatabase asLogger(const QString &password)
     {
-        return DbConnection::open("LogConn", TestDatabase::host(), m_db.name(), "logger",
-                                  password);
+        return DbConnection::open("LogConn", TestDatabase::host(), m_db.name(), "logger", password);
     }
 
 private slots:
@@ -35,8 +34,7 @@ private slots:
                                             DbConnection::loggerPassword(), &error),
                  qPrintable(error));
         QSqlQuery q(m_db.root());
-        q.exec("REVOKE INSERT ON " + DbAccounts::quotedName(m_db.name()) +
-               ".log_work FROM logger");
+        q.exec("REVOKE INSERT ON " + DbAccounts::quotedName(m_db.name()) + ".log_work FROM logger");
         QSqlDatabase::database("LogConn", false).close();
     }
 
@@ -107,8 +105,10 @@ private slots:
         q.addBindValue(QString());
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
 
-        const QStringList refused{"DROP TABLE log_work", "DELETE FROM log_work",
-                                  "SELECT * FROM log_work", "SELECT * FROM rvsusers",
+        const QStringList refused{"DROP TABLE log_work",
+                                  "DELETE FROM log_work",
+                                  "SELECT * FROM log_work",
+                                  "SELECT * FROM rvsusers",
                                   "UPDATE rvsusers SET user_right=65535",
                                   "CREATE USER intruder IDENTIFIED BY 'x'",
                                   "set @@global.max_allowed_packet = 52428800"};

@@ -15,15 +15,40 @@
 
 namespace {
 
-const QStringList Tables{
-    "autorelements", "boundsmap",      "elementsmap",         "ext_po",       "idkmap",
-    "krugrvs",       "log_work",       "nodemap",             "oidlist",      "oidmask",
-    "programms",     "relationsmap",   "rolemap",             "rvs_coord_points",
-    "rvs_reg_data",  "rvs_reg_stream", "rvs_reg_stream_data", "rvs_st_coord",
-    "rvs_way_sectors", "rvsabonents",  "rvsmap",              "rvsprconfpages",
-    "rvsprototipe",  "rvsprototipeshablon", "rvsprstatuses",  "rvsusers",     "soedst",
-    "station",       "tablemap",       "tagsmap",             "traplist",     "type_st",
-    "typeelementmap", "waymap"};
+const QStringList Tables{"autorelements",
+                         "boundsmap",
+                         "elementsmap",
+                         "ext_po",
+                         "idkmap",
+                         "krugrvs",
+                         "log_work",
+                         "nodemap",
+                         "oidlist",
+                         "oidmask",
+                         "programms",
+                         "relationsmap",
+                         "rolemap",
+                         "rvs_coord_points",
+                         "rvs_reg_data",
+                         "rvs_reg_stream",
+                         "rvs_reg_stream_data",
+                         "rvs_st_coord",
+                         "rvs_way_sectors",
+                         "rvsabonents",
+                         "rvsmap",
+                         "rvsprconfpages",
+                         "rvsprototipe",
+                         "rvsprototipeshablon",
+                         "rvsprstatuses",
+                         "rvsusers",
+                         "soedst",
+                         "station",
+                         "tablemap",
+                         "tagsmap",
+                         "traplist",
+                         "type_st",
+                         "typeelementmap",
+                         "waymap"};
 
 const QStringList Procedures{"Set_Trap_Lock_State", "add_krug_rvs",  "add_rvs_map",
                              "add_soed_stantion",   "add_st_coords", "add_stantion"};
@@ -58,10 +83,10 @@ void prepareLogRow(QSqlQuery &q, const QString &user, uint type, const QString &
 
 } // namespace
 
-#define EXEC(query, statement)                                                                 \
-    QVERIFY2((query).exec(statement), qPrintable(QString(statement) + ": " +                   \
-                                                 (query).lastError().text()))
-#define EXEC_PREPARED(query)                                                                   \
+#define EXEC(query, statement)                                                                     \
+    QVERIFY2((query).exec(statement),                                                              \
+             qPrintable(QString(statement) + ": " + (query).lastError().text()))
+#define EXEC_PREPARED(query)                                                                       \
     QVERIFY2((query).exec(), qPrintable((query).lastQuery() + ": " + (query).lastError().text()))
 
 class TestSchema : public QObject
@@ -121,25 +146,30 @@ private slots:
     void createsEveryTableAndProcedure()
     {
         const QString schema = DbAccounts::quoted(conn(), m_db->name());
-        QCOMPARE(names("SELECT table_name FROM information_schema.tables WHERE table_schema=" +
-                       schema),
-                 Tables);
+        QCOMPARE(
+            names("SELECT table_name FROM information_schema.tables WHERE table_schema=" + schema),
+            Tables);
         QCOMPARE(names("SELECT routine_name FROM information_schema.routines WHERE "
-                       "routine_schema=" + schema + " AND routine_type='PROCEDURE'"),
+                       "routine_schema=" +
+                       schema + " AND routine_type='PROCEDURE'"),
                  Procedures);
         // One InnoDB tablespace per table, utf8mb4 throughout, no views.
         QCOMPARE(names("SELECT DISTINCT CONCAT(table_type, ' ', engine, ' ', table_collation) "
-                       "FROM information_schema.tables WHERE table_schema=" + schema),
+                       "FROM information_schema.tables WHERE table_schema=" +
+                       schema),
                  QStringList{"BASE TABLE InnoDB utf8mb4_unicode_ci"});
         QCOMPARE(names("SELECT DISTINCT character_set_name FROM information_schema.columns "
-                       "WHERE table_schema=" + schema + " AND character_set_name IS NOT NULL"),
+                       "WHERE table_schema=" +
+                       schema + " AND character_set_name IS NOT NULL"),
                  QStringList{"utf8mb4"});
         QCOMPARE(names("SELECT default_character_set_name FROM information_schema.schemata "
-                       "WHERE schema_name=" + schema),
+                       "WHERE schema_name=" +
+                       schema),
                  QStringList{"utf8mb4"});
         // Every table keeps its rows apart by a primary key.
         QCOMPARE(names("SELECT DISTINCT table_name FROM information_schema.table_constraints "
-                       "WHERE table_schema=" + schema + " AND constraint_type='PRIMARY KEY'"),
+                       "WHERE table_schema=" +
+                       schema + " AND constraint_type='PRIMARY KEY'"),
                  Tables);
     }
 
@@ -171,9 +201,8 @@ private slots:
         // latin1; the carried-over files are read in the database's character set.
         TestDatabase other("latin");
         const QString name = other.name();
-        QSqlDatabase server =
-            DbConnection::open("tst_schema_server", TestDatabase::host(), QString(), "root",
-                               TestDatabase::rootPassword());
+        QSqlDatabase server = DbConnection::open("tst_schema_server", TestDatabase::host(),
+                                                 QString(), "root", TestDatabase::rootPassword());
         QVERIFY2(server.isOpen(), qPrintable(server.lastError().text()));
         {
             QSqlQuery q(server);
@@ -181,7 +210,8 @@ private slots:
             QString error;
             const bool loaded = TestDatabase::loadSchema(name, &error);
             EXEC(q, "SELECT default_character_set_name FROM information_schema.schemata "
-                    "WHERE schema_name='" + name + "'");
+                    "WHERE schema_name='" +
+                        name + "'");
             QVERIFY(q.next());
             const QString charset = q.value(0).toString();
             EXEC(q, "DROP DATABASE " + name);
@@ -197,10 +227,10 @@ private slots:
     {
         const QString user = QStringLiteral("zt_grant_%1").arg(QCoreApplication::applicationPid());
         const QString db = m_db->name();
-        const QStringList mapTables{"autorelements", "boundsmap", "elementsmap", "idkmap",
-                                    "nodemap",       "relationsmap", "rolemap",  "tablemap",
-                                    "tagsmap",       "type_st",   "typeelementmap", "waymap",
-                                    "rvsmap",        "krugrvs",   "soedst",      "station",
+        const QStringList mapTables{"autorelements", "boundsmap",    "elementsmap",    "idkmap",
+                                    "nodemap",       "relationsmap", "rolemap",        "tablemap",
+                                    "tagsmap",       "type_st",      "typeelementmap", "waymap",
+                                    "rvsmap",        "krugrvs",      "soedst",         "station",
                                     "rvs_st_coord"};
         QStringList grants{
             "grant SELECT on zelkondb.programms to 'L'",
@@ -214,8 +244,8 @@ private slots:
             "grant SELECT, DELETE on zelkondb.log_work to 'L'",
             "grant EVENT, LOCK TABLES, SELECT, SHOW DATABASES, RELOAD, FILE on *.* to 'L'",
         };
-        for (const char *t : {"rvsprconfpages", "rvsprototipe", "rvsprstatuses", "oidlist",
-                              "oidmask", "ext_po"})
+        for (const char *t :
+             {"rvsprconfpages", "rvsprototipe", "rvsprstatuses", "oidlist", "oidmask", "ext_po"})
             grants << QStringLiteral("grant SELECT on zelkondb.%1 to 'L'").arg(t);
         for (const QString &t : mapTables) {
             grants << QStringLiteral("grant SELECT, INSERT, UPDATE, DELETE on zelkondb.%1 to 'L'")
@@ -272,8 +302,8 @@ private slots:
         // Two circles whose names differ only in letter case, or by a trailing blank, are two
         // circles: each lookup by name finds its own.
         QMap<QString, uint> circles;
-        for (const QString &name : {QStringLiteral("Круг"), QStringLiteral("круг"),
-                                    QStringLiteral("круг ")}) {
+        for (const QString &name :
+             {QStringLiteral("Круг"), QStringLiteral("круг"), QStringLiteral("круг ")}) {
             q.prepare("call add_krug_rvs(:p1,:p2,:p3,:p4,:p5)");
             q.bindValue(":p1", name);
             q.bindValue(":p2", mapId);
@@ -299,12 +329,12 @@ private slots:
         q.bindValue(":p1", QStringLiteral("ПС-1"));
         q.bindValue(":p2", mapId);
         q.bindValue(":p3", krugList);
-        q.bindValue(":p4", qint32(qint8(quint8(200))));  // a type byte of 200, taken as signed
-        q.bindValue(":p5", 0xFFFFFFFFu);                  // 255.255.255.255
-        q.bindValue(":p6", 0x0100007Fu);                  // 127.0.0.1, first octet lowest
+        q.bindValue(":p4", qint32(qint8(quint8(200)))); // a type byte of 200, taken as signed
+        q.bindValue(":p5", 0xFFFFFFFFu);                // 255.255.255.255
+        q.bindValue(":p6", 0x0100007Fu);                // 127.0.0.1, first octet lowest
         q.bindValue(":p7", -5);
         q.bindValue(":p8", 1);
-        q.bindValue(":p9", -1);                           // count byte 255
+        q.bindValue(":p9", -1); // count byte 255
         q.bindValue(":p10", 10.6);
         q.bindValue(":p11", -3.4);
         q.bindValue(":p12", 45);
@@ -381,17 +411,15 @@ private slots:
                     QString::number(mapId));
         QVERIFY(q.next());
         QCOMPARE(q.value("id_stantion").toLongLong(), uid);
-        QCOMPARE(q.value("GPS_coord").toString(),
-                 QStringLiteral("N 55° 45.1234’ E  37° 37.5678’"));
+        QCOMPARE(q.value("GPS_coord").toString(), QStringLiteral("N 55° 45.1234’ E  37° 37.5678’"));
         QCOMPARE(q.value("Piket_km").toByteArray(), intList({}));
         QVERIFY(!q.next());
 
         // The editor's overwrite and deletion statements find their rows.
-        for (const char *del : {"delete from rvsmap where idrvsmap=",
-                                "delete from krugrvs where idrvsmap=",
-                                "delete from station where idrvsmap=",
-                                "delete from soedst where idrvsmap=",
-                                "delete from rvs_st_coord where id_map="}) {
+        for (const char *del :
+             {"delete from rvsmap where idrvsmap=", "delete from krugrvs where idrvsmap=",
+              "delete from station where idrvsmap=", "delete from soedst where idrvsmap=",
+              "delete from rvs_st_coord where id_map="}) {
             EXEC(q, QString::fromUtf8(del) + QString::number(mapId));
             QVERIFY2(q.numRowsAffected() > 0, del);
         }
@@ -430,7 +458,7 @@ private slots:
     void programRowsKeepTheirValues()
     {
         QSqlQuery q(conn());
-        prepareLogRow(q, "none", 0, " ", 0xFFFFFFFFFFFFFFFFull, QString());  // null description
+        prepareLogRow(q, "none", 0, " ", 0xFFFFFFFFFFFFFFFFull, QString()); // null description
         EXEC_PREPARED(q);
         EXEC(q, "select * from log_work where (date_time_event>='2021-03-02 09:05:03') and "
                 "(date_time_event<='2021-03-02 09:05:03')");
@@ -446,7 +474,7 @@ private slots:
         q.prepare("insert into rvsusers (login_user,FIO,post,date_change_password,user_right,"
                   "lastP) values (?,?,?,?,?,?)");
         q.addBindValue(QStringLiteral("Admin01"));
-        q.addBindValue(QString(250, QChar(0x0416)));  // 250 Cyrillic letters
+        q.addBindValue(QString(250, QChar(0x0416))); // 250 Cyrillic letters
         q.addBindValue(QStringLiteral("Диспетчер"));
         q.addBindValue(changed);
         q.addBindValue(0xFFFFu);
@@ -486,7 +514,8 @@ private slots:
             q.addBindValue(QByteArray("\x80\x88\x05\x00", 4));
             EXEC_PREPARED(q);
             EXEC(q, "select id_shablon,date_time,description from rvsprototipeshablon where "
-                    "num_rvsprototipe=" + key.toString());
+                    "num_rvsprototipe=" +
+                        key.toString());
             QVERIFY(q.next());
             QCOMPARE(q.value(1).toString(), QStringLiteral("2021-03-02 09:05:03"));
             const QString idShablon = q.value(0).toString();
@@ -496,7 +525,7 @@ private slots:
         }
 
         // programms: the station-type cache asks for a file by its name in double quotes.
-        const QByteArray file(3 * 1024 * 1024 + 7, '\0');
+        const QByteArray file(40 * 1024 * 1024 + 7, '\x5c');
         q.prepare("insert into programms (name_prog, vers, prog_data) values (?, ?, ?)");
         q.addBindValue(QStringLiteral("B_P_0"));
         q.addBindValue(QStringLiteral("17"));
@@ -513,14 +542,14 @@ private slots:
         QSqlQuery q(conn());
         QByteArray history;
         for (int i = 0; i < 256; ++i)
-            history.append(char(i));  // NUL, tab, line feed, backslash, 0xFF ...
+            history.append(char(i)); // NUL, tab, line feed, backslash, 0xFF ...
         const QString text = QStringLiteral("Иванов\tИ.\nИ. \\ 'к' \"д\" %_ \\N ё");
 
         q.prepare("insert into rvsusers (login_user,FIO,post,date_change_password,user_right,"
                   "lastP) values (?,?,?,?,?,?)");
         q.addBindValue(QStringLiteral("operator1"));
         q.addBindValue(text);
-        q.addBindValue(QString());  // NULL
+        q.addBindValue(QString()); // NULL
         q.addBindValue(QDateTime(QDate(2020, 2, 29), QTime(0, 0, 1)));
         q.addBindValue(0x41u);
         q.addBindValue(history);
