@@ -1,0 +1,118 @@
+#include "account/EventLogger.h"
+
+#include "db/DbConnection.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+
+namespace {
+
+const char *const InsertStatement =
+    "insert into log_work(date_time_event, user,  type_obj, id_obj, num_po, num_event, "
+    "value_event, deskribe) values (?,?,?,?,?,?,?,?)";
+
+// The connection whose server the program works with.
+const char *const WorkingConnection = "MyConn";
+
+// The server's own words; the driver's when the server said nothing (no driver, no reply).
+QString errorText(const QSqlError &e)
+{
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+} // namespace
+
+EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &host,
+                         const QString &database, const QString &group)
+    : m_parent(parent), m_program(programNumber), m_host(host), m_database(database), m_group(group)
+{
+}
+
+EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &host)
+    : EventLogger(parent, programNumber, host, QStringLiteral("zelkondb"))
+{
+}
+
+QString EventLogger::Get_Host() const
+{
+    const QString working = QString::fromLatin1(WorkingConnection);
+    if (QSqlDatabase::contains(working)) {
+        const QString host = QSqlDatabase::database(working, false).hostName();
+        if (!host.isEmpty())
+            return host;
+    }
+    return m_host;
+}
+
+void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_event,
+                              quint64 value_event, const QString &deskribe)
+{
+    QSqlDatabase db =
+        DbConnection::open(connectionName(), Get_Host(), m_database, QStringLiteral("logger"),
+                           DbConnection::loggerPassword(m_group));
+    if (!db.isOpen()) {
+        fail(QStringLiteral("Ошибка соединения: ") + errorText(db.lastError()), nullptr);
+        return;
+    }
+    bool inserted = false;
+    QString insertError;
+    {
+        QSqlQuery query(db);
+        bool ok = query.prepare(QString::fromLatin1(InsertStatement));
+        if (ok) {
+            query.addBindValue(
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            query.addBindValue(m_user);
+            query.addBindValue(type_obj);
+            query.addBindValue(id_obj);
+            query.addBindValue(m_program);
+            query.addBindValue(num_event);
+            query.addBindValue(QVariant::fromValue<qulonglong>(value_event));
+            query.addBindValue(deskribe);
+            ok = query.exec();
+        }
+        inserted = ok;
+        if (!ok)
+            insertError = errorText(query.lastError());
+        query.finish();
+    }
+    db.close();
+    if (!inserted)
+        fail(QStringLiteral("Ошибка записи данных: ") + insertError, m_parent);
+}
+
+bool EventLogger::boxOpen() const
+{
+    // A closed box is only hidden until the event loop deletes it.
+    return m_box && m_box->isVisible();
+}
+
+int EventLogger::Get_Unshown_Failures() const
+{
+    return boxOpen() ? m_unshown : 0;
+}
+
+void EventLogger::fail(const QString &text, QWidget *parent)
+{
+    if (boxOpen()) {
+        ++m_unshown;
+        m_box->setInformativeText(QStringLiteral("Ещё не записано событий: %1").arg(m_unshown));
+        return;
+    }
+    m_unshown = 0;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // A program without windows has nowhere to show a box.
+        qWarning("лог: %s", qUtf8Printable(text));
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("лог"), text, QMessageBox::Ok,
+                                parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    m_box = box;
+}
