@@ -1,0 +1,98 @@
+#pragma once
+
+#include "SimValue.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace stationsim {
+
+// One OID of a station: a value, or an error-status that every request naming it gets.
+struct OidEntry
+{
+    SimValue value;
+    int errorStatus = 0; // above 0: requests naming this OID get this error-status
+    bool readOnly = false;
+};
+
+// How a station treats requests at the moment.
+struct Behaviour
+{
+    QByteArray community = "kestrel";
+    bool silent = false;          // valid requests get no answer
+    int errorStatus = 0;          // above 0: every reply carries this error-status ...
+    int errorIndex = 0;           // ... and this error-index
+    bool wrongSourcePort = false; // replies leave from another port of the station's address
+    bool wrongRequestId = false;  // replies carry the request-id with every bit inverted
+    bool hold = false;            // replies are kept back until hold is switched off
+};
+
+// A change of a station's values or behaviour: from a scenario (at a time or after a number of
+// requests) or from a control command. Fields that are not set stay as they are.
+struct Change
+{
+    QMap<QString, OidEntry> values;
+    QStringList removed;
+    std::optional<QByteArray> community;
+    std::optional<bool> silent;
+    std::optional<int> errorStatus;
+    std::optional<int> errorIndex;
+    std::optional<bool> wrongSourcePort;
+    std::optional<bool> wrongRequestId;
+    std::optional<bool> hold;
+
+    qint64 atMs = -1;          // scenario: this long after the simulator is ready
+    qint64 afterRequests = -1; // scenario: once the station has had this many requests
+};
+
+struct Counters
+{
+    quint64 received = 0;       // datagrams of any kind
+    quint64 malformed = 0;      // not an SNMPv2c GetRequest or SetRequest, or damaged
+    quint64 wrongCommunity = 0; // valid requests with another community, ignored
+    quint64 requests = 0;       // valid requests with the station's community
+    quint64 silenced = 0;       // of those, left unanswered because the station was silent
+    quint64 answered = 0;       // replies sent
+};
+
+// What to do with one received datagram.
+struct Reply
+{
+    enum Outcome { Send, Malformed, WrongCommunity, Silenced };
+    Outcome outcome = Malformed;
+    QByteArray datagram;
+    // The behaviour that was in force for this request; a change that the request itself
+    // triggers only applies to the next one.
+    bool fromWrongPort = false;
+    bool hold = false;
+    QString summary; // one line for the verbose log
+};
+
+// The data and the request handling of one simulated station, without its sockets.
+class StationModel
+{
+public:
+    QHostAddress address;
+    Behaviour behaviour;
+    QMap<QString, OidEntry> values;
+    QVector<Change> changesAfterRequests; // applied in order once their count is reached
+    Counters counters;
+
+    // Reads one datagram and builds the answer. Never reads outside the datagram.
+    Reply handle(const QByteArray &datagram);
+    void apply(const Change &change);
+
+    // The largest reply a UDP datagram can carry; larger answers become tooBig.
+    static constexpr int kMaxReply = 65507;
+};
+
+// Normalises an OID text for lookups (no leading '.'); false when it is not an OID.
+bool canonicalOid(const QString &text, QString &oid);
+
+} // namespace stationsim

@@ -1,0 +1,350 @@
+#include "StationSimulator.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace stationsim {
+
+StationAgent::StationAgent(const StationModel &model, quint16 port, QObject *parent)
+    : QObject(parent), m_model(model), m_port(port)
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &StationAgent::readPending);
+}
+
+bool StationAgent::bind(QString &error)
+{
+    if (m_socket.bind(m_model.address, m_port, QAbstractSocket::DontShareAddress))
+        return true;
+    error = QString("cannot bind %1:%2: %3")
+                .arg(m_model.address.toString())
+                .arg(m_port)
+                .arg(m_socket.errorString());
+    if (m_socket.error() == QAbstractSocket::SocketAccessError && m_port < 1024)
+        error += QString(" (port %1 needs root; --port chooses another)").arg(m_port);
+    return false;
+}
+
+void StationAgent::readPending()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket.receiveDatagram();
+        if (d.senderAddress().isNull())
+            break;
+        const Reply r = m_model.handle(d.data());
+        if (log)
+            log(QString("%1: %2 (%3 octets from %4:%5)")
+                    .arg(m_model.address.toString(), r.summary)
+                    .arg(d.data().size())
+                    .arg(d.senderAddress().toString())
+                    .arg(d.senderPort()));
+        if (r.outcome == Reply::Send) {
+            const Held reply{r.datagram, d.senderAddress(), static_cast<quint16>(d.senderPort()),
+                             r.fromWrongPort};
+            if (r.hold || !m_held.isEmpty())
+                m_held.append(reply);
+            else
+                send(reply);
+        }
+        releaseIfFree();
+    }
+}
+
+void StationAgent::apply(const Change &change)
+{
+    m_model.apply(change);
+    releaseIfFree();
+}
+
+void StationAgent::releaseIfFree()
+{
+    if (m_model.behaviour.hold)
+        return;
+    const QVector<Held> held = std::exchange(m_held, {});
+    for (const Held &h : held)
+        send(h);
+}
+
+void StationAgent::send(const Held &reply)
+{
+    QUdpSocket *socket = &m_socket;
+    if (reply.fromWrongPort) {
+        if (!m_otherPort) {
+            m_otherPort = new QUdpSocket(this);
+            if (!m_otherPort->bind(m_model.address, 0, QAbstractSocket::DontShareAddress)) {
+                std::fprintf(stderr, "stationsim: %s: no second port for wrong-port replies: %s\n",
+                             qPrintable(m_model.address.toString()),
+                             qPrintable(m_otherPort->errorString()));
+                delete m_otherPort;
+                m_otherPort = nullptr;
+                return;
+            }
+        }
+        socket = m_otherPort;
+    }
+    if (socket->writeDatagram(reply.datagram, reply.to, reply.port) == reply.datagram.size())
+        ++m_model.counters.answered;
+    else if (log)
+        log(QString("%1: reply not sent: %2")
+                .arg(m_model.address.toString(), socket->errorString()));
+}
+
+StationSimulator::StationSimulator(QObject *parent) : QObject(parent) {}
+
+StationSimulator::~StationSimulator() = default;
+
+void StationSimulator::logLine(const QString &text) const
+{
+    if (m_verbose)
+        std::fprintf(stderr, "stationsim: %s\n", qPrintable(text));
+}
+
+bool StationSimulator::start(const Scenario &scenario, quint16 port, QString &error)
+{
+    m_port = port;
+    m_agents.clear();
+    for (const StationModel &model : scenario.stations) {
+        auto agent = std::make_unique<StationAgent>(model, port);
+        if (!agent->bind(error)) {
+            m_agents.clear();
+            return false;
+        }
+        agent->log = [this](const QString &text) { logLine(text); };
+        m_agents.push_back(std::move(agent));
+    }
+    return true;
+}
+
+void StationSimulator::startTimers(const Scenario &scenario)
+{
+    for (size_t i = 0; i < m_agents.size() && i < size_t(scenario.timedChanges.size()); ++i) {
+        StationAgent *agent = m_agents[i].get();
+        for (const Change &change : scenario.timedChanges[int(i)]) {
+            QTimer::singleShot(int(change.atMs), agent, [this, agent, change]() {
+                agent->readPending();
+                agent->apply(change);
+                logLine(QString("%1: change at %2 ms applied")
+                            .arg(agent->model().address.toString())
+                            .arg(change.atMs));
+            });
+        }
+    }
+}
+
+bool StationSimulator::agentsFor(const QString &address, bool allowAll,
+                                 QVector<StationAgent *> &agents, QString &error) const
+{
+    agents.clear();
+    if (address == "*" && allowAll) {
+        for (const auto &a : m_agents)
+            agents.append(a.get());
+        return true;
+    }
+    const QHostAddress wanted(address);
+    if (!wanted.isNull()) {
+        for (const auto &a : m_agents) {
+            if (a->model().address == wanted) {
+                agents.append(a.get());
+                return true;
+            }
+        }
+    }
+    error = QString("no station %1").arg(address);
+    return false;
+}
+
+namespace {
+
+// Takes the next blank-separated word off the front of rest.
+QString takeWord(QString &rest)
+{
+    int i = 0;
+    while (i < rest.size() && rest[i] == ' ')
+        ++i;
+    int j = i;
+    while (j < rest.size() && rest[j] != ' ')
+        ++j;
+    const QString word = rest.mid(i, j - i);
+    rest = rest.mid(j);
+    return word;
+}
+
+// What follows a word: the text after the one blank that separates it, kept as it is.
+QString takeRest(QString &rest)
+{
+    const QString text = rest.startsWith(' ') ? rest.mid(1) : rest;
+    rest.clear();
+    return text;
+}
+
+bool onOff(const QString &word, bool &on)
+{
+    if (word == "on" || word == "off") {
+        on = word == "on";
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString StationSimulator::execute(const QString &input, bool *quit)
+{
+    QString line = input;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
+        return QString();
+    for (const auto &a : m_agents)
+        a->readPending();
+
+    QString rest = line;
+    const QString verb = takeWord(rest);
+    const QString ok = "ok " + line.trimmed();
+    QString error;
+    QVector<StationAgent *> agents;
+
+    auto stationWord = [&](bool allowAll) {
+        return agentsFor(takeWord(rest), allowAll, agents, error);
+    };
+    auto oidWord = [&](QString &oid) {
+        const QString word = takeWord(rest);
+        if (canonicalOid(word, oid))
+            return true;
+        error = QString("\"%1\" is not an OID").arg(word);
+        return false;
+    };
+    auto noMore = [&]() {
+        if (rest.trimmed().isEmpty())
+            return true;
+        error = QString("unexpected \"%1\"").arg(rest.trimmed());
+        return false;
+    };
+    auto applyAll = [&](const Change &change) {
+        for (StationAgent *a : agents)
+            a->apply(change);
+        return ok;
+    };
+
+    if (verb == "quit") {
+        if (quit)
+            *quit = true;
+        return ok;
+    }
+    if (verb == "set") {
+        QString oid;
+        if (!stationWord(true) || !oidWord(oid))
+            return "error " + error;
+        const QString syntax = takeWord(rest);
+        Change change;
+        if (!SimValue::parse(syntax, takeRest(rest), change.values[oid].value, error))
+            return "error " + error;
+        // A value set at run time keeps the OID's read-only mark.
+        for (StationAgent *a : agents) {
+            Change own = change;
+            own.values[oid].readOnly = a->model().values.value(oid).readOnly;
+            a->apply(own);
+        }
+        return ok;
+    }
+    if (verb == "unset") {
+        Change change;
+        QString oid;
+        if (!stationWord(true) || !oidWord(oid) || !noMore())
+            return "error " + error;
+        change.removed << oid;
+        return applyAll(change);
+    }
+    if (verb == "oiderror") {
+        QString oid;
+        if (!stationWord(true) || !oidWord(oid))
+            return "error " + error;
+        bool valid = false;
+        const int status = takeWord(rest).toInt(&valid);
+        if (!valid || status < 1 || status > 255 || !noMore())
+            return "error oiderror wants an error-status from 1 to 255";
+        Change change;
+        change.values[oid].errorStatus = status;
+        return applyAll(change);
+    }
+    if (verb == "error") {
+        if (!stationWord(true))
+            return "error " + error;
+        bool valid = false;
+        const int status = takeWord(rest).toInt(&valid);
+        const QString indexWord = takeWord(rest);
+        bool indexValid = true;
+        const int index = indexWord.isEmpty() ? 0 : indexWord.toInt(&indexValid);
+        if (!valid || status < 0 || status > 255 || !indexValid || index < 0 || !noMore())
+            return "error error wants an error-status from 0 to 255 and an optional index";
+        Change change;
+        change.errorStatus = status;
+        change.errorIndex = index;
+        return applyAll(change);
+    }
+    if (verb == "silent" || verb == "wrongport" || verb == "wrongid" || verb == "hold") {
+        if (!stationWord(true))
+            return "error " + error;
+        bool on = false;
+        if (!onOff(takeWord(rest), on) || !noMore())
+            return QString("error %1 wants on or off").arg(verb);
+        Change change;
+        (verb == "silent"      ? change.silent
+         : verb == "wrongport" ? change.wrongSourcePort
+         : verb == "wrongid"   ? change.wrongRequestId
+                               : change.hold) = on;
+        return applyAll(change);
+    }
+    if (verb == "community") {
+        if (!stationWord(true))
+            return "error " + error;
+        Change change;
+        change.community = takeRest(rest).toLatin1();
+        return applyAll(change);
+    }
+    if (verb == "get") {
+        QString oid;
+        if (!stationWord(false) || !oidWord(oid) || !noMore())
+            return "error " + error;
+        const StationModel &m = agents.first()->model();
+        const QString head = QString("value %1 %2 ").arg(m.address.toString(), oid);
+        const auto it = m.values.constFind(oid);
+        if (it == m.values.constEnd())
+            return head + "noSuchObject";
+        if (it->errorStatus > 0)
+            return head + "error " + QString::number(it->errorStatus);
+        const QString text = it->value.text();
+        return head + it->value.syntaxName() + (text.isEmpty() ? QString() : " " + text);
+    }
+    if (verb == "stats") {
+        if (!stationWord(true) || !noMore())
+            return "error " + error;
+        Counters sum;
+        int held = 0;
+        for (StationAgent *a : agents) {
+            const Counters &c = a->model().counters;
+            sum.received += c.received;
+            sum.malformed += c.malformed;
+            sum.wrongCommunity += c.wrongCommunity;
+            sum.requests += c.requests;
+            sum.silenced += c.silenced;
+            sum.answered += c.answered;
+            held += a->heldCount();
+        }
+        const QString who = agents.size() == 1 ? agents.first()->model().address.toString() : "*";
+        return QString("stats %1 received=%2 requests=%3 answered=%4 silenced=%5 "
+                       "wrongcommunity=%6 malformed=%7 held=%8")
+            .arg(who)
+            .arg(sum.received)
+            .arg(sum.requests)
+            .arg(sum.answered)
+            .arg(sum.silenced)
+            .arg(sum.wrongCommunity)
+            .arg(sum.malformed)
+            .arg(held);
+    }
+    return QString("error unknown command \"%1\"").arg(verb);
+}
+
+} // namespace stationsim

@@ -1,0 +1,147 @@
+#include "StationSimProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+namespace stationsim {
+
+StationSimProcess::StationSimProcess()
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+StationSimProcess::~StationSimProcess()
+{
+    stop();
+}
+
+QString StationSimProcess::program()
+{
+    return QStringLiteral(STATIONSIM_PROGRAM);
+}
+
+bool StationSimProcess::start(const QByteArray &scenarioJson, const QStringList &arguments,
+                              int timeoutMs)
+{
+    const QString path = m_dir.filePath("scenario.json");
+    QFile file(path);
+    if (!m_dir.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(scenarioJson) != scenarioJson.size() || !file.flush()) {
+        m_error = "cannot write the scenario file " + path;
+        return false;
+    }
+    file.close();
+    return startFile(path, arguments, timeoutMs);
+}
+
+bool StationSimProcess::startFile(const QString &scenarioPath, const QStringList &arguments,
+                                  int timeoutMs)
+{
+    stop();
+    m_out.clear();
+    m_err.clear();
+    m_readyLine.clear();
+    m_error.clear();
+    m_process.start(program(), QStringList{"--quit-on-eof"} + arguments + QStringList{scenarioPath});
+    if (!m_process.waitForStarted(timeoutMs)) {
+        m_error = "stationsim did not start: " + m_process.errorString();
+        return false;
+    }
+    QString line;
+    if (!readLine(line, timeoutMs))
+        return false;
+    if (!line.startsWith("ready")) {
+        m_error = "stationsim said \"" + line + "\" instead of ready";
+        return false;
+    }
+    m_readyLine = line;
+    return true;
+}
+
+bool StationSimProcess::readLine(QString &line, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const int end = m_out.indexOf('\n');
+        if (end >= 0) {
+            line = QString::fromUtf8(m_out.left(end));
+            m_out.remove(0, end + 1);
+            return true;
+        }
+        if (m_process.state() == QProcess::NotRunning) {
+            m_out += m_process.readAllStandardOutput();
+            if (m_out.contains('\n'))
+                continue;
+            m_error = QString("stationsim ended (exit code %1)").arg(m_process.exitCode());
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            m_error = "stationsim gave no answer in time";
+            return false;
+        }
+        if (m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))) ||
+            m_process.bytesAvailable() > 0)
+            m_out += m_process.readAllStandardOutput();
+        m_err += m_process.readAllStandardError();
+    }
+}
+
+QString StationSimProcess::command(const QString &line, int timeoutMs)
+{
+    if (m_process.state() != QProcess::Running) {
+        m_error = "stationsim is not running";
+        return QString();
+    }
+    m_process.write(line.toUtf8() + '\n');
+    QString answer;
+    if (!readLine(answer, timeoutMs))
+        return QString();
+    if (answer.startsWith("error"))
+        m_error = answer;
+    return answer;
+}
+
+bool StationSimProcess::send(const QString &line, int timeoutMs)
+{
+    return command(line, timeoutMs).startsWith("ok");
+}
+
+qint64 StationSimProcess::counter(const QString &address, const QString &name, int timeoutMs)
+{
+    const QString answer = command("stats " + address, timeoutMs);
+    const QString key = name + '=';
+    for (const QString &field : answer.split(' ')) {
+        if (field.startsWith(key)) {
+            bool ok = false;
+            const qint64 v = field.mid(key.size()).toLongLong(&ok);
+            return ok ? v : -1;
+        }
+    }
+    return -1;
+}
+
+int StationSimProcess::stop(int timeoutMs)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return -1;
+    m_process.write("quit\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(timeoutMs)) {
+        m_process.kill();
+        m_process.waitForFinished(timeoutMs);
+        return -1;
+    }
+    m_err += m_process.readAllStandardError();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+QString StationSimProcess::errorText()
+{
+    m_err += m_process.readAllStandardError();
+    QString text = m_error;
+    if (!m_err.isEmpty())
+        text += (text.isEmpty() ? "" : "\n") + QString::fromUtf8(m_err).trimmed();
+    return text;
+}
+
+} // namespace stationsim

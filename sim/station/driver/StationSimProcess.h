@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace stationsim {
+
+// Starts the stationsim program with a scenario and talks to it through its control commands,
+// for tests and fixtures of other programs. Every wait is for the simulator's answer line (never
+// a sleep) and is bounded. The simulator ends with this object, and also when the test process
+// dies, since it is started with --quit-on-eof.
+class StationSimProcess
+{
+public:
+    StationSimProcess();
+    ~StationSimProcess();
+    StationSimProcess(const StationSimProcess &) = delete;
+    StationSimProcess &operator=(const StationSimProcess &) = delete;
+
+    // The built stationsim program.
+    static QString program();
+
+    // Writes the scenario to a temporary file, starts the simulator and waits for its "ready"
+    // line. False when it did not get ready; errorText() then holds why (its own message).
+    bool start(const QByteArray &scenarioJson, const QStringList &arguments = {},
+               int timeoutMs = 30000);
+    bool startFile(const QString &scenarioPath, const QStringList &arguments = {},
+                   int timeoutMs = 30000);
+
+    // Sends one command line and returns the simulator's answer line; empty (and errorText()
+    // set) when no answer came.
+    QString command(const QString &line, int timeoutMs = 10000);
+    // command() for commands that change something: true when the answer begins with "ok".
+    bool send(const QString &line, int timeoutMs = 10000);
+    // The counter "name" of the line "stats <address>" (received, requests, answered, silenced,
+    // wrongcommunity, malformed, held); -1 when it cannot be read.
+    qint64 counter(const QString &address, const QString &name, int timeoutMs = 10000);
+
+    // Asks the simulator to quit and waits for it; kills it when it does not end. Returns its
+    // exit code (-1 when it had to be killed or was not running).
+    int stop(int timeoutMs = 10000);
+
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    QString readyLine() const { return m_readyLine; }
+    // What went wrong last, followed by what the simulator wrote on standard error.
+    QString errorText();
+    QProcess &process() { return m_process; }
+
+private:
+    bool readLine(QString &line, int timeoutMs);
+
+    QProcess m_process;
+    QTemporaryDir m_dir;
+    QByteArray m_out;
+    QByteArray m_err;
+    QString m_readyLine;
+    QString m_error;
+};
+
+} // namespace stationsim

@@ -1,0 +1,617 @@
+// Drives the stationsim program over real UDP sockets with hand-written requests and checks its
+// replies octet by octet. Addresses 127.10.x.y belong to this test alone.
+#include "station/driver/StationSimProcess.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtTest>
+
+using stationsim::StationSimProcess;
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+// Identifier, definite length and content, written out here so that the expected replies do
+// not come from the code under test.
+QByteArray tlv(quint8 tag, const QByteArray &content)
+{
+    QByteArray out(1, char(tag));
+    const int n = content.size();
+    if (n < 0x80)
+        out.append(char(n));
+    else if (n < 0x100)
+        out.append("\x81").append(char(n));
+    else
+        out.append("\x82").append(char(n >> 8)).append(char(n & 0xFF));
+    return out + content;
+}
+
+QByteArray integer(int v)
+{
+    QByteArray c;
+    if (v >= -128 && v <= 127)
+        c.append(char(v));
+    else if (v >= -32768 && v <= 32767)
+        c.append(char(v >> 8)).append(char(v & 0xFF));
+    else
+        c.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    return tlv(0x02, c);
+}
+
+// 1.3.6.1.4.1.99.<n>.0
+QByteArray oid99(int n)
+{
+    return tlv(0x06, hex("2b06010401") + QByteArray(1, char(0x63)) + QByteArray(1, char(n)) +
+                         QByteArray(1, '\0'));
+}
+
+QByteArray binding(const QByteArray &name, const QByteArray &value)
+{
+    return tlv(0x30, name + value);
+}
+
+QByteArray nullBinding(int n)
+{
+    return binding(oid99(n), hex("0500"));
+}
+
+QByteArray message(quint8 pdu, int id, const QByteArray &bindings, int status = 0, int index = 0,
+                   const QByteArray &community = "kestrel")
+{
+    return tlv(0x30, hex("020101") + tlv(0x04, community) +
+                         tlv(pdu, integer(id) + integer(status) + integer(index) +
+                                      tlv(0x30, bindings)));
+}
+
+QByteArray get(int id, const QByteArray &bindings, const QByteArray &community = "kestrel")
+{
+    return message(0xA0, id, bindings, 0, 0, community);
+}
+
+QByteArray response(int id, const QByteArray &bindings, int status = 0, int index = 0,
+                    const QByteArray &community = "kestrel")
+{
+    return message(0xA2, id, bindings, status, index, community);
+}
+
+// A client socket of the test; replies come back to it.
+class Client
+{
+public:
+    Client() { socket.bind(QHostAddress("127.0.0.1"), 0); }
+
+    void send(const QString &station, const QByteArray &datagram, quint16 port = 161)
+    {
+        QCOMPARE(socket.writeDatagram(datagram, QHostAddress(station), port),
+                 qint64(datagram.size()));
+    }
+
+    // The next datagram that arrives, or an invalid one after five seconds.
+    QNetworkDatagram receive()
+    {
+        if (!socket.hasPendingDatagrams())
+            socket.waitForReadyRead(5000);
+        if (!socket.hasPendingDatagrams())
+            return QNetworkDatagram();
+        return socket.receiveDatagram();
+    }
+
+    QByteArray exchange(const QString &station, const QByteArray &request)
+    {
+        send(station, request);
+        return receive().data();
+    }
+
+    QUdpSocket socket;
+};
+
+const char *const kMainScenario = R"({
+  "stations": [
+    {"address": "127.10.0.1", "values": {
+       "1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 0},
+       "1.3.6.1.4.1.99.2.0": "Станция",
+       "1.3.6.1.4.1.99.3.0": {"type": "Gauge32", "value": 7, "readOnly": true},
+       "1.3.6.1.4.1.99.4.0": {"error": 2}}},
+    {"address": "127.10.0.2", "community": "other",
+     "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 2}}},
+    {"address": "127.10.0.3",
+     "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 3}}}
+  ]
+})";
+
+const QString kMain = "127.10.0.1";
+
+} // namespace
+
+class TestStationSim : public QObject
+{
+    Q_OBJECT
+
+    StationSimProcess sim;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(sim.start(kMainScenario), qPrintable(sim.errorText()));
+        QCOMPARE(sim.readyLine(), QString("ready port=161 stations=3"));
+    }
+
+    void cleanupTestCase() { QCOMPARE(sim.stop(), 0); }
+
+    void getRequestIsAnsweredWithTheExactReply()
+    {
+        Client client;
+        // GetRequest, request-id 1, community "kestrel", 1.3.6.1.4.1.99.1.0 = NULL.
+        const QByteArray request = hex("302702010104076b65737472656c"
+                                       "a019020101020100020100"
+                                       "300e300c06082b06010401630100"
+                                       "0500");
+        QCOMPARE(client.exchange(kMain, request).toHex(' '),
+                 hex("302802010104076b65737472656c"
+                     "a21a020101020100020100"
+                     "300f300d06082b06010401630100"
+                     "020100")
+                     .toHex(' '));
+    }
+
+    void everySyntaxGoesOutAsItsExactOctets_data()
+    {
+        QTest::addColumn<QString>("syntax");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QString>("shown"); // the syntax and text "get" gives back
+
+        QTest::newRow("INTEGER 0") << "INTEGER" << "0" << hex("020100") << "INTEGER 0";
+        QTest::newRow("INTEGER -129") << "INTEGER" << "-129" << hex("0202ff7f") << "INTEGER -129";
+        QTest::newRow("INTEGER max") << "Integer32" << "2147483647" << hex("02047fffffff")
+                                     << "INTEGER 2147483647";
+        QTest::newRow("INTEGER hex mask") << "INTEGER" << "0xFFFFFFF0" << hex("0201f0")
+                                          << "INTEGER -16";
+        QTest::newRow("OCTET STRING Cyrillic")
+            << "OCTET_STRING" << "Станция №5" << hex("040ad1f2e0edf6e8ff20b935")
+            << "OctetString Станция №5";
+        QTest::newRow("OCTET STRING empty") << "STRING" << "" << hex("0400") << "OctetString";
+        QTest::newRow("OCTET STRING hex") << "OctetString" << "hex:00ff0a" << hex("040300ff0a")
+                                          << "OctetString hex:00ff0a";
+        QTest::newRow("OCTET STRING long") << "OctetString" << QString(300, 'a')
+                                           << hex("0482012c") + QByteArray(300, 'a')
+                                           << "OctetString " + QString(300, 'a');
+        QTest::newRow("NULL") << "NULL" << "" << hex("0500") << "NULL";
+        QTest::newRow("OID") << "OID" << "1.3.6.1.4.1.200" << hex("06072b060104018148")
+                             << "OID 1.3.6.1.4.1.200";
+        QTest::newRow("OID 2.999.3") << "OBJECT_IDENTIFIER" << "2.999.3" << hex("0603883703")
+                                     << "OID 2.999.3";
+        QTest::newRow("IpAddress") << "IpAddress" << "10.1.2.3" << hex("40040a010203")
+                                   << "IpAddress 10.1.2.3";
+        QTest::newRow("Counter32 high bit") << "Counter32" << "2147483648"
+                                            << hex("41050080000000") << "Counter32 2147483648";
+        QTest::newRow("Gauge32 0") << "Gauge32" << "0" << hex("420100") << "Gauge32 0";
+        QTest::newRow("TimeTicks max") << "TimeTicks" << "4294967295" << hex("430500ffffffff")
+                                       << "TimeTicks 4294967295";
+        QTest::newRow("Counter64 max")
+            << "Counter64" << "18446744073709551615" << hex("460900ffffffffffffffff")
+            << "Counter64 18446744073709551615";
+        QTest::newRow("Counter64 2^32") << "Counter64" << "4294967296" << hex("46050100000000")
+                                        << "Counter64 4294967296";
+        QTest::newRow("UInteger32") << "UInteger32" << "5" << hex("470105") << "UInteger32 5";
+        QTest::newRow("Opaque") << "Opaque" << "010203" << hex("4403010203") << "Opaque 010203";
+        QTest::newRow("Opaque float") << "OpaqueFloat" << "1.5" << hex("44079f78043fc00000")
+                                      << "OpaqueFloat 1.5";
+        QTest::newRow("REAL 1.5") << "REAL" << "1.5" << hex("090380ff03") << "REAL 1.5";
+        QTest::newRow("REAL -0") << "REAL" << "-0" << hex("090143") << "REAL -0";
+        QTest::newRow("REAL +0") << "REAL" << "0" << hex("0900") << "REAL 0";
+        QTest::newRow("noSuchObject") << "noSuchObject" << "" << hex("8000") << "noSuchObject";
+        QTest::newRow("noSuchInstance") << "noSuchInstance" << "" << hex("8100")
+                                        << "noSuchInstance";
+        QTest::newRow("endOfMibView") << "endOfMibView" << "" << hex("8200") << "endOfMibView";
+        QTest::newRow("INTEGER of five octets")
+            << "INTEGER" << "hex:0000000005" << hex("02050000000005")
+            << "INTEGER hex:0000000005";
+        QTest::newRow("raw element") << "raw" << "9f0101" << hex("9f0101") << "raw 9f0101";
+        QTest::newRow("binding without a value") << "raw" << "" << QByteArray() << "raw";
+    }
+
+    void everySyntaxGoesOutAsItsExactOctets()
+    {
+        QFETCH(QString, syntax);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, element);
+        QFETCH(QString, shown);
+        QVERIFY2(sim.send(QString("set %1 1.3.6.1.4.1.99.9.0 %2 %3").arg(kMain, syntax, text)),
+                 qPrintable(sim.errorText()));
+        QCOMPARE(sim.command("get 127.10.0.1 1.3.6.1.4.1.99.9.0"),
+                 "value 127.10.0.1 1.3.6.1.4.1.99.9.0 " + shown);
+
+        Client client;
+        const QByteArray reply = client.exchange(kMain, get(300, nullBinding(9)));
+        QCOMPARE(reply.toHex(' '), response(300, binding(oid99(9), element)).toHex(' '));
+    }
+
+    void severalOidsAreAnsweredInOrder()
+    {
+        Client client;
+        const QByteArray reply =
+            client.exchange(kMain, get(7, nullBinding(1) + nullBinding(77) + nullBinding(2)));
+        QCOMPARE(reply.toHex(' '),
+                 response(7, binding(oid99(1), hex("020100")) + binding(oid99(77), hex("8000")) +
+                                 binding(oid99(2), hex("0407d1f2e0edf6e8ff")))
+                     .toHex(' '));
+    }
+
+    void anOidWithAnErrorNamesItsPosition()
+    {
+        Client client;
+        const QByteArray bindings = nullBinding(1) + nullBinding(4);
+        const QByteArray reply = client.exchange(kMain, get(8, bindings));
+        QCOMPARE(reply.toHex(' '), response(8, bindings, 2, 2).toHex(' '));
+    }
+
+    void aStationErrorStatusAnswersEveryRequest()
+    {
+        Client client;
+        QVERIFY(sim.send("error 127.10.0.1 5 3"));
+        const QByteArray bindings = nullBinding(1);
+        QCOMPARE(client.exchange(kMain, get(9, bindings)).toHex(' '),
+                 response(9, bindings, 5, 3).toHex(' '));
+        QVERIFY(sim.send("error 127.10.0.1 0"));
+        QCOMPARE(client.exchange(kMain, get(10, bindings)).toHex(' '),
+                 response(10, binding(oid99(1), hex("020100"))).toHex(' '));
+    }
+
+    void setRequests_data()
+    {
+        QTest::addColumn<QByteArray>("bindings");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("answered"); // the reply's bindings
+        QTest::addColumn<QString>("valueAfter");  // of 1.3.6.1.4.1.99.1.0
+
+        const QByteArray minusFive = binding(oid99(1), hex("0201fb"));
+        QTest::newRow("INTEGER written") << minusFive << 0 << 0 << minusFive << "INTEGER -5";
+        QTest::newRow("non-minimal INTEGER stored shortest")
+            << binding(oid99(1), hex("0203ffff7f")) << 0 << 0
+            << binding(oid99(1), hex("0202ff7f")) << "INTEGER -129";
+        const QList<QPair<const char *, QByteArray>> refused{
+            {"wrong syntax", binding(oid99(1), hex("040161"))},
+            {"malformed INTEGER", binding(oid99(1), hex("02050000000001"))},
+            {"read-only OID", binding(oid99(3), hex("420101"))},
+            {"unknown OID", binding(oid99(50), hex("020101"))},
+            {"OID with an error", binding(oid99(4), hex("020101"))}};
+        const QVector<int> statuses{7, 9, 17, 17, 2};
+        for (int i = 0; i < refused.size(); ++i)
+            QTest::newRow(refused[i].first) << refused[i].second << statuses[i] << 1
+                                            << refused[i].second << "INTEGER 0";
+        const QByteArray both = minusFive + binding(oid99(2), hex("020101"));
+        QTest::newRow("second binding fails, nothing stored")
+            << both << 7 << 2 << both << "INTEGER 0";
+    }
+
+    void setRequests()
+    {
+        QFETCH(QByteArray, bindings);
+        QFETCH(int, status);
+        QFETCH(int, index);
+        QFETCH(QByteArray, answered);
+        QFETCH(QString, valueAfter);
+        QVERIFY(sim.send("set 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 0"));
+
+        Client client;
+        QCOMPARE(client.exchange(kMain, message(0xA3, 20, bindings)).toHex(' '),
+                 response(20, answered, status, index).toHex(' '));
+        QCOMPARE(sim.command("get 127.10.0.1 1.3.6.1.4.1.99.1.0"),
+                 "value 127.10.0.1 1.3.6.1.4.1.99.1.0 " + valueAfter);
+        QCOMPARE(sim.command("get 127.10.0.1 1.3.6.1.4.1.99.2.0"),
+                 QString("value 127.10.0.1 1.3.6.1.4.1.99.2.0 OctetString Станция"));
+        QVERIFY(sim.send("set 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 0"));
+    }
+
+    void aRequestWithAnotherCommunityIsIgnored()
+    {
+        Client client;
+        const qint64 before = sim.counter("127.10.0.2", "wrongcommunity");
+        client.send("127.10.0.2", get(30, nullBinding(1), "kestrel"));
+        client.send("127.10.0.2", get(31, nullBinding(1), "other"));
+        // Requests on one socket are handled in order, so the first reply tells.
+        QCOMPARE(client.receive().data().toHex(' '),
+                 response(31, binding(oid99(1), hex("020102")), 0, 0, "other").toHex(' '));
+        QCOMPARE(sim.counter("127.10.0.2", "wrongcommunity"), before + 1);
+    }
+
+    void aSilentStationAnswersNothing()
+    {
+        Client client;
+        const qint64 before = sim.counter(kMain, "silenced");
+        QVERIFY(sim.send("silent 127.10.0.1 on"));
+        client.send(kMain, get(40, nullBinding(1)));
+        QTRY_COMPARE(sim.counter(kMain, "silenced"), before + 1);
+        QVERIFY(sim.send("silent 127.10.0.1 off"));
+        client.send(kMain, get(41, nullBinding(1)));
+        QCOMPARE(client.receive().data(), response(41, binding(oid99(1), hex("020100"))));
+        QVERIFY(!client.socket.hasPendingDatagrams());
+    }
+
+    void repliesFromAWrongSourcePort()
+    {
+        Client client;
+        QVERIFY(sim.send("wrongport 127.10.0.1 on"));
+        client.send(kMain, get(50, nullBinding(1)));
+        const QNetworkDatagram wrong = client.receive();
+        QCOMPARE(wrong.senderAddress(), QHostAddress(kMain));
+        QVERIFY(wrong.senderPort() != 161);
+        QCOMPARE(wrong.data(), response(50, binding(oid99(1), hex("020100"))));
+
+        QVERIFY(sim.send("wrongport 127.10.0.1 off"));
+        client.send(kMain, get(51, nullBinding(1)));
+        const QNetworkDatagram right = client.receive();
+        QCOMPARE(right.senderAddress(), QHostAddress(kMain));
+        QCOMPARE(right.senderPort(), 161);
+    }
+
+    void repliesWithAWrongRequestId()
+    {
+        Client client;
+        QVERIFY(sim.send("wrongid 127.10.0.1 on"));
+        QCOMPARE(client.exchange(kMain, get(5, nullBinding(1))),
+                 response(~5, binding(oid99(1), hex("020100"))));
+        QVERIFY(sim.send("wrongid 127.10.0.1 off"));
+        QCOMPARE(client.exchange(kMain, get(5, nullBinding(1))),
+                 response(5, binding(oid99(1), hex("020100"))));
+    }
+
+    void heldRepliesGoOutInOrderWhenReleased()
+    {
+        Client client;
+        QVERIFY(sim.send("hold 127.10.0.1 on"));
+        client.send(kMain, get(70, nullBinding(1)));
+        client.send(kMain, get(71, nullBinding(1)));
+        QTRY_COMPARE(sim.counter(kMain, "held"), qint64(2));
+        QVERIFY(!client.socket.hasPendingDatagrams());
+        QVERIFY(sim.send("hold 127.10.0.1 off"));
+        QCOMPARE(client.receive().data(), response(70, binding(oid99(1), hex("020100"))));
+        QCOMPARE(client.receive().data(), response(71, binding(oid99(1), hex("020100"))));
+        QCOMPARE(sim.counter(kMain, "held"), qint64(0));
+    }
+
+    void changesAfterRequestsAndInTime()
+    {
+        StationSimProcess changing;
+        QVERIFY2(changing.start(R"({"stations": [
+            {"address": "127.10.1.1",
+             "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 0}},
+             "changes": [
+               {"afterRequests": 3, "silent": true},
+               {"afterRequests": 2, "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 4}}}
+             ]},
+            {"address": "127.10.1.2",
+             "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 0}},
+             "changes": [{"atMs": 1, "values": {"1.3.6.1.4.1.99.1.0": 9}}]}
+          ]})"),
+                 qPrintable(changing.errorText()));
+        Client client;
+        const QByteArray zero = binding(oid99(1), hex("020100"));
+        QCOMPARE(client.exchange("127.10.1.1", get(1, nullBinding(1))), response(1, zero));
+        QCOMPARE(client.exchange("127.10.1.1", get(2, nullBinding(1))), response(2, zero));
+        QCOMPARE(client.exchange("127.10.1.1", get(3, nullBinding(1))),
+                 response(3, binding(oid99(1), hex("020104"))));
+        client.send("127.10.1.1", get(4, nullBinding(1)));
+        QTRY_COMPARE(changing.counter("127.10.1.1", "silenced"), qint64(1));
+
+        QTRY_COMPARE(changing.command("get 127.10.1.2 1.3.6.1.4.1.99.1.0"),
+                     QString("value 127.10.1.2 1.3.6.1.4.1.99.1.0 INTEGER 9"));
+        QCOMPARE(changing.stop(), 0);
+    }
+
+    void severalStationsEachOnItsOwnAddress()
+    {
+        StationSimProcess many;
+        QVERIFY2(many.start(R"({"community": "public",
+          "profiles": {"radio": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 1},
+                                 "1.3.6.1.4.1.99.2.0": "R"}},
+          "stations": [
+            {"address": "127.10.2.254", "count": 3, "profile": "radio"},
+            {"address": "127.10.3.1", "profile": "radio",
+             "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 4}}}
+          ]})"),
+                 qPrintable(many.errorText()));
+        QCOMPARE(many.readyLine(), QString("ready port=161 stations=4"));
+        Client client;
+        const QStringList addresses{"127.10.2.254", "127.10.2.255", "127.10.3.0", "127.10.3.1"};
+        for (const QString &address : addresses) {
+            client.send(address, get(1, nullBinding(1) + nullBinding(2), "public"));
+            const QNetworkDatagram d = client.receive();
+            QCOMPARE(d.senderAddress(), QHostAddress(address));
+            QCOMPARE(d.senderPort(), 161);
+            const char value = address == "127.10.3.1" ? 4 : 1;
+            QCOMPARE(d.data(), response(1,
+                                        binding(oid99(1), hex("0201") + QByteArray(1, value)) +
+                                            binding(oid99(2), hex("040152")),
+                                        0, 0, "public"));
+        }
+        QCOMPARE(many.counter("*", "answered"), qint64(4));
+        QCOMPARE(many.stop(), 0);
+    }
+
+    void malformedDatagramsAreIgnoredAndCounted_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        const QByteArray header = hex("020101") + tlv(0x04, "kestrel");
+        const QByteArray pduHead = hex("020101020100020100");
+        auto withPdu = [&](const QByteArray &pdu) { return tlv(0x30, header + pdu); };
+        auto withBindings = [&](const QByteArray &list) {
+            return withPdu(tlv(0xA0, pduHead + tlv(0x30, list)));
+        };
+
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one octet") << hex("30");
+        QTest::newRow("empty sequence") << hex("3000");
+        QTest::newRow("not a sequence") << hex("0400");
+        QTest::newRow("length past the end") << hex("307f020101");
+        QTest::newRow("five length octets") << hex("30850000000003020101");
+        QTest::newRow("huge length") << hex("3084ffffffff020101");
+        QTest::newRow("indefinite length") << hex("3080020101040000") + hex("0000");
+        QTest::newRow("high tag number") << hex("3f8101020101");
+        QTest::newRow("octet after the message") << get(1, nullBinding(1)) + hex("00");
+        QTest::newRow("SNMPv1") << tlv(0x30, hex("020100") + tlv(0x04, "kestrel") +
+                                               tlv(0xA0, pduHead + tlv(0x30, nullBinding(1))));
+        QTest::newRow("version 3") << tlv(0x30, hex("020103") + tlv(0x04, "kestrel") +
+                                                    tlv(0xA0, pduHead + tlv(0x30, {})));
+        QTest::newRow("community not a string")
+            << tlv(0x30, hex("020101020101") + tlv(0xA0, pduHead + tlv(0x30, {})));
+        QTest::newRow("GetNextRequest") << withPdu(tlv(0xA1, pduHead + tlv(0x30, {})));
+        QTest::newRow("a response") << withPdu(tlv(0xA2, pduHead + tlv(0x30, {})));
+        QTest::newRow("a trap") << withPdu(tlv(0xA4, pduHead + tlv(0x30, {})));
+        QTest::newRow("request-id of five octets")
+            << withPdu(tlv(0xA0, hex("02050100000000020100020100") + tlv(0x30, {})));
+        QTest::newRow("empty request-id")
+            << withPdu(tlv(0xA0, hex("0200020100020100") + tlv(0x30, {})));
+        QTest::newRow("no binding list") << withPdu(tlv(0xA0, pduHead));
+        QTest::newRow("binding not a sequence") << withBindings(hex("0500"));
+        QTest::newRow("binding without a value") << withBindings(tlv(0x30, oid99(1)));
+        QTest::newRow("binding with three elements")
+            << withBindings(tlv(0x30, oid99(1) + hex("05000500")));
+        QTest::newRow("name not an OID") << withBindings(tlv(0x30, hex("04010105 00")));
+        QTest::newRow("OID ends inside a sub-identifier")
+            << withBindings(tlv(0x30, hex("06022b86") + hex("0500")));
+        QTest::newRow("OID padded with 0x80")
+            << withBindings(tlv(0x30, hex("06032b8001") + hex("0500")));
+        QTest::newRow("OID sub-identifier above 2^32")
+            << withBindings(tlv(0x30, hex("06062b9080808000") + hex("0500")));
+        QTest::newRow("empty OID") << withBindings(tlv(0x30, hex("0600") + hex("0500")));
+        QTest::newRow("value runs past the binding")
+            << withBindings(hex("300c") + oid99(1) + hex("0405"));
+    }
+
+    void malformedDatagramsAreIgnoredAndCounted()
+    {
+        QFETCH(QByteArray, datagram);
+        Client client;
+        const qint64 before = sim.counter("127.10.0.3", "malformed");
+        client.send("127.10.0.3", datagram);
+        client.send("127.10.0.3", get(90, nullBinding(1)));
+        QCOMPARE(client.receive().data(), response(90, binding(oid99(1), hex("020103"))));
+        QCOMPARE(sim.counter("127.10.0.3", "malformed"), before + 1);
+    }
+
+    void survivesEveryTruncationAndMutation()
+    {
+        Client client;
+        const QByteArray request =
+            message(0xA3, 4660, binding(oid99(1), hex("020103")) + nullBinding(2));
+        const qint64 before = sim.counter("127.10.0.3", "malformed");
+        for (int n = 0; n < request.size(); ++n)
+            client.send("127.10.0.3", request.left(n));
+        QCOMPARE(sim.counter("127.10.0.3", "malformed"), before + request.size());
+
+        // Changed octets may still make a valid request; the station must only stay alive.
+        const QVector<int> changes{0x00, 0xFF, 0x80, 0x7F, -1};
+        for (int i = 0; i < request.size(); ++i) {
+            for (int c : changes) {
+                QByteArray mutated = request;
+                mutated[i] = c < 0 ? char(mutated[i] ^ 0x01) : char(c);
+                client.send("127.10.0.3", mutated);
+            }
+            QVERIFY(sim.counter("127.10.0.3", "received") > 0); // lets it drain its socket
+        }
+        client.send("127.10.0.3", get(0x7ABC, QByteArray()));
+        const QByteArray last = response(0x7ABC, QByteArray());
+        QByteArray reply;
+        while ((reply = client.receive().data()) != last)
+            QVERIFY2(!reply.isEmpty(), "no answer after the damaged requests");
+        QVERIFY(sim.isRunning());
+    }
+
+    void aTakenAddressIsReportedAndEndsTheSimulator()
+    {
+        StationSimProcess second;
+        QVERIFY(!second.start(R"({"stations": [{"address": "127.10.0.1"}]})"));
+        QCOMPARE(second.process().exitCode(), 2);
+        QVERIFY2(second.errorText().contains("cannot bind 127.10.0.1:161"),
+                 qPrintable(second.errorText()));
+
+        StationSimProcess foreign;
+        QVERIFY(!foreign.start(R"({"stations": [{"address": "192.0.2.1"}]})"));
+        QCOMPARE(foreign.process().exitCode(), 2);
+        QVERIFY2(foreign.errorText().contains("cannot bind 192.0.2.1:161"),
+                 qPrintable(foreign.errorText()));
+    }
+
+    void anotherPortOnRequest()
+    {
+        StationSimProcess other;
+        QVERIFY2(other.start(R"({"stations": [{"address": "127.10.4.1",
+                                  "values": {"1.3.6.1.4.1.99.1.0": 1}}]})",
+                             {"--port", "16161"}),
+                 qPrintable(other.errorText()));
+        QCOMPARE(other.readyLine(), QString("ready port=16161 stations=1"));
+        Client client;
+        client.send("127.10.4.1", get(1, nullBinding(1)), 16161);
+        const QNetworkDatagram d = client.receive();
+        QCOMPARE(d.senderPort(), 16161);
+        QCOMPARE(d.data(), response(1, binding(oid99(1), hex("020101"))));
+    }
+
+    void aDamagedScenarioIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not JSON") << QByteArray("{\n\"stations\": [\n}") << "scenario.json: line 3";
+        QTest::newRow("unknown syntax")
+            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "values":
+                 {"1.3.6.1.4.1.99.1.0": {"type": "Float", "value": 1}}}]})")
+            << R"(stations[0].values["1.3.6.1.4.1.99.1.0"]: unknown syntax "Float")";
+        QTest::newRow("value out of range")
+            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "values":
+                 {"1.3.6.1.4.1.99.1.0": {"type": "Counter32", "value": 4294967296}}}]})")
+            << R"("4294967296" is not a value of Counter32)";
+        QTest::newRow("address twice")
+            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "count": 2},
+                                             {"address": "127.10.5.2"}]})")
+            << "stations[1].address: 127.10.5.2 is given twice";
+        QTest::newRow("misspelt key")
+            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "silnet": true}]})")
+            << R"(stations[0]: unknown key "silnet")";
+        QTest::newRow("bad OID")
+            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "values": {"1.x": 1}}]})")
+            << R"(stations[0].values["1.x"]: not an OID)";
+    }
+
+    void aDamagedScenarioIsReported()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, message);
+        StationSimProcess bad;
+        QVERIFY(!bad.start(scenario));
+        QCOMPARE(bad.process().exitCode(), 1);
+        QVERIFY2(bad.errorText().contains(message), qPrintable(bad.errorText()));
+    }
+
+    void badCommandsAreAnsweredAndChangeNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("unknown command") << "sing 127.10.0.1" << R"(error unknown command "sing")";
+        QTest::newRow("unknown station") << "silent 127.10.9.9 on" << "error no station 127.10.9.9";
+        QTest::newRow("bad OID") << "set 127.10.0.1 1.3.x INTEGER 1"
+                                 << R"(error "1.3.x" is not an OID)";
+        QTest::newRow("bad value") << "set 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 1e9"
+                                   << R"(error "1e9" is not a value of INTEGER)";
+        QTest::newRow("bad switch") << "hold 127.10.0.1 maybe" << "error hold wants on or off";
+    }
+
+    void badCommandsAreAnsweredAndChangeNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QCOMPARE(sim.command(command), answer);
+        QCOMPARE(sim.command("get 127.10.0.1 1.3.6.1.4.1.99.1.0"),
+                 QString("value 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 0"));
+        QCOMPARE(sim.command("stats 127.10.0.1").section(' ', 0, 1), QString("stats 127.10.0.1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStationSim)
+#include "tst_stationsim.moc"
