@@ -29,8 +29,8 @@ bool checkKeys(Context &ctx, const QString &where, const QJsonObject &object,
 {
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         if (!allowed.contains(it.key()))
-            return ctx.fail(where, QString("unknown key \"%1\" (known: %2)")
-                                       .arg(it.key(), allowed.join(", ")));
+            return ctx.fail(
+                where, QString("unknown key \"%1\" (known: %2)").arg(it.key(), allowed.join(", ")));
     return true;
 }
 
@@ -103,8 +103,8 @@ bool readEntry(Context &ctx, const QString &where, const QJsonValue &v, OidEntry
         if (!SimValue::parse(o.value("type").toString(), text, entry.value, error))
             return ctx.fail(where, error);
     }
-    if (o.contains("readOnly") && !readBool(ctx, where + ".readOnly", o.value("readOnly"),
-                                            entry.readOnly))
+    if (o.contains("readOnly") &&
+        !readBool(ctx, where + ".readOnly", o.value("readOnly"), entry.readOnly))
         return false;
     return true;
 }
@@ -131,8 +131,8 @@ bool readValues(Context &ctx, const QString &where, const QJsonValue &v,
 // The behaviour keys shared by a station and a change.
 bool readBehaviour(Context &ctx, const QString &where, const QJsonObject &o, Change &change)
 {
-    if (o.contains("values") && !readValues(ctx, where + ".values", o.value("values"),
-                                            change.values))
+    if (o.contains("values") &&
+        !readValues(ctx, where + ".values", o.value("values"), change.values))
         return false;
     if (o.contains("community")) {
         if (!o.value("community").isString())
@@ -293,8 +293,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
                 }
                 const QJsonObject co = changes[c].toObject();
                 if (!checkKeys(ctx, cw, co,
-                               {"atMs", "afterRequests", "values", "remove", "community",
-                                "silent", "error", "wrongSourcePort", "wrongRequestId", "hold"}))
+                               {"atMs", "afterRequests", "values", "remove", "community", "silent",
+                                "error", "wrongSourcePort", "wrongRequestId", "hold"}))
                     return failed();
                 Change change;
                 if (co.contains("atMs") == co.contains("afterRequests")) {
@@ -305,8 +305,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
                     !readInt(ctx, cw + ".atMs", co.value("atMs"), 0, INT32_MAX, change.atMs))
                     return failed();
                 if (co.contains("afterRequests") &&
-                    !readInt(ctx, cw + ".afterRequests", co.value("afterRequests"), 0,
-                             INT32_MAX, change.afterRequests))
+                    !readInt(ctx, cw + ".afterRequests", co.value("afterRequests"), 0, INT32_MAX,
+                             change.afterRequests))
                     return failed();
                 if (!readBehaviour(ctx, cw, co, change))
                     return failed();
@@ -318,8 +318,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
                     for (const QJsonValue &r : co.value("remove").toArray()) {
                         QString oid;
                         if (!canonicalOid(r.toString(), oid)) {
-                            ctx.fail(cw + ".remove", QString("\"%1\" is not an OID")
-                                                         .arg(r.toString()));
+                            ctx.fail(cw + ".remove",
+                                     QString("\"%1\" is not an OID").arg(r.toString()));
                             return failed();
                         }
                         change.removed << oid;

@@ -146,11 +146,20 @@ bool decodeReal(const QByteArray &content, double &value)
         if (n != 1)
             return false;
         switch (c) {
-        case 0x40: value = INFINITY; return true;
-        case 0x41: value = -INFINITY; return true;
-        case 0x42: value = NAN; return true;
-        case 0x43: value = -0.0; return true;
-        default: return false;
+        case 0x40:
+            value = INFINITY;
+            return true;
+        case 0x41:
+            value = -INFINITY;
+            return true;
+        case 0x42:
+            value = NAN;
+            return true;
+        case 0x43:
+            value = -0.0;
+            return true;
+        default:
+            return false;
         }
     }
     if ((c & 0x80) == 0) {

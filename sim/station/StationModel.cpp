@@ -70,8 +70,7 @@ Reply StationModel::handle(const QByteArray &datagram)
         BerReader inPdu(datagram, pdu);
         BerElement id, status, index, list;
         qint32 ignored = 0;
-        if (!inPdu.next(ber::Integer, id) ||
-            !BerReader::toInteger(inPdu.content(id), requestId) ||
+        if (!inPdu.next(ber::Integer, id) || !BerReader::toInteger(inPdu.content(id), requestId) ||
             !inPdu.next(ber::Integer, status) ||
             !BerReader::toInteger(inPdu.content(status), ignored) ||
             !inPdu.next(ber::Integer, index) ||
@@ -83,7 +82,8 @@ Reply StationModel::handle(const QByteArray &datagram)
             while (!inList.atEnd() && bad.summary.isEmpty()) {
                 BerElement pair, name, value;
                 if (!inList.next(ber::Sequence, pair)) {
-                    bad = malformed(QString("binding %1 is not a SEQUENCE").arg(bindings.size() + 1));
+                    bad =
+                        malformed(QString("binding %1 is not a SEQUENCE").arg(bindings.size() + 1));
                     break;
                 }
                 BerReader inPair(datagram, pair);
@@ -195,8 +195,9 @@ Reply StationModel::handle(const QByteArray &datagram)
         reply.outcome = Reply::Send;
         reply.fromWrongPort = behaviour.wrongSourcePort;
         reply.hold = behaviour.hold;
-        reply.summary = what + (status ? QString(": error-status %1 index %2").arg(status).arg(index)
-                                       : QString(": answered"));
+        reply.summary =
+            what + (status ? QString(": error-status %1 index %2").arg(status).arg(index)
+                           : QString(": answered"));
         if (reply.fromWrongPort)
             reply.summary += ", from a wrong port";
         if (behaviour.wrongRequestId)

@@ -42,7 +42,8 @@ bool StationSimProcess::startFile(const QString &scenarioPath, const QStringList
     m_err.clear();
     m_readyLine.clear();
     m_error.clear();
-    m_process.start(program(), QStringList{"--quit-on-eof"} + arguments + QStringList{scenarioPath});
+    m_process.start(program(),
+                    QStringList{"--quit-on-eof"} + arguments + QStringList{scenarioPath});
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = "stationsim did not start: " + m_process.errorString();
         return false;

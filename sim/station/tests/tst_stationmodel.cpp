@@ -21,9 +21,9 @@ QByteArray request(const char *pdu = "a0", const char *value = "0500")
 {
     const QByteArray binding = hex("06082b06010401630100") + hex(value);
     const QByteArray list = ber::element(0x30, ber::element(0x30, binding));
-    return ber::element(0x30, hex("020101") + ber::element(0x04, "kestrel") +
-                                  ber::element(quint8(hex(pdu)[0]),
-                                               hex("020107020100020100") + list));
+    return ber::element(0x30,
+                        hex("020101") + ber::element(0x04, "kestrel") +
+                            ber::element(quint8(hex(pdu)[0]), hex("020107020100020100") + list));
 }
 
 StationModel station()
@@ -122,10 +122,14 @@ private slots:
         for (const char *t : {"1.5", "-1", "0.1", "1e+300", "-2.5e-300", "5e-324",
                               "1.7976931348623157e+308", "inf", "-inf", "nan", "-0", "0"})
             QTest::newRow(t) << t << t;
-        QTest::newRow("subnormal written long") << "4.9406564584124654e-324" << "5e-324";
-        QTest::newRow("decimal form read") << "hex:03312e35" << "1.5";
-        QTest::newRow("base 16") << "hex:a0ff01" << "0.0625";
-        QTest::newRow("reserved base") << "hex:b00001" << "hex:b00001";
+        QTest::newRow("subnormal written long") << "4.9406564584124654e-324"
+                                                << "5e-324";
+        QTest::newRow("decimal form read") << "hex:03312e35"
+                                           << "1.5";
+        QTest::newRow("base 16") << "hex:a0ff01"
+                                 << "0.0625";
+        QTest::newRow("reserved base") << "hex:b00001"
+                                       << "hex:b00001";
     }
 
     void realValuesReadBack()

@@ -62,9 +62,9 @@ QByteArray nullBinding(int n)
 QByteArray message(quint8 pdu, int id, const QByteArray &bindings, int status = 0, int index = 0,
                    const QByteArray &community = "kestrel")
 {
-    return tlv(0x30, hex("020101") + tlv(0x04, community) +
-                         tlv(pdu, integer(id) + integer(status) + integer(index) +
-                                      tlv(0x30, bindings)));
+    return tlv(0x30,
+               hex("020101") + tlv(0x04, community) +
+                   tlv(pdu, integer(id) + integer(status) + integer(index) + tlv(0x30, bindings)));
 }
 
 QByteArray get(int id, const QByteArray &bindings, const QByteArray &community = "kestrel")
@@ -150,12 +150,11 @@ private slots:
                                        "a019020101020100020100"
                                        "300e300c06082b06010401630100"
                                        "0500");
-        QCOMPARE(client.exchange(kMain, request).toHex(' '),
-                 hex("302802010104076b65737472656c"
-                     "a21a020101020100020100"
-                     "300f300d06082b06010401630100"
-                     "020100")
-                     .toHex(' '));
+        QCOMPARE(client.exchange(kMain, request).toHex(' '), hex("302802010104076b65737472656c"
+                                                                 "a21a020101020100020100"
+                                                                 "300f300d06082b06010401630100"
+                                                                 "020100")
+                                                                 .toHex(' '));
     }
 
     void everySyntaxGoesOutAsItsExactOctets_data()
@@ -165,54 +164,73 @@ private slots:
         QTest::addColumn<QByteArray>("element");
         QTest::addColumn<QString>("shown"); // the syntax and text "get" gives back
 
-        QTest::newRow("INTEGER 0") << "INTEGER" << "0" << hex("020100") << "INTEGER 0";
-        QTest::newRow("INTEGER -129") << "INTEGER" << "-129" << hex("0202ff7f") << "INTEGER -129";
-        QTest::newRow("INTEGER max") << "Integer32" << "2147483647" << hex("02047fffffff")
-                                     << "INTEGER 2147483647";
-        QTest::newRow("INTEGER hex mask") << "INTEGER" << "0xFFFFFFF0" << hex("0201f0")
-                                          << "INTEGER -16";
+        QTest::newRow("INTEGER 0") << "INTEGER"
+                                   << "0" << hex("020100") << "INTEGER 0";
+        QTest::newRow("INTEGER -129") << "INTEGER"
+                                      << "-129" << hex("0202ff7f") << "INTEGER -129";
+        QTest::newRow("INTEGER max") << "Integer32"
+                                     << "2147483647" << hex("02047fffffff") << "INTEGER 2147483647";
+        QTest::newRow("INTEGER hex mask") << "INTEGER"
+                                          << "0xFFFFFFF0" << hex("0201f0") << "INTEGER -16";
         QTest::newRow("OCTET STRING Cyrillic")
-            << "OCTET_STRING" << "Станция №5" << hex("040ad1f2e0edf6e8ff20b935")
-            << "OctetString Станция №5";
-        QTest::newRow("OCTET STRING empty") << "STRING" << "" << hex("0400") << "OctetString";
-        QTest::newRow("OCTET STRING hex") << "OctetString" << "hex:00ff0a" << hex("040300ff0a")
-                                          << "OctetString hex:00ff0a";
-        QTest::newRow("OCTET STRING long") << "OctetString" << QString(300, 'a')
-                                           << hex("0482012c") + QByteArray(300, 'a')
-                                           << "OctetString " + QString(300, 'a');
-        QTest::newRow("NULL") << "NULL" << "" << hex("0500") << "NULL";
-        QTest::newRow("OID") << "OID" << "1.3.6.1.4.1.200" << hex("06072b060104018148")
+            << "OCTET_STRING"
+            << "Станция №5" << hex("040ad1f2e0edf6e8ff20b935") << "OctetString Станция №5";
+        QTest::newRow("OCTET STRING empty") << "STRING"
+                                            << "" << hex("0400") << "OctetString";
+        QTest::newRow("OCTET STRING hex")
+            << "OctetString"
+            << "hex:00ff0a" << hex("040300ff0a") << "OctetString hex:00ff0a";
+        QTest::newRow("OCTET STRING long")
+            << "OctetString" << QString(300, 'a') << hex("0482012c") + QByteArray(300, 'a')
+            << "OctetString " + QString(300, 'a');
+        QTest::newRow("NULL") << "NULL"
+                              << "" << hex("0500") << "NULL";
+        QTest::newRow("OID") << "OID"
+                             << "1.3.6.1.4.1.200" << hex("06072b060104018148")
                              << "OID 1.3.6.1.4.1.200";
-        QTest::newRow("OID 2.999.3") << "OBJECT_IDENTIFIER" << "2.999.3" << hex("0603883703")
-                                     << "OID 2.999.3";
-        QTest::newRow("IpAddress") << "IpAddress" << "10.1.2.3" << hex("40040a010203")
-                                   << "IpAddress 10.1.2.3";
-        QTest::newRow("Counter32 high bit") << "Counter32" << "2147483648"
-                                            << hex("41050080000000") << "Counter32 2147483648";
-        QTest::newRow("Gauge32 0") << "Gauge32" << "0" << hex("420100") << "Gauge32 0";
-        QTest::newRow("TimeTicks max") << "TimeTicks" << "4294967295" << hex("430500ffffffff")
-                                       << "TimeTicks 4294967295";
-        QTest::newRow("Counter64 max")
-            << "Counter64" << "18446744073709551615" << hex("460900ffffffffffffffff")
-            << "Counter64 18446744073709551615";
-        QTest::newRow("Counter64 2^32") << "Counter64" << "4294967296" << hex("46050100000000")
-                                        << "Counter64 4294967296";
-        QTest::newRow("UInteger32") << "UInteger32" << "5" << hex("470105") << "UInteger32 5";
-        QTest::newRow("Opaque") << "Opaque" << "010203" << hex("4403010203") << "Opaque 010203";
-        QTest::newRow("Opaque float") << "OpaqueFloat" << "1.5" << hex("44079f78043fc00000")
-                                      << "OpaqueFloat 1.5";
-        QTest::newRow("REAL 1.5") << "REAL" << "1.5" << hex("090380ff03") << "REAL 1.5";
-        QTest::newRow("REAL -0") << "REAL" << "-0" << hex("090143") << "REAL -0";
-        QTest::newRow("REAL +0") << "REAL" << "0" << hex("0900") << "REAL 0";
-        QTest::newRow("noSuchObject") << "noSuchObject" << "" << hex("8000") << "noSuchObject";
-        QTest::newRow("noSuchInstance") << "noSuchInstance" << "" << hex("8100")
-                                        << "noSuchInstance";
-        QTest::newRow("endOfMibView") << "endOfMibView" << "" << hex("8200") << "endOfMibView";
+        QTest::newRow("OID 2.999.3") << "OBJECT_IDENTIFIER"
+                                     << "2.999.3" << hex("0603883703") << "OID 2.999.3";
+        QTest::newRow("IpAddress") << "IpAddress"
+                                   << "10.1.2.3" << hex("40040a010203") << "IpAddress 10.1.2.3";
+        QTest::newRow("Counter32 high bit")
+            << "Counter32"
+            << "2147483648" << hex("41050080000000") << "Counter32 2147483648";
+        QTest::newRow("Gauge32 0") << "Gauge32"
+                                   << "0" << hex("420100") << "Gauge32 0";
+        QTest::newRow("TimeTicks max")
+            << "TimeTicks"
+            << "4294967295" << hex("430500ffffffff") << "TimeTicks 4294967295";
+        QTest::newRow("Counter64 max") << "Counter64"
+                                       << "18446744073709551615" << hex("460900ffffffffffffffff")
+                                       << "Counter64 18446744073709551615";
+        QTest::newRow("Counter64 2^32")
+            << "Counter64"
+            << "4294967296" << hex("46050100000000") << "Counter64 4294967296";
+        QTest::newRow("UInteger32") << "UInteger32"
+                                    << "5" << hex("470105") << "UInteger32 5";
+        QTest::newRow("Opaque") << "Opaque"
+                                << "010203" << hex("4403010203") << "Opaque 010203";
+        QTest::newRow("Opaque float") << "OpaqueFloat"
+                                      << "1.5" << hex("44079f78043fc00000") << "OpaqueFloat 1.5";
+        QTest::newRow("REAL 1.5") << "REAL"
+                                  << "1.5" << hex("090380ff03") << "REAL 1.5";
+        QTest::newRow("REAL -0") << "REAL"
+                                 << "-0" << hex("090143") << "REAL -0";
+        QTest::newRow("REAL +0") << "REAL"
+                                 << "0" << hex("0900") << "REAL 0";
+        QTest::newRow("noSuchObject") << "noSuchObject"
+                                      << "" << hex("8000") << "noSuchObject";
+        QTest::newRow("noSuchInstance") << "noSuchInstance"
+                                        << "" << hex("8100") << "noSuchInstance";
+        QTest::newRow("endOfMibView") << "endOfMibView"
+                                      << "" << hex("8200") << "endOfMibView";
         QTest::newRow("INTEGER of five octets")
-            << "INTEGER" << "hex:0000000005" << hex("02050000000005")
-            << "INTEGER hex:0000000005";
-        QTest::newRow("raw element") << "raw" << "9f0101" << hex("9f0101") << "raw 9f0101";
-        QTest::newRow("binding without a value") << "raw" << "" << QByteArray() << "raw";
+            << "INTEGER"
+            << "hex:0000000005" << hex("02050000000005") << "INTEGER hex:0000000005";
+        QTest::newRow("raw element") << "raw"
+                                     << "9f0101" << hex("9f0101") << "raw 9f0101";
+        QTest::newRow("binding without a value") << "raw"
+                                                 << "" << QByteArray() << "raw";
     }
 
     void everySyntaxGoesOutAsItsExactOctets()
@@ -273,8 +291,8 @@ private slots:
         const QByteArray minusFive = binding(oid99(1), hex("0201fb"));
         QTest::newRow("INTEGER written") << minusFive << 0 << 0 << minusFive << "INTEGER -5";
         QTest::newRow("non-minimal INTEGER stored shortest")
-            << binding(oid99(1), hex("0203ffff7f")) << 0 << 0
-            << binding(oid99(1), hex("0202ff7f")) << "INTEGER -129";
+            << binding(oid99(1), hex("0203ffff7f")) << 0 << 0 << binding(oid99(1), hex("0202ff7f"))
+            << "INTEGER -129";
         const QList<QPair<const char *, QByteArray>> refused{
             {"wrong syntax", binding(oid99(1), hex("040161"))},
             {"malformed INTEGER", binding(oid99(1), hex("02050000000001"))},
@@ -283,8 +301,8 @@ private slots:
             {"OID with an error", binding(oid99(4), hex("020101"))}};
         const QVector<int> statuses{7, 9, 17, 17, 2};
         for (int i = 0; i < refused.size(); ++i)
-            QTest::newRow(refused[i].first) << refused[i].second << statuses[i] << 1
-                                            << refused[i].second << "INTEGER 0";
+            QTest::newRow(refused[i].first)
+                << refused[i].second << statuses[i] << 1 << refused[i].second << "INTEGER 0";
         const QByteArray both = minusFive + binding(oid99(2), hex("020101"));
         QTest::newRow("second binding fails, nothing stored")
             << both << 7 << 2 << both << "INTEGER 0";
@@ -456,9 +474,9 @@ private slots:
         QTest::newRow("high tag number") << hex("3f8101020101");
         QTest::newRow("octet after the message") << get(1, nullBinding(1)) + hex("00");
         QTest::newRow("SNMPv1") << tlv(0x30, hex("020100") + tlv(0x04, "kestrel") +
-                                               tlv(0xA0, pduHead + tlv(0x30, nullBinding(1))));
-        QTest::newRow("version 3") << tlv(0x30, hex("020103") + tlv(0x04, "kestrel") +
-                                                    tlv(0xA0, pduHead + tlv(0x30, {})));
+                                                 tlv(0xA0, pduHead + tlv(0x30, nullBinding(1))));
+        QTest::newRow("version 3")
+            << tlv(0x30, hex("020103") + tlv(0x04, "kestrel") + tlv(0xA0, pduHead + tlv(0x30, {})));
         QTest::newRow("community not a string")
             << tlv(0x30, hex("020101020101") + tlv(0xA0, pduHead + tlv(0x30, {})));
         QTest::newRow("GetNextRequest") << withPdu(tlv(0xA1, pduHead + tlv(0x30, {})));
@@ -593,13 +611,16 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("unknown command") << "sing 127.10.0.1" << R"(error unknown command "sing")";
-        QTest::newRow("unknown station") << "silent 127.10.9.9 on" << "error no station 127.10.9.9";
+        QTest::newRow("unknown command") << "sing 127.10.0.1"
+                                         << R"(error unknown command "sing")";
+        QTest::newRow("unknown station") << "silent 127.10.9.9 on"
+                                         << "error no station 127.10.9.9";
         QTest::newRow("bad OID") << "set 127.10.0.1 1.3.x INTEGER 1"
                                  << R"(error "1.3.x" is not an OID)";
         QTest::newRow("bad value") << "set 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 1e9"
                                    << R"(error "1e9" is not a value of INTEGER)";
-        QTest::newRow("bad switch") << "hold 127.10.0.1 maybe" << "error hold wants on or off";
+        QTest::newRow("bad switch") << "hold 127.10.0.1 maybe"
+                                    << "error hold wants on or off";
     }
 
     void badCommandsAreAnsweredAndChangeNothing()
