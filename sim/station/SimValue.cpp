@@ -310,16 +310,12 @@ bool SimValue::parse(const QString &syntax, const QString &text, SimValue &value
     case Kind::ObjectId:
         ok = ber::oidContent(trimmed.startsWith('.') ? trimmed.mid(1) : trimmed, content);
         break;
-    case Kind::Real: {
-        double v = 0;
-        ok = parseDouble(trimmed, v);
-        content = ber::realContent(v);
-        break;
-    }
+    case Kind::Real:
     case Kind::OpaqueFloat: {
         double v = 0;
         ok = parseDouble(trimmed, v);
-        content = opaqueFloatContent(static_cast<float>(v));
+        content =
+            kind == Kind::Real ? ber::realContent(v) : opaqueFloatContent(static_cast<float>(v));
         break;
     }
     case Kind::IpAddress: {

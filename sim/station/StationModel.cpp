@@ -216,20 +216,17 @@ void StationModel::apply(const Change &change)
         values.insert(it.key(), it.value());
     for (const QString &oid : change.removed)
         values.remove(oid);
-    if (change.community)
-        behaviour.community = *change.community;
-    if (change.silent)
-        behaviour.silent = *change.silent;
-    if (change.errorStatus)
-        behaviour.errorStatus = *change.errorStatus;
-    if (change.errorIndex)
-        behaviour.errorIndex = *change.errorIndex;
-    if (change.wrongSourcePort)
-        behaviour.wrongSourcePort = *change.wrongSourcePort;
-    if (change.wrongRequestId)
-        behaviour.wrongRequestId = *change.wrongRequestId;
-    if (change.hold)
-        behaviour.hold = *change.hold;
+    auto take = [](auto &target, const auto &given) {
+        if (given)
+            target = *given;
+    };
+    take(behaviour.community, change.community);
+    take(behaviour.silent, change.silent);
+    take(behaviour.errorStatus, change.errorStatus);
+    take(behaviour.errorIndex, change.errorIndex);
+    take(behaviour.wrongSourcePort, change.wrongSourcePort);
+    take(behaviour.wrongRequestId, change.wrongRequestId);
+    take(behaviour.hold, change.hold);
 }
 
 } // namespace stationsim
