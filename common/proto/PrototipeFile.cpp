@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QtEndian>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -27,8 +28,27 @@ constexpr qint64 kMinMenuItem = kMinString + 4 + kMinString + 1 + kMinString + 4
 constexpr double kMaxInflateRatio = 1032.0;
 constexpr double kInflateSlack = 4096.0;
 
+quint32 crc32(const uchar *data, qint64 length)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (qint64 i = 0; i < length; ++i)
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
 // Length of the PNG file at the start of `p`, found by walking its chunks up to IEND; 0 when
-// the bytes are no complete PNG or its pixels cannot fit in its compressed data.
+// the bytes are no complete PNG, a critical chunk is damaged (the decoder would refuse it
+// too) or its pixels cannot fit in its compressed data.
 qint64 pngLength(const uchar *p, qint64 avail)
 {
     static const uchar signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -47,6 +67,14 @@ qint64 pngLength(const uchar *p, qint64 avail)
             return 0;
         const uchar *type = p + pos + 4;
         const uchar *data = p + pos + 8;
+        for (int i = 0; i < 4; ++i) {
+            const uchar letter = type[i] | 0x20;
+            if (letter < 'a' || letter > 'z')
+                return 0;
+        }
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical && crc32(type, 4 + qint64(length)) != qFromBigEndian<quint32>(data + length))
+            return 0;
         if (!haveHeader) {
             if (std::memcmp(type, "IHDR", 4) != 0 || length != 13)
                 return 0;
@@ -59,8 +87,11 @@ qint64 pngLength(const uchar *p, qint64 avail)
             compressed += length;
         }
         pos += 12 + qint64(length);
-        if (std::memcmp(type, "IEND", 4) == 0)
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            if (compressed == 0)
+                return 0; // no image data at all
             break;
+        }
     }
     int channels = 0;
     switch (colour) {
