@@ -324,6 +324,7 @@ private slots:
         QTest::newRow("count 0") << "zero_count.proto" << 0;
         QTest::newRow("count -5") << "negative_count.proto" << 0;
         QTest::newRow("count beyond the records") << "count_beyond_records.proto" << 1;
+        QTest::newRow("image larger than its data") << "huge_image.proto" << 1;
     }
 
     // A failed read leaves the list untouched, as does an empty one.

@@ -52,6 +52,7 @@ class TestProtoFuzz : public QObject
 
     void addVariants(const QByteArray &base)
     {
+        m_variants << base;
         // Every truncation.
         for (int n = 0; n < base.size(); ++n)
             m_variants << base.left(n);
@@ -97,6 +98,7 @@ private slots:
         m_path = m_dir.filePath("variant.proto");
         addVariants(contentOf(TEST_DATA_DIR "/full.proto"));
         addVariants(contentOf(TEST_DATA_DIR "/three.proto"));
+        addVariants(contentOf(TEST_DATA_DIR "/huge_image.proto"));
         QVERIFY(m_variants.size() > 10000);
         if (__sanitizer_install_malloc_and_free_hooks)
             __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree);

@@ -39,16 +39,23 @@ def qbytes(b):
     return struct.pack('>I', len(b)) + b
 
 
+def png_chunk(kind, data):
+    return (struct.pack('>I', len(data)) + kind + data +
+            struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff))
+
+
+def png_file(width, height, raw):
+    """An 8-bit RGBA PNG whose IDAT holds `raw` compressed, all checksums right."""
+    return (b'\x89PNG\r\n\x1a\n' +
+            png_chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)) +
+            png_chunk(b'IDAT', zlib.compress(raw)) + png_chunk(b'IEND', b''))
+
+
 def png_rgba(width, height, pixels):
-    def chunk(kind, data):
-        return (struct.pack('>I', len(data)) + kind + data +
-                struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff))
     raw = b''
     for y in range(height):
         raw += b'\x00' + b''.join(bytes(p) for p in pixels[y * width:(y + 1) * width])
-    return (b'\x89PNG\r\n\x1a\n' +
-            chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)) +
-            chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+    return png_file(width, height, raw)
 
 
 def qimage(png):
@@ -162,6 +169,10 @@ write('full.proto', container([full_record(png, True)]))
 write('layout.proto', container([full_record(None, False)]))
 write('three.proto', container([small_record(1, 'Первая'), small_record(2, 'Вторая'),
                                 small_record(3, 'Третья')]))
+# A well-formed PNG header that claims 30000 x 30000 pixels over a few bytes of data.
+write('huge_image.proto', container([head(9, 'big', 1, 1, False, NULL, NULL) +
+                                     picture('x', 1, 1, png_file(30000, 30000, b'\0' * 1000)) +
+                                     counted([]) + counted([]) + counted([]) + counted([])]))
 write('empty.proto', b'')
 write('three_bytes.proto', b'\x01\x00\x00')
 write('zero_count.proto', struct.pack('<i', 0))
