@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+
+// For tests that need a network of their own (hosts that never answer, fixed ports nobody else
+// holds, ICMP settings of their own): the test executable runs itself again inside a fresh
+// network namespace built by scripts/netns-run with the given options. The namespace has no
+// name and disappears with the test, so nothing is left behind even when the test crashes.
+namespace NetworkNamespace {
+
+// True when this process is the command that scripts/netns-run started.
+bool inside();
+
+// Unless inside() already, replaces the process by scripts/netns-run <options> -- <argv>; it
+// returns only inside the namespace. A failure to start the helper ends the process with a
+// message.
+void enter(int argc, char **argv, const QStringList &options);
+
+} // namespace NetworkNamespace
+
+// A Qt Test main() that first moves into a namespace of its own, e.g.
+//   ZELKON_NETNS_TEST_MAIN(QCoreApplication, TestEchoSweep, "--silent", "10.99.0.0/16")
+#define ZELKON_NETNS_TEST_MAIN(Application, TestObject, ...)                                      \
+    int main(int argc, char *argv[])                                                             \
+    {                                                                                            \
+        NetworkNamespace::enter(argc, argv, QStringList{__VA_ARGS__});                           \
+        Application app(argc, argv);                                                             \
+        TestObject tc;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                               \
+        return QTest::qExec(&tc, argc, argv);                                                    \
+    }
