@@ -1,0 +1,101 @@
+#include "ConsoleQuery.h"
+
+QHostAddress ConsoleQuery::lenientAddress(const QString &text)
+{
+    quint32 parts[5] = {0, 0, 0, 0, 0};
+    int index = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9') {
+            parts[index] = qMin<quint32>(parts[index] * 10 + (u - '0'), 255);
+        } else if (u == '.' && index <= 3) {
+            ++index;
+        }
+    }
+    return QHostAddress((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
+}
+
+QByteArray ConsoleQuery::stateRequest(quint8 sequence)
+{
+    QByteArray request("PS\xD2", 3);
+    request += char(sequence);
+    return request;
+}
+
+bool ConsoleQuery::readStateAnswer(const QByteArray &datagram, quint8 sequence, QByteArray *text)
+{
+    if (datagram.size() < 4 || datagram[0] != 'P' || datagram[1] != 'S' ||
+        quint8(datagram[2]) != 0xD3 || quint8(datagram[3]) != sequence)
+        return false;
+    QByteArray piece = datagram.mid(4, kMaxStateText);
+    const int end = piece.indexOf('\0');
+    if (end >= 0)
+        piece.truncate(end);
+    *text = piece;
+    return true;
+}
+
+QByteArray ConsoleQuery::sysDescrRequest(quint8 r1, quint8 r2)
+{
+    QByteArray request = QByteArray::fromHex("3028"
+                                             "020101"
+                                             "0407") +
+                         QByteArray("kestrel") +
+                         QByteArray::fromHex("a01a"
+                                             "02020000"
+                                             "020100"
+                                             "020100"
+                                             "300e"
+                                             "300c"
+                                             "06082b06010201010100"
+                                             "0500");
+    request[18] = char(r1);
+    request[19] = char(r2);
+    return request;
+}
+
+bool ConsoleQuery::readSysDescr(const QByteArray &datagram, QByteArray *value)
+{
+    static const QByteArray tail = QByteArray::fromHex("0601020101010004");
+    if (datagram.isEmpty() || quint8(datagram[0]) != 0x30)
+        return false;
+    for (int p = 30; p <= 39; ++p) {
+        if (datagram.size() < p + tail.size() + 1)
+            return false;
+        if (datagram.mid(p, tail.size()) != tail)
+            continue;
+        // The string's length: short form, or the long form an agent uses past 127 bytes.
+        int at = p + tail.size();
+        const int first = quint8(datagram[at++]);
+        qint64 length = first;
+        if (first & 0x80) {
+            const int bytes = first & 0x7F;
+            if (bytes == 0 || bytes > 2 || datagram.size() < at + bytes)
+                return false;
+            length = 0;
+            for (int i = 0; i < bytes; ++i)
+                length = (length << 8) | quint8(datagram[at++]);
+        }
+        if (length > datagram.size() - at)
+            return false;
+        QByteArray string = datagram.mid(at, int(length));
+        const int end = string.indexOf('\0');
+        if (end >= 0)
+            string.truncate(end);
+        *value = string;
+        return true;
+    }
+    return false;
+}
+
+QString ConsoleQuery::echoLine(const IcmpEcho::Result &result)
+{
+    if (result.error != 0)
+        return QStringLiteral("Ping(ICMP): неудачно (error:%1)\r\n").arg(result.error);
+    const QString time =
+        result.roundTripMs == 0 ? QStringLiteral("<1") : QString::number(result.roundTripMs);
+    return QStringLiteral("Ping(ICMP): ответ от %1: TTL=%2, время %3 мс\r\n")
+        .arg(QHostAddress(result.from).toString())
+        .arg(result.ttl)
+        .arg(time);
+}

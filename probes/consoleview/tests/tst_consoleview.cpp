@@ -1,0 +1,436 @@
+#include "ConsoleQuery.h"
+#include "ConsoleSimulator.h"
+#include "ModalAnswerer.h"
+#include "NetworkNamespace.h"
+#include "w_ps_stat.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "Пульт диспетчера ПС-4: имитатор для проверки чтения длинного описания системы агентом");
+const QStringList kPages{QStringLiteral("ПС-4 №17: исправен\r\n"),
+                         QStringLiteral("Линия 1: в работе\r\n"),
+                         QStringLiteral("Линия 2: свободна\r\n")};
+const QString kEchoLine = QStringLiteral(
+    "Ping\\(ICMP\\): ответ от 127\\.0\\.0\\.1: TTL=64, время (<1|[0-9]+) мс\\r\\n");
+
+QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
+
+// The agent ends with the test, also when the test crashes, so the namespace goes with them.
+class AgentProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
+
+} // namespace
+
+class TestConsoleView : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    AgentProcess m_snmpd;
+    ConsoleSimulator *m_console = nullptr;
+
+    static QSettings lastSettings()
+    {
+        return QSettings(QSettings::UserScope, QStringLiteral("Tarvel"),
+                         QStringLiteral("consoleview"));
+    }
+
+    static QPushButton *getButton(w_ps_stat &w)
+    {
+        return w.findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+    }
+
+    // What the operator types into the file name field of a file dialog (selectFile leaves a
+    // focused field alone).
+    static void typeFileName(QFileDialog *d, const QString &path)
+    {
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(path);
+    }
+
+    // A query from start to finish: the Get button goes grey and comes back.
+    static void query(w_ps_stat &w, const QString &address)
+    {
+        auto *edit = w.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        edit->setText(address);
+        QTest::mouseClick(getButton(w), Qt::LeftButton);
+        QVERIFY(!getButton(w)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+
+        // A real SNMP agent on the console's address, reporting a description long enough
+        // for the agent to use long-form BER lengths.
+        QFile conf(m_dir.filePath(QStringLiteral("snmpd.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("agentaddress udp:127.0.0.1:161\n"
+                   "rocommunity kestrel 127.0.0.1\n"
+                   "sysdescr " + kDescription.toUtf8() + "\n");
+        conf.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), m_dir.path());
+        env.insert(QStringLiteral("MIBS"), QString());
+        m_snmpd.setProcessEnvironment(env);
+        m_snmpd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_snmpd.start(QStringLiteral("/usr/sbin/snmpd"),
+                      {QStringLiteral("-f"), QStringLiteral("-C"), QStringLiteral("-c"),
+                       conf.fileName(), QStringLiteral("-Lf"),
+                       m_dir.filePath(QStringLiteral("snmpd.log"))});
+        QVERIFY2(m_snmpd.waitForStarted(), "snmpd (package snmpd) is needed");
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (probe.writeDatagram(ConsoleQuery::sysDescrRequest(1, 1), QHostAddress::LocalHost,
+                                 161),
+             probe.waitForReadyRead(200)),
+            15000);
+
+        m_console = new ConsoleSimulator(this);
+        QString error;
+        QVERIFY2(m_console->listen(QHostAddress::LocalHost, ConsoleSimulator::kPort, &error),
+                 qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        m_snmpd.terminate();
+        m_snmpd.waitForFinished();
+    }
+
+    void init()
+    {
+        m_console->setPages(kPages);
+        m_console->setSequenceOffset(0);
+        m_console->setSilent(false);
+        m_console->clearRequests();
+        lastSettings().remove(QStringLiteral("LastIP"));
+    }
+
+    void lenientAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("plain") << "10.1.2.3" << "10.1.2.3";
+        QTest::newRow("capped") << "10.1.2.300" << "10.1.2.255";
+        QTest::newRow("mask blanks") << "10 .1  .2  .3  " << "10.1.2.3";
+        QTest::newRow("letters and blanks") << "10. 1 .x2.300" << "10.1.2.255";
+        QTest::newRow("missing part") << "1.2.3" << "1.2.3.0";
+        QTest::newRow("fifth part dropped") << "1.2.3.4.5" << "1.2.3.4";
+        QTest::newRow("empty") << "" << "0.0.0.0";
+        QTest::newRow("non-ASCII digits ignored") << QString::fromUtf8("1٢.0.0.1") << "1.0.0.1";
+    }
+    void lenientAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QCOMPARE(ConsoleQuery::lenientAddress(text).toString(), address);
+    }
+
+    void stateAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<int>("sequence");
+        QTest::addColumn<bool>("counts");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("piece") << QByteArray("PS\xD3\x02" "abc\0xyz", 10) << 2 << true
+                               << QByteArray("abc");
+        QTest::newRow("ended by the datagram") << QByteArray("PS\xD3\x02" "abc") << 2 << true
+                                               << QByteArray("abc");
+        QTest::newRow("empty piece") << QByteArray("PS\xD3\x05\0", 5) << 5 << true << QByteArray();
+        QTest::newRow("header only") << QByteArray("PS\xD3\x05") << 5 << true << QByteArray();
+        QTest::newRow("sequence 255") << QByteArray("PS\xD3\xFF" "z") << 255 << true
+                                      << QByteArray("z");
+        QTest::newRow("wrong sequence") << QByteArray("PS\xD3\x03" "abc") << 2 << false
+                                        << QByteArray();
+        QTest::newRow("wrong kind") << QByteArray("PS\xD2\x02" "abc") << 2 << false << QByteArray();
+        QTest::newRow("wrong signature") << QByteArray("PX\xD3\x02" "abc") << 2 << false
+                                         << QByteArray();
+        QTest::newRow("short") << QByteArray("PS\xD3") << 2 << false << QByteArray();
+        QTest::newRow("longest text") << QByteArray("PS\xD3\x01") + QByteArray(2000, 'a') << 1
+                                      << true << QByteArray(1536, 'a');
+    }
+    void stateAnswer()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(int, sequence);
+        QFETCH(bool, counts);
+        QFETCH(QByteArray, text);
+        QByteArray piece("untouched");
+        QCOMPARE(ConsoleQuery::readStateAnswer(datagram, quint8(sequence), &piece), counts);
+        if (counts)
+            QCOMPARE(piece, text);
+    }
+
+    void sysDescrRequest()
+    {
+        const QByteArray r = ConsoleQuery::sysDescrRequest(0x21, 0xFE);
+        QCOMPARE(r.size(), 42);
+        QCOMPARE(r, hex("302802010104076b65737472656ca01a0202" "21fe" "020100020100300e300c"
+                        "06082b060102010101000500"));
+    }
+
+    void sysDescrAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QByteArray>("value");
+        // A GetResponse as an agent sends it, with a 2-byte request-id: the value at 42.
+        const QByteArray head = hex("302f02010104076b65737472656ca22102020101020100020100"
+                                    "3015301306082b06010201010100");
+        QTest::newRow("agent") << head + hex("0405") + "Pult1" << true << QByteArray("Pult1");
+        // The end of the OID at position p, the value at p + 9: found for p from 30 to 39.
+        const auto at = [](int p, const QByteArray &value) {
+            QByteArray d(p, '\x01');
+            d[0] = '\x30';
+            return d + hex("0601020101010004") + char(value.size()) + value;
+        };
+        QTest::newRow("value at 38") << at(29, "ok") << false << QByteArray();
+        QTest::newRow("value at 39") << at(30, "ok") << true << QByteArray("ok");
+        QTest::newRow("value at 48") << at(39, "ok") << true << QByteArray("ok");
+        QTest::newRow("value at 49") << at(40, "ok") << false << QByteArray();
+        QTest::newRow("zero byte ends it") << head + hex("0405") + QByteArray("ab\0cd", 5) << true
+                                           << QByteArray("ab");
+        QTest::newRow("long form") << head + hex("048181") + QByteArray(129, 'x') << true
+                                   << QByteArray(129, 'x');
+        QTest::newRow("length past the end") << head + hex("0410") + "short" << false
+                                             << QByteArray();
+        QTest::newRow("long form past the end") << head + hex("0482ffff") + "x" << false
+                                                << QByteArray();
+        QTest::newRow("cut inside the length") << head + hex("0482") << false << QByteArray();
+        QTest::newRow("not a sequence") << QByteArray("\x31") + head.mid(1) + hex("0401") + "a"
+                                        << false << QByteArray();
+        QTest::newRow("other OID") << head.left(40) + hex("02") + hex("0401") + "a" << false
+                                   << QByteArray();
+        QTest::newRow("empty") << QByteArray() << false << QByteArray();
+    }
+    void sysDescrAnswer()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(bool, found);
+        QFETCH(QByteArray, value);
+        QByteArray got;
+        QCOMPARE(ConsoleQuery::readSysDescr(datagram, &got), found);
+        if (found)
+            QCOMPARE(got, value);
+    }
+
+    void echoLine_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("fast") << 0 << qint64(0)
+                              << "Ping(ICMP): ответ от 10.1.2.3: TTL=61, время <1 мс\r\n";
+        QTest::newRow("slow") << 0 << qint64(250)
+                              << "Ping(ICMP): ответ от 10.1.2.3: TTL=61, время 250 мс\r\n";
+        QTest::newRow("failed") << ETIMEDOUT << qint64(0)
+                                << "Ping(ICMP): неудачно (error:110)\r\n";
+    }
+    void echoLine()
+    {
+        QFETCH(int, error);
+        QFETCH(qint64, ms);
+        QFETCH(QString, line);
+        IcmpEcho::Result r;
+        r.error = error;
+        r.from = QHostAddress("10.1.2.3").toIPv4Address();
+        r.ttl = 61;
+        r.roundTripMs = ms;
+        QCOMPARE(ConsoleQuery::echoLine(r), line);
+    }
+
+    // The whole query against the simulator and the real agent: state pages first, then the
+    // echo and the description.
+    void queryShowsEverything()
+    {
+        w_ps_stat w;
+        w.Set_Start_IP(QStringLiteral("127.0.0.1"));
+        w.show();
+        QTRY_VERIFY(!getButton(w)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), 10000);
+        QCOMPARE(m_console->requests(), (QList<int>{1, 2, 3, 4}));
+
+        const QString text = w.shownText();
+        const QString pages = kPages.join(QString());
+        QVERIFY2(text.startsWith(pages + QStringLiteral("\r\n")), qPrintable(text));
+        const QString rest = text.mid(pages.size() + 2);
+        const QString snmp = QStringLiteral("SNMP sysDescr=«") + kDescription +
+                             QStringLiteral("»\r\n");
+        // The echo usually comes before the answer; a slow one is appended after it.
+        const QRegularExpression whole(QStringLiteral("^(%1%2|%2%1)$")
+                                           .arg(kEchoLine, QRegularExpression::escape(snmp)));
+        QVERIFY2(whole.match(rest).hasMatch(), qPrintable(rest));
+        QCOMPARE(w.findChild<QPlainTextEdit *>()->toPlainText().remove(QLatin1Char('\r')),
+                 QString(text).remove(QLatin1Char('\r')));
+    }
+
+    // A console that answers nothing: no text of its own, the echo's failure and the SNMP
+    // silence, after the state text's second and the agent's second.
+    void silentConsole()
+    {
+        w_ps_stat w;
+        w.show();
+        QElapsedTimer clock;
+        clock.start();
+        query(w, QStringLiteral("10.99.0.1"));
+        QVERIFY(clock.elapsed() >= 1800); // two 1000 ms timers, coarse
+        QCOMPARE(w.shownText(), QStringLiteral("\r\nPing(ICMP): неудачно (error:%1)\r\n"
+                                               "SNMP: нет ответа\r\n")
+                                    .arg(ETIMEDOUT));
+    }
+
+    void wrongSequenceCountsAsSilence()
+    {
+        m_console->setSequenceOffset(1);
+        w_ps_stat w;
+        w.show();
+        query(w, QStringLiteral("127.0.0.1"));
+        QCOMPARE(m_console->requests(), QList<int>{1});
+        QVERIFY2(w.shownText().startsWith(QStringLiteral("\r\nPing(ICMP)")),
+                 qPrintable(w.shownText()));
+        QVERIFY(w.shownText().contains(QStringLiteral("SNMP sysDescr=«")));
+    }
+
+    void startWithoutAddressWaits()
+    {
+        lastSettings().setValue(QStringLiteral("LastIP"), QStringLiteral("10.1.2.3"));
+        w_ps_stat w;
+        w.show();
+        auto *edit = w.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        QCOMPARE(ConsoleQuery::lenientAddress(edit->text()).toString(),
+                 QStringLiteral("10.1.2.3"));
+        QTest::qWait(100);
+        QVERIFY(getButton(w)->isEnabled());
+        QCOMPARE(w.state(), int(w_ps_stat::Idle));
+        QVERIFY(m_console->requests().isEmpty());
+    }
+
+    void startAddressIsRemembered()
+    {
+        {
+            w_ps_stat w;
+            w.Set_Start_IP(QStringLiteral("10.99.1.2"));
+            w.show();
+            QTRY_VERIFY(!getButton(w)->isEnabled());
+        }
+        QCOMPARE(lastSettings().value(QStringLiteral("LastIP")).toString(),
+                 QStringLiteral("10.99.1.2"));
+    }
+
+    void typedAddressIsReadLeniently()
+    {
+        {
+            w_ps_stat w;
+            w.show();
+            auto *edit = w.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("10.1.2.300"));
+        }
+        QCOMPARE(lastSettings().value(QStringLiteral("LastIP")).toString(),
+                 QStringLiteral("10.1.2.255"));
+    }
+
+    void noAddressIsRefused()
+    {
+        ModalAnswerer answerer;
+        w_ps_stat w;
+        w.show();
+        w.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QStringLiteral("0.0.0.0"));
+        QTest::mouseClick(getButton(w), Qt::LeftButton);
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("ОШИБКА!"));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Введите IP адрес!"));
+        QVERIFY(getButton(w)->isEnabled());
+        QCOMPARE(w.state(), int(w_ps_stat::Idle));
+    }
+
+    void addressColour()
+    {
+        w_ps_stat w;
+        w.show();
+        auto *edit = w.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("10.1.2.300"));
+        QCOMPARE(edit->palette().color(QPalette::Base), QColor(255, 128, 128));
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("10.1.2.30"));
+        QVERIFY(edit->palette().color(QPalette::Base) != QColor(255, 128, 128));
+    }
+
+    void savedFileStartsWithByteOrderMark()
+    {
+        w_ps_stat w;
+        w.show();
+        query(w, QStringLiteral("127.0.0.1"));
+        const QString path = m_dir.filePath(QStringLiteral("state.txt"));
+        ModalAnswerer answerer;
+        answerer.answerWith([&](QWidget *dialog) {
+            auto *d = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(d);
+            QCOMPARE(d->windowTitle(), QStringLiteral("Сохранение текста в файл"));
+            typeFileName(d, path);
+            static_cast<QDialog *>(d)->accept();
+        });
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_3")),
+                          Qt::LeftButton);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(bytes.mid(3)), w.shownText());
+    }
+
+    void failedSaveIsReported()
+    {
+        w_ps_stat w;
+        w.show();
+        ModalAnswerer answerer;
+        answerer.answerWith([&](QWidget *dialog) {
+            auto *d = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(d);
+            // A file where a folder should be: nothing can be written below it.
+            typeFileName(d, m_dir.filePath(QStringLiteral("snmpd.conf/state.txt")));
+            static_cast<QDialog *>(d)->done(QDialog::Accepted);
+        });
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("pushButton_3")),
+                          Qt::LeftButton);
+        QVERIFY(answerer.waitHandled(2));
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("ОШИБКА!"));
+        QVERIFY(answerer.seen().at(1).text.startsWith(QStringLiteral("Ошибка записи файла")));
+    }
+};
+
+ZELKON_NETNS_TEST_MAIN(QApplication, TestConsoleView, "--silent", "10.99.0.0/16")
+
+#include "tst_consoleview.moc"

@@ -1,0 +1,79 @@
+#include "ConsoleSimulator.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+ConsoleSimulator::ConsoleSimulator(QObject *parent) : QObject(parent)
+{
+}
+
+void ConsoleSimulator::setPages(const QStringList &pages)
+{
+    m_pages.clear();
+    for (const QString &page : pages)
+        m_pages << toCp866(page);
+}
+
+bool ConsoleSimulator::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    delete m_socket;
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(address, port, QUdpSocket::DontShareAddress)) {
+        if (error)
+            *error = QStringLiteral("cannot listen on %1:%2: %3")
+                         .arg(address.toString())
+                         .arg(port)
+                         .arg(m_socket->errorString());
+        delete m_socket;
+        m_socket = nullptr;
+        return false;
+    }
+    connect(m_socket, &QUdpSocket::readyRead, this, &ConsoleSimulator::readDatagrams);
+    return true;
+}
+
+void ConsoleSimulator::readDatagrams()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram request = m_socket->receiveDatagram(65536);
+        const QByteArray data = request.data();
+        if (data.size() != 4 || data[0] != 'P' || data[1] != 'S' || quint8(data[2]) != 0xD2)
+            continue;
+        const int sequence = quint8(data[3]);
+        m_requests << sequence;
+        emit requestReceived(sequence);
+        if (m_silent)
+            continue;
+        // Sequence 1 asks for the first page, and so on; past the last page the text is empty.
+        const int page = (sequence + 255) % 256;
+        QByteArray answer("PS\xD3", 3);
+        answer += char(quint8(sequence + m_sequenceOffset));
+        if (page < m_pages.size())
+            answer += m_pages.at(page);
+        answer += '\0';
+        m_socket->writeDatagram(answer, request.senderAddress(), quint16(request.senderPort()));
+    }
+}
+
+QByteArray ConsoleSimulator::toCp866(const QString &text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x80)
+            out += char(u);
+        else if (u >= 0x0410 && u <= 0x043F) // А..Я а..п
+            out += char(0x80 + (u - 0x0410));
+        else if (u >= 0x0440 && u <= 0x044F) // р..я
+            out += char(0xE0 + (u - 0x0440));
+        else if (u == 0x0401) // Ё
+            out += char(0xF0);
+        else if (u == 0x0451) // ё
+            out += char(0xF1);
+        else if (u == 0x2116) // №
+            out += char(0xFC);
+        else
+            out += '?';
+    }
+    return out;
+}
