@@ -86,6 +86,49 @@ quint16 nextIdentifier()
     return quint16((quint32(getpid()) * 2654435761u) + counter.fetch_add(1) * 40503u);
 }
 
+// One message of a datagram socket with its sender and its control data.
+struct ReceivedMessage
+{
+    unsigned char data[2048];
+    unsigned char controlBytes[512];
+    sockaddr_in name{};
+    msghdr header{};
+    iovec io{};
+    int length = -1;
+
+    bool read(int fd, int flags)
+    {
+        io = {data, sizeof data};
+        header.msg_name = &name;
+        header.msg_namelen = sizeof name;
+        header.msg_iov = &io;
+        header.msg_iovlen = 1;
+        header.msg_control = controlBytes;
+        header.msg_controllen = sizeof controlBytes;
+        const ssize_t n = ::recvmsg(fd, &header, flags | MSG_DONTWAIT);
+        length = int(n);
+        return n >= 0;
+    }
+
+    // The sender's address, 0 when the message named none.
+    quint32 sender() const
+    {
+        return header.msg_namelen >= sizeof name && name.sin_family == AF_INET
+                   ? ntohl(name.sin_addr.s_addr)
+                   : 0;
+    }
+
+    // The IP-level control data of that type, when it holds at least size bytes.
+    const unsigned char *control(int type, size_t size)
+    {
+        for (cmsghdr *c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == type && c->cmsg_len >= CMSG_LEN(size))
+                return CMSG_DATA(c);
+        }
+        return nullptr;
+    }
+};
+
 sockaddr_in socketAddress(quint32 address)
 {
     sockaddr_in sa{};
@@ -211,36 +254,22 @@ bool IcmpSocket::receive(IcmpMessage *message)
 bool IcmpSocket::receiveError(IcmpMessage *message)
 {
     for (;;) {
-        unsigned char data[576];
-        unsigned char control[512];
-        sockaddr_in name{};
-        iovec io{data, sizeof data};
-        msghdr msg{};
-        msg.msg_name = &name;
-        msg.msg_namelen = sizeof name;
-        msg.msg_iov = &io;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(m_fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
-        if (n < 0) {
+        ReceivedMessage m;
+        if (!m.read(m_fd, MSG_ERRQUEUE)) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        const sock_extended_err *ee = nullptr;
-        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR)
-                ee = reinterpret_cast<const sock_extended_err *>(CMSG_DATA(c));
-        }
+        const auto *ee = reinterpret_cast<const sock_extended_err *>(
+            m.control(IP_RECVERR, sizeof(sock_extended_err) + sizeof(sockaddr_in)));
         // The data are our own request as it was sent: its sequence number says which one.
-        if (!ee || n < kHeaderSize || data[0] != kEchoRequest)
+        if (!ee || m.length < kHeaderSize || m.data[0] != kEchoRequest)
             continue;
         if (ee->ee_origin != SO_EE_ORIGIN_ICMP && ee->ee_origin != SO_EE_ORIGIN_LOCAL)
             continue;
         message->kind = IcmpMessage::ErrorReport;
-        message->sequence = readBig16(data + 6);
-        message->target = msg.msg_namelen >= sizeof name ? ntohl(name.sin_addr.s_addr) : 0;
+        message->sequence = readBig16(m.data + 6);
+        message->target = m.sender();
         const auto *offender = reinterpret_cast<const sockaddr_in *>(SO_EE_OFFENDER(ee));
         message->from = offender->sin_family == AF_INET ? ntohl(offender->sin_addr.s_addr) : 0;
         message->ttl = -1;
@@ -252,40 +281,26 @@ bool IcmpSocket::receiveError(IcmpMessage *message)
 bool IcmpSocket::receiveDatagram(IcmpMessage *message)
 {
     for (;;) {
-        unsigned char data[2048];
-        unsigned char control[256];
-        sockaddr_in from{};
-        iovec io{data, sizeof data};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &io;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(m_fd, &msg, MSG_DONTWAIT);
-        if (n < 0) {
+        ReceivedMessage m;
+        if (!m.read(m_fd, 0)) {
             // A report's error is handed once to the next call: it was queued as well, so it
             // is read from the error queue, not here.
             if (errno == EINTR || isReportedError(errno))
                 continue;
             return false;
         }
-        if (n < kHeaderSize || data[0] != kEchoReply || msg.msg_namelen < sizeof from)
+        if (m.length < kHeaderSize || m.data[0] != kEchoReply || m.sender() == 0)
             continue;
         message->kind = IcmpMessage::EchoReply;
-        message->sequence = readBig16(data + 6);
-        message->from = ntohl(from.sin_addr.s_addr);
+        message->sequence = readBig16(m.data + 6);
+        message->from = m.sender();
         message->target = message->from;
         message->error = 0;
         message->ttl = -1;
-        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL &&
-                c->cmsg_len >= CMSG_LEN(sizeof(int))) {
-                int ttl = 0;
-                std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
-                message->ttl = ttl;
-            }
+        if (const unsigned char *ttl = m.control(IP_TTL, sizeof(int))) {
+            int value = 0;
+            std::memcpy(&value, ttl, sizeof value);
+            message->ttl = value;
         }
         return true;
     }

@@ -1,5 +1,6 @@
 #include "EchoScanner.h"
 #include "EchoSweep.h"
+#include "FreshRegistry.h"
 #include "NetworkNamespace.h"
 #include "account/SettingsWords.h"
 
@@ -7,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -39,27 +39,19 @@ class TestEchoSweep : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    FreshRegistry m_registry;
 
-    QString registryPath() const { return m_dir.filePath(QStringLiteral("registry.ini")); }
-
-    // MonP with the given polling period, or no MonP at all.
+    // A registry (inherited by echosweep) whose MonP has the given polling period, or that has
+    // no MonP at all.
     void setPeriod(std::optional<int> seconds)
     {
-        QFile::remove(registryPath());
+        m_registry.next();
         if (seconds) {
             MonPWord word;
             word.pollPeriod = quint16(*seconds);
             SettingsWords::writeRaw(SettingsWords::defaultGroup(), QLatin1String(MonPWord::name),
                                     word.encode());
         }
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZELKON_REGISTRY"), registryPath());
-        return env;
     }
 
     struct Run
@@ -73,7 +65,6 @@ class TestEchoSweep : public QObject
     Run runSweep(const QStringList &arguments, int limitMs = 60000)
     {
         QProcess p;
-        p.setProcessEnvironment(environment());
         QElapsedTimer clock;
         clock.start();
         p.start(QStringLiteral(ECHOSWEEP), arguments);
@@ -93,12 +84,6 @@ class TestEchoSweep : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        qputenv("ZELKON_REGISTRY", registryPath().toLocal8Bit());
-    }
-
     void parseAddress_data()
     {
         QTest::addColumn<QString>("argument");
@@ -253,7 +238,6 @@ private slots:
     {
         setPeriod(4);
         QProcess p;
-        p.setProcessEnvironment(environment());
         p.start(QStringLiteral(ECHOSWEEP), {QStringLiteral("10.99.0.4"), QStringLiteral("127.0.0.11")});
         QVERIFY(p.waitForStarted());
         QByteArray seen;
