@@ -20,12 +20,12 @@ void enter(int argc, char **argv, const QStringList &options);
 
 // A Qt Test main() that first moves into a namespace of its own, e.g.
 //   ZELKON_NETNS_TEST_MAIN(QCoreApplication, TestEchoSweep, "--silent", "10.99.0.0/16")
-#define ZELKON_NETNS_TEST_MAIN(Application, TestObject, ...)                                      \
-    int main(int argc, char *argv[])                                                             \
-    {                                                                                            \
-        NetworkNamespace::enter(argc, argv, QStringList{__VA_ARGS__});                           \
-        Application app(argc, argv);                                                             \
-        TestObject tc;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                               \
-        return QTest::qExec(&tc, argc, argv);                                                    \
+#define ZELKON_NETNS_TEST_MAIN(Application, TestObject, ...)                                       \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        NetworkNamespace::enter(argc, argv, QStringList{__VA_ARGS__});                             \
+        Application app(argc, argv);                                                               \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }

@@ -94,11 +94,12 @@ int main(int argc, char *argv[])
         if (!f.failure.isEmpty())
             out << "failed: " << f.failure << '\n';
         else
-            out << QString::number(f.medianMs).rightJustified(7) << " ms   " << f.answered
-                << " of " << count << " answered\n";
+            out << QString::number(f.medianMs).rightJustified(7) << " ms   " << f.answered << " of "
+                << count << " answered\n";
         out.flush();
     };
-    print(QStringLiteral("echosweep"), measure(QStringLiteral(ECHOSWEEP), addresses, {}, env, runs));
+    print(QStringLiteral("echosweep"),
+          measure(QStringLiteral(ECHOSWEEP), addresses, {}, env, runs));
 
     const QString fping = QStandardPaths::findExecutable(QStringLiteral("fping"));
     if (fping.isEmpty()) {

@@ -36,9 +36,9 @@ quint32 readBig32(const unsigned char *p)
 int unreachableError(int code)
 {
     switch (code) {
-    case 0: // network
-    case 6: // network unknown
-    case 9: // network prohibited
+    case 0:  // network
+    case 6:  // network unknown
+    case 9:  // network prohibited
     case 11: // network for type of service
         return ENETUNREACH;
     case 2:
@@ -122,7 +122,8 @@ struct ReceivedMessage
     const unsigned char *control(int type, size_t size)
     {
         for (cmsghdr *c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == type && c->cmsg_len >= CMSG_LEN(size))
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == type &&
+                c->cmsg_len >= CMSG_LEN(size))
                 return CMSG_DATA(c);
         }
         return nullptr;

@@ -61,10 +61,10 @@ namespace IcmpEcho {
 
 struct Result
 {
-    int error = 0;           // 0: an echo reply came; else an errno value (ETIMEDOUT: no answer)
-    quint32 from = 0;        // the address that replied
-    int ttl = -1;            // time to live of the reply
-    qint64 roundTripMs = 0;  // whole milliseconds from the request to the reply
+    int error = 0;          // 0: an echo reply came; else an errno value (ETIMEDOUT: no answer)
+    quint32 from = 0;       // the address that replied
+    int ttl = -1;           // time to live of the reply
+    qint64 roundTripMs = 0; // whole milliseconds from the request to the reply
 };
 
 // One echo request to one address; blocks until the reply, an error report or the time-out.

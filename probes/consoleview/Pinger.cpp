@@ -5,9 +5,7 @@
 
 #include <QtEndian>
 
-Pinger::Pinger(const QByteArray &payload, QObject *parent) : QObject(parent), m_payload(payload)
-{
-}
+Pinger::Pinger(const QByteArray &payload, QObject *parent) : QObject(parent), m_payload(payload) {}
 
 void Pinger::ku(unsigned long address)
 {

@@ -22,8 +22,7 @@
 namespace {
 QSettings userSettings()
 {
-    return QSettings(QSettings::UserScope, QStringLiteral("Tarvel"),
-                     QStringLiteral("consoleview"));
+    return QSettings(QSettings::UserScope, QStringLiteral("Tarvel"), QStringLiteral("consoleview"));
 }
 } // namespace
 
@@ -171,9 +170,9 @@ void w_ps_stat::on_pushButton_clicked()
 
 void w_ps_stat::on_pushButton_3_clicked()
 {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранение текста в файл"),
-                                                      QStringLiteral("./"),
-                                                      QStringLiteral("Текстовые файлы (*.txt)"));
+    const QString name = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранение текста в файл"), QStringLiteral("./"),
+        QStringLiteral("Текстовые файлы (*.txt)"));
     if (name.isEmpty())
         return;
     QSaveFile file(name);

@@ -19,8 +19,8 @@ constexpr qint64 kReserveMs = 500;
 struct Probe
 {
     quint32 target = 0;
-    quint32 sent = 0;       // echoes sent (or tried) so far
-    bool inFlight = false;  // the last echo waits for its answer
+    quint32 sent = 0;      // echoes sent (or tried) so far
+    bool inFlight = false; // the last echo waits for its answer
     bool done = false;
 };
 

@@ -24,8 +24,8 @@ bool EchoSweep::parseAddress(const QString &argument, quint32 *address)
 
 bool EchoSweep::readBudget(quint32 *budgetMs)
 {
-    const auto stored = SettingsWords::readRaw(SettingsWords::defaultGroup(),
-                                               QString::fromLatin1(MonPWord::name));
+    const auto stored =
+        SettingsWords::readRaw(SettingsWords::defaultGroup(), QString::fromLatin1(MonPWord::name));
     if (!stored)
         return false;
     const MonPWord word = MonPWord::decode(*stored);

@@ -3,9 +3,7 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
-ConsoleSimulator::ConsoleSimulator(QObject *parent) : QObject(parent)
-{
-}
+ConsoleSimulator::ConsoleSimulator(QObject *parent) : QObject(parent) {}
 
 void ConsoleSimulator::setPages(const QStringList &pages)
 {

@@ -42,9 +42,9 @@ int main(int argc, char *argv[])
     const QHostAddress where(parser.value(address));
     if (where.isNull() || !console.listen(where, quint16(parser.value(port).toUInt()), &error)) {
         QTextStream(stderr) << "consolesim: "
-                            << (where.isNull() ? QStringLiteral("bad address ") +
-                                                     parser.value(address)
-                                               : error)
+                            << (where.isNull()
+                                    ? QStringLiteral("bad address ") + parser.value(address)
+                                    : error)
                             << '\n';
         return 1;
     }

@@ -182,7 +182,7 @@ private slots:
     }
 };
 
-ZELKON_NETNS_TEST_MAIN(QCoreApplication, TestIcmpEcho, "--silent", "10.99.0.0/16",
-                       "--unreachable", "10.97.0.1/24", "--ping-group")
+ZELKON_NETNS_TEST_MAIN(QCoreApplication, TestIcmpEcho, "--silent", "10.99.0.0/16", "--unreachable",
+                       "10.97.0.1/24", "--ping-group")
 
 #include "tst_icmpecho.moc"

@@ -28,8 +28,8 @@ const QString kDescription = QStringLiteral(
 const QStringList kPages{QStringLiteral("ПС-4 №17: исправен\r\n"),
                          QStringLiteral("Линия 1: в работе\r\n"),
                          QStringLiteral("Линия 2: свободна\r\n")};
-const QString kEchoLine = QStringLiteral(
-    "Ping\\(ICMP\\): ответ от 127\\.0\\.0\\.1: TTL=64, время (<1|[0-9]+) мс\\r\\n");
+const QString kEchoLine =
+    QStringLiteral("Ping\\(ICMP\\): ответ от 127\\.0\\.0\\.1: TTL=64, время (<1|[0-9]+) мс\\r\\n");
 
 QByteArray hex(const char *h)
 {
@@ -96,7 +96,8 @@ private slots:
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write("agentaddress udp:127.0.0.1:161\n"
                    "rocommunity kestrel 127.0.0.1\n"
-                   "sysdescr " + kDescription.toUtf8() + "\n");
+                   "sysdescr " +
+                   kDescription.toUtf8() + "\n");
         conf.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), m_dir.path());
@@ -111,8 +112,7 @@ private slots:
         QUdpSocket probe;
         QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (probe.writeDatagram(ConsoleQuery::sysDescrRequest(1, 1), QHostAddress::LocalHost,
-                                 161),
+            (probe.writeDatagram(ConsoleQuery::sysDescrRequest(1, 1), QHostAddress::LocalHost, 161),
              probe.waitForReadyRead(200)),
             15000);
 
@@ -141,13 +141,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("address");
-        QTest::newRow("plain") << "10.1.2.3" << "10.1.2.3";
-        QTest::newRow("capped") << "10.1.2.300" << "10.1.2.255";
-        QTest::newRow("mask blanks") << "10 .1  .2  .3  " << "10.1.2.3";
-        QTest::newRow("letters and blanks") << "10. 1 .x2.300" << "10.1.2.255";
-        QTest::newRow("missing part") << "1.2.3" << "1.2.3.0";
-        QTest::newRow("fifth part dropped") << "1.2.3.4.5" << "1.2.3.4";
-        QTest::newRow("empty") << "" << "0.0.0.0";
+        QTest::newRow("plain") << "10.1.2.3"
+                               << "10.1.2.3";
+        QTest::newRow("capped") << "10.1.2.300"
+                                << "10.1.2.255";
+        QTest::newRow("mask blanks") << "10 .1  .2  .3  "
+                                     << "10.1.2.3";
+        QTest::newRow("letters and blanks") << "10. 1 .x2.300"
+                                            << "10.1.2.255";
+        QTest::newRow("missing part") << "1.2.3"
+                                      << "1.2.3.0";
+        QTest::newRow("fifth part dropped") << "1.2.3.4.5"
+                                            << "1.2.3.4";
+        QTest::newRow("empty") << ""
+                               << "0.0.0.0";
         QTest::newRow("non-ASCII digits ignored") << QString::fromUtf8("1٢.0.0.1") << "1.0.0.1";
     }
     void lenientAddress()
@@ -163,19 +170,27 @@ private slots:
         QTest::addColumn<int>("sequence");
         QTest::addColumn<bool>("counts");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("piece") << QByteArray("PS\xD3\x02" "abc\0xyz", 10) << 2 << true
-                               << QByteArray("abc");
-        QTest::newRow("ended by the datagram") << QByteArray("PS\xD3\x02" "abc") << 2 << true
-                                               << QByteArray("abc");
+        QTest::newRow("piece") << QByteArray("PS\xD3\x02"
+                                             "abc\0xyz",
+                                             10)
+                               << 2 << true << QByteArray("abc");
+        QTest::newRow("ended by the datagram") << QByteArray("PS\xD3\x02"
+                                                             "abc")
+                                               << 2 << true << QByteArray("abc");
         QTest::newRow("empty piece") << QByteArray("PS\xD3\x05\0", 5) << 5 << true << QByteArray();
         QTest::newRow("header only") << QByteArray("PS\xD3\x05") << 5 << true << QByteArray();
-        QTest::newRow("sequence 255") << QByteArray("PS\xD3\xFF" "z") << 255 << true
-                                      << QByteArray("z");
-        QTest::newRow("wrong sequence") << QByteArray("PS\xD3\x03" "abc") << 2 << false
-                                        << QByteArray();
-        QTest::newRow("wrong kind") << QByteArray("PS\xD2\x02" "abc") << 2 << false << QByteArray();
-        QTest::newRow("wrong signature") << QByteArray("PX\xD3\x02" "abc") << 2 << false
-                                         << QByteArray();
+        QTest::newRow("sequence 255") << QByteArray("PS\xD3\xFF"
+                                                    "z")
+                                      << 255 << true << QByteArray("z");
+        QTest::newRow("wrong sequence") << QByteArray("PS\xD3\x03"
+                                                      "abc")
+                                        << 2 << false << QByteArray();
+        QTest::newRow("wrong kind") << QByteArray("PS\xD2\x02"
+                                                  "abc")
+                                    << 2 << false << QByteArray();
+        QTest::newRow("wrong signature") << QByteArray("PX\xD3\x02"
+                                                       "abc")
+                                         << 2 << false << QByteArray();
         QTest::newRow("short") << QByteArray("PS\xD3") << 2 << false << QByteArray();
         QTest::newRow("longest text") << QByteArray("PS\xD3\x01") + QByteArray(2000, 'a') << 1
                                       << true << QByteArray(1536, 'a');
@@ -196,7 +211,9 @@ private slots:
     {
         const QByteArray r = ConsoleQuery::sysDescrRequest(0x21, 0xFE);
         QCOMPARE(r.size(), 42);
-        QCOMPARE(r, hex("302802010104076b65737472656ca01a0202" "21fe" "020100020100300e300c"
+        QCOMPARE(r, hex("302802010104076b65737472656ca01a0202"
+                        "21fe"
+                        "020100020100300e300c"
                         "06082b060102010101000500"));
     }
 
@@ -219,19 +236,19 @@ private slots:
         QTest::newRow("value at 39") << at(30, "ok") << true << QByteArray("ok");
         QTest::newRow("value at 48") << at(39, "ok") << true << QByteArray("ok");
         QTest::newRow("value at 49") << at(40, "ok") << false << QByteArray();
-        QTest::newRow("zero byte ends it") << head + hex("0405") + QByteArray("ab\0cd", 5) << true
-                                           << QByteArray("ab");
-        QTest::newRow("long form") << head + hex("048181") + QByteArray(129, 'x') << true
-                                   << QByteArray(129, 'x');
-        QTest::newRow("length past the end") << head + hex("0410") + "short" << false
-                                             << QByteArray();
-        QTest::newRow("long form past the end") << head + hex("0482ffff") + "x" << false
-                                                << QByteArray();
+        QTest::newRow("zero byte ends it")
+            << head + hex("0405") + QByteArray("ab\0cd", 5) << true << QByteArray("ab");
+        QTest::newRow("long form")
+            << head + hex("048181") + QByteArray(129, 'x') << true << QByteArray(129, 'x');
+        QTest::newRow("length past the end")
+            << head + hex("0410") + "short" << false << QByteArray();
+        QTest::newRow("long form past the end")
+            << head + hex("0482ffff") + "x" << false << QByteArray();
         QTest::newRow("cut inside the length") << head + hex("0482") << false << QByteArray();
-        QTest::newRow("not a sequence") << QByteArray("\x31") + head.mid(1) + hex("0401") + "a"
-                                        << false << QByteArray();
-        QTest::newRow("other OID") << head.left(40) + hex("02") + hex("0401") + "a" << false
-                                   << QByteArray();
+        QTest::newRow("not a sequence")
+            << QByteArray("\x31") + head.mid(1) + hex("0401") + "a" << false << QByteArray();
+        QTest::newRow("other OID")
+            << head.left(40) + hex("02") + hex("0401") + "a" << false << QByteArray();
         QTest::newRow("empty") << QByteArray() << false << QByteArray();
     }
     void sysDescrAnswer()
@@ -254,8 +271,7 @@ private slots:
                               << "Ping(ICMP): ответ от 10.1.2.3: TTL=61, время <1 мс\r\n";
         QTest::newRow("slow") << 0 << qint64(250)
                               << "Ping(ICMP): ответ от 10.1.2.3: TTL=61, время 250 мс\r\n";
-        QTest::newRow("failed") << ETIMEDOUT << qint64(0)
-                                << "Ping(ICMP): неудачно (error:110)\r\n";
+        QTest::newRow("failed") << ETIMEDOUT << qint64(0) << "Ping(ICMP): неудачно (error:110)\r\n";
     }
     void echoLine()
     {
@@ -285,11 +301,11 @@ private slots:
         const QString pages = kPages.join(QString());
         QVERIFY2(text.startsWith(pages + QStringLiteral("\r\n")), qPrintable(text));
         const QString rest = text.mid(pages.size() + 2);
-        const QString snmp = QStringLiteral("SNMP sysDescr=«") + kDescription +
-                             QStringLiteral("»\r\n");
+        const QString snmp =
+            QStringLiteral("SNMP sysDescr=«") + kDescription + QStringLiteral("»\r\n");
         // The echo usually comes before the answer; a slow one is appended after it.
-        const QRegularExpression whole(QStringLiteral("^(%1%2|%2%1)$")
-                                           .arg(kEchoLine, QRegularExpression::escape(snmp)));
+        const QRegularExpression whole(
+            QStringLiteral("^(%1%2|%2%1)$").arg(kEchoLine, QRegularExpression::escape(snmp)));
         QVERIFY2(whole.match(rest).hasMatch(), qPrintable(rest));
         QCOMPARE(w.findChild<QPlainTextEdit *>()->toPlainText().remove(QLatin1Char('\r')),
                  QString(text).remove(QLatin1Char('\r')));
@@ -328,8 +344,7 @@ private slots:
         w_ps_stat w;
         w.show();
         auto *edit = w.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
-        QCOMPARE(ConsoleQuery::lenientAddress(edit->text()).toString(),
-                 QStringLiteral("10.1.2.3"));
+        QCOMPARE(ConsoleQuery::lenientAddress(edit->text()).toString(), QStringLiteral("10.1.2.3"));
         QTest::qWait(100);
         QVERIFY(getButton(w)->isEnabled());
         QCOMPARE(w.state(), int(w_ps_stat::Idle));

@@ -159,9 +159,8 @@ private slots:
         // The settings are looked at before the arguments.
         QTest::newRow("no MonP") << false << QStringList{"127.0.0.1"} << QByteArray("net zelkon");
         QTest::newRow("no arguments") << true << QStringList{} << QByteArray("net ip");
-        QTest::newRow("no address")
-            << true << QStringList{"10.0.0", "10.0.0.1.5", "station.local"}
-            << QByteArray("err ip data. net ip");
+        QTest::newRow("no address") << true << QStringList{"10.0.0", "10.0.0.1.5", "station.local"}
+                                    << QByteArray("err ip data. net ip");
     }
     void failures()
     {
@@ -189,8 +188,7 @@ private slots:
         QTest::newRow("twice") << QStringList{"127.0.0.6", "127.0.0.6"}
                                << QStringList{line("127.0.0.6"), line("127.0.0.6")};
         QTest::newRow("silent and unreachable left out")
-            << QStringList{"10.99.0.1", "127.0.0.7", "10.97.0.2"}
-            << QStringList{line("127.0.0.7")};
+            << QStringList{"10.99.0.1", "127.0.0.7", "10.97.0.2"} << QStringList{line("127.0.0.7")};
         QTest::newRow("nobody answers") << QStringList{"10.99.0.2", "192.0.2.1"} << QStringList{};
     }
     void answeringAddresses()
@@ -238,7 +236,8 @@ private slots:
     {
         setPeriod(4);
         QProcess p;
-        p.start(QStringLiteral(ECHOSWEEP), {QStringLiteral("10.99.0.4"), QStringLiteral("127.0.0.11")});
+        p.start(QStringLiteral(ECHOSWEEP),
+                {QStringLiteral("10.99.0.4"), QStringLiteral("127.0.0.11")});
         QVERIFY(p.waitForStarted());
         QByteArray seen;
         while (!seen.contains('\n') && p.waitForReadyRead(10000))
