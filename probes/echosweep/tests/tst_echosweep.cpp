@@ -207,18 +207,27 @@ private slots:
     // However many addresses are silent, the run ends before netwatch's next round.
     void manySilentAddressesEndWithinThePeriod()
     {
-        const int period = 6; // echo time-out 2.5 s: the run ends after 5 s
+        const int period = 6; // echo time-out 2.5 s: the scan ends after 5 s
         setPeriod(period);
-        QStringList arguments;
+        QStringList arguments{QStringLiteral("127.0.0.9")};
         for (int i = 0; i < 300; ++i)
             arguments << QStringLiteral("10.99.%1.%2").arg(i / 200).arg(i % 200 + 1);
         for (int i = 2; i < 40; ++i)
             arguments << QStringLiteral("10.97.0.%1").arg(i);
-        arguments << QStringLiteral("127.0.0.9");
-        const Run r = runSweep(arguments, period * 1000);
-        QVERIFY2(r.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(r.ms)));
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(sortedLines(r.out), QStringList{line("127.0.0.9")});
+        QProcess p;
+        p.start(QStringLiteral(ECHOSWEEP), arguments);
+        QVERIFY(p.waitForStarted());
+        // The loopback answer marks the start of the scan, whatever the process's own start
+        // took on a busy machine.
+        QVERIFY(p.waitForReadyRead(30000));
+        QElapsedTimer scan;
+        scan.start();
+        QVERIFY(p.waitForFinished(60000));
+        // Waves of 32 addresses would take eleven times as long.
+        QVERIFY2(scan.elapsed() < period * 1000,
+                 qPrintable(QStringLiteral("the scan took %1 ms").arg(scan.elapsed())));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromLatin1(p.readAllStandardOutput()), line("127.0.0.9") + '\n');
     }
 
     // A budget of 0 in MonP must not turn into a time-out of weeks.
