@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// The suite's own encoder and decoder for the BER forms that SNMP uses with the stations.
+// It holds no state: every operation is static, and a BerCodec object on the stack serves as a
+// plain handle for callers that prefer to write codec.Encode_Integer(...).
+//
+// Encoders return the whole element (identifier, definite length, content). Decoders read the
+// element at the front of `buffer`; on success they store the value, hand back what follows the
+// element in `rest` (which may be the same object as `buffer`) and return 0. On any other result
+// nothing is stored and `rest` is untouched. Every length is held against the octets that remain,
+// so a damaged datagram gives a result code, never a read outside the buffer.
+class BerCodec
+{
+public:
+    // Identifiers of the types the suite speaks.
+    enum Identifier : quint8 {
+        TagInteger = 0x02,
+        TagOctetString = 0x04,
+        TagNull = 0x05,
+        TagOid = 0x06,
+        TagReal = 0x09,
+        TagSequence = 0x30,
+        TagIpAddress = 0x40,
+        TagCounter32 = 0x41,
+        TagGauge32 = 0x42,
+        TagTimeTicks = 0x43,
+        TagOpaque = 0x44,
+        TagCounter64 = 0x46,
+        TagUInteger32 = 0x47,
+        TagGetRequestPdu = 0xA0,
+        TagGetNextRequestPdu = 0xA1,
+        TagGetResponsePdu = 0xA2,
+        TagSetRequestPdu = 0xA3,
+        TagTrapPdu = 0xA4,
+    };
+
+    // Result codes of the decoders.
+    enum Result : int {
+        Ok = 0,
+        // Decode_Sequence / Decode_Ip_Address: wrong identifier.
+        NotSequence = 1,
+        // Lengths: content not filling the buffer, running past it, or a malformed length.
+        BadLength = 2,
+        NotInteger = 3,
+        NotOctetString = 4,
+        NotExpectedPdu = 5,
+        // Decode_Oid: wrong identifier; PDU decoders: content does not fill the buffer.
+        NotOid = 6,
+        PduLength = 6,
+        NotReal = 20,
+        BadRealSpecial = 21,
+        BadRealBase = 23,
+    };
+
+    static QByteArray Encode_Integer(qint32 value);
+    // Text goes out in Windows-1251, the same code page that Decode_Octet_String reads.
+    static QByteArray Encode_Octet_String(const QString &text);
+    static QByteArray Encode_Null();
+    static QByteArray Encode_Oid(const QString &oid);
+    static QByteArray Encode_Real(double value);
+    static QByteArray Encode_Sequence(const QByteArray &content);
+    static QByteArray Encode_Ip_Address(quint32 address);
+    static QByteArray Encode_Counter32(quint32 value);
+    static QByteArray Encode_Gauge32(quint32 value);
+    // Only the low 32 bits are encoded, the range of the type.
+    static QByteArray Encode_TimeTicks(quint64 value);
+    static QByteArray Encode_TimeTicks_Raw(const QByteArray &content);
+    static QByteArray Encode_Opaque(const QByteArray &octets);
+    static QByteArray Encode_Counter64(quint64 value);
+    static QByteArray Encode_UInteger32(quint32 value);
+    static QByteArray Encode_Get_Request_Pdu(const QByteArray &content);
+    static QByteArray Encode_Get_Next_Request_Pdu(const QByteArray &content);
+    static QByteArray Encode_Get_Response_Pdu(const QByteArray &content);
+    static QByteArray Encode_Set_Request_Pdu(const QByteArray &content);
+    static QByteArray Encode_Trap_Pdu(const QByteArray &content);
+
+    static int Decode_Integer(const QByteArray &buffer, QByteArray &rest, qint32 &value);
+    static int Decode_Octet_String(const QByteArray &buffer, QByteArray &rest, QString &text);
+    // Appends the dotted text to `oid`; the caller empties it first when it wants only this one.
+    static int Decode_Oid(const QByteArray &buffer, QByteArray &rest, QString &oid);
+    // Reads a REAL (0x09) or an Opaque (0x44) that carries an IEEE single.
+    static int Decode_Real(const QByteArray &buffer, QByteArray &rest, double &value);
+    static int Decode_Ip_Address(const QByteArray &buffer, QByteArray &rest, quint32 &address);
+    static int Decode_Counter32(const QByteArray &buffer, QByteArray &rest, quint32 &value);
+    static int Decode_Gauge32(const QByteArray &buffer, QByteArray &rest, quint32 &value);
+    static int Decode_TimeTicks(const QByteArray &buffer, QByteArray &rest, quint64 &value);
+    static int Decode_Opaque(const QByteArray &buffer, QByteArray &rest, QByteArray &octets);
+    static int Decode_Counter64(const QByteArray &buffer, QByteArray &rest, quint64 &value);
+    static int Decode_UInteger32(const QByteArray &buffer, QByteArray &rest, quint32 &value);
+
+    // The element must fill `buffer` exactly; `content` (may be `buffer`) receives its content.
+    static int Decode_Sequence(const QByteArray &buffer, QByteArray &content);
+    static int Decode_Get_Response_Pdu(const QByteArray &buffer, QByteArray &content);
+    static int Decode_Trap_Pdu(const QByteArray &buffer, QByteArray &content);
+
+    // Cuts the first element, whatever its identifier, off `buffer`. `rest` may be `buffer`.
+    static int Split_Element(const QByteArray &buffer, QByteArray &element, QByteArray &rest);
+};

@@ -1,0 +1,451 @@
+#include "snmp/ProSNMP.h"
+
+#include "platform/LegacyText.h"
+#include "snmp/BerCodec.h"
+
+namespace {
+
+QByteArray bigEndian(quint64 value, int octets)
+{
+    QByteArray out(octets, '\0');
+    for (int i = octets - 1; i >= 0; --i, value >>= 8)
+        out[i] = char(value & 0xFF);
+    return out;
+}
+
+// The octets read most significant first as an unsigned number; longer input keeps its low bits.
+quint64 unsignedFromOctets(const QByteArray &octets)
+{
+    quint64 value = 0;
+    for (char c : octets)
+        value = (value << 8) | quint8(c);
+    return value;
+}
+
+QString textUpToZero(const QByteArray &utf8)
+{
+    const int zero = utf8.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? utf8 : utf8.left(zero));
+}
+
+// Looks for `index` in one value map; on a hit encodes its value into `out`.
+template <typename Map, typename Encode>
+bool encodeFrom(const Map &map, int index, Encode encode, QByteArray &out)
+{
+    const auto it = map.constFind(index);
+    if (it == map.constEnd())
+        return false;
+    out = encode(it.value());
+    return true;
+}
+
+QByteArray message(quint8 version, const QString &community, const QByteArray &pdu)
+{
+    return BerCodec::Encode_Sequence(BerCodec::Encode_Integer(version) +
+                                     BerCodec::Encode_Octet_String(community) + pdu);
+}
+
+QByteArray requestHeader(qint32 requestId)
+{
+    return BerCodec::Encode_Integer(requestId) + BerCodec::Encode_Integer(0) +
+           BerCodec::Encode_Integer(0);
+}
+
+} // namespace
+
+ProSNMP::ProSNMP() = default;
+
+ProSNMP::~ProSNMP()
+{
+    Clear_All();
+}
+
+void ProSNMP::Clear_Values()
+{
+    m_count = 0;
+    m_oids.clear();
+    m_errorStatus = 0;
+    m_errorIndex = 0;
+    m_t1.clear();
+    m_t2.clear();
+    m_t3.clear();
+    m_t4.clear();
+    m_t5.clear();
+    m_t6.clear();
+    m_t7.clear();
+    m_t8.clear();
+    m_t9.clear();
+    m_t10.clear();
+    m_t11.clear();
+    m_t12.clear();
+    m_t13.clear();
+    m_t14.clear();
+    m_t15.clear();
+    m_t17.clear();
+    m_t18.clear();
+    m_t19.clear();
+    m_t20.clear();
+    m_t21.clear();
+    m_t33.clear();
+    m_t34.clear();
+    m_t35.clear();
+    m_t36.clear();
+    m_t37.clear();
+    m_t38.clear();
+    m_t48.clear();
+    m_t49.clear();
+    m_t50.clear();
+    m_t51.clear();
+    m_t66.clear();
+}
+
+void ProSNMP::Clear_All()
+{
+    Clear_Values();
+    m_wrongType.clear();
+    m_nullOids.clear();
+}
+
+QString ProSNMP::Get_Oid(int index) const
+{
+    if (index < 0 || index >= m_oids.size())
+        return QStringLiteral("empty");
+    return m_oids.at(index);
+}
+
+QByteArray ProSNMP::Get_Int_T33_Bytes(int i)
+{
+    return bigEndian(quint32(m_t33[i]), 4);
+}
+
+QByteArray ProSNMP::Get_UInt32_T34_Bytes(int i)
+{
+    return bigEndian(m_t34[i], 4);
+}
+
+QByteArray ProSNMP::Get_Counter32_T35_Bytes(int i)
+{
+    return bigEndian(m_t35[i], 4);
+}
+
+QByteArray ProSNMP::Get_Gauge32_T36_Bytes(int i)
+{
+    return bigEndian(m_t36[i], 4);
+}
+
+QByteArray ProSNMP::Get_Counter64_T37_Bytes(int i)
+{
+    return bigEndian(m_t37[i], 8);
+}
+
+QByteArray ProSNMP::Get_TimeTicks_T38_Bytes(int i)
+{
+    return bigEndian(m_t38[i], 8);
+}
+
+void ProSNMP::Set_Int_T33_Bytes(int i, const QByteArray &octets)
+{
+    m_t33.insert(i, qint32(quint32(unsignedFromOctets(octets))));
+}
+
+void ProSNMP::Set_UInt32_T34_Bytes(int i, const QByteArray &octets)
+{
+    m_t34.insert(i, quint32(unsignedFromOctets(octets)));
+}
+
+void ProSNMP::Set_Counter32_T35_Bytes(int i, const QByteArray &octets)
+{
+    m_t35.insert(i, quint32(unsignedFromOctets(octets)));
+}
+
+void ProSNMP::Set_Gauge32_T36_Bytes(int i, const QByteArray &octets)
+{
+    m_t36.insert(i, quint32(unsignedFromOctets(octets)));
+}
+
+void ProSNMP::Set_Counter64_T37_Bytes(int i, const QByteArray &octets)
+{
+    m_t37.insert(i, unsignedFromOctets(octets));
+}
+
+void ProSNMP::Set_TimeTicks_T38_Bytes(int i, const QByteArray &octets)
+{
+    m_t38.insert(i, unsignedFromOctets(octets));
+}
+
+void ProSNMP::Set_Text_T48_Utf8(int i, const QByteArray &octets)
+{
+    m_t48.insert(i, textUpToZero(octets));
+}
+
+void ProSNMP::Set_Text_T50_Utf8(int i, const QByteArray &octets)
+{
+    m_t50.insert(i, textUpToZero(octets));
+}
+
+void ProSNMP::Set_Text_T51_Utf8(int i, const QByteArray &octets)
+{
+    m_t51.insert(i, textUpToZero(octets));
+}
+
+QByteArray ProSNMP::Build_Get_Request(const QString &oid, const QString &community,
+                                      qint32 requestId, quint8 version)
+{
+    return Build_Get_Request_List(QStringList{oid}, community, requestId, version);
+}
+
+QByteArray ProSNMP::Build_Get_Request_List(const QStringList &oids, const QString &community,
+                                           qint32 requestId, quint8 version)
+{
+    QByteArray bindings;
+    const int n = qMin(oids.size(), MaxRequestOids);
+    for (int i = 0; i < n; ++i)
+        bindings += BerCodec::Encode_Sequence(BerCodec::Encode_Oid(oids.at(i)) +
+                                              BerCodec::Encode_Null());
+    return message(version, community,
+                   BerCodec::Encode_Get_Request_Pdu(requestHeader(requestId) +
+                                                    BerCodec::Encode_Sequence(bindings)));
+}
+
+QByteArray ProSNMP::Build_Set_Request(const QString &community, qint32 requestId,
+                                      quint8 version) const
+{
+    return message(version, community,
+                   BerCodec::Encode_Set_Request_Pdu(requestHeader(requestId) + bindingList()));
+}
+
+// The value of one binding: the first map, in the builders' fixed order, that holds the index.
+QByteArray ProSNMP::encodeValue(int i) const
+{
+    using B = BerCodec;
+    const auto integer = [](qint32 v) { return B::Encode_Integer(v); };
+    const auto uint32 = [](quint32 v) { return B::Encode_UInteger32(v); };
+    const auto counter32 = [](quint32 v) { return B::Encode_Counter32(v); };
+    const auto gauge32 = [](quint32 v) { return B::Encode_Gauge32(v); };
+    const auto counter64 = [](quint64 v) { return B::Encode_Counter64(v); };
+    const auto ticks = [](quint64 v) { return B::Encode_TimeTicks(v); };
+    const auto text = [](const QString &v) { return B::Encode_Octet_String(v); };
+    const auto rawTicks = [](const QByteArray &v) { return B::Encode_TimeTicks_Raw(v); };
+    const auto real = [](double v) { return B::Encode_Real(v); };
+    const auto opaque = [](const QByteArray &v) { return B::Encode_Opaque(v); };
+    const auto ip = [](quint32 v) { return B::Encode_Ip_Address(v); };
+    const auto oid = [](const QString &v) { return B::Encode_Oid(v); };
+    // Octets kept as octets go out as the text they read as, up to the first zero octet.
+    const auto octets = [](const QByteArray &v) {
+        const int zero = v.indexOf('\0');
+        return B::Encode_Octet_String(LegacyText::decode(zero < 0 ? v : v.left(zero)));
+    };
+    const auto int64 = [](qint64 v) { return B::Encode_Integer(qint32(quint32(quint64(v)))); };
+
+    QByteArray out;
+    if (encodeFrom(m_t1, i, integer, out) || encodeFrom(m_t6, i, uint32, out) ||
+        encodeFrom(m_t13, i, integer, out) || encodeFrom(m_t17, i, uint32, out) ||
+        encodeFrom(m_t18, i, counter32, out) || encodeFrom(m_t19, i, gauge32, out) ||
+        encodeFrom(m_t20, i, counter64, out) || encodeFrom(m_t21, i, ticks, out) ||
+        encodeFrom(m_t14, i, rawTicks, out) || encodeFrom(m_t7, i, counter32, out) ||
+        encodeFrom(m_t15, i, counter64, out) || encodeFrom(m_t8, i, gauge32, out) ||
+        encodeFrom(m_t9, i, ticks, out) || encodeFrom(m_t2, i, real, out) ||
+        encodeFrom(m_t3, i, text, out) || encodeFrom(m_t4, i, text, out) ||
+        encodeFrom(m_t11, i, opaque, out) || encodeFrom(m_t5, i, ip, out) ||
+        encodeFrom(m_t10, i, oid, out) || encodeFrom(m_t12, i, octets, out) ||
+        encodeFrom(m_t33, i, integer, out) || encodeFrom(m_t34, i, uint32, out) ||
+        encodeFrom(m_t35, i, counter32, out) || encodeFrom(m_t36, i, gauge32, out) ||
+        encodeFrom(m_t37, i, counter64, out) || encodeFrom(m_t38, i, ticks, out) ||
+        encodeFrom(m_t50, i, text, out) || encodeFrom(m_t51, i, text, out) ||
+        encodeFrom(m_t48, i, text, out) || encodeFrom(m_t49, i, uint32, out) ||
+        encodeFrom(m_t66, i, int64, out))
+        return out;
+    return B::Encode_Null();
+}
+
+// One binding per index below count. A count above the number of OIDs added is a caller's slip;
+// the bindings without an OID are left out rather than sent under an invented name.
+QByteArray ProSNMP::bindingList() const
+{
+    QByteArray bindings;
+    const int n = qMin(m_count, m_oids.size());
+    for (int i = 0; i < n; ++i)
+        bindings += BerCodec::Encode_Sequence(BerCodec::Encode_Oid(m_oids.at(i)) + encodeValue(i));
+    return BerCodec::Encode_Sequence(bindings);
+}
+
+int ProSNMP::nextBinding(QByteArray &list, QString &oid, QByteArray &value)
+{
+    QByteArray binding;
+    int code = BerCodec::Split_Element(list, binding, list);
+    if (code == BerCodec::Ok)
+        code = BerCodec::Decode_Sequence(binding, binding);
+    oid.clear();
+    if (code == BerCodec::Ok)
+        code = BerCodec::Decode_Oid(binding, binding, oid);
+    if (code == BerCodec::Ok)
+        value = binding;
+    return code;
+}
+
+QByteArray ProSNMP::Build_Trap_V1(const QString &community, const QString &enterprise,
+                                  quint32 agentAddress, quint8 genericTrap, quint8 specificTrap,
+                                  quint64 timeStamp) const
+{
+    // The time stamp is written as its significant octets alone, with no sign octet in front.
+    QByteArray stamp;
+    do {
+        stamp.prepend(char(timeStamp & 0xFF));
+        timeStamp >>= 8;
+    } while (timeStamp != 0);
+    const QByteArray pdu = BerCodec::Encode_Oid(enterprise) +
+                           BerCodec::Encode_Ip_Address(agentAddress) +
+                           BerCodec::Encode_Integer(genericTrap) +
+                           BerCodec::Encode_Integer(specificTrap) +
+                           BerCodec::Encode_TimeTicks_Raw(stamp) + bindingList();
+    return message(1, community, BerCodec::Encode_Trap_Pdu(pdu));
+}
+
+int ProSNMP::Parse_Trap_V1(const QByteArray &datagram)
+{
+    m_oids.clear();
+    m_t1.clear();
+    m_t6.clear();
+    m_t13.clear();
+    m_t17.clear();
+    m_t18.clear();
+    m_t19.clear();
+    m_t20.clear();
+    m_t21.clear();
+    m_t14.clear();
+    m_t7.clear();
+    m_t15.clear();
+    m_t8.clear();
+    m_t9.clear();
+    m_t2.clear();
+    m_t3.clear();
+    m_t4.clear();
+    m_t11.clear();
+    m_t5.clear();
+    m_t10.clear();
+    m_t12.clear();
+    m_t33.clear();
+    m_t34.clear();
+    m_t35.clear();
+    m_t36.clear();
+    m_t37.clear();
+    m_t38.clear();
+    m_errorStatus = 0;
+    m_errorIndex = 0;
+    m_enterprise.clear();
+    m_agentAddress = 0;
+    m_genericTrap = 0;
+    m_specificTrap = 0;
+    m_timeStamp = 0;
+
+    using B = BerCodec;
+    QByteArray buf;
+    qint32 number = 0;
+    int code = B::Decode_Sequence(datagram, buf);
+    if (code != B::Ok)
+        return code;
+    if ((code = B::Decode_Integer(buf, buf, m_version)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Octet_String(buf, buf, m_community)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Trap_Pdu(buf, buf)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Oid(buf, buf, m_enterprise)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Ip_Address(buf, buf, m_agentAddress)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Integer(buf, buf, number)) != B::Ok)
+        return code;
+    m_genericTrap = quint8(number);
+    if ((code = B::Decode_Integer(buf, buf, number)) != B::Ok)
+        return code;
+    m_specificTrap = quint8(number);
+    if ((code = B::Decode_TimeTicks(buf, buf, m_timeStamp)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Sequence(buf, buf)) != B::Ok)
+        return code;
+
+    int i = 0;
+    while (!buf.isEmpty()) {
+        QString oid;
+        QByteArray value;
+        if ((code = nextBinding(buf, oid, value)) != B::Ok)
+            return code;
+        m_oids.append(oid);
+        const quint8 tag = value.isEmpty() ? quint8(B::TagNull) : quint8(value.at(0));
+        switch (tag) {
+        case B::TagInteger: {
+            qint32 v = 0;
+            if ((code = B::Decode_Integer(value, value, v)) != B::Ok)
+                return code;
+            m_t1.insert(i, v);
+            break;
+        }
+        case B::TagOctetString: {
+            QString v;
+            if ((code = B::Decode_Octet_String(value, value, v)) != B::Ok)
+                return code;
+            m_t3.insert(i, v);
+            break;
+        }
+        case B::TagOid: {
+            QString v;
+            if ((code = B::Decode_Oid(value, value, v)) != B::Ok)
+                return code;
+            m_t10.insert(i, v);
+            break;
+        }
+        case B::TagReal: {
+            double v = 0;
+            if ((code = B::Decode_Real(value, value, v)) != B::Ok)
+                return code;
+            m_t2.insert(i, v);
+            break;
+        }
+        case B::TagIpAddress: {
+            quint32 v = 0;
+            if ((code = B::Decode_Ip_Address(value, value, v)) != B::Ok)
+                return code;
+            m_t5.insert(i, v);
+            break;
+        }
+        case B::TagCounter32:
+        case B::TagGauge32:
+        case B::TagUInteger32: {
+            quint32 v = 0;
+            if (tag == B::TagCounter32)
+                code = B::Decode_Counter32(value, value, v);
+            else if (tag == B::TagGauge32)
+                code = B::Decode_Gauge32(value, value, v);
+            else
+                code = B::Decode_UInteger32(value, value, v);
+            if (code != B::Ok)
+                return code;
+            (tag == B::TagCounter32 ? m_t7 : tag == B::TagGauge32 ? m_t8 : m_t6).insert(i, v);
+            break;
+        }
+        case B::TagTimeTicks:
+        case B::TagCounter64: {
+            quint64 v = 0;
+            code = tag == B::TagTimeTicks ? B::Decode_TimeTicks(value, value, v)
+                                          : B::Decode_Counter64(value, value, v);
+            if (code != B::Ok)
+                return code;
+            (tag == B::TagTimeTicks ? m_t9 : m_t15).insert(i, v);
+            break;
+        }
+        case B::TagOpaque: {
+            QByteArray v;
+            if ((code = B::Decode_Opaque(value, value, v)) != B::Ok)
+                return code;
+            m_t11.insert(i, v);
+            break;
+        }
+        default:
+            break; // NULL and anything else: a binding without a value
+        }
+        ++i;
+    }
+    m_count = i;
+    return B::Ok;
+}
