@@ -3,6 +3,7 @@
 #include "platform/LegacyText.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <cstring>
@@ -214,12 +215,10 @@ QByteArray BerCodec::Encode_Null()
 
 QByteArray BerCodec::Encode_Oid(const QString &oid)
 {
-    const QStringList parts = oid.split(QLatin1Char('.'));
-    QVector<qint64> arcs;
-    arcs.reserve(parts.size() + 1);
-    for (const QString &part : parts) {
-        // Arcs run to 2^32 - 1 on the wire; a negative number keeps its two's-complement bits,
-        // and a part that is no number counts as 0.
+    // Arcs run to 2^32 - 1 on the wire; a negative number keeps its two's-complement bits, and
+    // a part that is no number (an empty one included) counts as 0.
+    QVarLengthArray<qint64, 32> arcs;
+    for (const QStringRef &part : oid.splitRef(QLatin1Char('.'))) {
         bool ok = false;
         qint64 arc = part.toUInt(&ok);
         if (!ok)
@@ -229,6 +228,7 @@ QByteArray BerCodec::Encode_Oid(const QString &oid)
     while (arcs.size() < 2)
         arcs.append(0);
     QByteArray content;
+    content.reserve(arcs.size() * 2 + 4);
     appendBase128(content, quint32(40 * arcs.at(0) + arcs.at(1)));
     for (int i = 2; i < arcs.size(); ++i)
         appendBase128(content, quint32(arcs.at(i)));
@@ -371,7 +371,18 @@ int BerCodec::Decode_Oid(const QByteArray &buffer, QByteArray &rest, QString &oi
     const int code = openElement(buffer, TagOid, NotOid, h);
     if (code != Ok)
         return code;
-    QString text;
+    // Up to 11 characters per arc ("." and ten digits), converted to a QString once.
+    QVarLengthArray<char, 128> text;
+    const auto appendNumber = [&text](quint64 number) {
+        char digits[20];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        while (n > 0)
+            text.append(digits[--n]);
+    };
     quint64 value = 0;
     bool first = true;
     bool pending = false;
@@ -384,20 +395,20 @@ int BerCodec::Decode_Oid(const QByteArray &buffer, QByteArray &rest, QString &oi
         if (octet & 0x80)
             continue;
         if (first) {
-            if (value < 80)
-                text += QString::number(value / 40) + QLatin1Char('.') + QString::number(value % 40);
-            else
-                text += QLatin1String("2.") + QString::number(value - 80);
+            appendNumber(value < 80 ? value / 40 : 2);
+            text.append('.');
+            appendNumber(value < 80 ? value % 40 : value - 80);
             first = false;
         } else {
-            text += QLatin1Char('.') + QString::number(value);
+            text.append('.');
+            appendNumber(value);
         }
         value = 0;
         pending = false;
     }
     if (pending)
         return BadLength; // the last sub-identifier never ended
-    oid += text;
+    oid += QLatin1String(text.constData(), text.size());
     rest = buffer.mid(h.end());
     return Ok;
 }

@@ -200,8 +200,8 @@ QByteArray ProSNMP::Build_Get_Request_List(const QStringList &oids, const QStrin
     QByteArray bindings;
     const int n = qMin(oids.size(), MaxRequestOids);
     for (int i = 0; i < n; ++i)
-        bindings += BerCodec::Encode_Sequence(BerCodec::Encode_Oid(oids.at(i)) +
-                                              BerCodec::Encode_Null());
+        bindings +=
+            BerCodec::Encode_Sequence(BerCodec::Encode_Oid(oids.at(i)) + BerCodec::Encode_Null());
     return message(version, community,
                    BerCodec::Encode_Get_Request_Pdu(requestHeader(requestId) +
                                                     BerCodec::Encode_Sequence(bindings)));
@@ -293,11 +293,10 @@ QByteArray ProSNMP::Build_Trap_V1(const QString &community, const QString &enter
         stamp.prepend(char(timeStamp & 0xFF));
         timeStamp >>= 8;
     } while (timeStamp != 0);
-    const QByteArray pdu = BerCodec::Encode_Oid(enterprise) +
-                           BerCodec::Encode_Ip_Address(agentAddress) +
-                           BerCodec::Encode_Integer(genericTrap) +
-                           BerCodec::Encode_Integer(specificTrap) +
-                           BerCodec::Encode_TimeTicks_Raw(stamp) + bindingList();
+    const QByteArray pdu =
+        BerCodec::Encode_Oid(enterprise) + BerCodec::Encode_Ip_Address(agentAddress) +
+        BerCodec::Encode_Integer(genericTrap) + BerCodec::Encode_Integer(specificTrap) +
+        BerCodec::Encode_TimeTicks_Raw(stamp) + bindingList();
     return message(1, community, BerCodec::Encode_Trap_Pdu(pdu));
 }
 

@@ -9,7 +9,6 @@
 
 using B = BerCodec;
 
-
 class TestBerCodec : public QObject
 {
     Q_OBJECT
@@ -44,18 +43,18 @@ void TestBerCodec::encoders_data()
     QTest::newRow("int min") << B::Encode_Integer(-2147483647 - 1) << hex("02 04 80 00 00 00");
 
     QTest::newRow("counter32 0") << B::Encode_Counter32(0) << hex("41 01 00");
-    QTest::newRow("counter32 2^31") << B::Encode_Counter32(0x80000000u)
-                                    << hex("41 05 00 80 00 00 00");
+    QTest::newRow("counter32 2^31")
+        << B::Encode_Counter32(0x80000000u) << hex("41 05 00 80 00 00 00");
     QTest::newRow("gauge32 127") << B::Encode_Gauge32(127) << hex("42 01 7F");
     QTest::newRow("gauge32 128") << B::Encode_Gauge32(128) << hex("42 02 00 80");
     QTest::newRow("uint32 max") << B::Encode_UInteger32(4294967295u) << hex("47 05 00 FF FF FF FF");
     QTest::newRow("uint32 65536") << B::Encode_UInteger32(65536) << hex("47 03 01 00 00");
-    QTest::newRow("counter64 2^32") << B::Encode_Counter64(quint64(1) << 32)
-                                    << hex("46 05 01 00 00 00 00");
-    QTest::newRow("counter64 max") << B::Encode_Counter64(~quint64(0))
-                                   << hex("46 09 00 FF FF FF FF FF FF FF FF");
-    QTest::newRow("timeticks keeps 32 bits") << B::Encode_TimeTicks((quint64(1) << 32) + 5)
-                                             << hex("43 01 05");
+    QTest::newRow("counter64 2^32")
+        << B::Encode_Counter64(quint64(1) << 32) << hex("46 05 01 00 00 00 00");
+    QTest::newRow("counter64 max")
+        << B::Encode_Counter64(~quint64(0)) << hex("46 09 00 FF FF FF FF FF FF FF FF");
+    QTest::newRow("timeticks keeps 32 bits")
+        << B::Encode_TimeTicks((quint64(1) << 32) + 5) << hex("43 01 05");
     QTest::newRow("timeticks 300") << B::Encode_TimeTicks(300) << hex("43 02 01 2C");
     QTest::newRow("timeticks raw") << B::Encode_TimeTicks_Raw(hex("80 01")) << hex("43 02 80 01");
 
@@ -63,8 +62,8 @@ void TestBerCodec::encoders_data()
     QTest::newRow("text ascii") << B::Encode_Octet_String("kestrel")
                                 << hex("04 07 6B 65 73 74 72 65 6C");
     // Cyrillic goes out in Windows-1251, the code page the decoder reads it in.
-    QTest::newRow("text cyrillic") << B::Encode_Octet_String(QStringLiteral("Ст №5"))
-                                   << hex("04 05 D1 F2 20 B9 35");
+    QTest::newRow("text cyrillic")
+        << B::Encode_Octet_String(QStringLiteral("Ст №5")) << hex("04 05 D1 F2 20 B9 35");
     QTest::newRow("null") << B::Encode_Null() << hex("05 00");
 
     QTest::newRow("oid sysDescr") << B::Encode_Oid("1.3.6.1.2.1.1.1.0")
@@ -72,10 +71,10 @@ void TestBerCodec::encoders_data()
     QTest::newRow("oid arc 200") << B::Encode_Oid("1.3.6.1.4.1.200")
                                  << hex("06 07 2B 06 01 04 01 81 48");
     QTest::newRow("oid arc 16384") << B::Encode_Oid("1.3.16384") << hex("06 04 2B 81 80 00");
-    QTest::newRow("oid arc 2^31-1") << B::Encode_Oid("1.3.6.1.4.1.2147483647")
-                                    << hex("06 0A 2B 06 01 04 01 87 FF FF FF 7F");
-    QTest::newRow("oid arc 2^32-1") << B::Encode_Oid("1.3.4294967295")
-                                    << hex("06 06 2B 8F FF FF FF 7F");
+    QTest::newRow("oid arc 2^31-1")
+        << B::Encode_Oid("1.3.6.1.4.1.2147483647") << hex("06 0A 2B 06 01 04 01 87 FF FF FF 7F");
+    QTest::newRow("oid arc 2^32-1")
+        << B::Encode_Oid("1.3.4294967295") << hex("06 06 2B 8F FF FF FF 7F");
     QTest::newRow("oid first arc 2") << B::Encode_Oid("2.999.3") << hex("06 03 88 37 03");
     QTest::newRow("oid 0.0") << B::Encode_Oid("0.0") << hex("06 01 00");
     QTest::newRow("oid empty part") << B::Encode_Oid("1.3..7") << hex("06 03 2B 00 07");
@@ -97,10 +96,9 @@ void TestBerCodec::encoders_data()
                                      << hex("09 0A 81 FB CE 10 00 00 00 00 00 00");
     QTest::newRow("real min subnormal") << B::Encode_Real(std::numeric_limits<double>::denorm_min())
                                         << hex("09 0A 81 FB CE 00 00 00 00 00 00 01");
-    QTest::newRow("real max subnormal")
-        << B::Encode_Real(std::numeric_limits<double>::min() -
-                          std::numeric_limits<double>::denorm_min())
-        << hex("09 0A 81 FB CE 0F FF FF FF FF FF FF");
+    QTest::newRow("real max subnormal") << B::Encode_Real(std::numeric_limits<double>::min() -
+                                                          std::numeric_limits<double>::denorm_min())
+                                        << hex("09 0A 81 FB CE 0F FF FF FF FF FF FF");
 
     QTest::newRow("ip 10.1.2.3") << B::Encode_Ip_Address(0x0A010203) << hex("40 04 0A 01 02 03");
     QTest::newRow("opaque") << B::Encode_Opaque(hex("9F 78 04 3F C0 00 00"))
@@ -125,11 +123,13 @@ void TestBerCodec::encoders()
 // Long-form lengths: 127 still fits one octet, 128 and above take the smallest number of octets.
 void TestBerCodec::longLengths()
 {
-    const struct {
+    const struct
+    {
         int size;
         const char *header;
-    } cases[] = {{127, "04 7F"}, {128, "04 81 80"}, {200, "04 81 C8"}, {255, "04 81 FF"},
-                 {256, "04 82 01 00"}, {300, "04 82 01 2C"}, {70000, "04 83 01 11 70"}};
+    } cases[] = {{127, "04 7F"},           {128, "04 81 80"},    {200, "04 81 C8"},
+                 {255, "04 81 FF"},        {256, "04 82 01 00"}, {300, "04 82 01 2C"},
+                 {70000, "04 83 01 11 70"}};
     for (const auto &c : cases) {
         const QByteArray text(c.size, 'a');
         const QByteArray encoded = B::Encode_Octet_String(QString::fromLatin1(text));
@@ -354,37 +354,37 @@ void TestBerCodec::constructed_data()
 
     QTest::newRow("sequence") << "seq" << hex("30 03 02 01 05") << 0 << hex("02 01 05")
                               << QByteArray();
-    QTest::newRow("sequence long form") << "seq" << hex("30 81 03 02 01 05") << 0
-                                        << hex("02 01 05") << QByteArray();
-    QTest::newRow("sequence trailing octet") << "seq" << hex("30 03 02 01 05 00") << 2
-                                             << QByteArray() << QByteArray();
-    QTest::newRow("sequence short") << "seq" << hex("30 04 02 01 05") << 2 << QByteArray()
-                                    << QByteArray();
-    QTest::newRow("sequence wrong tag") << "seq" << hex("31 00") << 1 << QByteArray()
-                                        << QByteArray();
-    QTest::newRow("sequence empty buffer") << "seq" << QByteArray() << 1 << QByteArray()
-                                           << QByteArray();
+    QTest::newRow("sequence long form")
+        << "seq" << hex("30 81 03 02 01 05") << 0 << hex("02 01 05") << QByteArray();
+    QTest::newRow("sequence trailing octet")
+        << "seq" << hex("30 03 02 01 05 00") << 2 << QByteArray() << QByteArray();
+    QTest::newRow("sequence short")
+        << "seq" << hex("30 04 02 01 05") << 2 << QByteArray() << QByteArray();
+    QTest::newRow("sequence wrong tag")
+        << "seq" << hex("31 00") << 1 << QByteArray() << QByteArray();
+    QTest::newRow("sequence empty buffer")
+        << "seq" << QByteArray() << 1 << QByteArray() << QByteArray();
     QTest::newRow("response") << "response" << hex("A2 02 05 00") << 0 << hex("05 00")
                               << QByteArray();
-    QTest::newRow("response gets trap") << "response" << hex("A4 00") << 5 << QByteArray()
-                                        << QByteArray();
-    QTest::newRow("response too long") << "response" << hex("A2 02 00") << 6 << QByteArray()
-                                       << QByteArray();
-    QTest::newRow("response trailing") << "response" << hex("A2 00 00") << 6 << QByteArray()
-                                       << QByteArray();
+    QTest::newRow("response gets trap")
+        << "response" << hex("A4 00") << 5 << QByteArray() << QByteArray();
+    QTest::newRow("response too long")
+        << "response" << hex("A2 02 00") << 6 << QByteArray() << QByteArray();
+    QTest::newRow("response trailing")
+        << "response" << hex("A2 00 00") << 6 << QByteArray() << QByteArray();
     QTest::newRow("trap") << "trap" << hex("A4 01 00") << 0 << hex("00") << QByteArray();
-    QTest::newRow("trap gets response") << "trap" << hex("A2 00") << 5 << QByteArray()
-                                        << QByteArray();
-    QTest::newRow("trap too long") << "trap" << hex("A4 05 00") << 6 << QByteArray()
-                                   << QByteArray();
+    QTest::newRow("trap gets response")
+        << "trap" << hex("A2 00") << 5 << QByteArray() << QByteArray();
+    QTest::newRow("trap too long")
+        << "trap" << hex("A4 05 00") << 6 << QByteArray() << QByteArray();
     QTest::newRow("split") << "split" << hex("02 01 05 30 00") << 0 << hex("02 01 05")
                            << hex("30 00");
     QTest::newRow("split whole") << "split" << hex("30 00") << 0 << hex("30 00") << QByteArray();
-    QTest::newRow("split runs past") << "split" << hex("04 05 61 62") << 2 << QByteArray()
-                                     << QByteArray();
+    QTest::newRow("split runs past")
+        << "split" << hex("04 05 61 62") << 2 << QByteArray() << QByteArray();
     QTest::newRow("split empty") << "split" << QByteArray() << 2 << QByteArray() << QByteArray();
-    QTest::newRow("split identifier only") << "split" << hex("30") << 2 << QByteArray()
-                                           << QByteArray();
+    QTest::newRow("split identifier only")
+        << "split" << hex("30") << 2 << QByteArray() << QByteArray();
 }
 
 void TestBerCodec::constructed()
@@ -435,8 +435,7 @@ void TestBerCodec::realRoundTrip_data()
         double v = 0;
         std::memcpy(&v, &state, sizeof v);
         if (std::isfinite(v) && v != 0)
-            QTest::newRow(qPrintable(QString("bits %1").arg(state, 16, 16, QLatin1Char('0'))))
-                << v;
+            QTest::newRow(qPrintable(QString("bits %1").arg(state, 16, 16, QLatin1Char('0')))) << v;
     }
 }
 

@@ -9,7 +9,8 @@ static QByteArray response(const QByteArray &bindings, int status = 0, int versi
 {
     const QByteArray list = hex("30") + char(bindings.size()) + bindings;
     const QByteArray pdu = hex("02 01 09 02 01") + char(status) + hex("02 01 01") + list;
-    const QByteArray msg = hex("02 01") + char(version) + hex("04 01 6B A2") + char(pdu.size()) + pdu;
+    const QByteArray msg =
+        hex("02 01") + char(version) + hex("04 01 6B A2") + char(pdu.size()) + pdu;
     return hex("30") + char(msg.size()) + msg;
 }
 
@@ -33,18 +34,18 @@ void TestGetResponse::severalTypes()
 {
     const QByteArray dgram = hex(
         "30 81 A3 02 01 01 04 07 6B 65 73 74 72 65 6C A2 81 94 02 01 05 02 01 00 02 01 00 30 81 88"
-        " 30 07 06 02 2B 01 02 01 FB"                            // 1.3.1 INTEGER -5
-        " 30 08 06 02 2B 02 04 02 D1 F2"                         // 1.3.2 text "Ст"
-        " 30 08 06 02 2B 03 43 02 01 2C"                         // 1.3.3 TimeTicks 300
-        " 30 0A 06 02 2B 04 40 04 0A 01 02 03"                   // 1.3.4 IpAddress 10.1.2.3
-        " 30 0D 06 02 2B 05 44 07 9F 78 04 3F C0 00 00"          // 1.3.5 Opaque float 1.5
-        " 30 07 06 02 2B 06 44 01 AA"                            // 1.3.6 Opaque octets
-        " 30 0C 06 02 2B 07 06 06 2B 06 01 04 01 01"             // 1.3.7 OID 1.3.6.1.4.1.1
-        " 30 0B 06 02 2B 08 46 05 01 00 00 00 00"                // 1.3.8 Counter64 2^32
-        " 30 07 06 02 2B 09 02 01 FF"                            // 1.3.9 INTEGER -1, 64 bits
-        " 30 0B 06 02 2B 0A 47 05 00 FF FF FF FF"                // 1.3.10 UInteger32 max
-        " 30 09 06 02 2B 0B 09 03 80 FF 03"                      // 1.3.11 REAL 1.5
-        " 30 09 06 02 2B 0C 04 03 C0 00 41");                    // 1.3.12 octets C0 00 41
+        " 30 07 06 02 2B 01 02 01 FB"                   // 1.3.1 INTEGER -5
+        " 30 08 06 02 2B 02 04 02 D1 F2"                // 1.3.2 text "Ст"
+        " 30 08 06 02 2B 03 43 02 01 2C"                // 1.3.3 TimeTicks 300
+        " 30 0A 06 02 2B 04 40 04 0A 01 02 03"          // 1.3.4 IpAddress 10.1.2.3
+        " 30 0D 06 02 2B 05 44 07 9F 78 04 3F C0 00 00" // 1.3.5 Opaque float 1.5
+        " 30 07 06 02 2B 06 44 01 AA"                   // 1.3.6 Opaque octets
+        " 30 0C 06 02 2B 07 06 06 2B 06 01 04 01 01"    // 1.3.7 OID 1.3.6.1.4.1.1
+        " 30 0B 06 02 2B 08 46 05 01 00 00 00 00"       // 1.3.8 Counter64 2^32
+        " 30 07 06 02 2B 09 02 01 FF"                   // 1.3.9 INTEGER -1, 64 bits
+        " 30 0B 06 02 2B 0A 47 05 00 FF FF FF FF"       // 1.3.10 UInteger32 max
+        " 30 09 06 02 2B 0B 09 03 80 FF 03"             // 1.3.11 REAL 1.5
+        " 30 09 06 02 2B 0C 04 03 C0 00 41");           // 1.3.12 octets C0 00 41
     QCOMPARE(dgram.size(), 166);
 
     ProSNMP m;
@@ -118,27 +119,68 @@ void TestGetResponse::everyAcceptedType()
     const int code = tag.section(' ', 0, 0).toInt();
     QString got;
     switch (code) {
-    case 64: got = QString::number(m.Get_Int_T1(1)); break;
-    case 13: got = QString::number(m.Get_Int_T13(1)); break;
-    case 33: got = dump(m.Get_Int_T33_Bytes(1)); break;
-    case 48: got = dump(m.Get_Text_T48_Utf8(1)); break;
-    case 4: got = m.Get_Text_T4(1); break;
-    case 50: got = QString::fromUtf8(m.Get_Text_T50_Utf8(1)); break;
-    case 51: got = QString::fromUtf8(m.Get_Text_T51_Utf8(1)); break;
-    case 7: got = QString::number(m.Get_Counter32_T7(1)); break;
-    case 18: got = QString::number(m.Get_Counter32_T18(1)); break;
-    case 35: got = dump(m.Get_Counter32_T35_Bytes(1)); break;
-    case 8: got = QString::number(m.Get_Gauge32_T8(1)); break;
-    case 19: got = QString::number(m.Get_Gauge32_T19(1)); break;
-    case 36: got = dump(m.Get_Gauge32_T36_Bytes(1)); break;
-    case 21: got = QString::number(m.Get_TimeTicks_T21(1)); break;
-    case 38: got = dump(m.Get_TimeTicks_T38_Bytes(1)); break;
-    case 20: got = QString::number(m.Get_Counter64_T20(1)); break;
-    case 37: got = dump(m.Get_Counter64_T37_Bytes(1)); break;
-    case 17: got = QString::number(m.Get_UInt32_T17(1)); break;
-    case 34: got = dump(m.Get_UInt32_T34_Bytes(1)); break;
-    case 49: got = QString::number(m.Get_UInt32_T49(1)); break;
-    default: QFAIL("unknown type code in the table");
+    case 64:
+        got = QString::number(m.Get_Int_T1(1));
+        break;
+    case 13:
+        got = QString::number(m.Get_Int_T13(1));
+        break;
+    case 33:
+        got = dump(m.Get_Int_T33_Bytes(1));
+        break;
+    case 48:
+        got = dump(m.Get_Text_T48_Utf8(1));
+        break;
+    case 4:
+        got = m.Get_Text_T4(1);
+        break;
+    case 50:
+        got = QString::fromUtf8(m.Get_Text_T50_Utf8(1));
+        break;
+    case 51:
+        got = QString::fromUtf8(m.Get_Text_T51_Utf8(1));
+        break;
+    case 7:
+        got = QString::number(m.Get_Counter32_T7(1));
+        break;
+    case 18:
+        got = QString::number(m.Get_Counter32_T18(1));
+        break;
+    case 35:
+        got = dump(m.Get_Counter32_T35_Bytes(1));
+        break;
+    case 8:
+        got = QString::number(m.Get_Gauge32_T8(1));
+        break;
+    case 19:
+        got = QString::number(m.Get_Gauge32_T19(1));
+        break;
+    case 36:
+        got = dump(m.Get_Gauge32_T36_Bytes(1));
+        break;
+    case 21:
+        got = QString::number(m.Get_TimeTicks_T21(1));
+        break;
+    case 38:
+        got = dump(m.Get_TimeTicks_T38_Bytes(1));
+        break;
+    case 20:
+        got = QString::number(m.Get_Counter64_T20(1));
+        break;
+    case 37:
+        got = dump(m.Get_Counter64_T37_Bytes(1));
+        break;
+    case 17:
+        got = QString::number(m.Get_UInt32_T17(1));
+        break;
+    case 34:
+        got = dump(m.Get_UInt32_T34_Bytes(1));
+        break;
+    case 49:
+        got = QString::number(m.Get_UInt32_T49(1));
+        break;
+    default:
+        QFAIL("unknown type code in the table");
     }
     QCOMPARE(got, expected);
     // Nothing went to map 1 under index 1 from another family.
@@ -174,8 +216,8 @@ void TestGetResponse::faults_data()
     QTest::newRow("binding without value") << response(hex("30 04 06 02 2B 01")) << 16;
     QTest::newRow("noSuchObject") << response(hex("30 06 06 02 2B 01 80 00")) << 16;
     QTest::newRow("endOfMibView") << response(hex("30 06 06 02 2B 01 82 00")) << 16;
-    QTest::newRow("integer too long") << response(hex("30 0B 06 02 2B 01 02 05 01 02 03 04 05"))
-                                      << 2;
+    QTest::newRow("integer too long")
+        << response(hex("30 0B 06 02 2B 01 02 05 01 02 03 04 05")) << 2;
     QTest::newRow("ip length 5") << response(hex("30 0B 06 02 2B 04 40 05 0A 01 02 03 04")) << 2;
     QTest::newRow("real special 44") << response(hex("30 07 06 02 2B 0B 09 01 44")) << 21;
     QTest::newRow("real base 11") << response(hex("30 08 06 02 2B 0B 09 02 B0 00")) << 23;
@@ -194,8 +236,8 @@ void TestGetResponse::faults()
 void TestGetResponse::versionMismatchStopsThere()
 {
     ProSNMP m;
-    QCOMPARE(m.Parse_Get_Response(response(hex("30 07 06 02 2B 01 02 01 05"), 0, 0), allTypesStation(),
-                                  1),
+    QCOMPARE(m.Parse_Get_Response(response(hex("30 07 06 02 2B 01 02 01 05"), 0, 0),
+                                  allTypesStation(), 1),
              10);
     QCOMPARE(m.Get_Version(), 0);
     QCOMPARE(m.Get_Community(), QString()); // nothing after the version was read
@@ -209,7 +251,9 @@ void TestGetResponse::unknownOidKeepsCount()
                                   allTypesStation(), 1),
              0);
     QCOMPARE(m.Get_Count(), 2);
-    QCOMPARE(m.Parse_Get_Response(response(hex("30 07 06 02 2B 63 02 01 05")), allTypesStation(), 1), 15);
+    QCOMPARE(
+        m.Parse_Get_Response(response(hex("30 07 06 02 2B 63 02 01 05")), allTypesStation(), 1),
+        15);
     QCOMPARE(m.Get_Oid(0), QStringLiteral("1.3.99"));
     QCOMPARE(m.Get_Count(), 2);
 }

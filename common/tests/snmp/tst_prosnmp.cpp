@@ -175,44 +175,75 @@ void TestProSNMP::setValueByMap_data()
     const auto row = [](const char *name, F fill, const char *value) {
         QTest::newRow(name) << fill << hex(value);
     };
-    row("1 int", [](ProSNMP &m) { m.Set_Int_T1(0, 300); }, "02 02 01 2C");
-    row("2 real", [](ProSNMP &m) { m.Set_Real_T2(0, -1.0); },
+    row(
+        "1 int", [](ProSNMP &m) { m.Set_Int_T1(0, 300); }, "02 02 01 2C");
+    row(
+        "2 real", [](ProSNMP &m) { m.Set_Real_T2(0, -1.0); },
         "09 0A C1 FF CC 10 00 00 00 00 00 00");
-    row("3 text", [](ProSNMP &m) { m.Set_Text_T3(0, QStringLiteral("Ст")); }, "04 02 D1 F2");
-    row("4 text", [](ProSNMP &m) { m.Set_Text_T4(0, "ab"); }, "04 02 61 62");
-    row("5 ip", [](ProSNMP &m) { m.Set_IpAddress_T5(0, 0xC0A80001); }, "40 04 C0 A8 00 01");
-    row("6 uint32", [](ProSNMP &m) { m.Set_UInt32_T6(0, 0xFFFFFFFF); }, "47 05 00 FF FF FF FF");
-    row("7 counter32", [](ProSNMP &m) { m.Set_Counter32_T7(0, 5); }, "41 01 05");
-    row("8 gauge32", [](ProSNMP &m) { m.Set_Gauge32_T8(0, 128); }, "42 02 00 80");
-    row("9 timeticks", [](ProSNMP &m) { m.Set_TimeTicks_T9(0, (quint64(1) << 32) | 7); },
+    row(
+        "3 text", [](ProSNMP &m) { m.Set_Text_T3(0, QStringLiteral("Ст")); }, "04 02 D1 F2");
+    row(
+        "4 text", [](ProSNMP &m) { m.Set_Text_T4(0, "ab"); }, "04 02 61 62");
+    row(
+        "5 ip", [](ProSNMP &m) { m.Set_IpAddress_T5(0, 0xC0A80001); }, "40 04 C0 A8 00 01");
+    row(
+        "6 uint32", [](ProSNMP &m) { m.Set_UInt32_T6(0, 0xFFFFFFFF); }, "47 05 00 FF FF FF FF");
+    row(
+        "7 counter32", [](ProSNMP &m) { m.Set_Counter32_T7(0, 5); }, "41 01 05");
+    row(
+        "8 gauge32", [](ProSNMP &m) { m.Set_Gauge32_T8(0, 128); }, "42 02 00 80");
+    row(
+        "9 timeticks", [](ProSNMP &m) { m.Set_TimeTicks_T9(0, (quint64(1) << 32) | 7); },
         "43 01 07");
-    row("10 oid", [](ProSNMP &m) { m.Set_Oid_T10(0, "1.3.6.1.4.1.1"); },
-        "06 06 2B 06 01 04 01 01");
-    row("11 opaque", [](ProSNMP &m) { m.Set_Opaque_T11(0, hex("00 FF")); }, "44 02 00 FF");
-    row("12 octets", [](ProSNMP &m) { m.Set_Octets_T12(0, hex("C0 41 00 42")); }, "04 02 C0 41");
-    row("13 int", [](ProSNMP &m) { m.Set_Int_T13(0, -129); }, "02 02 FF 7F");
-    row("14 raw ticks", [](ProSNMP &m) { m.Set_TimeTicks_Raw_T14(0, hex("FF 00")); },
+    row(
+        "10 oid", [](ProSNMP &m) { m.Set_Oid_T10(0, "1.3.6.1.4.1.1"); }, "06 06 2B 06 01 04 01 01");
+    row(
+        "11 opaque", [](ProSNMP &m) { m.Set_Opaque_T11(0, hex("00 FF")); }, "44 02 00 FF");
+    row(
+        "12 octets", [](ProSNMP &m) { m.Set_Octets_T12(0, hex("C0 41 00 42")); }, "04 02 C0 41");
+    row(
+        "13 int", [](ProSNMP &m) { m.Set_Int_T13(0, -129); }, "02 02 FF 7F");
+    row(
+        "14 raw ticks", [](ProSNMP &m) { m.Set_TimeTicks_Raw_T14(0, hex("FF 00")); },
         "43 02 FF 00");
-    row("15 counter64", [](ProSNMP &m) { m.Set_Counter64_T15(0, quint64(1) << 32); },
+    row(
+        "15 counter64", [](ProSNMP &m) { m.Set_Counter64_T15(0, quint64(1) << 32); },
         "46 05 01 00 00 00 00");
-    row("17 uint32", [](ProSNMP &m) { m.Set_UInt32_T17(0, 1); }, "47 01 01");
-    row("18 counter32", [](ProSNMP &m) { m.Set_Counter32_T18(0, 1); }, "41 01 01");
-    row("19 gauge32", [](ProSNMP &m) { m.Set_Gauge32_T19(0, 1); }, "42 01 01");
-    row("20 counter64", [](ProSNMP &m) { m.Set_Counter64_T20(0, 1); }, "46 01 01");
-    row("21 timeticks", [](ProSNMP &m) { m.Set_TimeTicks_T21(0, 1); }, "43 01 01");
-    row("33 int", [](ProSNMP &m) { m.Set_Int_T33_Bytes(0, hex("FF FF FF FE")); }, "02 01 FE");
-    row("34 uint32", [](ProSNMP &m) { m.Set_UInt32_T34_Bytes(0, hex("80 00")); }, "47 03 00 80 00");
-    row("35 counter32", [](ProSNMP &m) { m.Set_Counter32_T35_Bytes(0, hex("01")); }, "41 01 01");
-    row("36 gauge32", [](ProSNMP &m) { m.Set_Gauge32_T36_Bytes(0, hex("02")); }, "42 01 02");
-    row("37 counter64", [](ProSNMP &m) { m.Set_Counter64_T37_Bytes(0, hex("03")); }, "46 01 03");
-    row("38 timeticks", [](ProSNMP &m) { m.Set_TimeTicks_T38_Bytes(0, hex("04")); }, "43 01 04");
-    row("48 text", [](ProSNMP &m) { m.Set_Text_T48_Utf8(0, QStringLiteral("Я").toUtf8()); },
+    row(
+        "17 uint32", [](ProSNMP &m) { m.Set_UInt32_T17(0, 1); }, "47 01 01");
+    row(
+        "18 counter32", [](ProSNMP &m) { m.Set_Counter32_T18(0, 1); }, "41 01 01");
+    row(
+        "19 gauge32", [](ProSNMP &m) { m.Set_Gauge32_T19(0, 1); }, "42 01 01");
+    row(
+        "20 counter64", [](ProSNMP &m) { m.Set_Counter64_T20(0, 1); }, "46 01 01");
+    row(
+        "21 timeticks", [](ProSNMP &m) { m.Set_TimeTicks_T21(0, 1); }, "43 01 01");
+    row(
+        "33 int", [](ProSNMP &m) { m.Set_Int_T33_Bytes(0, hex("FF FF FF FE")); }, "02 01 FE");
+    row(
+        "34 uint32", [](ProSNMP &m) { m.Set_UInt32_T34_Bytes(0, hex("80 00")); }, "47 03 00 80 00");
+    row(
+        "35 counter32", [](ProSNMP &m) { m.Set_Counter32_T35_Bytes(0, hex("01")); }, "41 01 01");
+    row(
+        "36 gauge32", [](ProSNMP &m) { m.Set_Gauge32_T36_Bytes(0, hex("02")); }, "42 01 02");
+    row(
+        "37 counter64", [](ProSNMP &m) { m.Set_Counter64_T37_Bytes(0, hex("03")); }, "46 01 03");
+    row(
+        "38 timeticks", [](ProSNMP &m) { m.Set_TimeTicks_T38_Bytes(0, hex("04")); }, "43 01 04");
+    row(
+        "48 text", [](ProSNMP &m) { m.Set_Text_T48_Utf8(0, QStringLiteral("Я").toUtf8()); },
         "04 01 DF");
-    row("49 uint32", [](ProSNMP &m) { m.Set_UInt32_T49(0, 200); }, "47 02 00 C8");
-    row("50 text", [](ProSNMP &m) { m.Set_Text_T50_Utf8(0, "a"); }, "04 01 61");
-    row("51 text", [](ProSNMP &m) { m.Set_Text_T51_Utf8(0, "b"); }, "04 01 62");
-    row("66 int64 low 32 bits", [](ProSNMP &m) { m.Set_Int64_T66(0, 0x1FFFFFFFFll); }, "02 01 FF");
-    row("none", [](ProSNMP &) {}, "05 00");
+    row(
+        "49 uint32", [](ProSNMP &m) { m.Set_UInt32_T49(0, 200); }, "47 02 00 C8");
+    row(
+        "50 text", [](ProSNMP &m) { m.Set_Text_T50_Utf8(0, "a"); }, "04 01 61");
+    row(
+        "51 text", [](ProSNMP &m) { m.Set_Text_T51_Utf8(0, "b"); }, "04 01 62");
+    row(
+        "66 int64 low 32 bits", [](ProSNMP &m) { m.Set_Int64_T66(0, 0x1FFFFFFFFll); }, "02 01 FF");
+    row(
+        "none", [](ProSNMP &) {}, "05 00");
 }
 
 void TestProSNMP::setValueByMap()
@@ -284,19 +315,19 @@ void TestProSNMP::trapParse()
 {
     // A trap from a station: version 0, community "public", enterprise 1.3.6.1.4.1.1,
     // agent 10.1.2.3, generic 6, specific 200, time stamp 300, and one binding of each syntax.
-    const QByteArray bindings = hex("30 05 06 01 2B 02 00"               // INTEGER, empty -> 0
-                                    "30 07 06 01 2B 04 02 C0 FF"         // text Ая
-                                    "30 08 06 01 2B 06 03 2B 06 01"      // OID 1.3.6.1
-                                    "30 08 06 01 2B 09 03 80 FF 03"      // REAL 1.5
-                                    "30 09 06 01 2B 40 04 C0 A8 00 01"   // IpAddress
-                                    "30 06 06 01 2B 41 01 07"            // Counter32
-                                    "30 06 06 01 2B 42 01 08"            // Gauge32
-                                    "30 06 06 01 2B 43 01 09"            // TimeTicks
-                                    "30 07 06 01 2B 44 02 AA BB"         // Opaque
-                                    "30 06 06 01 2B 46 01 0F"            // Counter64
-                                    "30 06 06 01 2B 47 01 06"            // UInteger32
-                                    "30 05 06 01 2B 05 00"               // NULL
-                                    "30 03 06 01 2B");                   // no value at all
+    const QByteArray bindings = hex("30 05 06 01 2B 02 00"             // INTEGER, empty -> 0
+                                    "30 07 06 01 2B 04 02 C0 FF"       // text Ая
+                                    "30 08 06 01 2B 06 03 2B 06 01"    // OID 1.3.6.1
+                                    "30 08 06 01 2B 09 03 80 FF 03"    // REAL 1.5
+                                    "30 09 06 01 2B 40 04 C0 A8 00 01" // IpAddress
+                                    "30 06 06 01 2B 41 01 07"          // Counter32
+                                    "30 06 06 01 2B 42 01 08"          // Gauge32
+                                    "30 06 06 01 2B 43 01 09"          // TimeTicks
+                                    "30 07 06 01 2B 44 02 AA BB"       // Opaque
+                                    "30 06 06 01 2B 46 01 0F"          // Counter64
+                                    "30 06 06 01 2B 47 01 06"          // UInteger32
+                                    "30 05 06 01 2B 05 00"             // NULL
+                                    "30 03 06 01 2B");                 // no value at all
     const QByteArray pdu = hex("06 06 2B 06 01 04 01 01 40 04 0A 01 02 03 02 01 06 02 02 00 C8 "
                                "43 02 01 2C 30 81") +
                            char(bindings.size()) + bindings;
@@ -358,8 +389,7 @@ void TestProSNMP::trapParseFaults_data()
     };
     QTest::newRow("get response") << hex("30 10 02 01 01 04 00 A2 09 02 01 01 02 01 00 02 01 00")
                                   << 5;
-    QTest::newRow("ok") << trap("06 01 2B 40 04 00 00 00 00 02 01 00 02 01 00 43 01 00 30 00")
-                        << 0;
+    QTest::newRow("ok") << trap("06 01 2B 40 04 00 00 00 00 02 01 00 02 01 00 43 01 00 30 00") << 0;
     QTest::newRow("not a sequence") << hex("31 00") << 1;
     QTest::newRow("trailing octet") << hex("30 00 00") << 2;
     QTest::newRow("version missing") << hex("30 00") << 3;

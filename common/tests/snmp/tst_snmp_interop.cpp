@@ -77,8 +77,7 @@ void TestSnmpInterop::initTestCase()
     QVERIFY(m_socket.bind(QHostAddress(QHostAddress::LocalHost), quint16(0)));
 
     // The agent answers once it has bound its port.
-    const QByteArray reply =
-        exchange(ProSNMP::Build_Get_Request(SysDescr, Community, 1, 1), 50);
+    const QByteArray reply = exchange(ProSNMP::Build_Get_Request(SysDescr, Community, 1, 1), 50);
     QVERIFY2(!reply.isEmpty(), m_agent.readAll().constData());
 }
 
@@ -158,10 +157,10 @@ void TestSnmpInterop::getSysDescrAndUpTime()
 
     // The single-OID request, with a request-id that takes the long INTEGER form.
     ProSNMP one;
-    QCOMPARE(one.Parse_Get_Response(
-                 exchange(ProSNMP::Build_Get_Request(SysDescr, Community, -2000000000, 1)), type,
-                 1),
-             0);
+    QCOMPARE(
+        one.Parse_Get_Response(
+            exchange(ProSNMP::Build_Get_Request(SysDescr, Community, -2000000000, 1)), type, 1),
+        0);
     QCOMPARE(one.Get_Request_Id(), -2000000000);
     QCOMPARE(one.Get_Text_T3(0), QStringLiteral("Zelkon test agent"));
 }
@@ -188,9 +187,8 @@ void TestSnmpInterop::setCyrillicText()
              QStringLiteral("C4 E5 EF EE 20 B9 35"));
 
     ProSNMP get;
-    QCOMPARE(get.Parse_Get_Response(exchange(ProSNMP::Build_Get_Request(SysLocation, Community, 78,
-                                                                        1)),
-                                    type, 1),
+    QCOMPARE(get.Parse_Get_Response(
+                 exchange(ProSNMP::Build_Get_Request(SysLocation, Community, 78, 1)), type, 1),
              0);
     QCOMPARE(get.Get_Text_T3(0), text);
 }
@@ -216,8 +214,8 @@ void TestSnmpInterop::agentErrorStatus()
     nullSet.Clear_Values();
     nullSet.Add_Oid(SysLocation);
     nullSet.Increment_Count();
-    const int code = reply.Parse_Get_Response(exchange(nullSet.Build_Set_Request(Community, 6, 1)),
-                                              type, 1);
+    const int code =
+        reply.Parse_Get_Response(exchange(nullSet.Build_Set_Request(Community, 6, 1)), type, 1);
     QVERIFY(code > 0);
     QCOMPARE(code, reply.Get_Error_Status());
     QCOMPARE(reply.Get_Null_Oids(), QStringList{SysLocation});
@@ -297,10 +295,18 @@ void TestSnmpInterop::netSnmpResponse()
     snmp_free_pdu(pdu);
     QVERIFY(!datagram.isEmpty());
 
-    const StationPrototype type =
-        stationType({{"1.3.1", 1},   {"1.3.2", 3},  {"1.3.3", 10}, {"1.3.4", 5},
-                     {"1.3.5", 7},   {"1.3.6", 8},  {"1.3.7", 9},  {"1.3.8", 15},
-                     {"1.3.9", 2},   {"1.3.10", 11}, {"1.3.11", 6}, {"1.3.12", 1}});
+    const StationPrototype type = stationType({{"1.3.1", 1},
+                                               {"1.3.2", 3},
+                                               {"1.3.3", 10},
+                                               {"1.3.4", 5},
+                                               {"1.3.5", 7},
+                                               {"1.3.6", 8},
+                                               {"1.3.7", 9},
+                                               {"1.3.8", 15},
+                                               {"1.3.9", 2},
+                                               {"1.3.10", 11},
+                                               {"1.3.11", 6},
+                                               {"1.3.12", 1}});
     ProSNMP m;
     QCOMPARE(m.Parse_Get_Response(datagram, type, 1), 0);
     QCOMPARE(m.Get_Request_Id(), 123456);
@@ -328,14 +334,33 @@ void TestSnmpInterop::netSnmpTrap()
     QVERIFY(listener.bind(QHostAddress(QHostAddress::LocalHost), quint16(0)));
     QSignalSpy spy(&listener, &QUdpSocket::readyRead);
     const QString target = QString("127.0.0.1:%1").arg(listener.localPort());
-    const QString sent = tool("snmptrap", {"-v1", "-c", "kestrel", target, "1.3.6.1.4.1.1",
-                                           "10.1.2.3", "6", "200", "300",
-                                           "1.3.1", "i", "-5",
-                                           "1.3.2", "x", "D1F2",
-                                           "1.3.3", "a", "192.168.0.1",
-                                           "1.3.4", "o", "1.3.6.1.4.1.200",
-                                           "1.3.5", "t", "4294967295",
-                                           "1.3.6", "u", "42"});
+    const QString sent = tool("snmptrap", {"-v1",
+                                           "-c",
+                                           "kestrel",
+                                           target,
+                                           "1.3.6.1.4.1.1",
+                                           "10.1.2.3",
+                                           "6",
+                                           "200",
+                                           "300",
+                                           "1.3.1",
+                                           "i",
+                                           "-5",
+                                           "1.3.2",
+                                           "x",
+                                           "D1F2",
+                                           "1.3.3",
+                                           "a",
+                                           "192.168.0.1",
+                                           "1.3.4",
+                                           "o",
+                                           "1.3.6.1.4.1.200",
+                                           "1.3.5",
+                                           "t",
+                                           "4294967295",
+                                           "1.3.6",
+                                           "u",
+                                           "42"});
     QVERIFY2(!sent.startsWith("failed"), qPrintable(sent));
     QVERIFY(listener.hasPendingDatagrams() || spy.wait(5000));
     const QByteArray datagram = listener.receiveDatagram().data();

@@ -26,9 +26,9 @@ private:
 };
 
 // Octets that matter to a BER reader: identifiers, length forms, sign bits.
-const quint8 Interesting[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x09, 0x30, 0x40, 0x41,
-                              0x43, 0x44, 0x46, 0x47, 0x7F, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85,
-                              0x9F, 0xA2, 0xA4, 0xC0, 0xFF};
+const quint8 Interesting[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x09, 0x30,
+                              0x40, 0x41, 0x43, 0x44, 0x46, 0x47, 0x7F, 0x80, 0x81,
+                              0x82, 0x83, 0x84, 0x85, 0x9F, 0xA2, 0xA4, 0xC0, 0xFF};
 
 QByteArray mutate(const QByteArray &seed, Random &rnd)
 {
@@ -86,7 +86,8 @@ QList<QByteArray> seeds()
             "FF FF 30 07 06 02 2B 1F 47 01 22 30 0A 06 02 2B 0B 09 04 03 31 2E 35"),
         // REAL forms.
         hex("30 42 02 01 01 04 00 A2 3B 02 01 01 02 01 00 02 01 00 30 30 30 09 06 02 2B 05 09 03 "
-            "83 00 07 30 0A 06 02 2B 05 09 04 A0 FF 08 00 30 0E 06 02 2B 0B 09 08 81 FF CC 10 00 00 "
+            "83 00 07 30 0A 06 02 2B 05 09 04 A0 FF 08 00 30 0E 06 02 2B 0B 09 08 81 FF CC 10 00 "
+            "00 "
             "00 00 30 07 06 02 2B 05 09 01 42"),
         // SNMPv1 trap with bindings.
         hex("30 4E 02 01 00 04 01 6B A4 46 06 06 2B 06 01 04 01 01 40 04 0A 01 02 03 02 01 06 02 "
@@ -153,7 +154,8 @@ void TestSnmpMutation::mutatedDatagrams()
         }
         ProSNMP t;
         const int rt = t.Parse_Trap_V1(d);
-        QVERIFY2(codes.contains(rt), qPrintable(QString("trap code %1 for %2").arg(rt).arg(dump(d))));
+        QVERIFY2(codes.contains(rt),
+                 qPrintable(QString("trap code %1 for %2").arg(rt).arg(dump(d))));
     }
     qInfo("%d mutated datagrams through each parser, %d replies read to the end", rounds, clean);
 }
