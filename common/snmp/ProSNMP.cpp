@@ -1,6 +1,8 @@
 #include "snmp/ProSNMP.h"
 
 #include "platform/LegacyText.h"
+#include "proto/OIDPrototipe.h"
+#include "proto/StationPrototype.h"
 #include "snmp/BerCodec.h"
 
 namespace {
@@ -269,6 +271,70 @@ QByteArray ProSNMP::bindingList() const
     return BerCodec::Encode_Sequence(bindings);
 }
 
+namespace {
+
+// One binding's value as its identifier says, decoded but not yet filed.
+struct BindingValue
+{
+    quint8 tag = BerCodec::TagNull;
+    qint32 integer = 0;
+    quint64 number = 0;
+    double real = 0;
+    QString text;
+    QByteArray octets;
+};
+
+enum { UnknownIdentifier = -1 };
+
+// Decodes the value that follows a binding's name. NULL (or nothing at all, which the caller
+// tells apart) decodes to nothing; an identifier outside the SNMP types gives UnknownIdentifier.
+// An Opaque is read as a float when `opaqueFloat` is set, else as its content octets.
+int decodeBindingValue(const QByteArray &bytes, bool opaqueFloat, BindingValue &v)
+{
+    using B = BerCodec;
+    QByteArray rest;
+    quint32 u32 = 0;
+    int code = B::Ok;
+    v.tag = bytes.isEmpty() ? quint8(B::TagNull) : quint8(bytes.at(0));
+    switch (v.tag) {
+    case B::TagNull:
+        return B::Ok;
+    case B::TagInteger:
+        return B::Decode_Integer(bytes, rest, v.integer);
+    case B::TagOctetString:
+        return B::Decode_Octet_String(bytes, rest, v.text);
+    case B::TagOid:
+        return B::Decode_Oid(bytes, rest, v.text);
+    case B::TagReal:
+        return B::Decode_Real(bytes, rest, v.real);
+    case B::TagOpaque:
+        return opaqueFloat ? B::Decode_Real(bytes, rest, v.real)
+                           : B::Decode_Opaque(bytes, rest, v.octets);
+    case B::TagIpAddress:
+        code = B::Decode_Ip_Address(bytes, rest, u32);
+        break;
+    case B::TagCounter32:
+        code = B::Decode_Counter32(bytes, rest, u32);
+        break;
+    case B::TagGauge32:
+        code = B::Decode_Gauge32(bytes, rest, u32);
+        break;
+    case B::TagUInteger32:
+        code = B::Decode_UInteger32(bytes, rest, u32);
+        break;
+    case B::TagTimeTicks:
+        return B::Decode_TimeTicks(bytes, rest, v.number);
+    case B::TagCounter64:
+        return B::Decode_Counter64(bytes, rest, v.number);
+    default:
+        return UnknownIdentifier;
+    }
+    v.number = u32;
+    return code;
+}
+
+} // namespace
+
 int ProSNMP::nextBinding(QByteArray &list, QString &oid, QByteArray &value)
 {
     QByteArray binding;
@@ -302,33 +368,19 @@ QByteArray ProSNMP::Build_Trap_V1(const QString &community, const QString &enter
 
 int ProSNMP::Parse_Trap_V1(const QByteArray &datagram)
 {
+    // The maps a trap can fill; the UTF-8 maps, map 66, the marks and the NULL OIDs stay.
     m_oids.clear();
-    m_t1.clear();
-    m_t6.clear();
-    m_t13.clear();
-    m_t17.clear();
-    m_t18.clear();
-    m_t19.clear();
-    m_t20.clear();
-    m_t21.clear();
-    m_t14.clear();
-    m_t7.clear();
-    m_t15.clear();
-    m_t8.clear();
-    m_t9.clear();
+    for (auto *map : {&m_t1, &m_t13, &m_t33})
+        map->clear();
+    for (auto *map : {&m_t6, &m_t17, &m_t18, &m_t19, &m_t7, &m_t8, &m_t5, &m_t34, &m_t35, &m_t36})
+        map->clear();
+    for (auto *map : {&m_t20, &m_t21, &m_t15, &m_t9, &m_t37, &m_t38})
+        map->clear();
+    for (auto *map : {&m_t14, &m_t11, &m_t12})
+        map->clear();
+    for (auto *map : {&m_t3, &m_t4, &m_t10})
+        map->clear();
     m_t2.clear();
-    m_t3.clear();
-    m_t4.clear();
-    m_t11.clear();
-    m_t5.clear();
-    m_t10.clear();
-    m_t12.clear();
-    m_t33.clear();
-    m_t34.clear();
-    m_t35.clear();
-    m_t36.clear();
-    m_t37.clear();
-    m_t38.clear();
     m_errorStatus = 0;
     m_errorIndex = 0;
     m_enterprise.clear();
@@ -364,87 +416,208 @@ int ProSNMP::Parse_Trap_V1(const QByteArray &datagram)
     if ((code = B::Decode_Sequence(buf, buf)) != B::Ok)
         return code;
 
+    // Values are filed by their identifier alone, into the base map of each syntax.
     int i = 0;
     while (!buf.isEmpty()) {
         QString oid;
-        QByteArray value;
-        if ((code = nextBinding(buf, oid, value)) != B::Ok)
+        QByteArray bytes;
+        if ((code = nextBinding(buf, oid, bytes)) != B::Ok)
             return code;
         m_oids.append(oid);
-        const quint8 tag = value.isEmpty() ? quint8(B::TagNull) : quint8(value.at(0));
-        switch (tag) {
-        case B::TagInteger: {
-            qint32 v = 0;
-            if ((code = B::Decode_Integer(value, value, v)) != B::Ok)
-                return code;
-            m_t1.insert(i, v);
-            break;
-        }
-        case B::TagOctetString: {
-            QString v;
-            if ((code = B::Decode_Octet_String(value, value, v)) != B::Ok)
-                return code;
-            m_t3.insert(i, v);
-            break;
-        }
-        case B::TagOid: {
-            QString v;
-            if ((code = B::Decode_Oid(value, value, v)) != B::Ok)
-                return code;
-            m_t10.insert(i, v);
-            break;
-        }
-        case B::TagReal: {
-            double v = 0;
-            if ((code = B::Decode_Real(value, value, v)) != B::Ok)
-                return code;
-            m_t2.insert(i, v);
-            break;
-        }
-        case B::TagIpAddress: {
-            quint32 v = 0;
-            if ((code = B::Decode_Ip_Address(value, value, v)) != B::Ok)
-                return code;
-            m_t5.insert(i, v);
-            break;
-        }
-        case B::TagCounter32:
-        case B::TagGauge32:
-        case B::TagUInteger32: {
-            quint32 v = 0;
-            if (tag == B::TagCounter32)
-                code = B::Decode_Counter32(value, value, v);
-            else if (tag == B::TagGauge32)
-                code = B::Decode_Gauge32(value, value, v);
-            else
-                code = B::Decode_UInteger32(value, value, v);
-            if (code != B::Ok)
-                return code;
-            (tag == B::TagCounter32 ? m_t7 : tag == B::TagGauge32 ? m_t8 : m_t6).insert(i, v);
-            break;
-        }
-        case B::TagTimeTicks:
-        case B::TagCounter64: {
-            quint64 v = 0;
-            code = tag == B::TagTimeTicks ? B::Decode_TimeTicks(value, value, v)
-                                          : B::Decode_Counter64(value, value, v);
-            if (code != B::Ok)
-                return code;
-            (tag == B::TagTimeTicks ? m_t9 : m_t15).insert(i, v);
-            break;
-        }
-        case B::TagOpaque: {
-            QByteArray v;
-            if ((code = B::Decode_Opaque(value, value, v)) != B::Ok)
-                return code;
-            m_t11.insert(i, v);
-            break;
-        }
-        default:
-            break; // NULL and anything else: a binding without a value
+        BindingValue v;
+        code = decodeBindingValue(bytes, false, v);
+        if (code > 0)
+            return code;
+        if (code == B::Ok) {
+            switch (v.tag) {
+            case B::TagInteger:
+                m_t1.insert(i, v.integer);
+                break;
+            case B::TagOctetString:
+                m_t3.insert(i, v.text);
+                break;
+            case B::TagOid:
+                m_t10.insert(i, v.text);
+                break;
+            case B::TagReal:
+                m_t2.insert(i, v.real);
+                break;
+            case B::TagIpAddress:
+                m_t5.insert(i, quint32(v.number));
+                break;
+            case B::TagCounter32:
+                m_t7.insert(i, quint32(v.number));
+                break;
+            case B::TagGauge32:
+                m_t8.insert(i, quint32(v.number));
+                break;
+            case B::TagTimeTicks:
+                m_t9.insert(i, v.number);
+                break;
+            case B::TagOpaque:
+                m_t11.insert(i, v.octets);
+                break;
+            case B::TagCounter64:
+                m_t15.insert(i, v.number);
+                break;
+            case B::TagUInteger32:
+                m_t6.insert(i, quint32(v.number));
+                break;
+            default:
+                break; // NULL: a binding without a value
+            }
         }
         ++i;
     }
     m_count = i;
     return B::Ok;
+}
+
+// A GetResponse from a station, each value filed by the type code of the station type's
+// parameter with that OID. Stops at the first fault and returns its code; a value of the wrong
+// syntax is only marked. A positive error-status of the agent is returned as it is.
+int ProSNMP::Parse_Get_Response(const QByteArray &datagram, const StationPrototype &type,
+                                quint8 version)
+{
+    // Everything the reply fills, but not the count: after an early return it keeps its value.
+    const qint32 count = m_count;
+    Clear_Values();
+    m_count = count;
+    m_wrongType.clear();
+
+    using B = BerCodec;
+    QByteArray buf;
+    int code = B::Decode_Sequence(datagram, buf);
+    if (code != B::Ok)
+        return code;
+    if ((code = B::Decode_Integer(buf, buf, m_version)) != B::Ok)
+        return code;
+    if (m_version != version)
+        return VersionMismatch;
+    if ((code = B::Decode_Octet_String(buf, buf, m_community)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Get_Response_Pdu(buf, buf)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Integer(buf, buf, m_requestId)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Integer(buf, buf, m_errorStatus)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Integer(buf, buf, m_errorIndex)) != B::Ok)
+        return code;
+    if ((code = B::Decode_Sequence(buf, buf)) != B::Ok)
+        return code;
+
+    m_nullOids.clear();
+    int i = 0;
+    while (!buf.isEmpty()) {
+        QString oid;
+        QByteArray bytes;
+        if ((code = nextBinding(buf, oid, bytes)) != B::Ok)
+            return code;
+        m_oids.append(oid);
+        if (!type.Has_Parameter(oid))
+            return UnknownOid;
+        const quint8 t = type.Copy_Parameter(oid).Get_Type();
+        if (bytes.isEmpty())
+            return UnexpectedValue;
+        BindingValue v;
+        code = decodeBindingValue(bytes, t == 2, v);
+        if (code == UnknownIdentifier)
+            return UnexpectedValue;
+        if (code != B::Ok)
+            return code;
+
+        const quint32 u32 = quint32(v.number);
+        bool accepted = true;
+        switch (v.tag) {
+        case B::TagNull:
+            // No value and no mark; under an error the agent names the OIDs it could not serve.
+            if (m_errorStatus > 0)
+                m_nullOids.append(oid);
+            break;
+        case B::TagInteger:
+            if (t == 1 || t == 64)
+                m_t1.insert(i, v.integer);
+            else if (t == 13)
+                m_t13.insert(i, v.integer);
+            else if (t == 33)
+                m_t33.insert(i, v.integer);
+            else if (t == 66)
+                m_t66.insert(i, qint64(v.integer));
+            else
+                accepted = false;
+            break;
+        case B::TagOctetString:
+            if (t == 3)
+                m_t3.insert(i, v.text);
+            else if (t == 4)
+                m_t4.insert(i, v.text);
+            else if (t == 48)
+                m_t48.insert(i, v.text);
+            else if (t == 50)
+                m_t50.insert(i, v.text);
+            else if (t == 51)
+                m_t51.insert(i, v.text);
+            else if (t == 12)
+                m_t12.insert(i, LegacyText::encode(v.text));
+            else
+                accepted = false;
+            break;
+        case B::TagOid:
+            if ((accepted = t == 10))
+                m_t10.insert(i, v.text);
+            break;
+        case B::TagReal:
+            if ((accepted = t == 2))
+                m_t2.insert(i, v.real);
+            break;
+        case B::TagOpaque:
+            if (t == 2)
+                m_t2.insert(i, v.real);
+            else if (t == 11)
+                m_t11.insert(i, v.octets);
+            else
+                accepted = false;
+            break;
+        case B::TagIpAddress:
+            if ((accepted = t == 5))
+                m_t5.insert(i, u32);
+            break;
+        case B::TagCounter32:
+            if (t == 7 || t == 18 || t == 35)
+                (t == 7 ? m_t7 : t == 18 ? m_t18 : m_t35).insert(i, u32);
+            else
+                accepted = false;
+            break;
+        case B::TagGauge32:
+            if (t == 8 || t == 19 || t == 36)
+                (t == 8 ? m_t8 : t == 19 ? m_t19 : m_t36).insert(i, u32);
+            else
+                accepted = false;
+            break;
+        case B::TagUInteger32:
+            if (t == 6 || t == 17 || t == 34 || t == 49)
+                (t == 6 ? m_t6 : t == 17 ? m_t17 : t == 34 ? m_t34 : m_t49).insert(i, u32);
+            else
+                accepted = false;
+            break;
+        case B::TagTimeTicks:
+            if (t == 9 || t == 21 || t == 38)
+                (t == 9 ? m_t9 : t == 21 ? m_t21 : m_t38).insert(i, v.number);
+            else
+                accepted = false;
+            break;
+        case B::TagCounter64:
+            if (t == 15 || t == 20 || t == 37)
+                (t == 15 ? m_t15 : t == 20 ? m_t20 : m_t37).insert(i, v.number);
+            else
+                accepted = false;
+            break;
+        }
+        if (!accepted)
+            m_wrongType.insert(i, 1);
+        ++i;
+    }
+    m_count = i;
+    return m_errorStatus > 0 ? m_errorStatus : B::Ok;
 }
