@@ -1,0 +1,124 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    connectForm();
+
+    Read_Monitor_Settings();
+    if (!m_settingsFound)
+        return;
+
+    setWindowIcon(QIcon(QStringLiteral("logo.ico")));
+
+    // The circle and station lists stay filled and keep the selection the other slots use; only
+    // their docks are never offered.
+    ui->dockKrugList->hide();
+    ui->dockRVSList->hide();
+    ui->SHKrugList->setVisible(false);
+    ui->SHRVSList->setVisible(false);
+
+    m_commentTimer = new QTimer(this);
+    connect(m_commentTimer, &QTimer::timeout, this, &MainWindow::Update_Comment_Event);
+    m_commentTimer->start(300000);
+
+    QTimer::singleShot(1, this, &MainWindow::InitMyData);
+}
+
+// The form's objects reach the slots named after them. The connections are made here rather than
+// by name at run time, so that the compiler checks every one of them.
+void MainWindow::connectForm()
+{
+    connect(ui->MAP_Open, &QAction::triggered, this, &MainWindow::on_MAP_Open_triggered);
+    connect(ui->MAP_Close, &QAction::triggered, this, &MainWindow::on_MAP_Close_triggered);
+    connect(ui->act_Exit, &QAction::triggered, this, &MainWindow::on_act_Exit_triggered);
+    connect(ui->action_2, &QAction::triggered, this, &MainWindow::on_action_2_triggered);
+    connect(ui->action_3, &QAction::triggered, this, &MainWindow::on_action_3_triggered);
+    connect(ui->SHKrugList, &QAction::toggled, this, &MainWindow::on_SHKrugList_toggled);
+    connect(ui->SHRVSList, &QAction::toggled, this, &MainWindow::on_SHRVSList_toggled);
+    connect(ui->SHRVSProp, &QAction::toggled, this, &MainWindow::on_SHRVSProp_toggled);
+    connect(ui->action, &QAction::toggled, this, &MainWindow::on_action_toggled);
+    connect(ui->dockRVSProp, &QDockWidget::visibilityChanged, this,
+            &MainWindow::on_dockRVSProp_visibilityChanged);
+    connect(ui->lstKrugs, &QListWidget::clicked, this, &MainWindow::on_lstKrugs_clicked);
+    connect(ui->lstRVS, &QListWidget::clicked, this, &MainWindow::on_lstRVS_clicked);
+    connect(ui->lstRVS, &QListWidget::itemSelectionChanged, this,
+            &MainWindow::on_lstRVS_itemSelectionChanged);
+    connect(ui->lstRVS, &QListWidget::customContextMenuRequested, this,
+            &MainWindow::on_lstRVS_customContextMenuRequested);
+    connect(ui->gvMAPViewer, &QGraphicsView::customContextMenuRequested, this,
+            &MainWindow::on_gvMAPViewer_customContextMenuRequested);
+}
+
+MainWindow::~MainWindow()
+{
+    // The widgets die after this object has stopped being a MainWindow; whatever they signal on
+    // the way (a dock hidden, a selection emptied) must not reach its slots.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+    delete ui;
+}
+
+void MainWindow::Set_Login(const QString &login)
+{
+    m_login = login;
+}
+
+void MainWindow::Set_Password(const QString &password)
+{
+    m_password = password;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Before a login exists (and after a start-up failure that cleared it) there is nothing to
+    // lose by closing.
+    if (m_login.isEmpty()) {
+        event->accept();
+        return;
+    }
+    const auto answer =
+        QMessageBox::question(this, QStringLiteral("Подтверждение"),
+                              QStringLiteral("Вы уверены что желаете закрыть приложение?"),
+                              QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::on_act_Exit_triggered()
+{
+    close();
+}
+
+void MainWindow::p_ControlSizeTimer_Event()
+{
+    if (!m_sizeTimer)
+        return;
+    m_sizeTimer->stop();
+    m_sizeTimer->start(500);
+}
+
+void MainWindow::on_action_2_triggered()
+{
+    const QStringList lines{
+        QString(),
+        QStringLiteral(" "),
+        QStringLiteral("\"Zelkon-Мониторинг\" "),
+        QStringLiteral(" "),
+        QStringLiteral("Программа мониторинга объектов радиосети "),
+        QStringLiteral(" "),
+        QString(),
+        QStringLiteral("Версия сборки: ") + m_settings.buildText,
+        QStringLiteral("Версия ПО: ") + m_settings.versionText,
+    };
+    QMessageBox::about(this, QStringLiteral(" "), lines.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,298 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QMainWindow>
+#include <QMap>
+#include <QModelIndex>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class QBoxLayout;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QDialog;
+class QGraphicsScene;
+class QGraphicsSceneMouseEvent;
+class QGroupBox;
+class QLabel;
+class QProcess;
+class QSound;
+class QSpinBox;
+class QSqlQuery;
+class QTabWidget;
+class QTimer;
+class QUdpSocket;
+class QVBoxLayout;
+
+class EventLogger;
+class OIDPrototipe;
+class ProSNMP;
+class QRVSMap;
+class QStantion;
+class StationPrototype;
+class UserAccount;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The monitor's one window. It holds the whole state of the monitor and of the station parameter
+// window that lives inside it; the slots are spread over one source file per role:
+//   MainWindow.cpp            window, closing, About box
+//   MainWindowSettings.cpp    registry settings read at start
+//   MainWindowForm.cpp        tool bar and map view set up at start
+//   MainWindowStartup.cpp     start-up sequence, update check, help
+//   MainWindowMap.cpp         opening and closing maps
+//   MainWindowView.cpp        map view controls (selection, docks, scale, circle filter)
+//   MainWindowEvents.cpp      events table
+//   MainWindowPolling.cpp     polling rounds, SNMP replies, station states, alarm
+//   MainWindowMenus.cpp       station menus and started programs
+//   MainWindowProperties.cpp  properties dock and comments
+//   MainWindowParamForm.cpp   station parameter window
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void Set_Login(const QString &login);
+    void Set_Password(const QString &password);
+
+    // What the monitor read from its registry group at start.
+    struct Settings
+    {
+        QString group;    // "Zelkon" or "Zelkon-2"
+        QString location; // installation directory
+        QString databaseName = QStringLiteral("zelkondb");
+        QString serverAddress = QStringLiteral("localhost");
+        QString versionText = QStringLiteral("-"); // netwatch's installed version
+        QString buildText = QStringLiteral("-");
+        quint16 passwordLifetime = 90; // days
+        quint8 languageByte = 0;
+        bool showProperties = true; // properties dock shown
+        bool showEvents = true;     // events dock shown
+        bool maximized = false;
+        bool monitorOnOpen = false;   // switch monitoring on when a map opens
+        bool openLastMap = false;     // open the last map at start
+        bool openLastMapOnce = false; // consumed by the first map opening
+        quint8 soundMode = 0;         // 0 none, 1 beep, 2 sound file
+        qint32 pollPeriod = 28000;    // ms
+        quint8 silentRounds = 10;     // rounds without answer before "no link"
+        quint16 silentMask = 0x3FF;   // the low silentRounds bits
+        QString soundPath;
+        QString lastMap;
+        QString schedule; // MonAC: extended rounds
+    };
+    const Settings &settings() const { return m_settings; }
+
+    // False when no installation group could be found: the operator has been told, and the
+    // program ends with exit code 0 without showing the window.
+    bool settingsFound() const { return m_settingsFound; }
+
+    // One row of the events table (newest first, at most 1000 rows).
+    void Add_Event(quint32 type_obj, const QString &id_obj, quint32 num_event, quint64 value_event,
+                   const QString &deskribe);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+public slots:
+    // Window, closing, About box.
+    void on_act_Exit_triggered();
+    void p_ControlSizeTimer_Event();
+    void on_action_2_triggered();
+
+    // Start-up sequence.
+    void InitMyData();
+
+    // Update check and help.
+    void on_action_3_triggered();
+    void NeedUpdatePO();
+    void ExecAutoUpdater();
+    void Start_Timer_Autoudate();
+
+    // Opening and closing maps.
+    void on_MAP_Close_triggered();
+    void on_MAP_Open_triggered();
+    void on_chkBackground_clicked(bool checked);
+
+    // Map view controls.
+    void Scene_Selection_Changed();
+    void on_SHKrugList_toggled(bool checked);
+    void on_SHRVSList_toggled(bool checked);
+    void on_SHRVSProp_toggled(bool checked);
+    void on_lstRVS_clicked(const QModelIndex &index);
+    void on_spnScaleMAP_valueChanged(int value);
+    void on_dockRVSProp_visibilityChanged(bool visible);
+    void on_comboVisMode_currentIndexChanged(const QString &text);
+    void on_lstKrugs_clicked();
+    void on_comboKRUG_currentIndexChanged(const QString &text);
+    void on_action_toggled(bool checked);
+
+    // Polling rounds.
+    void Change_State_Monitoring(bool on);
+    void Timer_State_Event();
+    void slotDataOnStdout();
+    void slotProcFinished();
+    void RVS_TAC_timeout();
+
+    // SNMP replies and station states.
+    void SNMPSocketReadyRead();
+    void p_SNMP_Timer_Event();
+    void SNMPSocketError(QAbstractSocket::SocketError error);
+
+    // Station menus and started programs.
+    void Pixmap_Clicked(QGraphicsSceneMouseEvent *event);
+    void Exec_Configurator();
+    void on_lstRVS_customContextMenuRequested(const QPoint &pos);
+    void En_Din_Monitoring_Stantion(QStantion *station, bool include);
+    void on_gvMAPViewer_customContextMenuRequested(const QPoint &pos);
+
+    // Properties dock and comments.
+    void on_lstRVS_itemSelectionChanged();
+    void on_comboRVS_currentIndexChanged(const QString &name);
+    void Change_Comments();
+    void Update_Comment_Event();
+
+    // Station parameter window.
+    int Error_Message_Dialog(QWidget *parent, QString title, QString text, QString informative);
+    void Show_Menu_Form();
+    void Event_MenuForm_Update();
+    void Event_MenuForm_Apply();
+    void Close_MenuForm_Form();
+    void MenuFormTimer_Event();
+    void Break_SET_Message_MenuForm();
+    void Apply_SNMP_MenuForm_Packet(ProSNMP *reply);
+    void Decoding_HEXSTR(QByteArray *data, OIDPrototipe *param, qulonglong key, int table);
+    void Encoding_HEXSTR(QByteArray *out, OIDPrototipe *param, qulonglong key, int table,
+                         int *bitpos);
+    void Update_MenuForm_Data(QMap<quint64, QVariant> *values, bool clearMarks);
+    void ChangeMenuFormData();
+
+private:
+    void connectForm();
+
+    // Settings.
+    void Read_Monitor_Settings();
+    QString chooseRegistryGroup();
+
+    // Start-up.
+    void Check_DB_Connection();
+
+    // Tool bar and map view.
+    void setUpMapView();
+    void buildToolBar();
+
+    // Polling.
+    qint64 Start_TAC_Timer();
+    void Start_Ping_Check(const QStringList &addresses, bool wait);
+    void Play_Alarm_Sound();
+
+    // ---- Form ----
+    Ui::MainWindow *ui;
+
+    // ---- Settings (read once at start from the installation's registry group) ----
+    bool m_settingsFound = true;
+    Settings m_settings;
+    QSound *m_alarmSound = nullptr; // created for sound modes 1 to 3
+    QTimer *m_tacTimer = nullptr;   // extended-round timer
+
+    // ---- Login and connection ----
+    QString m_login;
+    QString m_password;
+    EventLogger *m_logger = nullptr;
+    bool m_noEndEvent = false;    // program end is not logged
+    QSqlQuery *m_query = nullptr; // current query on "MyConn"
+    UserAccount *m_user = nullptr;
+
+    // ---- Map and view ----
+    QRVSMap *m_map = nullptr;
+    bool m_mapOpen = false;
+    bool m_backgroundShown = false;
+    bool m_displayMode = false; // true: only the chosen circle
+    QPixmap m_krugPixmap;
+    QGraphicsScene *m_scene = nullptr;
+    QLabel *m_mapNameLabel = nullptr;
+    QLabel *m_mapVersionLabel = nullptr;
+    QCheckBox *chkBackground = nullptr;
+    QSpinBox *spnScaleMAP = nullptr;
+    QCheckBox *chkMonitoring = nullptr;
+    QComboBox *comboKRUG = nullptr;
+    QComboBox *comboRVS = nullptr;
+    QComboBox *comboVisMode = nullptr;
+    QTimer *m_sizeTimer = nullptr;
+
+    // ---- Polling ----
+    QUdpSocket *SNMP_Socket = nullptr;
+    bool m_socketBound = false;
+    quint16 SNMP_Port = 161;
+    quint16 m_roundPort = 0; // local port of each round's socket
+    QTimer *m_pollTimer = nullptr;
+    bool m_monitoring = false;
+    quint8 m_extendedRound = 0;      // 0 normal, 1 due, 2 running
+    qint32 SNMP_Request_Counter = 0; // shared with the parameter window
+    QTimer *m_snmpTimer = nullptr;   // drains the station socket
+    int m_snmpInterval = 50;         // ms
+    // One entry per station of the open map, in map order.
+    QVector<quint16> m_history; // bit 0 = latest round answered
+    QVector<quint8> m_answered;
+    QVector<quint64> m_paramPosition;
+    QVector<quint64> m_paramCount;
+    QVector<quint64> m_lastRequestId;
+    // Values of the poll lists by (position in the poll list, station index).
+    QMap<quint64, qint64> m_currentValues;
+    QMap<quint64, qint64> m_previousValues;
+    QProcess *m_echoProcess = nullptr;
+    QString m_echoOutput;
+    bool m_echoFinished = true;
+
+    // ---- Properties and comments ----
+    QTimer *m_commentTimer = nullptr;
+    QDialog *m_commentDialog = nullptr;
+
+    // ---- Station parameter window (station, type and page are set by the station menus) ----
+    QString MenuForm_Address;
+    StationPrototype *MenuForm_Prototype = nullptr;
+    int MenuForm_Group = 0;
+    QDialog *MenuForm_Dialog = nullptr;
+    QWidget *MenuForm_Content = nullptr;
+    QVector<quint64> MenuForm_Keys;
+    QMap<quint64, QWidget *> MenuForm_Widgets;
+    QMap<quint64, QLabel *> MenuForm_Marks;
+    QMap<quint64, QVariant> MenuForm_Values;
+    QMap<int, QTabWidget *> MenuForm_Tabs;
+    QMap<int, QWidget *> MenuForm_Tab_Pages;
+    QMap<int, QVBoxLayout *> MenuForm_Tab_Layouts;
+    QMap<int, QGroupBox *> MenuForm_Frames;
+    QMap<int, QBoxLayout *> MenuForm_Frame_Layouts;
+    QTimer *MenuForm_Timer = nullptr;
+    int MenuForm_Interval = 28000; // ms
+    int MenuForm_Request_Id = 0;
+    bool MenuForm_Answered = false;
+    bool MenuForm_Set_Mode = false;
+    int MenuForm_Index = 0;
+    int MenuForm_Set_Index = 0;
+    quint32 MenuForm_Set_Key = 0;
+    bool MenuForm_Skip_All = false;
+    // The value last written, one slot per value kind, for the comparison with the reply.
+    struct SentValues
+    {
+        qint32 integer = 0;            // type 1
+        QMap<int, quint32> unsigned32; // types 5, 6, 7, 8, 49 (by type code)
+        quint32 timeTicks = 0;         // type 9, low half
+        quint64 counter64 = 0;         // type 15
+        quint64 bits = 0;              // types 13, 17-21
+        double real = 0;               // type 2
+        QString text;                  // type 3
+        QString octetText;             // type 4
+        QString oid;                   // type 10
+        QMap<int, QByteArray> bytes;   // types 11, 12, 14, 33-38 (by type code)
+    } MenuForm_Sent;
+};

@@ -1,0 +1,524 @@
+#include "MainWindow.h"
+
+#include "ModalAnswerer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// "Текст" for a label, "[Текст]" for a check box, "<a|b>" for a combo box, "|" for a separator.
+QStringList toolBarContents(QToolBar *bar)
+{
+    QStringList out;
+    for (QAction *a : bar->actions()) {
+        if (a->isSeparator()) {
+            out << QStringLiteral("|");
+            continue;
+        }
+        QWidget *w = bar->widgetForAction(a);
+        if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            out << QLatin1Char('[') + check->text() + QLatin1Char(']');
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            out << QLatin1Char('<') + items.join(QLatin1Char('|')) + QLatin1Char('>');
+        } else if (auto *spin = qobject_cast<QSpinBox *>(w)) {
+            out << QStringLiteral("spin %1..%2 %3 step %4 = %5")
+                       .arg(spin->minimum())
+                       .arg(spin->maximum())
+                       .arg(spin->suffix())
+                       .arg(spin->singleStep())
+                       .arg(spin->value());
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            out << label->text();
+        } else {
+            out << QStringLiteral("?");
+        }
+    }
+    return out;
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    return out;
+}
+} // namespace
+
+class TestNetwatchWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_startDir;
+
+    // The registry of the test: an INI text standing for HKLM\SOFTWARE.
+    void registry(const QString &ini)
+    {
+        const QString path = m_dir->filePath(QStringLiteral("registry.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini.toUtf8());
+        f.close();
+        qputenv("ZELKON_REGISTRY", path.toUtf8());
+    }
+
+    // Starts the window from a working directory of this name.
+    void workIn(const QString &name)
+    {
+        const QString path = m_dir->filePath(name);
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(QDir::setCurrent(path));
+    }
+
+    template <typename T> static T *child(QWidget &w, const char *name)
+    {
+        return w.findChild<T *>(QString::fromLatin1(name));
+    }
+
+private slots:
+    void initTestCase() { m_startDir = QDir::currentPath(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        registry(QStringLiteral("[Zelkon]\nLocation=/opt/zelkon\n"));
+        workIn(QStringLiteral("work"));
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_startDir);
+        m_dir.reset();
+    }
+
+    void formObjects_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("layout"); // the grid holding it, alone at row 0, column 0
+        QTest::newRow("central") << "centralWidget"
+                                 << "QWidget"
+                                 << "";
+        QTest::newRow("view") << "gvMAPViewer"
+                              << "QGraphicsView"
+                              << "gridLayout";
+        QTest::newRow("menu bar") << "menuBar"
+                                  << "QMenuBar"
+                                  << "";
+        QTest::newRow("status bar") << "statusBar"
+                                    << "QStatusBar"
+                                    << "";
+        QTest::newRow("circle dock") << "dockKrugList"
+                                     << "QDockWidget"
+                                     << "";
+        QTest::newRow("circle content") << "dockWidgetContents_2"
+                                        << "QWidget"
+                                        << "";
+        QTest::newRow("circle list") << "lstKrugs"
+                                     << "QListWidget"
+                                     << "gridLayout_2";
+        QTest::newRow("station dock") << "dockRVSList"
+                                      << "QDockWidget"
+                                      << "";
+        QTest::newRow("station content") << "dockWidgetContents_3"
+                                         << "QWidget"
+                                         << "";
+        QTest::newRow("station list") << "lstRVS"
+                                      << "QListWidget"
+                                      << "gridLayout_3";
+        QTest::newRow("property dock") << "dockRVSProp"
+                                       << "QDockWidget"
+                                       << "";
+        QTest::newRow("property content") << "dockWidgetContents_4"
+                                          << "QWidget"
+                                          << "";
+        QTest::newRow("property list") << "lstRVSProp"
+                                       << "QListWidget"
+                                       << "gridLayout_4";
+        QTest::newRow("tool bar") << "MainToolBar"
+                                  << "QToolBar"
+                                  << "";
+        QTest::newRow("event dock") << "dockEvents"
+                                    << "QDockWidget"
+                                    << "";
+        QTest::newRow("event content") << "dockWidgetContents"
+                                       << "QWidget"
+                                       << "";
+        QTest::newRow("event table") << "tableEvent"
+                                     << "QTableWidget"
+                                     << "gridLayout_6";
+    }
+
+    void formObjects()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QString, layout);
+        MainWindow w;
+        QCOMPARE(w.objectName(), QStringLiteral("MainWindow"));
+        auto *o = w.findChild<QWidget *>(name);
+        QVERIFY2(o, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(o->metaObject()->className()), className);
+        if (!layout.isEmpty()) {
+            auto *grid = w.findChild<QGridLayout *>(layout);
+            QVERIFY(grid);
+            QCOMPARE(grid->count(), 1);
+            QCOMPARE(grid->itemAtPosition(0, 0)->widget(), o);
+            QCOMPARE(grid->spacing(), 6);
+            QCOMPARE(grid->contentsMargins(), QMargins(11, 11, 11, 11));
+        }
+    }
+
+    void windowAndDocks()
+    {
+        MainWindow w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Zelkon-Мониторинг"));
+        QCOMPARE(w.size(), QSize(1096, 697));
+        QVERIFY(!w.documentMode());
+        QCOMPARE(w.centralWidget(), child<QWidget>(w, "centralWidget"));
+        QCOMPARE(child<QGraphicsView>(w, "gvMAPViewer")->contextMenuPolicy(),
+                 Qt::CustomContextMenu);
+        QCOMPARE(child<QListWidget>(w, "lstRVS")->contextMenuPolicy(), Qt::CustomContextMenu);
+
+        const Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
+        for (const char *name : {"dockKrugList", "dockRVSList", "dockRVSProp"}) {
+            auto *dock = child<QDockWidget>(w, name);
+            QCOMPARE(dock->allowedAreas(), sides);
+            QCOMPARE(w.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+        }
+        auto *events = child<QDockWidget>(w, "dockEvents");
+        QCOMPARE(events->allowedAreas(), Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+        QCOMPARE(w.dockWidgetArea(events), Qt::BottomDockWidgetArea);
+        QCOMPARE(w.toolBarArea(child<QToolBar>(w, "MainToolBar")), Qt::TopToolBarArea);
+
+        QCOMPARE(child<QDockWidget>(w, "dockKrugList")->windowTitle(),
+                 QStringLiteral("Список кругов"));
+        QCOMPARE(child<QDockWidget>(w, "dockRVSList")->windowTitle(),
+                 QStringLiteral("Список элементов радиосети"));
+        QCOMPARE(child<QDockWidget>(w, "dockRVSProp")->windowTitle(),
+                 QStringLiteral("Свойства элементов радиосети"));
+        QCOMPARE(events->windowTitle(), QStringLiteral("События"));
+        QCOMPARE(child<QToolBar>(w, "MainToolBar")->windowTitle(), QStringLiteral("toolBar"));
+
+        // The circle and station lists are never offered; the other two docks follow the
+        // settings (shown by default).
+        w.show();
+        QVERIFY(child<QDockWidget>(w, "dockKrugList")->isHidden());
+        QVERIFY(child<QDockWidget>(w, "dockRVSList")->isHidden());
+        QVERIFY(!child<QAction>(w, "SHKrugList")->isVisible());
+        QVERIFY(!child<QAction>(w, "SHRVSList")->isVisible());
+        QVERIFY(child<QDockWidget>(w, "dockRVSProp")->isVisible());
+        QVERIFY(events->isVisible());
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("checkable");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("open") << "MAP_Open"
+                              << "Открыть карту радиосети" << false << "menu";
+        QTest::newRow("close") << "MAP_Close"
+                               << "Закрыть карту радиосети" << false << "menu";
+        QTest::newRow("exit") << "act_Exit"
+                              << "Выход" << false << "menu";
+        QTest::newRow("circles") << "SHKrugList"
+                                 << "Список кругов" << true << "menu_2";
+        QTest::newRow("stations") << "SHRVSList"
+                                  << "Список элементов радиосети" << true << "menu_2";
+        QTest::newRow("properties") << "SHRVSProp"
+                                    << "Свойства элементов радиосети" << true << "menu_2";
+        QTest::newRow("mini map") << "SHMiniMAP"
+                                  << "Миникарта" << true << "";
+        QTest::newRow("events") << "action"
+                                << "События" << true << "menu_2";
+        QTest::newRow("about") << "action_2"
+                               << "О программе" << false << "menu_3";
+        QTest::newRow("help") << "action_3"
+                              << "Справка" << false << "menu_3";
+    }
+
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, checkable);
+        QFETCH(QString, menu);
+        MainWindow w;
+        auto *a = w.findChild<QAction *>(name);
+        QVERIFY(a);
+        QCOMPARE(a->parent(), &w);
+        QCOMPARE(a->text(), text);
+        QCOMPARE(a->isCheckable(), checkable);
+        QCOMPARE(a->isChecked(), checkable);
+        QStringList menus;
+        for (QMenu *m : w.findChildren<QMenu *>()) {
+            if (m->actions().contains(a))
+                menus << m->objectName();
+        }
+        QCOMPARE(menus, menu.isEmpty() ? QStringList() : QStringList{menu});
+    }
+
+    void menus()
+    {
+        MainWindow w;
+        QStringList titles;
+        for (QAction *a : child<QMenuBar>(w, "menuBar")->actions())
+            titles << a->menu()->objectName() + QLatin1Char('=') + a->text();
+        QCOMPARE(titles, QStringList({"menu=Карта", "menu_2=Внешний вид", "menu_3=Справка"}));
+        QCOMPARE(menuTexts(child<QMenu>(w, "menu")),
+                 QStringList({"Открыть карту радиосети", "Закрыть карту радиосети", "|", "Выход"}));
+        QCOMPARE(menuTexts(child<QMenu>(w, "menu_2")),
+                 QStringList({"Список кругов", "Список элементов радиосети",
+                              "Свойства элементов радиосети", "События"}));
+        QCOMPARE(menuTexts(child<QMenu>(w, "menu_3")), QStringList({"О программе", "Справка"}));
+    }
+
+    void eventTable()
+    {
+        MainWindow w;
+        auto *table = child<QTableWidget>(w, "tableEvent");
+        QCOMPARE(table->columnCount(), 5);
+        QCOMPARE(table->rowCount(), 0);
+        const QStringList headers{"Объект", "Событие", "Значение события", "Дата Время",
+                                  "Комментарий"};
+        for (int c = 0; c < 5; ++c) {
+            QCOMPARE(table->horizontalHeaderItem(c)->text(), headers.at(c));
+            QCOMPARE(table->horizontalHeaderItem(c)->textAlignment(), int(Qt::AlignCenter));
+        }
+        QCOMPARE(table->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(table->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(table->midLineWidth(), 0);
+        QVERIFY(table->hasAutoScroll());
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    // The start-up adds the map controls to the tool bar, all disabled, and hides the view
+    // until a map is open.
+    void toolBarAfterStart()
+    {
+        MainWindow w;
+        w.show();
+        auto *bar = child<QToolBar>(w, "MainToolBar");
+        QTRY_VERIFY(!bar->actions().isEmpty());
+        QCOMPARE(toolBarContents(bar),
+                 QStringList({"Карта сети: ", "", "|", "Версия: ", "", "|", "[Фон]", "|",
+                              "Масштаб:", "spin 1..1000 % step 10 = 100", "|", "[Мониторинг]", "|",
+                              "Круг:", "<>", "Элемент радиосети:", "<>",
+                              "Режим отобр.:", "<Все|Только выделенный круг>"}));
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            QWidget *control = bar->widgetForAction(a);
+            if (control && !qobject_cast<QLabel *>(control))
+                QVERIFY2(!control->isEnabled(), control->metaObject()->className());
+        }
+        for (auto *combo : bar->findChildren<QComboBox *>())
+            QCOMPARE(combo->currentIndex(), 0);
+        auto *view = child<QGraphicsView>(w, "gvMAPViewer");
+        QVERIFY(view->isHidden());
+        QVERIFY(view->scene());
+        QCOMPARE(view->scene()->items().size(), 0);
+        // The table's last column takes what the four fixed ones leave.
+        auto *table = child<QTableWidget>(w, "tableEvent");
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(table->columnWidth(c), 200);
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("no login yet") << "" << int(QMessageBox::No) << false << true;
+        QTest::newRow("logged in, yes") << "operator1" << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("logged in, no") << "operator1" << int(QMessageBox::No) << true << false;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(QString, login);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        MainWindow w;
+        w.Set_Login(login);
+        w.Set_Password(QStringLiteral("secret"));
+        w.show();
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::StandardButton(answer));
+        child<QAction>(w, "act_Exit")->trigger();
+        QCOMPARE(answerer.seen().size(), asked ? 1 : 0);
+        if (asked) {
+            const ModalAnswerer::Seen &box = answerer.seen().at(0);
+            QCOMPARE(box.title, QStringLiteral("Подтверждение"));
+            QCOMPARE(box.text, QStringLiteral("Вы уверены что желаете закрыть приложение?"));
+        }
+        QCOMPARE(w.isVisible(), !closed);
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("build");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("nothing recorded") << "[Zelkon]\nLocation=/opt\n"
+                                          << "-"
+                                          << "-";
+        QTest::newRow("server machine") << "[Zelkon]\nBuild=2.4.17\nnetwatch=1.0.9\n"
+                                        << "S 2.4.17"
+                                        << "1.0.9";
+        QTest::newRow("explicit localhost") << "[Zelkon]\niphost=localhost\nBuild=7\n"
+                                            << "S 7"
+                                            << "-";
+        QTest::newRow("workstation") << "[Zelkon]\niphost=10.2.0.5\nBuild=2.4.17\n"
+                                     << "C 2.4.17"
+                                     << "-";
+    }
+
+    void aboutBox()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, build);
+        QFETCH(QString, version);
+        registry(ini);
+        MainWindow w;
+        ModalAnswerer answerer;
+        child<QAction>(w, "action_2")->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral(" "));
+        const QStringList lines{"",
+                                " ",
+                                "\"Zelkon-Мониторинг\" ",
+                                " ",
+                                "Программа мониторинга объектов радиосети ",
+                                " ",
+                                "",
+                                "Версия сборки: " + build,
+                                "Версия ПО: " + version};
+        QCOMPARE(answerer.seen().at(0).text, lines.join(QLatin1Char('\n')));
+    }
+
+    // The working directory's name decides first; otherwise the registry's groups.
+    void registryGroup_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("location");
+        const QString first = QStringLiteral("[Zelkon]\nLocation=/opt/zelkon\n");
+        const QString second = QStringLiteral("[Zelkon-2]\nLocation=/opt/zelkon-2\n");
+        QTest::newRow("only Zelkon") << first << "work"
+                                     << "Zelkon"
+                                     << "/opt/zelkon";
+        QTest::newRow("only Zelkon-2") << second << "work"
+                                       << "Zelkon-2"
+                                       << "/opt/zelkon-2";
+        QTest::newRow("started in Zelkon-2, registry has Zelkon") << first << "Zelkon-2"
+                                                                  << "Zelkon-2"
+                                                                  << "";
+        QTest::newRow("started in Zelkon, both present") << first + second << "opt/Zelkon"
+                                                         << "Zelkon"
+                                                         << "/opt/zelkon";
+        QTest::newRow("other groups ignored") << "[MySQL AB]\nx=1\n[Zelkon-2]\nLocation=/z\n"
+                                              << "zelkon"
+                                              << "Zelkon-2"
+                                              << "/z";
+    }
+
+    void registryGroup()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, dir);
+        QFETCH(QString, group);
+        QFETCH(QString, location);
+        registry(ini);
+        workIn(dir);
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(w.settingsFound());
+        QCOMPARE(w.settings().group, group);
+        QCOMPARE(w.settings().location, location);
+        QCOMPARE(answerer.seen().size(), 0);
+    }
+
+    void noRegistryGroup_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("empty registry") << ""
+                                        << "work";
+        QTest::newRow("other groups only") << "[MySQL AB]\nLocation=/usr\n[zelkon]\nx=1\n"
+                                           << "Zelkon-3";
+    }
+
+    void noRegistryGroup()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, dir);
+        registry(ini);
+        workIn(dir);
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        MainWindow w;
+        QVERIFY(!w.settingsFound());
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка"));
+        QCOMPARE(answerer.seen().at(0).text,
+                 QStringLiteral("Не удалось определить версию Zelkon-а"));
+        QCOMPARE(answerer.seen().at(0).answer, QStringLiteral("OK"));
+        QVERIFY(!w.isVisible());
+    }
+
+    void textValues_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QStringList>("expected"); // database, server, last map, sound, MonAC
+        QTest::newRow("defaults") << "[Zelkon]\nLocation=/opt\n"
+                                  << QStringList{"zelkondb", "localhost", "", "", ""};
+        QTest::newRow("all present")
+            << "[Zelkon]\nnamebd=rail\niphost=10.1.0.2\nLastMap=Участок 3\n"
+               "SoundWay=/opt/zelkon/alarm.wav\nMonAC=03:00:00\n"
+            << QStringList{"rail", "10.1.0.2", "Участок 3", "/opt/zelkon/alarm.wav", "03:00:00"};
+    }
+
+    void textValues()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QStringList, expected);
+        registry(ini);
+        MainWindow w;
+        const MainWindow::Settings &s = w.settings();
+        QCOMPARE(QStringList({s.databaseName, s.serverAddress, s.lastMap, s.soundPath, s.schedule}),
+                 expected);
+    }
+};
+
+QTEST_MAIN(TestNetwatchWindow)
+#include "tst_netwatchwindow.moc"
