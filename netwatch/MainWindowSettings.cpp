@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "account/SettingsWords.h"
 #include "platform/Registry.h"
+#include "widgets/ZelkonChoise.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +32,15 @@ QString MainWindow::chooseRegistryGroup()
     const bool hasMain = groups.contains(kMainGroup);
     const bool hasSecond = groups.contains(kSecondGroup);
     if (hasMain && hasSecond) {
-        // TODO(choice dialog)
-        return kMainGroup;
+        // The dialog is not modal: events are served until it is gone.
+        auto *choice = new ZelkonChoise(this);
+        choice->Set_Choise_List({kMainGroup, kSecondGroup});
+        choice->show();
+        while (choice->isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QString group = choice->Get_Choise();
+        delete choice;
+        return group;
     }
     if (hasMain)
         return kMainGroup;
@@ -62,6 +71,27 @@ void MainWindow::Read_Monitor_Settings()
     };
     set.location = reg->value(QStringLiteral("Location")).toString();
     text("namebd", &set.databaseName);
+
+    // An absent word keeps the defaults: lifetime 90 days; both docks shown, a 28 s period and
+    // 10 silent rounds.
+    const MainPWord mainP = SettingsWords::readOrDefault<MainPWord>(set.group);
+    set.languageByte = mainP.language;
+    set.passwordLifetime = mainP.passwordLifetime;
+
+    const MonPWord monP = SettingsWords::readOrDefault<MonPWord>(set.group);
+    set.showProperties = monP.showProperties;
+    set.showEvents = monP.showEvents;
+    set.maximized = monP.fullScreen;
+    if (set.maximized)
+        showMaximized();
+    set.monitorOnOpen = monP.autoMonitoring;
+    set.openLastMap = monP.autoOpenMap;
+    set.soundMode = monP.sound;
+    set.pollPeriod = monP.pollingPeriodMs();
+    MenuForm_Interval = set.pollPeriod;
+    set.silentRounds = static_cast<quint8>(monP.silentRounds());
+    set.silentMask = static_cast<quint16>(monP.silentRoundMask());
+
     text("SoundWay", &set.soundPath);
     text("LastMap", &set.lastMap);
 

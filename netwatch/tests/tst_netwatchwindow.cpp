@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
 #include "ModalAnswerer.h"
+#include "widgets/ZelkonChoise.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
@@ -13,6 +15,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSound>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -90,6 +94,35 @@ private:
         const QString path = m_dir->filePath(name);
         QVERIFY(QDir().mkpath(path));
         QVERIFY(QDir::setCurrent(path));
+    }
+
+    // The installation choice is shown without a modal loop, so the answerer cannot see it:
+    // this presses the button with the given text (or closes the dialog for an empty text) as
+    // soon as it appears, and records the buttons it offered.
+    void answerChoice(const QString &button, QStringList *offered)
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [timer, button, offered] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<ZelkonChoise *>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                timer->stop();
+                timer->deleteLater();
+                QPushButton *press = nullptr;
+                for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                    *offered << b->text();
+                    if (b->text() == button)
+                        press = b;
+                }
+                if (press)
+                    press->click();
+                else
+                    dialog->close();
+                return;
+            }
+        });
+        timer->start(10);
     }
 
     template <typename T> static T *child(QWidget &w, const char *name)
@@ -468,6 +501,40 @@ private slots:
         QCOMPARE(answerer.seen().size(), 0);
     }
 
+    // Both installations present and the working directory names neither: the operator
+    // chooses, and closing the dialog keeps the first installation.
+    void registryGroupChosen_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("second chosen") << "Zelkon-2"
+                                       << "Zelkon-2"
+                                       << "/opt/zelkon-2";
+        QTest::newRow("first chosen") << "Zelkon"
+                                      << "Zelkon"
+                                      << "/opt/zelkon";
+        QTest::newRow("closed without a choice") << ""
+                                                 << "Zelkon"
+                                                 << "/opt/zelkon";
+    }
+
+    void registryGroupChosen()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, group);
+        QFETCH(QString, location);
+        registry(QStringLiteral("[Zelkon]\nLocation=/opt/zelkon\n"
+                                "[Zelkon-2]\nLocation=/opt/zelkon-2\n"));
+        QStringList offered;
+        answerChoice(button, &offered);
+        MainWindow w;
+        QCOMPARE(offered, QStringList({"Zelkon", "Zelkon-2"}));
+        QCOMPARE(w.settings().group, group);
+        QCOMPARE(w.settings().location, location);
+        QVERIFY(!w.findChild<ZelkonChoise *>());
+    }
+
     void noRegistryGroup_data()
     {
         QTest::addColumn<QString>("ini");
@@ -494,6 +561,88 @@ private slots:
                  QStringLiteral("Не удалось определить версию Zelkon-а"));
         QCOMPARE(answerer.seen().at(0).answer, QStringLiteral("OK"));
         QVERIFY(!w.isVisible());
+    }
+
+    // The packed words as the monitor takes them: docks, full screen, sound, polling period and
+    // the silent rounds that make "no link".
+    void packedWords_data()
+    {
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<bool>("properties");
+        QTest::addColumn<bool>("events");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("monitorOnOpen");
+        QTest::addColumn<bool>("openLastMap");
+        QTest::addColumn<int>("sound");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("lifetime");
+        QTest::newRow("absent") << "" << true << true << false << false << false << 0 << 28000 << 10
+                                << 1023 << 90;
+        QTest::newRow("dialog defaults")
+            << "MainP=19421696\nMonP=41971715\n"
+            << true << true << false << false << false << 0 << 28000 << 10 << 1023 << 90;
+        QTest::newRow("zero") << "MainP=0\nMonP=0\n"
+                              << false << false << false << false << false << 0 << 28000 << 1 << 1
+                              << 0;
+        QTest::newRow("not a number")
+            << "MonP=abc\n"
+            << false << false << false << false << false << 0 << 28000 << 1 << 1 << 90;
+        QTest::newRow("hour, 10 rounds, events only")
+            << "MonP=45629442\n"
+            << false << true << false << false << false << 0 << 3600000 << 10 << 1023 << 90;
+        // 4 + 8 + 16 + sound 1 + 60 s + 3 rounds
+        QTest::newRow("full screen, automatic, beep")
+            << QStringLiteral("MonP=%1\n").arg(4 + 8 + 16 + 32 + (60 << 10) + (3 << 22)) << false
+            << false << true << true << true << 1 << 60000 << 3 << 7 << 90;
+        QTest::newRow("sound file, 15 rounds")
+            << QStringLiteral("MonP=%1\n").arg(3 + 64 + (30 << 10) + (15 << 22)) << true << true
+            << false << false << false << 2 << 30000 << 15 << 0x7FFF << 90;
+        QTest::newRow("only the low 32 bits count")
+            << "MainP=4295223296\nMonP=4294967299\n"
+            << true << true << false << false << false << 0 << 28000 << 1 << 1 << 1000;
+    }
+
+    void packedWords()
+    {
+        QFETCH(QString, values);
+        QFETCH(bool, properties);
+        QFETCH(bool, events);
+        QFETCH(bool, maximized);
+        QFETCH(bool, monitorOnOpen);
+        QFETCH(bool, openLastMap);
+        QFETCH(int, sound);
+        QFETCH(int, period);
+        QFETCH(int, rounds);
+        QFETCH(int, mask);
+        QFETCH(int, lifetime);
+        registry("[Zelkon]\nLocation=/opt/zelkon\nSoundWay=/opt/zelkon/alarm.wav\n" + values);
+        MainWindow w;
+        const MainWindow::Settings &s = w.settings();
+        QCOMPARE(s.showProperties, properties);
+        QCOMPARE(s.showEvents, events);
+        QCOMPARE(s.maximized, maximized);
+        QCOMPARE(s.monitorOnOpen, monitorOnOpen);
+        QCOMPARE(s.openLastMap, openLastMap);
+        QCOMPARE(s.openLastMapOnce, openLastMap);
+        QCOMPARE(int(s.soundMode), sound);
+        QCOMPARE(s.pollPeriod, period);
+        QCOMPARE(int(s.silentRounds), rounds);
+        QCOMPARE(int(s.silentMask), mask);
+        QCOMPARE(int(s.passwordLifetime), lifetime);
+
+        // Applied at once: docks and their menu entries, full screen, the alarm sound object.
+        w.show();
+        QCOMPARE(child<QDockWidget>(w, "dockRVSProp")->isVisible(), properties);
+        QCOMPARE(child<QAction>(w, "SHRVSProp")->isChecked(), properties);
+        QCOMPARE(child<QDockWidget>(w, "dockEvents")->isVisible(), events);
+        QCOMPARE(child<QAction>(w, "action")->isChecked(), events);
+        QCOMPARE(w.isMaximized(), maximized);
+        auto *alarm = w.findChild<QSound *>();
+        QCOMPARE(alarm != nullptr, sound != 0);
+        if (alarm)
+            QCOMPARE(alarm->fileName(), QStringLiteral("/opt/zelkon/alarm.wav"));
     }
 
     void textValues_data()
