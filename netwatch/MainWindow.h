@@ -11,6 +11,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include "proto/OIDPrototipe.h"
+#include "proto/StationPrototype.h"
+
 class QBoxLayout;
 class QCheckBox;
 class QCloseEvent;
@@ -30,11 +33,9 @@ class QUdpSocket;
 class QVBoxLayout;
 
 class EventLogger;
-class OIDPrototipe;
 class ProSNMP;
 class QRVSMap;
 class QStantion;
-class StationPrototype;
 class UserAccount;
 
 namespace Ui {
@@ -211,6 +212,7 @@ private:
     bool m_noEndEvent = false;    // program end is not logged
     QSqlQuery *m_query = nullptr; // current query on "MyConn"
     UserAccount *m_user = nullptr;
+    QVector<StationPrototype> m_prototypes; // station types from the cache files
 
     // ---- Map and view ----
     QRVSMap *m_map = nullptr;
@@ -263,6 +265,7 @@ private:
     int MenuForm_Group = 0;
     QDialog *MenuForm_Dialog = nullptr;
     QWidget *MenuForm_Content = nullptr;
+    QVector<OIDPrototipe> MenuForm_Params; // the page's parameters, in page order
     QVector<quint64> MenuForm_Keys;
     QMap<quint64, QWidget *> MenuForm_Widgets;
     QMap<quint64, QLabel *> MenuForm_Marks;
