@@ -16,6 +16,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     if (!m_settingsFound)
         return;
 
+    m_user = UserAccount(m_settings.group);
     setWindowIcon(QIcon(QStringLiteral("logo.ico")));
 
     // The circle and station lists stay filled and keep the selection the other slots use; only

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include "account/UserAccount.h"
 #include "proto/OIDPrototipe.h"
 #include "proto/StationPrototype.h"
 
@@ -36,7 +37,6 @@ class EventLogger;
 class ProSNMP;
 class QRVSMap;
 class QStantion;
-class UserAccount;
 
 namespace Ui {
 class MainWindow;
@@ -209,9 +209,9 @@ private:
     QString m_login;
     QString m_password;
     EventLogger *m_logger = nullptr;
-    bool m_noEndEvent = false;    // program end is not logged
-    QSqlQuery *m_query = nullptr; // current query on "MyConn"
-    UserAccount *m_user = nullptr;
+    bool m_noEndEvent = false;              // program end is not logged
+    QSqlQuery *m_query = nullptr;           // current query on "MyConn"
+    UserAccount m_user;                     // the logged-in user and the password policy
     QVector<StationPrototype> m_prototypes; // station types from the cache files
 
     // ---- Map and view ----

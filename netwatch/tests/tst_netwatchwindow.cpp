@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 #include "widgets/ZelkonChoise.h"
 
@@ -75,17 +76,15 @@ class TestNetwatchWindow : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    FreshRegistry m_registry;
     QString m_startDir;
 
     // The registry of the test: an INI text standing for HKLM\SOFTWARE.
     void registry(const QString &ini)
     {
-        const QString path = m_dir->filePath(QStringLiteral("registry.ini"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QFile f(m_registry.next());
+        QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(ini.toUtf8());
-        f.close();
-        qputenv("ZELKON_REGISTRY", path.toUtf8());
     }
 
     // Starts the window from a working directory of this name.
