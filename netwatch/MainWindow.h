@@ -11,6 +11,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
+#include "account/EventLogger.h"
 #include "account/UserAccount.h"
 #include "proto/OIDPrototipe.h"
 #include "proto/StationPrototype.h"
@@ -33,7 +36,6 @@ class QTimer;
 class QUdpSocket;
 class QVBoxLayout;
 
-class EventLogger;
 class ProSNMP;
 class QRVSMap;
 class QStantion;
@@ -208,7 +210,7 @@ private:
     // ---- Login and connection ----
     QString m_login;
     QString m_password;
-    EventLogger *m_logger = nullptr;
+    std::unique_ptr<EventLogger> m_logger;  // made by the start-up
     bool m_noEndEvent = false;              // program end is not logged
     QSqlQuery *m_query = nullptr;           // current query on "MyConn"
     UserAccount m_user;                     // the logged-in user and the password policy
