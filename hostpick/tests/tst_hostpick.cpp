@@ -1,6 +1,8 @@
 #include "HostPickDialog.h"
-#include "ModalAnswerer.h"
 #include "platform/Registry.h"
+
+#include "FreshRegistry.h"
+#include "ModalAnswerer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@ class TestHostPick : public QObject
 {
     Q_OBJECT
 private:
+    FreshRegistry m_registry;
     QTemporaryDir m_dir;
 
     void writeRegistry(const QString &text)
@@ -33,11 +36,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        qputenv("ZELKON_REGISTRY", m_dir.filePath(QStringLiteral("registry.ini")).toUtf8());
-    }
+    void init() { m_registry.next(); }
 
     void groupIsTheInstallationOfTheDirectory_data()
     {
@@ -108,13 +107,34 @@ private slots:
         QVERIFY(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("iphost")).isNull());
     }
 
-    void refusesAWrongAddressAndKeepsAsking()
+    void refusedAddressKeepsTheDialogOpen_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("registryWritable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong address")
+            << "10.0.0.300" << true << "Неверный адрес сервера: 10.0.0.300";
+        QTest::newRow("registry not writable")
+            << "10.2.2.2" << false << "Не удалось сохранить адрес сервера";
+    }
+
+    void refusedAddressKeepsTheDialogOpen()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, registryWritable);
+        QFETCH(QString, message);
         writeRegistry(QStringLiteral("[Zelkon]\niphost=10.1.1.1\n"));
+        if (!registryWritable) {
+            // A folder that is a plain file: not even root can write below it.
+            QFile plain(m_dir.filePath(QStringLiteral("plain")));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.close();
+            qputenv("ZELKON_REGISTRY", m_dir.filePath(QStringLiteral("plain/r.ini")).toUtf8());
+        }
         ModalAnswerer answerer;
         bool stillOpen = false;
-        answerer.answerWith([&stillOpen](QWidget *w) {
-            typeAndSave(QStringLiteral("10.0.0.300"))(w); // the warning is answered inside
+        answerer.answerWith([&stillOpen, typed](QWidget *w) {
+            typeAndSave(typed)(w); // the box that follows is answered inside
             stillOpen = w->isVisible();
             qobject_cast<QDialog *>(w)->reject();
         });
@@ -122,9 +142,11 @@ private slots:
         HostPickDialog dialog(QStringLiteral("Zelkon"));
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QVERIFY(stillOpen);
-        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Неверный адрес сервера: 10.0.0.300"));
-        QCOMPARE(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("iphost")),
-                 QStringLiteral("10.1.1.1"));
+        QVERIFY2(answerer.seen().at(1).text.startsWith(message),
+                 qPrintable(answerer.seen().at(1).text));
+        if (registryWritable)
+            QCOMPARE(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("iphost")),
+                     QStringLiteral("10.1.1.1"));
     }
 
     void cancelStoresNothing()
@@ -135,30 +157,6 @@ private slots:
         HostPickDialog dialog(QStringLiteral("Zelkon"));
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QVERIFY(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("iphost")).isNull());
-    }
-
-    void saysSoWhenTheRegistryCannotBeWritten()
-    {
-        const QString saved = Registry::filePath();
-        // A folder that is a plain file: not even root can write below it.
-        QFile plain(m_dir.filePath(QStringLiteral("plain")));
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        plain.close();
-        qputenv("ZELKON_REGISTRY", m_dir.filePath(QStringLiteral("plain/r.ini")).toUtf8());
-        ModalAnswerer answerer;
-        bool stillOpen = false;
-        answerer.answerWith([&stillOpen](QWidget *w) {
-            typeAndSave(QStringLiteral("10.2.2.2"))(w);
-            stillOpen = w->isVisible();
-            qobject_cast<QDialog *>(w)->reject();
-        });
-        answerer.answerMessageBox(QMessageBox::Ok);
-        HostPickDialog dialog(QStringLiteral("Zelkon"));
-        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-        QVERIFY(stillOpen);
-        QVERIFY(answerer.seen().at(1).text.startsWith(
-            QStringLiteral("Не удалось сохранить адрес сервера")));
-        qputenv("ZELKON_REGISTRY", saved.toUtf8());
     }
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// What one program's start-up differs in. The defaults are the monitor's; every other program
+// sets only what it changes.
+struct StartupOptions
+{
+    uint programNumber = 4;       // `num_po` of the program's log rows
+    int requiredRight = 0;        // right the user must hold; -1 when none is
+    qint64 packetSize = 52428800; // max_allowed_packet the program needs; 0 when it needs none
+    QString group = QStringLiteral("Zelkon"); // the installation's registry group
+    QString databaseName = QStringLiteral("zelkondb");
+
+    // Login dialog, and the box for an empty login.
+    QString loginTitle = QStringLiteral("Регистрация");
+    QString loginButton = QStringLiteral("Вход");
+    QString emptyLoginTitle;
+    QString emptyLoginText = QStringLiteral("Ошибка воода логина.");
+
+    // The warning that the password expires soon (a program may keep it back, e.g. when the
+    // login came from the command line).
+    bool expiryWarning = true;
+
+    // A packet size the server would not take: the warning's title, and whether the failure
+    // is logged too.
+    QString packetFailureTitle = QStringLiteral("Настройка соединения");
+    bool logPacketFailure = true;
+
+    bool cacheStationTypes = true; // refresh the B_P_<n>.proto files from `programms`
+    bool checkUpdates = true;      // first update check, which arms the next ones
+    bool loadStationTypes = true;  // read B_P_0.proto, B_P_1.proto, ... into stationTypes()
+};

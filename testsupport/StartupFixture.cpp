@@ -1,0 +1,149 @@
+#include "StartupFixture.h"
+
+#include "db/DbAccounts.h"
+#include "platform/Registry.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+StartupFixture::StartupFixture(const QString &tag) : m_db(tag) {}
+
+StartupFixture::~StartupFixture()
+{
+    QSqlDatabase db = m_db.root();
+    if (!db.isOpen())
+        return;
+    QSqlQuery q(db);
+    for (const QString &account : m_accounts)
+        q.exec(QStringLiteral("DROP USER IF EXISTS %1").arg(DbAccounts::quotedName(account)));
+}
+
+bool StartupFixture::setUp(QString *error)
+{
+    return m_db.create(error) && m_db.grantLogger(error) && reset(error);
+}
+
+bool StartupFixture::reset(QString *error)
+{
+    QSqlQuery q(m_db.root());
+    for (const char *table : {"log_work", "rvsusers", "programms"}) {
+        if (!q.exec(QStringLiteral("delete from ") + QLatin1String(table))) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    m_location = std::make_unique<QTemporaryDir>();
+    if (!m_location->isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    m_registry = m_registryFiles.next();
+    const QString group = QStringLiteral("Zelkon");
+    Registry::setValue(group, QStringLiteral("iphost"), TestDatabase::host());
+    Registry::setValue(group, QStringLiteral("namebd"), m_db.name());
+    Registry::setValue(group, QStringLiteral("Location"), location());
+    return true;
+}
+
+QString StartupFixture::addUser(const QString &password, uint rights, int ageDays, bool withRow)
+{
+    QString login = QStringLiteral("zu");
+    for (int i = 0; i < 10; ++i)
+        login += QChar('a' + QRandomGenerator::global()->bounded(26));
+    QSqlDatabase db = m_db.root();
+    QSqlQuery q(db);
+    const QString account = DbAccounts::quotedName(login);
+    if (!q.exec(QStringLiteral("CREATE USER %1 IDENTIFIED BY %2")
+                    .arg(account, DbAccounts::quoted(db, password)))) {
+        qWarning("StartupFixture: %s", qPrintable(q.lastError().text()));
+        return QString();
+    }
+    m_accounts << login;
+    if (!q.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1.* TO %2")
+                    .arg(DbAccounts::quotedName(m_db.name()), account))) {
+        qWarning("StartupFixture: %s", qPrintable(q.lastError().text()));
+        return QString();
+    }
+    if (withRow) {
+        q.prepare(QStringLiteral("insert into rvsusers (login_user, FIO, post, "
+                                 "date_change_password, user_right) values (?, ?, ?, ?, ?)"));
+        q.addBindValue(login);
+        q.addBindValue(QStringLiteral("Иванов И. И."));
+        q.addBindValue(QStringLiteral("Диспетчер"));
+        q.addBindValue(QDateTime::currentDateTime().addDays(-ageDays));
+        q.addBindValue(rights);
+        if (!q.exec()) {
+            qWarning("StartupFixture: %s", qPrintable(q.lastError().text()));
+            return QString();
+        }
+    }
+    return login;
+}
+
+QStringList StartupFixture::logRows()
+{
+    QStringList rows;
+    QSqlQuery q(m_db.root());
+    if (!q.exec(QStringLiteral("select user, type_obj, id_obj, num_event, value_event, deskribe "
+                               "from log_work order by idlog_work"))) {
+        rows << QStringLiteral("<query failed: %1>").arg(q.lastError().text());
+        return rows;
+    }
+    while (q.next()) {
+        rows << QStringLiteral("%1|%2|%3|0x%4|%5|%6")
+                    .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                         QString::number(q.value(3).toUInt(), 16), q.value(4).toString(),
+                         q.value(5).toString());
+    }
+    return rows;
+}
+
+bool StartupFixture::addProgram(const QString &name, const QString &version, const QByteArray &data)
+{
+    QSqlQuery q(m_db.root());
+    q.prepare(
+        QStringLiteral("insert into programms (name_prog, vers, prog_data) values (?, ?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(version);
+    q.addBindValue(data);
+    if (!q.exec())
+        qWarning("StartupFixture: %s", qPrintable(q.lastError().text()));
+    return q.isActive();
+}
+
+bool StartupFixture::setProgramVersion(const QString &name, const QString &version)
+{
+    QSqlQuery q(m_db.root());
+    q.prepare(QStringLiteral("update programms set vers = ? where name_prog = ?"));
+    q.addBindValue(version);
+    q.addBindValue(name);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+bool StartupFixture::writeScript(const QString &name, const QByteArray &body)
+{
+    QFile f(m_location->filePath(name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write("#!/bin/sh\n" + body) != body.size() + 10)
+        return false;
+    f.close();
+    return f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+bool StartupFixture::writeFreshenStub()
+{
+    // Written under another name first, so a reader never sees half the arguments.
+    return writeScript(QStringLiteral("freshen"),
+                       "cd \"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > freshen.args.tmp\n"
+                       "mv freshen.args.tmp freshen.args\n");
+}
+
+QByteArray StartupFixture::readFile(const QString &name) const
+{
+    QFile f(m_location->filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

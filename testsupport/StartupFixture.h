@@ -1,0 +1,70 @@
+#pragma once
+
+#include "FreshRegistry.h"
+#include "TestDatabase.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// What a test of a program's start-up needs around it: a database of its own with the account
+// `logger` allowed to write its log (declare the CTest lock "logger"), a registry whose group
+// "Zelkon" points at the database (iphost, namebd) and at an installation folder of the test's
+// own (Location), users with server accounts and `rvsusers` rows, rows of `programms`, and small
+// stand-ins for the programs a start-up runs (hostpick, freshen).
+//
+//     StartupFixture f("netwatch");                    // once per test program
+//     QString error;
+//     QVERIFY2(f.setUp(&error), qPrintable(error));  // initTestCase
+//     QVERIFY2(f.reset(&error), qPrintable(error));  // init: empty tables, registry, folder
+//     const QString login = f.addUser("Secret-42", 1 << 0, 10);
+//
+// Creating a database costs seconds, so one serves all the cases of a test program; reset()
+// empties what the start-up reads and writes. The accounts get names no other test uses and
+// are dropped again by the destructor.
+class StartupFixture
+{
+public:
+    explicit StartupFixture(const QString &tag);
+    ~StartupFixture();
+    StartupFixture(const StartupFixture &) = delete;
+    StartupFixture &operator=(const StartupFixture &) = delete;
+
+    bool setUp(QString *error);
+    // Empties `log_work`, `rvsusers` and `programms`, and gives the case a new installation
+    // folder and a new registry.
+    bool reset(QString *error);
+
+    TestDatabase &database() { return m_db; }
+    QString location() const { return m_location ? m_location->path() : QString(); }
+    QString registryPath() const { return m_registry; }
+
+    // A server account with `password` that may read and write the database, and, with
+    // `withRow`, its `rvsusers` row: `rights` as `user_right`, the password changed `ageDays`
+    // days ago. Returns the login (letters and digits, as the login rule wants). Empty on
+    // failure, with the reason in the test log.
+    QString addUser(const QString &password, uint rights, int ageDays, bool withRow = true);
+
+    // The rows of `log_work` in the order they were written, each as
+    // "user|type_obj|id_obj|0x<num_event in hex>|value_event|deskribe".
+    QStringList logRows();
+
+    // One row of `programms`.
+    bool addProgram(const QString &name, const QString &version, const QByteArray &data);
+    bool setProgramVersion(const QString &name, const QString &version);
+
+    // An executable sh script `name` in the installation folder.
+    bool writeScript(const QString &name, const QByteArray &body);
+    // A freshen that writes its arguments, one per line, to "freshen.args" beside itself.
+    bool writeFreshenStub();
+    QByteArray readFile(const QString &name) const;
+
+private:
+    TestDatabase m_db;
+    std::unique_ptr<QTemporaryDir> m_location;
+    FreshRegistry m_registryFiles;
+    QString m_registry;
+    QStringList m_accounts;
+};
