@@ -39,6 +39,7 @@ class QVBoxLayout;
 class ProSNMP;
 class QRVSMap;
 class QStantion;
+class StartupSequence;
 
 namespace Ui {
 class MainWindow;
@@ -187,7 +188,9 @@ private:
     QString chooseRegistryGroup();
 
     // Start-up.
-    void Check_DB_Connection();
+    // Reopens "MyConn" before a piece of work; false (reported) when the server stays away.
+    bool Check_DB_Connection();
+    void keepIncompleteStart();
 
     // Tool bar and map view.
     void setUpMapView();
@@ -210,9 +213,11 @@ private:
     // ---- Login and connection ----
     QString m_login;
     QString m_password;
+    StartupSequence *m_startup = nullptr;   // keeps the connection and the update check
     std::unique_ptr<EventLogger> m_logger;  // made by the start-up
     bool m_noEndEvent = false;              // program end is not logged
-    QSqlQuery *m_query = nullptr;           // current query on "MyConn"
+    QSqlQuery *m_query = nullptr;           // current query on "MyConn"; renewed by every
+                                            // Check_DB_Connection, so use it right after one
     UserAccount m_user;                     // the logged-in user and the password policy
     QVector<StationPrototype> m_prototypes; // station types from the cache files
 

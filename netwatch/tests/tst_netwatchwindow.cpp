@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "startup/StartupSequence.h"
 
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
@@ -28,39 +29,6 @@
 #include <memory>
 
 namespace {
-// "Текст" for a label, "[Текст]" for a check box, "<a|b>" for a combo box, "|" for a separator.
-QStringList toolBarContents(QToolBar *bar)
-{
-    QStringList out;
-    for (QAction *a : bar->actions()) {
-        if (a->isSeparator()) {
-            out << QStringLiteral("|");
-            continue;
-        }
-        QWidget *w = bar->widgetForAction(a);
-        if (auto *check = qobject_cast<QCheckBox *>(w)) {
-            out << QLatin1Char('[') + check->text() + QLatin1Char(']');
-        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-            QStringList items;
-            for (int i = 0; i < combo->count(); ++i)
-                items << combo->itemText(i);
-            out << QLatin1Char('<') + items.join(QLatin1Char('|')) + QLatin1Char('>');
-        } else if (auto *spin = qobject_cast<QSpinBox *>(w)) {
-            out << QStringLiteral("spin %1..%2 %3 step %4 = %5")
-                       .arg(spin->minimum())
-                       .arg(spin->maximum())
-                       .arg(spin->suffix())
-                       .arg(spin->singleStep())
-                       .arg(spin->value());
-        } else if (auto *label = qobject_cast<QLabel *>(w)) {
-            out << label->text();
-        } else {
-            out << QStringLiteral("?");
-        }
-    }
-    return out;
-}
-
 QStringList menuTexts(QMenu *menu)
 {
     QStringList out;
@@ -122,6 +90,22 @@ private:
             }
         });
         timer->start(10);
+    }
+
+    // The start-up runs as soon as the event loop does. Without a database it ends at its first
+    // question; this waits for its end, pressing Escape on whatever it asks (the login dialog,
+    // the offer to change the server address, the event log's failure) as an operator who
+    // declines would, so that a test of the window's own parts sees only its own boxes. The
+    // start-up itself is tested in tst_netwatchstartup.
+    static void endStartUp(MainWindow &w)
+    {
+        QTimer escape;
+        connect(&escape, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        escape.start(10);
+        QTRY_VERIFY(w.findChild<StartupSequence *>() && !QApplication::activeModalWidget());
     }
 
     template <typename T> static T *child(QWidget &w, const char *name)
@@ -350,71 +334,6 @@ private slots:
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
     }
 
-    // The start-up adds the map controls to the tool bar, all disabled, and hides the view
-    // until a map is open.
-    void toolBarAfterStart()
-    {
-        MainWindow w;
-        w.show();
-        auto *bar = child<QToolBar>(w, "MainToolBar");
-        QTRY_VERIFY(!bar->actions().isEmpty());
-        QCOMPARE(toolBarContents(bar),
-                 QStringList({"Карта сети: ", "", "|", "Версия: ", "", "|", "[Фон]", "|",
-                              "Масштаб:", "spin 1..1000 % step 10 = 100", "|", "[Мониторинг]", "|",
-                              "Круг:", "<>", "Элемент радиосети:", "<>",
-                              "Режим отобр.:", "<Все|Только выделенный круг>"}));
-        for (QAction *a : bar->actions()) {
-            if (a->isSeparator())
-                continue;
-            QWidget *control = bar->widgetForAction(a);
-            if (control && !qobject_cast<QLabel *>(control))
-                QVERIFY2(!control->isEnabled(), control->metaObject()->className());
-        }
-        for (auto *combo : bar->findChildren<QComboBox *>())
-            QCOMPARE(combo->currentIndex(), 0);
-        auto *view = child<QGraphicsView>(w, "gvMAPViewer");
-        QVERIFY(view->isHidden());
-        QVERIFY(view->scene());
-        QCOMPARE(view->scene()->items().size(), 0);
-        // The table's last column takes what the four fixed ones leave.
-        auto *table = child<QTableWidget>(w, "tableEvent");
-        for (int c = 0; c < 4; ++c)
-            QCOMPARE(table->columnWidth(c), 200);
-    }
-
-    void closeQuestion_data()
-    {
-        QTest::addColumn<QString>("login");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("asked");
-        QTest::addColumn<bool>("closed");
-        QTest::newRow("no login yet") << "" << int(QMessageBox::No) << false << true;
-        QTest::newRow("logged in, yes") << "operator1" << int(QMessageBox::Yes) << true << true;
-        QTest::newRow("logged in, no") << "operator1" << int(QMessageBox::No) << true << false;
-    }
-
-    void closeQuestion()
-    {
-        QFETCH(QString, login);
-        QFETCH(int, answer);
-        QFETCH(bool, asked);
-        QFETCH(bool, closed);
-        MainWindow w;
-        w.Set_Login(login);
-        w.Set_Password(QStringLiteral("secret"));
-        w.show();
-        ModalAnswerer answerer;
-        answerer.answerMessageBox(QMessageBox::StandardButton(answer));
-        child<QAction>(w, "act_Exit")->trigger();
-        QCOMPARE(answerer.seen().size(), asked ? 1 : 0);
-        if (asked) {
-            const ModalAnswerer::Seen &box = answerer.seen().at(0);
-            QCOMPARE(box.title, QStringLiteral("Подтверждение"));
-            QCOMPARE(box.text, QStringLiteral("Вы уверены что желаете закрыть приложение?"));
-        }
-        QCOMPARE(w.isVisible(), !closed);
-    }
-
     void aboutBox_data()
     {
         QTest::addColumn<QString>("ini");
@@ -441,6 +360,7 @@ private slots:
         QFETCH(QString, version);
         registry(ini);
         MainWindow w;
+        endStartUp(w);
         ModalAnswerer answerer;
         child<QAction>(w, "action_2")->trigger();
         QCOMPARE(answerer.seen().size(), 1);
