@@ -61,6 +61,8 @@ class MainWindow;
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
+    // Tests reach the window's state through it (netwatch/tests).
+    friend class MainWindowTestAccess;
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
@@ -191,6 +193,14 @@ private:
     // Reopens "MyConn" before a piece of work; false (reported) when the server stays away.
     bool Check_DB_Connection();
     void keepIncompleteStart();
+
+    // Opening and closing maps.
+    bool chooseMap(quint32 &id, QString &name);
+    // One row of the event log, when the writer exists.
+    void logEvent(quint32 type_obj, const QString &id_obj, quint32 num_event, quint64 value_event,
+                  const QString &deskribe);
+    // The loaded station type of a station, or null when its type is unknown.
+    StationPrototype *prototypeOf(const QStantion &station);
 
     // Tool bar and map view.
     void setUpMapView();

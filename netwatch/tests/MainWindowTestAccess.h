@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+
+// What the tests read and set inside the monitor's window.
+class MainWindowTestAccess
+{
+public:
+    explicit MainWindowTestAccess(MainWindow &w) : m_w(w) {}
+
+    QVector<StationPrototype> &prototypes() { return m_w.m_prototypes; }
+    MainWindow::Settings &settings() { return m_w.m_settings; }
+    EventLogger *&logger() { return m_w.m_logger; }
+    QSqlQuery *&query() { return m_w.m_query; }
+
+    QRVSMap *map() const { return m_w.m_map; }
+    bool mapOpen() const { return m_w.m_mapOpen; }
+    bool backgroundShown() const { return m_w.m_backgroundShown; }
+    bool displayMode() const { return m_w.m_displayMode; }
+    bool monitoring() const { return m_w.m_monitoring; }
+    QGraphicsScene *scene() const { return m_w.m_scene; }
+
+    QLabel *mapNameLabel() const { return m_w.m_mapNameLabel; }
+    QLabel *mapVersionLabel() const { return m_w.m_mapVersionLabel; }
+    QCheckBox *chkBackground() const { return m_w.chkBackground; }
+    QSpinBox *spnScaleMAP() const { return m_w.spnScaleMAP; }
+    QCheckBox *chkMonitoring() const { return m_w.chkMonitoring; }
+    QComboBox *comboKRUG() const { return m_w.comboKRUG; }
+    QComboBox *comboRVS() const { return m_w.comboRVS; }
+    QComboBox *comboVisMode() const { return m_w.comboVisMode; }
+
+    const QVector<quint16> &history() const { return m_w.m_history; }
+    const QVector<quint8> &answered() const { return m_w.m_answered; }
+    const QVector<quint64> &paramPosition() const { return m_w.m_paramPosition; }
+    const QVector<quint64> &paramCount() const { return m_w.m_paramCount; }
+    const QVector<quint64> &lastRequestId() const { return m_w.m_lastRequestId; }
+
+private:
+    MainWindow &m_w;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "TestDatabase.h"
+
+#include <QImage>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+#include "proto/StationPrototype.h"
+
+class EventLogger;
+class MainWindow;
+class QSqlQuery;
+
+// Maps in a database of their own for the monitor's map tests, and a monitor window that is
+// ready to open them: started, with the fixture's station types, a working connection to the
+// database and an event-log writer (the CTest lock "logger" belongs to every test that uses it).
+//
+//     MapFixture f("mapopen");
+//     QVERIFY2(f.setUp(&error), qPrintable(error));    // initTestCase
+//     const quint32 map = f.addMap("Участок 1");
+//     MainWindow w;
+//     QVERIFY(f.prepare(w));
+class MapFixture
+{
+public:
+    // Station types of the fixture: 3 (a state-polled station) and 200 (a repeater, a type
+    // number above 127). Their pictures differ in size by type and state (see pictureSize).
+    static constexpr int TypeStation = 3;
+    static constexpr int TypeRepeater = 200;
+    static QVector<StationPrototype> stationTypes();
+    static QSize pictureSize(int type, int state);
+    static QString typeName(int type);
+
+    explicit MapFixture(const QString &tag);
+    ~MapFixture();
+    MapFixture(const MapFixture &) = delete;
+    MapFixture &operator=(const MapFixture &) = delete;
+
+    bool setUp(QString *error);
+    TestDatabase &database() { return m_db; }
+    QSqlDatabase root() { return m_db.root(); }
+
+    struct Station
+    {
+        QString name;
+        int type = TypeStation;
+        QPoint pos;
+        QPoint namePos;
+        QVector<qint32> circles;
+        int disMonitor = 0;
+        quint32 ip1 = 0;
+        QByteArray kruglist; // raw column; when empty, built from `circles`
+    };
+
+    // Rows of the four map tables; every value bound. 0 when the insert failed (the reason is in
+    // the test log).
+    quint32 addMap(const QString &name, const QImage &background = QImage(),
+                   int imageVisible = 0, int width = 800, int height = 600, int scale = 100,
+                   const QString &version = QStringLiteral("7"));
+    quint32 addKrug(quint32 map, const QString &name);
+    qint64 addStation(quint32 map, const Station &station);
+    bool addLink(quint32 map, qint64 first, qint64 second);
+    // Runs one statement as root; false (with the reason in the test log) when it fails.
+    bool exec(const QString &sql);
+
+    // The rows of `log_work` in order, each "user|type_obj|id_obj|0x<num_event>|value|deskribe".
+    QStringList logRows();
+    bool clearLog();
+
+    // Starts `w` (waits for its start-up to build the tool bar) and gives it the station types,
+    // the connection and the log writer.
+    bool prepare(MainWindow &w);
+
+    // The QDataStream form of an image, as the map editor stores a background.
+    static QByteArray imageBlob(const QImage &image);
+
+private:
+    bool run(QSqlQuery &query);
+
+    TestDatabase m_db;
+    std::unique_ptr<EventLogger> m_logger;
+    std::unique_ptr<QSqlQuery> m_query;
+};
