@@ -15,6 +15,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -47,15 +48,36 @@ void showBackground(QGraphicsScene *scene, const QRVSMap &map, bool shown)
     }
 }
 
+// The pictures of a map's stations at their drawn size: made once per station type and state,
+// shared by every station drawn with it.
+class StationPictures
+{
+public:
+    QPixmap get(StationPrototype &type, quint8 state)
+    {
+        const QPair<const StationPrototype *, int> key(&type, state);
+        auto it = m_pixmaps.find(key);
+        if (it == m_pixmaps.end()) {
+            const PrototipePicture &picture = type.Get_Picture(state);
+            it = m_pixmaps.insert(key, QPixmap::fromImage(picture.Get_Image())
+                                           .scaled(picture.Get_Width(), picture.Get_Height(),
+                                                   Qt::IgnoreAspectRatio,
+                                                   Qt::FastTransformation));
+        }
+        return it.value();
+    }
+
+private:
+    QHash<QPair<const StationPrototype *, int>, QPixmap> m_pixmaps;
+};
+
 // The picture, name label and info label of a station whose type is known, recorded in the
 // station. Returns the picture.
-MyPixmapItem *drawStation(QGraphicsScene *scene, QStantion &station, StationPrototype &type)
+MyPixmapItem *drawStation(QGraphicsScene *scene, QStantion &station, StationPrototype &type,
+                          StationPictures &pictures)
 {
-    PrototipePicture &picture = type.Get_Picture(station.Get_State());
     auto *item = new MyPixmapItem;
-    item->setPixmap(QPixmap::fromImage(picture.Get_Image())
-                        .scaled(picture.Get_Width(), picture.Get_Height(),
-                                Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    item->setPixmap(pictures.get(type, station.Get_State()));
     item->setFlag(QGraphicsItem::ItemIsSelectable, true);
     item->setFlag(QGraphicsItem::ItemIsMovable, false);
     item->setToolTip(type.Get_Name());
@@ -86,19 +108,18 @@ MyPixmapItem *drawStation(QGraphicsScene *scene, QStantion &station, StationProt
 void drawLinks(QGraphicsScene *scene, QRVSMap &map)
 {
     const QPen pen(QBrush(Qt::black), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    // Live stations by uid; where two share a uid, the later one in map order counts.
+    QHash<qint64, const QStantion *> byUid;
+    byUid.reserve(map.Stantion_Count());
+    for (int s = 0; s < map.Stantion_Count(); ++s) {
+        const QStantion *station = map.Get_Stantion(s);
+        if (!station->Is_Removed())
+            byUid.insert(station->Get_Uid(), station);
+    }
     for (int i = 0; i < map.Soed_Count(); ++i) {
         QSoedStantion *soed = map.Get_Soed(i);
-        const QStantion *first = nullptr;
-        const QStantion *second = nullptr;
-        for (int s = 0; s < map.Stantion_Count(); ++s) {
-            const QStantion *station = map.Get_Stantion(s);
-            if (station->Is_Removed())
-                continue;
-            if (station->Get_Uid() == qint64(soed->Get_Stantion1()))
-                first = station;
-            if (station->Get_Uid() == qint64(soed->Get_Stantion2()))
-                second = station;
-        }
+        const QStantion *first = byUid.value(qint64(soed->Get_Stantion1()));
+        const QStantion *second = byUid.value(qint64(soed->Get_Stantion2()));
         if (!first || !second || !first->Get_Pixmap_Item() || !second->Get_Pixmap_Item()) {
             soed->Set_Visible(0);
             continue;
@@ -249,10 +270,12 @@ void MainWindow::on_MAP_Open_triggered()
     comboKRUG->setMinimumWidth(4 * longest);
 
     longest = 0;
+    StationPictures pictures;
+    QStringList stationNames;
     for (int s = 0; s < m_map->Stantion_Count(); ++s) {
         QStantion *station = m_map->Get_Stantion(s);
         auto *entry = new QListWidgetItem(station->Get_Name(), ui->lstRVS);
-        comboRVS->addItem(station->Get_Name());
+        stationNames << station->Get_Name();
         longest = qMax(longest, station->Get_Name().size());
         StationPrototype *type = prototypeOf(*station);
         if (!type) {
@@ -264,9 +287,11 @@ void MainWindow::on_MAP_Open_triggered()
             continue;
         }
         station->Set_List_Item(entry);
-        MyPixmapItem *picture = drawStation(m_scene, *station, *type);
+        MyPixmapItem *picture = drawStation(m_scene, *station, *type, pictures);
         connect(picture, &MyPixmapItem::myPressEvent, this, &MainWindow::Pixmap_Clicked);
     }
+    // One insertion: a box that fits its contents measures them anew on every insertion.
+    comboRVS->addItems(stationNames);
     comboRVS->setMinimumWidth(4 * longest);
 
     drawLinks(m_scene, *m_map);
