@@ -37,8 +37,7 @@ const StationPrototype *typeNamed(const QString &name, const QVector<StationProt
     return nullptr;
 }
 
-void systemEvent(EventCatalogue::Texts &t, const QString &id_obj, quint32 num_event,
-                 quint64 value)
+void systemEvent(EventCatalogue::Texts &t, const QString &id_obj, quint32 num_event, quint64 value)
 {
     t.object = QStringLiteral("Системное событие '") + id_obj + QLatin1Char('\'');
     t.colour = Qt::blue;
@@ -185,9 +184,8 @@ void configuratorEvent(EventCatalogue::Texts &t, const QString &id_obj, quint32 
     t.object = QStringLiteral("Конфигурирование объекта с IP: ") + id_obj;
     t.colour = Qt::darkCyan;
     static const char *const events[] = {
-        "Открытие конфигурации", "Закрытие конфигурации", "Сохранение шаблона",
-        "Загрузка шаблона",      "Удаление шаблона",      "Установка параметров",
-        "Чтение параметров",     "Установка паролей",
+        "Открытие конфигурации", "Закрытие конфигурации", "Сохранение шаблона", "Загрузка шаблона",
+        "Удаление шаблона",      "Установка параметров",  "Чтение параметров",  "Установка паролей",
     };
     if (num_event >= 0x201 && num_event <= 0x208) {
         t.event = QString::fromUtf8(events[num_event - 0x201]);

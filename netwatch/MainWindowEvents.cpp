@@ -47,10 +47,8 @@ void MainWindow::Add_Event(quint32 type_obj, const QString &id_obj, quint32 num_
     const EventCatalogue::Texts texts =
         EventCatalogue::describe(id_obj, num_event, value_event, m_prototypes);
     const QString cells[kEventColumns] = {
-        texts.object,
-        texts.event,
-        texts.value,
-        QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")),
+        texts.object, texts.event,
+        texts.value,  QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")),
         deskribe,
     };
     for (int column = 0; column < kEventColumns; ++column) {

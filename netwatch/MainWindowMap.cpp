@@ -40,9 +40,8 @@ void showBackground(QGraphicsScene *scene, const QRVSMap &map, bool shown)
 {
     const QImage image = map.Get_Background();
     if (shown && !image.isNull()) {
-        scene->setBackgroundBrush(QBrush(image.scaled(map.Get_Width(), map.Get_Height(),
-                                                      Qt::IgnoreAspectRatio,
-                                                      Qt::FastTransformation)));
+        scene->setBackgroundBrush(QBrush(image.scaled(
+            map.Get_Width(), map.Get_Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     } else {
         scene->setBackgroundBrush(QBrush(Qt::gray));
     }
@@ -61,8 +60,7 @@ public:
             const PrototipePicture &picture = type.Get_Picture(state);
             it = m_pixmaps.insert(key, QPixmap::fromImage(picture.Get_Image())
                                            .scaled(picture.Get_Width(), picture.Get_Height(),
-                                                   Qt::IgnoreAspectRatio,
-                                                   Qt::FastTransformation));
+                                                   Qt::IgnoreAspectRatio, Qt::FastTransformation));
         }
         return it.value();
     }

@@ -31,8 +31,7 @@ QSize MapFixture::pictureSize(int type, int state)
 
 QString MapFixture::typeName(int type)
 {
-    return type == TypeRepeater ? QStringLiteral("Ретранслятор РТ 200")
-                                : QStringLiteral("РС-46 М");
+    return type == TypeRepeater ? QStringLiteral("Ретранслятор РТ 200") : QStringLiteral("РС-46 М");
 }
 
 QVector<StationPrototype> MapFixture::stationTypes()
@@ -85,9 +84,9 @@ bool MapFixture::setUp(QString *error)
     if (!m_db.create(error) || !m_db.grantLogger(error))
         return false;
     m_db.writeRegistry();
-    QSqlDatabase conn = DbConnection::open(QStringLiteral("MyConn"), TestDatabase::host(),
-                                           m_db.name(), QStringLiteral("root"),
-                                           TestDatabase::rootPassword());
+    QSqlDatabase conn =
+        DbConnection::open(QStringLiteral("MyConn"), TestDatabase::host(), m_db.name(),
+                           QStringLiteral("root"), TestDatabase::rootPassword());
     if (!conn.isOpen()) {
         *error = QStringLiteral("MyConn: ") + conn.lastError().text();
         return false;

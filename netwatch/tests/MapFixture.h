@@ -58,8 +58,8 @@ public:
 
     // Rows of the four map tables; every value bound. 0 when the insert failed (the reason is in
     // the test log).
-    quint32 addMap(const QString &name, const QImage &background = QImage(),
-                   int imageVisible = 0, int width = 800, int height = 600, int scale = 100,
+    quint32 addMap(const QString &name, const QImage &background = QImage(), int imageVisible = 0,
+                   int width = 800, int height = 600, int scale = 100,
                    const QString &version = QStringLiteral("7"));
     quint32 addKrug(quint32 map, const QString &name);
     qint64 addStation(quint32 map, const Station &station);

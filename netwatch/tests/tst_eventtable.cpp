@@ -14,7 +14,8 @@ const QString kStation = QStringLiteral("Пост 12 - 10.1.0.12");
 const QString kType = QStringLiteral("РС 46 М"); // a type name with blanks
 const QString kBitsOid = QStringLiteral("1.3.6.1.4.1.7.1.1");
 const QString kCodeOid = QStringLiteral("1.3.6.1.4.1.7.1.2");
-const QString kFaultPrefix = QStringLiteral("Переход в неисправное состояние следующих параметров: ");
+const QString kFaultPrefix =
+    QStringLiteral("Переход в неисправное состояние следующих параметров: ");
 const QString kWorkPrefix = QStringLiteral("Переход в исправное состояние следующих параметров: ");
 
 // The station type the details name: a bit-field parameter with its own key 7 and texts for
@@ -97,8 +98,8 @@ private slots:
             QTest::newRow(name) << id << num << value << object << event << text << colour;
         };
         const QColor blue(Qt::blue), darkBlue(Qt::darkBlue), cyan(Qt::darkCyan),
-            yellow(Qt::darkYellow), magenta(Qt::darkMagenta), green(Qt::darkGreen),
-            red(Qt::red), black(Qt::black);
+            yellow(Qt::darkYellow), magenta(Qt::darkMagenta), green(Qt::darkGreen), red(Qt::red),
+            black(Qt::black);
 
         // System.
         const QString sys = QStringLiteral("Системное событие ' '");
@@ -115,8 +116,8 @@ private slots:
         add("0x006", " ", 0x006, 1, sys, "Обновление БД", "", blue);
         add("0x007", " ", 0x007, 0, sys, "Устанановка пароля логгера", "", blue);
         add("0x000", " ", 0x000, 3, sys, "Событие №0", "Код события №3", blue);
-        add("0x0FF", "a?b", 0x0FF, 1, "Системное событие 'a?b'", "Событие №255",
-            "Код события №1", blue);
+        add("0x0FF", "a?b", 0x0FF, 1, "Системное событие 'a?b'", "Событие №255", "Код события №1",
+            blue);
 
         // Map: the object is the text before any "?".
         const QString id = QStringLiteral("Участок 1?x=1");
@@ -125,11 +126,9 @@ private slots:
         add("0x101 error", id, 0x101, 3, map, "Открытие карты", "С ошибкой №3", darkBlue);
         add("0x102 ok", id, 0x102, 0, map, "Закрытие карты", "Успешно", darkBlue);
         add("0x102 error", id, 0x102, 1, map, "Закрытие карты", "С ошибкой №1", darkBlue);
-        add("0x103 verify", id, 0x103, 1, map, "Сохранение карты", "Ошибка верификации",
-            darkBlue);
+        add("0x103 verify", id, 0x103, 1, map, "Сохранение карты", "Ошибка верификации", darkBlue);
         add("0x103 ok", id, 0x103, 2, map, "Сохранение карты", "Успешно", darkBlue);
-        add("0x103 overwrite", id, 0x103, 3, map, "Сохранение карты", "Перезапись карты",
-            darkBlue);
+        add("0x103 overwrite", id, 0x103, 3, map, "Сохранение карты", "Перезапись карты", darkBlue);
         add("0x103 other", id, 0x103, 0, map, "Сохранение карты", "Ошибка №0", darkBlue);
         add("0x104 verify", id, 0x104, 1, map, "Удаление карты", "Ошибка верификации", darkBlue);
         add("0x104 ok", id, 0x104, 2, map, "Удаление карты", "Успешно", darkBlue);
@@ -165,8 +164,8 @@ private slots:
         add("0x100", id, 0x100, 1, map, "Событие карты №256", "Код события №1", darkBlue);
         add("0x10A", id, 0x10A, 7, map, "Событие карты №266", "Код события №7", darkBlue);
         add("0x1FF", id, 0x1FF, 0, map, "Событие карты №511", "Код события №0", darkBlue);
-        add("bits above the class", id, 0x10101, 2, map, "Событие карты №65793",
-            "Код события №2", darkBlue);
+        add("bits above the class", id, 0x10101, 2, map, "Событие карты №65793", "Код события №2",
+            darkBlue);
 
         // Configurator: the whole object text.
         const QString conf = QStringLiteral("Конфигурирование объекта с IP: 10.0.0.5?pro=x");
@@ -209,10 +208,10 @@ private slots:
             kFaultPrefix + "Перегрев", red);
         add("code without text", snmp(kCodeOid, "1"), 0x401, 3, obj, "Изменение состояния",
             "-Исправно-", green);
-        add("unknown oid takes the first", snmp("1.2.3", "1"), 0x401, 4, obj,
-            "Изменение состояния", kFaultPrefix + "Питание", red);
-        add("unknown type", snmp(kBitsOid, "6", "Нет такого"), 0x401, 4, obj,
-            "Изменение состояния", "-Неисправно-", red);
+        add("unknown oid takes the first", snmp("1.2.3", "1"), 0x401, 4, obj, "Изменение состояния",
+            kFaultPrefix + "Питание", red);
+        add("unknown type", snmp(kBitsOid, "6", "Нет такого"), 0x401, 4, obj, "Изменение состояния",
+            "-Неисправно-", red);
         add("val 0", snmp(kBitsOid, "0"), 0x401, 4, obj, "Изменение состояния", "", red);
         add("val not a number", snmp(kBitsOid, "x6"), 0x401, 4, obj, "Изменение состояния", "",
             red);

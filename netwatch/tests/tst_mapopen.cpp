@@ -240,12 +240,10 @@ private slots:
         QVERIFY(a.chkBackground()->isChecked());
         QVERIFY(a.backgroundShown());
         QCOMPARE(a.spnScaleMAP()->value(), 100);
-        for (QWidget *control : {static_cast<QWidget *>(a.chkBackground()),
-                                 static_cast<QWidget *>(a.spnScaleMAP()),
-                                 static_cast<QWidget *>(a.comboKRUG()),
-                                 static_cast<QWidget *>(a.comboRVS()),
-                                 static_cast<QWidget *>(a.comboVisMode()),
-                                 static_cast<QWidget *>(a.chkMonitoring())})
+        for (QWidget *control :
+             {static_cast<QWidget *>(a.chkBackground()), static_cast<QWidget *>(a.spnScaleMAP()),
+              static_cast<QWidget *>(a.comboKRUG()), static_cast<QWidget *>(a.comboRVS()),
+              static_cast<QWidget *>(a.comboVisMode()), static_cast<QWidget *>(a.chkMonitoring())})
             QVERIFY(control->isEnabled());
         QVERIFY(!a.chkMonitoring()->isChecked());
 
@@ -302,10 +300,9 @@ private slots:
             QGraphicsTextItem *name = st->Get_Name_Item();
             QCOMPARE(name->toPlainText(), st->Get_Name());
             const QRectF nameBox = name->boundingRect();
-            QCOMPARE(name->pos(),
-                     QPointF(picture->x() + box.width() / 2 - nameBox.width() / 2 +
-                                 st->Get_Name_Pos().x(),
-                             picture->y() + box.height() + st->Get_Name_Pos().y()));
+            QCOMPARE(name->pos(), QPointF(picture->x() + box.width() / 2 - nameBox.width() / 2 +
+                                              st->Get_Name_Pos().x(),
+                                          picture->y() + box.height() + st->Get_Name_Pos().y()));
 
             QGraphicsTextItem *info = st->Get_Info_Item();
             QCOMPARE(info->toPlainText(), QString());
@@ -344,8 +341,8 @@ private slots:
             QCOMPARE(line->pen().capStyle(), Qt::SquareCap);
             QCOMPARE(line->pen().joinStyle(), Qt::BevelJoin);
             const auto centre = [](MyPixmapItem *item) {
-                return item->pos() + QPointF(item->pixmap().width() / 2.0,
-                                             item->pixmap().height() / 2.0);
+                return item->pos() +
+                       QPointF(item->pixmap().width() / 2.0, item->pixmap().height() / 2.0);
             };
             QCOMPARE(line->line().p1(), centre(soed->Get_Item1()));
             QCOMPARE(line->line().p2(), centre(soed->Get_Item2()));
@@ -365,9 +362,8 @@ private slots:
         QCOMPARE(m_f.logRows(), QStringList({opened, opened}));
         auto *table = child<QTableWidget>(w, "tableEvent");
         QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(rowTexts(table, 0),
-                 QStringList({"Карта '" + kNorth + "'", "Открытие карты", "Успешно",
-                              "Карта открыта"}));
+        QCOMPARE(rowTexts(table, 0), QStringList({"Карта '" + kNorth + "'", "Открытие карты",
+                                                  "Успешно", "Карта открыта"}));
         // Not stored: LastMap belongs to the open-last-map setting.
         QCOMPARE(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("LastMap")), QString());
     }
@@ -397,12 +393,10 @@ private slots:
         QCOMPARE(a.spnScaleMAP()->value(), 100);
         QCOMPARE(a.mapNameLabel()->text(), QString());
         QCOMPARE(a.mapVersionLabel()->text(), QString());
-        for (QWidget *control : {static_cast<QWidget *>(a.chkBackground()),
-                                 static_cast<QWidget *>(a.spnScaleMAP()),
-                                 static_cast<QWidget *>(a.comboKRUG()),
-                                 static_cast<QWidget *>(a.comboRVS()),
-                                 static_cast<QWidget *>(a.comboVisMode()),
-                                 static_cast<QWidget *>(a.chkMonitoring())})
+        for (QWidget *control :
+             {static_cast<QWidget *>(a.chkBackground()), static_cast<QWidget *>(a.spnScaleMAP()),
+              static_cast<QWidget *>(a.comboKRUG()), static_cast<QWidget *>(a.comboRVS()),
+              static_cast<QWidget *>(a.comboVisMode()), static_cast<QWidget *>(a.chkMonitoring())})
             QVERIFY(!control->isEnabled());
         QVERIFY(!a.chkBackground()->isChecked());
         QVERIFY(!a.chkMonitoring()->isChecked());
@@ -617,8 +611,7 @@ private slots:
             open(w, answerer, kNorth);
             QCOMPARE(answerer.seen().size(), 2);
             QVERIFY(a.mapOpen());
-            QCOMPARE(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("LastMap")),
-                     kNorth);
+            QCOMPARE(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("LastMap")), kNorth);
         }
     }
 

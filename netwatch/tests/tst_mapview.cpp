@@ -106,8 +106,8 @@ private slots:
             uids << m_f.addStation(map, s);
             QVERIFY(uids.last() > 0);
         }
-        for (auto link : {qMakePair(0, 1), qMakePair(1, 2), qMakePair(2, 3), qMakePair(0, 3),
-                          qMakePair(0, 4)})
+        for (auto link :
+             {qMakePair(0, 1), qMakePair(1, 2), qMakePair(2, 3), qMakePair(0, 3), qMakePair(0, 4)})
             QVERIFY(m_f.addLink(map, uids.at(link.first), uids.at(link.second)));
     }
 
@@ -256,8 +256,7 @@ private slots:
         QTest::addColumn<QStringList>("box");
         QTest::addColumn<int>("krugSelected"); // -1: none
 
-        const QStringList all{"", "Станция 1", "Станция 2", "Станция 3", "Станция 4",
-                              "Станция 5"};
+        const QStringList all{"", "Станция 1", "Станция 2", "Станция 3", "Станция 4", "Станция 5"};
         QTest::newRow("all, no circle") << "" << kAll << "1 2 3 4"
                                         << "1-2 2-3 3-4 1-4" << all << -1;
         QTest::newRow("all, circle A")
@@ -268,9 +267,9 @@ private slots:
         QTest::newRow("only, circle A")
             << "Круг А" << kOnly << "1 2"
             << "1-2" << QStringList({"", "Станция 1", "Станция 2", "Станция 5"}) << 0;
-        QTest::newRow("only, circle B") << "Круг Б" << kOnly << "2 3"
-                                        << "2-3" << QStringList({"", "Станция 2", "Станция 3"})
-                                        << 1;
+        QTest::newRow("only, circle B")
+            << "Круг Б" << kOnly << "2 3"
+            << "2-3" << QStringList({"", "Станция 2", "Станция 3"}) << 1;
     }
 
     void circleFilter()
