@@ -220,7 +220,10 @@ void MainWindow::on_MAP_Open_triggered()
     m_map = new QRVSMap;
     m_map->Set_Id(qint32(id));
     m_map->Set_Name(name);
-    MapReader reader(*m_query, [this] { Check_DB_Connection(); });
+    MapReader reader([this] {
+        Check_DB_Connection();
+        return m_query;
+    });
     if (!reader.read(*m_map)) {
         delete m_map;
         m_map = nullptr;

@@ -16,9 +16,10 @@ class QSqlQuery;
 class MapReader
 {
 public:
-    // `beforeStatement` runs before each statement (the monitor makes sure its connection is
-    // open there).
-    MapReader(QSqlQuery &query, std::function<void()> beforeStatement);
+    // `queryForStatement` gives the query for each statement. The monitor makes sure its
+    // connection is open there, and reopening the connection renews the query, so the reader
+    // never keeps one from the statement before.
+    explicit MapReader(std::function<QSqlQuery *()> queryForStatement);
 
     // Fills `map`, whose id must be set. False when a statement failed; errorText() then holds
     // the server's words and the map holds whatever was read before.
@@ -39,10 +40,10 @@ public:
     static constexpr qint64 MaxBackgroundPixels = qint64(1) << 28;
 
 private:
-    bool exec(const QString &sql, quint32 mapId);
+    // The query that ran `sql`, positioned before its first row; null when it failed.
+    QSqlQuery *exec(const QString &sql, quint32 mapId);
 
-    QSqlQuery &m_query;
-    std::function<void()> m_beforeStatement;
+    std::function<QSqlQuery *()> m_queryForStatement;
     bool m_hadMapRow = false;
     QString m_error;
 };

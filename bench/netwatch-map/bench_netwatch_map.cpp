@@ -119,11 +119,13 @@ int main(int argc, char **argv)
         items = a.scene()->items().size();
         measure(closing, [close] { close->trigger(); });
 
-        QRVSMap map;
-        map.Set_Id(1);
         QSqlQuery query(QSqlDatabase::database(QStringLiteral("MyConn")));
-        MapReader reader(query, nullptr);
-        measure(reading, [&] { reader.read(map); });
+        MapReader reader([&query] { return &query; });
+        measure(reading, [&] {
+            QRVSMap map;
+            map.Set_Id(1);
+            reader.read(map);
+        });
     }
 
     std::printf("bench_netwatch_map: %d stations, %d links, %d circles, %d scene items, "

@@ -92,8 +92,6 @@ bool MapFixture::setUp(QString *error)
         return false;
     }
     m_query = std::make_unique<QSqlQuery>(conn);
-    m_logger = std::make_unique<EventLogger>(nullptr, EventLogger::Monitor, TestDatabase::host(),
-                                             m_db.name());
     return true;
 }
 
@@ -220,7 +218,8 @@ bool MapFixture::prepare(MainWindow &w)
         return false;
     }
     access.prototypes() = stationTypes();
-    access.logger() = m_logger.get();
+    access.logger() =
+        std::make_unique<EventLogger>(&w, EventLogger::Monitor, TestDatabase::host(), m_db.name());
     access.query() = m_query.get();
     return true;
 }

@@ -11,7 +11,6 @@
 
 #include "proto/StationPrototype.h"
 
-class EventLogger;
 class MainWindow;
 class QSqlQuery;
 
@@ -72,7 +71,7 @@ public:
     bool clearLog();
 
     // Starts `w` (waits for its start-up to build the tool bar) and gives it the station types,
-    // the connection and the log writer.
+    // the connection and a log writer of its own.
     bool prepare(MainWindow &w);
 
     // The QDataStream form of an image, as the map editor stores a background.
@@ -82,6 +81,5 @@ private:
     bool run(QSqlQuery &query);
 
     TestDatabase m_db;
-    std::unique_ptr<EventLogger> m_logger;
     std::unique_ptr<QSqlQuery> m_query;
 };
