@@ -2,13 +2,10 @@
 
 #include "MainWindow.h"
 
-#include "account/EventLogger.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
-#include <memory>
 
 // What the tests read and set inside the monitor's window.
 class MainWindowTestAccess
@@ -18,8 +15,6 @@ public:
 
     QVector<StationPrototype> &prototypes() { return m_w.m_prototypes; }
     MainWindow::Settings &settings() { return m_w.m_settings; }
-    std::unique_ptr<EventLogger> &logger() { return m_w.m_logger; }
-    QSqlQuery *&query() { return m_w.m_query; }
 
     QRVSMap *map() const { return m_w.m_map; }
     bool mapOpen() const { return m_w.m_mapOpen; }

@@ -3,17 +3,30 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 
-#include "account/EventLogger.h"
-#include "db/DbConnection.h"
+#include "proto/PrototipeFile.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+const QString kPassword = QStringLiteral("Карты-42 map");
+
+// One station type as the map editor's installation serves it from `programms`.
+QByteArray protoFile(const StationPrototype &type)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("type.proto"));
+    if (PrototipeFile().Write_Proto_Files({type}, path, false) != 0)
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QImage filled(const QSize &size, const QColor &colour)
 {
     QImage image(size, QImage::Format_ARGB32);
@@ -71,27 +84,28 @@ QVector<StationPrototype> MapFixture::stationTypes()
     return types;
 }
 
-MapFixture::MapFixture(const QString &tag) : m_db(tag) {}
+MapFixture::MapFixture(const QString &tag) : m_startup(tag) {}
 
-MapFixture::~MapFixture()
-{
-    m_query.reset();
-    QSqlDatabase::database(QStringLiteral("MyConn"), false).close();
-}
+MapFixture::~MapFixture() = default;
 
 bool MapFixture::setUp(QString *error)
 {
-    if (!m_db.create(error) || !m_db.grantLogger(error))
+    if (!m_startup.setUp(error))
         return false;
-    m_db.writeRegistry();
-    QSqlDatabase conn =
-        DbConnection::open(QStringLiteral("MyConn"), TestDatabase::host(), m_db.name(),
-                           QStringLiteral("root"), TestDatabase::rootPassword());
-    if (!conn.isOpen()) {
-        *error = QStringLiteral("MyConn: ") + conn.lastError().text();
+    m_login = m_startup.addUser(kPassword, 1u << 0, 0);
+    if (m_login.isEmpty()) {
+        *error = QStringLiteral("the operator's account could not be made");
         return false;
     }
-    m_query = std::make_unique<QSqlQuery>(conn);
+    const QVector<StationPrototype> types = stationTypes();
+    for (int i = 0; i < types.size(); ++i) {
+        const QByteArray file = protoFile(types.at(i));
+        if (file.isEmpty() ||
+            !m_startup.addProgram(QStringLiteral("B_P_%1").arg(i), QStringLiteral("1"), file)) {
+            *error = QStringLiteral("the station types could not be stored");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -212,14 +226,13 @@ bool MapFixture::clearLog()
 bool MapFixture::prepare(MainWindow &w)
 {
     MainWindowTestAccess access(w);
+    w.Set_Login(m_login);
+    w.Set_Password(kPassword);
     w.show();
-    if (!QTest::qWaitFor([&] { return access.chkBackground() != nullptr; }, 5000)) {
-        qWarning("fixture: the window's start-up did not build the tool bar");
+    // The start-up builds the map controls of the tool bar only when it runs to its end.
+    if (!QTest::qWaitFor([&] { return access.chkBackground() != nullptr; }, 30000)) {
+        qWarning("fixture: the window's start-up did not run to its end");
         return false;
     }
-    access.prototypes() = stationTypes();
-    access.logger() =
-        std::make_unique<EventLogger>(&w, EventLogger::Monitor, TestDatabase::host(), m_db.name());
-    access.query() = m_query.get();
-    return true;
+    return clearLog();
 }

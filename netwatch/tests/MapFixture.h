@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestDatabase.h"
+#include "StartupFixture.h"
 
 #include <QImage>
 #include <QSqlDatabase>
@@ -15,8 +15,9 @@ class MainWindow;
 class QSqlQuery;
 
 // Maps in a database of their own for the monitor's map tests, and a monitor window that is
-// ready to open them: started, with the fixture's station types, a working connection to the
-// database and an event-log writer (the CTest lock "logger" belongs to every test that uses it).
+// ready to open them: started as an operator with the right "Мониторинг" starts it, so its
+// connection, event-log writer and station types (the fixture's, served from `programms`) are
+// the ones its start-up made. The CTest lock "logger" belongs to every test that uses it.
 //
 //     MapFixture f("mapopen");
 //     QVERIFY2(f.setUp(&error), qPrintable(error));    // initTestCase
@@ -40,8 +41,10 @@ public:
     MapFixture &operator=(const MapFixture &) = delete;
 
     bool setUp(QString *error);
-    TestDatabase &database() { return m_db; }
-    QSqlDatabase root() { return m_db.root(); }
+    TestDatabase &database() { return m_startup.database(); }
+    QSqlDatabase root() { return database().root(); }
+    // The operator the windows are started as.
+    const QString &login() const { return m_login; }
 
     struct Station
     {
@@ -70,8 +73,8 @@ public:
     QStringList logRows();
     bool clearLog();
 
-    // Starts `w` (waits for its start-up to build the tool bar) and gives it the station types,
-    // the connection and a log writer of its own.
+    // Starts `w` as the fixture's operator and waits until its start-up has run to the end;
+    // the rows the start-up logged are removed.
     bool prepare(MainWindow &w);
 
     // The QDataStream form of an image, as the map editor stores a background.
@@ -80,6 +83,6 @@ public:
 private:
     bool run(QSqlQuery &query);
 
-    TestDatabase m_db;
-    std::unique_ptr<QSqlQuery> m_query;
+    StartupFixture m_startup;
+    QString m_login;
 };

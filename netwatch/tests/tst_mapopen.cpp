@@ -358,7 +358,8 @@ private slots:
         QCOMPARE(a.lastRequestId(), QVector<quint64>(4, 0));
 
         // Logged twice, shown once.
-        const QString opened = QStringLiteral("none|1|") + kNorth + QStringLiteral("|0x101|0|");
+        const QString opened =
+            m_f.login() + QStringLiteral("|1|") + kNorth + QStringLiteral("|0x101|0|");
         QCOMPARE(m_f.logRows(), QStringList({opened, opened}));
         auto *table = child<QTableWidget>(w, "tableEvent");
         QCOMPARE(table->rowCount(), 1);
@@ -402,7 +403,8 @@ private slots:
         QVERIFY(!a.chkMonitoring()->isChecked());
         QVERIFY(a.history().isEmpty());
         QVERIFY(a.paramCount().isEmpty());
-        const QString closed = QStringLiteral("none|1|") + kNorth + QStringLiteral("|0x102|0|");
+        const QString closed =
+            m_f.login() + QStringLiteral("|1|") + kNorth + QStringLiteral("|0x102|0|");
         QCOMPARE(m_f.logRows(), QStringList({closed, closed}));
         auto *table = child<QTableWidget>(w, "tableEvent");
         QCOMPARE(table->rowCount(), 2);
@@ -567,7 +569,8 @@ private slots:
 
         const QStringList log = m_f.logRows();
         QCOMPARE(log.size(), 1);
-        QVERIFY2(log.at(0).startsWith(QStringLiteral("none|0||0x004|1|")), qPrintable(log.at(0)));
+        QVERIFY2(log.at(0).startsWith(m_f.login() + QStringLiteral("|0||0x004|1|")),
+                 qPrintable(log.at(0)));
         QVERIFY2(log.at(0).contains(table), qPrintable(log.at(0))); // the server's words
         auto *events = child<QTableWidget>(w, "tableEvent");
         QCOMPARE(events->rowCount(), 1);

@@ -240,7 +240,8 @@ private slots:
         QVERIFY(qFuzzyCompare(view->transform().m22(), 1.0));
         QCOMPARE(m_a->map()->Get_Zoom(), 1.0);
 
-        const QString row = QStringLiteral("none|1|") + kMap + QStringLiteral("|0x105|%1|");
+        const QString row =
+            m_f.login() + QStringLiteral("|1|") + kMap + QStringLiteral("|0x105|%1|");
         QCOMPARE(m_f.logRows(), QStringList({row.arg(150), row.arg(100)}));
         QCOMPARE(child<QTableWidget>("tableEvent")->rowCount(), rows);
     }
