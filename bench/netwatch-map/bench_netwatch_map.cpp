@@ -2,6 +2,7 @@
 // the part of the open that reads the four tables.
 //
 //     eval "$(scripts/localdb env)"
+//     export ASAN_OPTIONS=detect_leaks=0    # the sanitizer build
 //     QT_QPA_PLATFORM=offscreen build/test/bench/netwatch-map/bench_netwatch_map
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
