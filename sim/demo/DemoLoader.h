@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Loads the demo installation: its registry group, the station types, the map and the
+// accounts. Every value goes into SQL bound; the account statements, which cannot bind, take
+// a login that passed the login rule and a password quoted by the driver.
+namespace demo {
+
+struct Installation
+{
+    QString group = QStringLiteral("Zelkon");
+    QString location;                           // where the programs are (Location)
+    QString host = QStringLiteral("127.0.0.1"); // the database server (iphost)
+    QString database = QStringLiteral("zelkondb");
+    QString login = QStringLiteral("operator"); // the operator's account
+    QString password;
+};
+
+// Writes the installation's registry group ($ZELKON_REGISTRY): Location, iphost, namebd,
+// MainP with the default password policy, MonP (both docks shown, the last map opened at start
+// with monitoring on, the demo's polling period and silent rounds) and LastMap.
+bool writeRegistry(const Installation &installation, QString *error);
+
+// Into the database of `root` (an open connection of an account that may create users):
+// - the station types as rows B_P_0, B_P_1, ... of `programms`, each the file the suite's
+//   station-type writer makes;
+// - the map with its background, circles, stations and links, through the same stored
+//   procedures the map editor calls;
+// - the operator: a server account with the monitoring right's grants and its `rvsusers` row;
+// - the event-log account `logger` with the group's LoggerPassword.
+// Rows of an earlier load (same map name, same B_P_ names, same login) are replaced, so a second
+// load leaves the same data. False with a line for the operator in *error; the station types
+// and the map are written in one transaction and are either all there or not at all.
+bool loadDatabase(QSqlDatabase &root, const Installation &installation, QString *error);
+
+} // namespace demo

@@ -1,0 +1,357 @@
+#include "DemoNetwork.h"
+
+#include "DemoArt.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+namespace demo {
+
+namespace {
+
+// Purposes of parameter groups as the monitor reads them.
+constexpr int StatePurpose = StationPrototype::PurposeState;
+constexpr int DisplayPurpose = StationPrototype::PurposeDisplay;
+constexpr int WindowPurpose = StationPrototype::PurposeWindow;
+
+// SNMP INTEGER.
+constexpr quint8 IntegerCode = 1;
+
+struct ParameterSpec
+{
+    QString oid;
+    QString name; // attribute 1
+    qint64 key;   // fault mask of a state parameter, else the value bound
+    qint32 group;
+    QMap<qint64, QString> texts;
+    QMap<int, QString> attributes;
+};
+
+OIDPrototipe parameter(const ParameterSpec &spec)
+{
+    OIDPrototipe p;
+    p.Set_OID(spec.oid);
+    p.Set_Key(spec.key);
+    p.Set_Group(spec.group);
+    p.Set_Type(IntegerCode);
+    // A set bit means what its text says (no inversion before the fault mask).
+    p.Set_Flag(1);
+    p.Set_Community(community());
+    for (auto it = spec.texts.begin(); it != spec.texts.end(); ++it)
+        p.Add_Text(it.key(), it.value());
+    p.Add_Text(spec.key + 1, spec.name);
+    for (auto it = spec.attributes.begin(); it != spec.attributes.end(); ++it)
+        p.Add_Text(spec.key + it.key(), it.value());
+    return p;
+}
+
+void addGroup(StationPrototype &t, qint32 id, const QString &name, qint32 purpose)
+{
+    t.Set_Group_Name(id, name);
+    t.Set_Group_Purpose(id, purpose);
+}
+
+void addPictures(StationPrototype &t)
+{
+    static const char *const captions[] = {"Не контролируется", "Ожидание", "Нет связи", "Работает",
+                                           "Неисправность"};
+    for (int state = 0; state < 5; ++state) {
+        PrototipePicture picture;
+        picture.Set_Image(stationPicture(quint8(t.Get_Type_Number()), state));
+        picture.Set_Width(PictureSize);
+        picture.Set_Height(PictureSize);
+        picture.Set_Caption(QString::fromUtf8(captions[state]));
+        t.Set_Picture(state, picture);
+    }
+}
+
+StationPrototype newType(quint8 number, const QString &name, const QString &note)
+{
+    StationPrototype t;
+    t.Set_Type_Number(number);
+    t.Set_Name(name);
+    t.Set_Codec(QStringLiteral("Windows-1251"));
+    t.Set_Note(note);
+    addPictures(t);
+    return t;
+}
+
+QJsonObject integer(int value)
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("INTEGER")},
+                       {QStringLiteral("value"), value}};
+}
+
+} // namespace
+
+QString stateName(int state)
+{
+    switch (state) {
+    case NotMonitored:
+        return QStringLiteral("not monitored");
+    case Waiting:
+        return QStringLiteral("waiting");
+    case NoLink:
+        return QStringLiteral("no link");
+    case Working:
+        return QStringLiteral("working");
+    case Faulty:
+        return QStringLiteral("faulty");
+    default:
+        return QStringLiteral("state %1").arg(state);
+    }
+}
+
+int expectedState(Behaviour behaviour)
+{
+    switch (behaviour) {
+    case Behaviour::TurnsFaulty:
+        return Faulty;
+    case Behaviour::Silent:
+        return NoLink;
+    case Behaviour::Working:
+    case Behaviour::EchoOnly:
+        break;
+    }
+    return Working;
+}
+
+QString radioStateOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.1.0");
+}
+QString radioChannelOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.2.0");
+}
+QString radioPowerOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.3.0");
+}
+QString radioTemperatureOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.4.0");
+}
+QString repeaterStateOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.2.1.0");
+}
+QString repeaterPowerOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.2.2.0");
+}
+
+QString mapName()
+{
+    return QStringLiteral("Участок Берёзовка — Южная");
+}
+
+QStringList circles()
+{
+    return {QStringLiteral("Северный круг"), QStringLiteral("Центральный круг"),
+            QStringLiteral("Южный круг")};
+}
+
+const QVector<Station> &stations()
+{
+    const QString north = circles().at(0), centre = circles().at(1), south = circles().at(2);
+    static const QVector<Station> list{
+        {QStringLiteral("Ст. Берёзовка"),
+         QStringLiteral("127.0.0.2"),
+         RadioType,
+         {80, 90},
+         {north},
+         Behaviour::Working,
+         0},
+        {QStringLiteral("Ст. Ключи"),
+         QStringLiteral("127.0.0.3"),
+         RadioType,
+         {260, 150},
+         {north},
+         Behaviour::Working,
+         0},
+        {QStringLiteral("РТ Ключи"),
+         QStringLiteral("127.0.0.4"),
+         RepeaterType,
+         {330, 40},
+         {north},
+         Behaviour::Working,
+         0},
+        {QStringLiteral("Ст. Озёрная"),
+         QStringLiteral("127.0.0.5"),
+         RadioType,
+         {440, 230},
+         {north, centre},
+         Behaviour::TurnsFaulty,
+         1},
+        {QStringLiteral("Ст. Сосновка"),
+         QStringLiteral("127.0.0.6"),
+         RadioType,
+         {600, 300},
+         {centre},
+         Behaviour::Working,
+         0},
+        {QStringLiteral("Ст. Каменка"),
+         QStringLiteral("127.0.0.7"),
+         RadioType,
+         {760, 260},
+         {centre},
+         Behaviour::Working,
+         1},
+        {QStringLiteral("Пульт ДНЦ"),
+         QStringLiteral("127.0.0.8"),
+         ConsoleType,
+         {640, 120},
+         {centre},
+         Behaviour::EchoOnly,
+         0},
+        {QStringLiteral("РТ Перевал"),
+         QStringLiteral("127.0.0.9"),
+         RepeaterType,
+         {900, 360},
+         {centre, south},
+         Behaviour::Silent,
+         0},
+        {QStringLiteral("Ст. Луговая"),
+         QStringLiteral("127.0.0.10"),
+         RadioType,
+         {800, 480},
+         {south},
+         Behaviour::Working,
+         0},
+        {QStringLiteral("Ст. Речная"),
+         QStringLiteral("127.0.0.11"),
+         RadioType,
+         {950, 580},
+         {south},
+         Behaviour::Working,
+         1},
+        {QStringLiteral("РТ Речная"),
+         QStringLiteral("127.0.0.12"),
+         RepeaterType,
+         {1100, 450},
+         {south},
+         Behaviour::Working,
+         0},
+        {QStringLiteral("Ст. Южная"),
+         QStringLiteral("127.0.0.13"),
+         RadioType,
+         {1090, 660},
+         {south},
+         Behaviour::Working,
+         0},
+    };
+    return list;
+}
+
+QVector<Link> links()
+{
+    return {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 6},  {5, 6},
+            {4, 5}, {5, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}};
+}
+
+QVector<StationPrototype> stationTypes()
+{
+    StationPrototype radio =
+        newType(RadioType, QStringLiteral("РС-46М"), QStringLiteral("Стационарная радиостанция"));
+    addGroup(radio, 1, QStringLiteral("Состояние"), StatePurpose);
+    addGroup(radio, 2, QStringLiteral("Индикация"), DisplayPurpose);
+    addGroup(radio, 3, QStringLiteral("Параметры станции"), WindowPurpose);
+    radio.Add_Parameter(parameter({radioStateOid(),
+                                   QStringLiteral("Состояние станции"),
+                                   0x0F,
+                                   1,
+                                   {{1, QStringLiteral("Отказ передатчика")},
+                                    {ReceiverFault, QStringLiteral("Отказ приёмника")},
+                                    {4, QStringLiteral("Перегрев усилителя")},
+                                    {8, QStringLiteral("Нет основного питания")}},
+                                   {{7, QStringLiteral("1")}}}));
+    radio.Add_Parameter(parameter({radioChannelOid(),
+                                   QStringLiteral("Канал"),
+                                   1,
+                                   2,
+                                   {{0, QStringLiteral("осн.")}, {1, QStringLiteral("рез.")}},
+                                   {}}));
+    radio.Add_Parameter(parameter({radioPowerOid(),
+                                   QStringLiteral("Мощность передатчика, Вт"),
+                                   100,
+                                   3,
+                                   {},
+                                   {{3, QStringLiteral("0")}, {4, QStringLiteral("100")}}}));
+    radio.Add_Parameter(parameter(
+        {radioTemperatureOid(),
+         QStringLiteral("Температура блока, °C"),
+         200,
+         3,
+         {},
+         {{3, QStringLiteral("-60")}, {4, QStringLiteral("100")}, {7, QStringLiteral("1")}}}));
+
+    StationPrototype repeater =
+        newType(RepeaterType, QStringLiteral("РТ-2"), QStringLiteral("Ретранслятор"));
+    addGroup(repeater, 1, QStringLiteral("Состояние"), StatePurpose);
+    repeater.Add_Parameter(parameter({repeaterStateOid(),
+                                      QStringLiteral("Состояние ретранслятора"),
+                                      0x07,
+                                      1,
+                                      {{1, QStringLiteral("Отказ канала 1")},
+                                       {2, QStringLiteral("Отказ канала 2")},
+                                       {4, QStringLiteral("Нет синхронизации")}},
+                                      {{7, QStringLiteral("1")}}}));
+    repeater.Add_Parameter(parameter(
+        {repeaterPowerOid(),
+         QStringLiteral("Питание"),
+         0x03,
+         1,
+         {{1, QStringLiteral("Нет сети 220 В")}, {2, QStringLiteral("Разряд аккумулятора")}},
+         {{7, QStringLiteral("1")}}}));
+
+    // No SNMP parameters: the monitor judges it by ICMP echo alone.
+    StationPrototype console =
+        newType(ConsoleType, QStringLiteral("ПС-3"), QStringLiteral("Диспетчерский пульт"));
+
+    return {radio, repeater, console};
+}
+
+QByteArray scenarioJson()
+{
+    QJsonObject radio{{radioStateOid(), integer(0)},
+                      {radioChannelOid(), integer(0)},
+                      {radioPowerOid(), integer(12)},
+                      {radioTemperatureOid(), integer(38)}};
+    QJsonObject repeater{{repeaterStateOid(), integer(0)}, {repeaterPowerOid(), integer(0)}};
+
+    QJsonArray agents;
+    for (const Station &s : stations()) {
+        if (s.behaviour == Behaviour::EchoOnly)
+            continue;
+        QJsonObject agent{{QStringLiteral("address"), s.address},
+                          {QStringLiteral("profile"), s.type == RepeaterType
+                                                          ? QStringLiteral("repeater")
+                                                          : QStringLiteral("radio")}};
+        if (s.type == RadioType)
+            agent.insert(QStringLiteral("values"),
+                         QJsonObject{{radioChannelOid(), integer(s.channel)}});
+        if (s.behaviour == Behaviour::Silent)
+            agent.insert(QStringLiteral("silent"), true);
+        if (s.behaviour == Behaviour::TurnsFaulty) {
+            const QString oid = s.type == RepeaterType ? repeaterStateOid() : radioStateOid();
+            agent.insert(QStringLiteral("changes"),
+                         QJsonArray{QJsonObject{{QStringLiteral("atMs"), FaultAfterMs},
+                                                {QStringLiteral("values"),
+                                                 QJsonObject{{oid, integer(ReceiverFault)}}}}});
+        }
+        agents.append(agent);
+    }
+    const QJsonObject scenario{
+        {QStringLiteral("port"), 161},
+        {QStringLiteral("community"), community()},
+        {QStringLiteral("profiles"),
+         QJsonObject{{QStringLiteral("radio"), radio}, {QStringLiteral("repeater"), repeater}}},
+        {QStringLiteral("stations"), agents},
+    };
+    return QJsonDocument(scenario).toJson(QJsonDocument::Indented);
+}
+
+} // namespace demo

@@ -1,0 +1,239 @@
+// demodata: the demo's data and checks.
+//
+//   demodata load --location DIR [--host H] [--database D] [--login L] [--scenario FILE]
+//       writes the registry group ($ZELKON_REGISTRY), the station types, the map and the
+//       accounts, and the station simulator's scenario; the passwords come from the environment:
+//       ZELKON_DB_ROOT_PASSWORD (root of the server) and ZELKON_DEMO_PASSWORD (the operator)
+//   demodata mark
+//       prints the id of the newest event-log row
+//   demodata report [--since ID] [--wait SECONDS]
+//       prints each demo station with the state the monitor gave it and the event-log rows after
+//       ID; with --wait it first waits until every station has the state the scenario gives it.
+//       Exit 0 when all have it, 3 when not
+//   demodata screenshot FILE
+//       saves the whole X screen of $DISPLAY as a PNG file
+//
+// The server and the database of mark and report are iphost and namebd of the registry group.
+
+#include "DemoLoader.h"
+#include "DemoNetwork.h"
+#include "DemoReport.h"
+
+#include "account/SettingsWords.h"
+#include "db/DbConnection.h"
+#include "platform/Registry.h"
+
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSqlError>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+int fail(const QString &text)
+{
+    QTextStream(stderr) << "demodata: " << text << '\n';
+    return 1;
+}
+
+QString group()
+{
+    return SettingsWords::defaultGroup();
+}
+
+bool openRoot(const QString &host, const QString &database, QSqlDatabase &db, QString *error)
+{
+    if (!qEnvironmentVariableIsSet("ZELKON_DB_ROOT_PASSWORD")) {
+        *error = QStringLiteral("ZELKON_DB_ROOT_PASSWORD is not set (eval \"$(scripts/localdb "
+                                "env)\" gives it)");
+        return false;
+    }
+    db = DbConnection::open(QStringLiteral("DemoRoot"), host, database, QStringLiteral("root"),
+                            qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"));
+    if (!db.isOpen()) {
+        *error = QStringLiteral("no connection as root to %1 on %2:%3: %4")
+                     .arg(database, host)
+                     .arg(DbConnection::port())
+                     .arg(db.lastError().databaseText());
+        return false;
+    }
+    return true;
+}
+
+bool openInstalled(QSqlDatabase &db, QString *error)
+{
+    const QString host = Registry::value(group(), QStringLiteral("iphost"));
+    const QString database = Registry::value(group(), QStringLiteral("namebd"));
+    if (host.isEmpty() || database.isEmpty()) {
+        *error = QStringLiteral("the registry %1 names no server or database (run demodata "
+                                "load first)")
+                     .arg(Registry::filePath());
+        return false;
+    }
+    return openRoot(host, database, db, error);
+}
+
+int load(const QStringList &arguments)
+{
+    QCommandLineParser p;
+    const QCommandLineOption location(QStringLiteral("location"), "", QStringLiteral("dir"));
+    const QCommandLineOption host(QStringLiteral("host"), "", QStringLiteral("host"),
+                                  QStringLiteral("127.0.0.1"));
+    const QCommandLineOption database(QStringLiteral("database"), "", QStringLiteral("name"),
+                                      QStringLiteral("zelkondb"));
+    const QCommandLineOption login(QStringLiteral("login"), "", QStringLiteral("login"),
+                                   QStringLiteral("operator"));
+    const QCommandLineOption scenario(QStringLiteral("scenario"), "", QStringLiteral("file"));
+    p.addOptions({location, host, database, login, scenario});
+    if (!p.parse(arguments))
+        return fail(p.errorText());
+    if (!p.isSet(location))
+        return fail(QStringLiteral("load needs --location (the folder of the built programs)"));
+    if (!qEnvironmentVariableIsSet("ZELKON_DEMO_PASSWORD"))
+        return fail(QStringLiteral("ZELKON_DEMO_PASSWORD (the operator's password) is not set"));
+
+    demo::Installation in;
+    in.location = QDir(p.value(location)).absolutePath();
+    in.host = p.value(host);
+    in.database = p.value(database);
+    in.login = p.value(login);
+    in.password = qEnvironmentVariable("ZELKON_DEMO_PASSWORD");
+
+    QString error;
+    if (!demo::writeRegistry(in, &error))
+        return fail(error);
+    QSqlDatabase db;
+    if (!openRoot(in.host, in.database, db, &error) || !demo::loadDatabase(db, in, &error))
+        return fail(error);
+    db.close();
+
+    if (p.isSet(scenario)) {
+        QSaveFile file(p.value(scenario));
+        const QByteArray json = demo::scenarioJson();
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+            return fail(
+                QStringLiteral("cannot write %1: %2").arg(p.value(scenario), file.errorString()));
+    }
+    out() << "demodata: " << demo::stationTypes().size() << " station types, the map \""
+          << demo::mapName() << "\" with " << demo::stations().size()
+          << " stations and the operator " << in.login << " loaded into " << in.database
+          << Qt::endl;
+    return 0;
+}
+
+int mark()
+{
+    QString error;
+    QSqlDatabase db;
+    qint64 id = 0;
+    if (!openInstalled(db, &error) || !demo::Report::lastLogId(db, &id, &error))
+        return fail(error);
+    out() << id << Qt::endl;
+    return 0;
+}
+
+int report(const QStringList &arguments)
+{
+    QCommandLineParser p;
+    const QCommandLineOption since(QStringLiteral("since"), "", QStringLiteral("id"),
+                                   QStringLiteral("0"));
+    const QCommandLineOption wait(QStringLiteral("wait"), "", QStringLiteral("seconds"),
+                                  QStringLiteral("0"));
+    p.addOptions({since, wait});
+    if (!p.parse(arguments))
+        return fail(p.errorText());
+    bool ok1 = false, ok2 = false;
+    const qint64 sinceId = p.value(since).toLongLong(&ok1);
+    const int waitSeconds = p.value(wait).toInt(&ok2);
+    if (!ok1 || !ok2 || waitSeconds < 0)
+        return fail(QStringLiteral("--since and --wait take whole numbers"));
+
+    const MonPWord monitor = SettingsWords::readOrDefault<MonPWord>(group());
+    QString error;
+    QSqlDatabase db;
+    if (!openInstalled(db, &error))
+        return fail(error);
+    demo::Report r;
+    QDeadlineTimer deadline(qint64(waitSeconds) * 1000);
+    for (;;) {
+        if (!r.read(db, sinceId, monitor.pollingPeriodMs(), monitor.silentRounds(), &error))
+            return fail(error);
+        if (r.allAsExpected(QDateTime::currentDateTime()) || deadline.hasExpired())
+            break;
+        QThread::msleep(500);
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    out() << "New rows of log_work (" << r.rows().size() << "):" << Qt::endl;
+    for (const QString &line : demo::Report::describe(r.rows()))
+        out() << line << Qt::endl;
+    out() << Qt::endl
+          << "Stations of the map \"" << demo::mapName()
+          << "\" as netwatch judged them:" << Qt::endl;
+    for (const QString &line : demo::Report::describe(r.verdicts(now)))
+        out() << line << Qt::endl;
+    if (!r.allAsExpected(now)) {
+        out() << "Not every station has the state the scenario gives it"
+              << (r.monitoringOn() ? "." : ": netwatch has not switched monitoring of the map on.")
+              << Qt::endl;
+        return 3;
+    }
+    out() << "Every station has the state the scenario gives it." << Qt::endl;
+    return 0;
+}
+
+int screenshot(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return fail(QStringLiteral("screenshot takes one file name"));
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return fail(QStringLiteral("no screen on display %1").arg(qEnvironmentVariable("DISPLAY")));
+    const QPixmap shot = screen->grabWindow(0);
+    QSaveFile file(arguments.at(1));
+    if (shot.isNull() || !file.open(QIODevice::WriteOnly) || !shot.save(&file, "PNG") ||
+        !file.commit())
+        return fail(QStringLiteral("cannot save the screen to %1").arg(arguments.at(1)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray command = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    // Only the screenshot needs the X display; the rest draws into images and must run
+    // without one.
+    if (command == "screenshot") {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            return fail(QStringLiteral("screenshot needs DISPLAY"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeAt(1 < arguments.size() ? 1 : 0);
+
+    if (command == "load")
+        return load(arguments);
+    if (command == "mark")
+        return mark();
+    if (command == "report")
+        return report(arguments);
+    if (command == "screenshot")
+        return screenshot(arguments);
+    return fail(QStringLiteral("usage: demodata load|mark|report|screenshot ... (see the head of "
+                               "sim/demo/main.cpp)"));
+}

@@ -1,0 +1,438 @@
+// The demo's data loads into a fresh database as the monitor will read it, the operator's
+// account holds what the monitoring right gives and no more, the simulator accepts the scenario
+// and answers the station types' state parameters, and the check that ends the demo reads the
+// states from the event log as the monitor writes them.
+
+#include "DemoLoader.h"
+#include "DemoNetwork.h"
+#include "DemoReport.h"
+#include "TestDatabase.h"
+
+#include "account/SettingsWords.h"
+#include "account/UserAccount.h"
+#include "db/DbConnection.h"
+#include "map/StationAddress.h"
+#include "platform/Registry.h"
+#include "proto/PrototipeFile.h"
+#include "station/driver/StationSimProcess.h"
+
+#include <QDataStream>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString OperatorPassword = QStringLiteral("Vokzal-48x");
+
+QString uniqueLogin()
+{
+    return QStringLiteral("demot%1").arg(QCoreApplication::applicationPid());
+}
+
+qint64 count(QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+QVector<qint32> circleIds(const QByteArray &bytes)
+{
+    QVector<qint32> ids;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_15);
+    qint32 n = 0;
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        qint32 id = 0;
+        in >> id;
+        ids << id;
+    }
+    return ids;
+}
+
+StationPrototype typeFromBlob(const QByteArray &blob)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("t.proto")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(blob) != blob.size())
+        return StationPrototype();
+    file.close();
+    QVector<StationPrototype> types;
+    if (PrototipeFile().Read_Proto_File(types, file.fileName()) != 0 || types.size() != 1)
+        return StationPrototype();
+    return types.first();
+}
+
+} // namespace
+
+class tst_DemoData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadsIntoAFreshDatabase();
+    void refusesAnOperatorTheSuiteWouldRefuse_data();
+    void refusesAnOperatorTheSuiteWouldRefuse();
+    void scenarioMatchesTheStationTypes();
+    void reportReadsTheStatesTheMonitorLogs();
+
+private:
+    void checkLoaded(QSqlDatabase &db, const demo::Installation &in);
+    void checkOperator(const demo::Installation &in);
+};
+
+void tst_DemoData::checkLoaded(QSqlDatabase &db, const demo::Installation &in)
+{
+    // Station types: B_P_0.. as the monitor caches them, each one file of the writer.
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("select name_prog, vers, prog_data from programms "
+                                  "order by name_prog")));
+    QVector<StationPrototype> types;
+    while (q.next()) {
+        QCOMPARE(q.value(0).toString(), QStringLiteral("B_P_%1").arg(types.size()));
+        QVERIFY(!q.value(1).toString().isEmpty());
+        types << typeFromBlob(q.value(2).toByteArray());
+    }
+    QCOMPARE(types.size(), 3);
+    QMap<int, StationPrototype> byNumber;
+    for (const StationPrototype &t : types) {
+        QVERIFY2(!t.Get_Name().isEmpty(), "a station-type row does not read back");
+        for (int state = 0; state < 5; ++state) {
+            StationPrototype copy = t;
+            QVERIFY(copy.Has_Picture(state));
+            QVERIFY(!copy.Get_Picture(state).Get_Image().isNull());
+            QCOMPARE(copy.Get_Picture(state).Get_Width(), demo::PictureSize);
+        }
+        byNumber.insert(t.Get_Type_Number(), t);
+    }
+    QVector<OIDPrototipe> polled;
+    byNumber[demo::RadioType].Parameters_Of_Purpose(StationPrototype::PurposeState, polled);
+    QCOMPARE(polled.size(), 1);
+    QCOMPARE(polled.first().Get_OID(), demo::radioStateOid());
+    QCOMPARE(polled.first().Get_Community(), demo::community());
+    byNumber[demo::RadioType].Parameters_Of_Purpose(StationPrototype::PurposeDisplay, polled);
+    QCOMPARE(polled.size(), 1);
+    byNumber[demo::RepeaterType].Parameters_Of_Purpose(StationPrototype::PurposeState, polled);
+    QCOMPARE(polled.size(), 2);
+    QCOMPARE(byNumber[demo::ConsoleType].Parameter_Count(), 0);
+
+    // The map with its background.
+    QVERIFY(q.prepare(QStringLiteral("select idrvsmap, image, imagevisible, widthmap, heightmap, "
+                                     "scale from rvsmap where namemap=?")));
+    q.addBindValue(demo::mapName());
+    QVERIFY(q.exec());
+    QVERIFY(q.next());
+    const uint mapId = q.value(0).toUInt();
+    QImage background;
+    {
+        QDataStream in(q.value(1).toByteArray());
+        in.setVersion(QDataStream::Qt_5_15);
+        in >> background;
+    }
+    QCOMPARE(background.size(), QSize(demo::MapWidth, demo::MapHeight));
+    QCOMPARE(q.value(2).toInt(), 1);
+    QCOMPARE(q.value(3).toUInt(), uint(demo::MapWidth));
+    QCOMPARE(q.value(4).toUInt(), uint(demo::MapHeight));
+    QCOMPARE(q.value(5).toUInt(), 100u);
+    QVERIFY(!q.next());
+    QCOMPARE(count(db, QStringLiteral("select count(*) from rvsmap")), 1);
+
+    QMap<qint32, QString> circleNames;
+    QVERIFY(q.exec(QStringLiteral("select idkrug, namekrug, idrvsmap from krugrvs")));
+    while (q.next()) {
+        QCOMPARE(q.value(2).toUInt(), mapId);
+        circleNames.insert(q.value(0).toInt(), q.value(1).toString());
+    }
+    QCOMPARE(circleNames.values().size(), 3);
+    for (const QString &c : demo::circles())
+        QVERIFY(circleNames.values().contains(c));
+
+    // Stations as the monitor reads them: address word, signed type byte, circles, monitored.
+    QSet<qint64> uids;
+    QVERIFY(q.exec(QStringLiteral("select uid, namest, idrvsmap, kruglist, idtypest, ip1, "
+                                  "dismonitor, xcoordst, ycoordst from station order by uid")));
+    int i = 0;
+    while (q.next()) {
+        QVERIFY(i < demo::stations().size());
+        const demo::Station &s = demo::stations().at(i++);
+        uids << q.value(0).toLongLong();
+        QCOMPARE(q.value(1).toString(), s.name);
+        QCOMPARE(q.value(2).toUInt(), mapId);
+        QStringList circles;
+        for (qint32 id : circleIds(q.value(3).toByteArray()))
+            circles << circleNames.value(id);
+        QCOMPARE(circles, s.circles);
+        QVERIFY(byNumber.contains(qint8(q.value(4).toUInt() & 0xFF)));
+        QCOMPARE(StationAddress::toText(q.value(5).toUInt()), s.address);
+        QCOMPARE(q.value(6).toInt(), 0);
+        QCOMPARE(QPoint(q.value(7).toInt(), q.value(8).toInt()), s.position);
+    }
+    QCOMPARE(i, demo::stations().size());
+
+    QVERIFY(q.exec(QStringLiteral("select idrvsmap, idstation1, idstation2 from soedst")));
+    int links = 0;
+    while (q.next()) {
+        ++links;
+        QCOMPARE(q.value(0).toUInt(), mapId);
+        QVERIFY(uids.contains(q.value(1).toLongLong()));
+        QVERIFY(uids.contains(q.value(2).toLongLong()));
+    }
+    QCOMPARE(links, demo::links().size());
+
+    QCOMPARE(count(db, QStringLiteral("select count(*) from rvsusers")), 1);
+    QVERIFY(q.prepare(QStringLiteral("select user_right, lastP from rvsusers where login_user=?")));
+    q.addBindValue(in.login);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toUInt(), 1u);
+    UserAccount user;
+    QVERIFY(user.Set_History_Bytes(q.value(1).toByteArray()));
+    QCOMPARE(user.Get_Last_Password(), in.password);
+}
+
+void tst_DemoData::checkOperator(const demo::Installation &in)
+{
+    const QString name = QStringLiteral("DemoOperator");
+    {
+        QSqlDatabase op = DbConnection::open(name, in.host, in.database, in.login, in.password);
+        QVERIFY2(op.isOpen(), qPrintable(op.lastError().text()));
+        QSqlQuery q(op);
+        for (const char *table : {"station", "rvsmap", "krugrvs", "soedst", "programms"})
+            QVERIFY2(q.exec(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))),
+                     table);
+        QVERIFY(q.prepare(QStringLiteral("update rvsusers set lastP=? where login_user=?")));
+        q.addBindValue(QByteArray("x"));
+        q.addBindValue(in.login);
+        QVERIFY2(q.exec(), "the operator may change its own password");
+        // Monitoring only: no log management, no map editing, no user management.
+        QVERIFY(!q.exec(QStringLiteral("select count(*) from log_work")));
+        QVERIFY(!q.exec(QStringLiteral("delete from station")));
+        QVERIFY(!q.exec(QStringLiteral("insert into rvsusers (login_user) values ('intruder1')")));
+        QVERIFY(!q.exec(QStringLiteral("set @@global.max_allowed_packet = 52428800")));
+        op.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const QString loggerName = QStringLiteral("DemoLogger");
+    {
+        QSqlDatabase logger =
+            DbConnection::open(loggerName, in.host, in.database, QStringLiteral("logger"),
+                               DbConnection::loggerPassword(in.group));
+        QVERIFY2(logger.isOpen(), qPrintable(logger.lastError().text()));
+        QSqlQuery q(logger);
+        QVERIFY(q.exec(QStringLiteral("insert into log_work (num_po, num_event) values (4, 1)")));
+        logger.close();
+    }
+    QSqlDatabase::removeDatabase(loggerName);
+}
+
+void tst_DemoData::loadsIntoAFreshDatabase()
+{
+    TestDatabase database(QStringLiteral("demo"));
+    QString error;
+    QVERIFY2(database.create(&error), qPrintable(error));
+    database.writeRegistry();
+
+    demo::Installation in;
+    in.location = QStringLiteral("/opt/zelkon/bin");
+    in.host = TestDatabase::host();
+    in.database = database.name();
+    in.login = uniqueLogin();
+    in.password = OperatorPassword;
+    QVERIFY2(demo::writeRegistry(in, &error), qPrintable(error));
+
+    // The registry of the demo installation, as the monitor reads it at start.
+    QCOMPARE(Registry::value(in.group, QStringLiteral("Location")), in.location);
+    QCOMPARE(Registry::value(in.group, QStringLiteral("iphost")), in.host);
+    QCOMPARE(Registry::value(in.group, QStringLiteral("namebd")), in.database);
+    QCOMPARE(Registry::value(in.group, QStringLiteral("LastMap")), demo::mapName());
+    const MonPWord monitor = SettingsWords::read<MonPWord>(in.group).value_or(MonPWord{});
+    QVERIFY(SettingsWords::read<MonPWord>(in.group).has_value());
+    QVERIFY(monitor.autoOpenMap);
+    QVERIFY(monitor.autoMonitoring);
+    QVERIFY(monitor.showEvents);
+    QCOMPARE(monitor.pollingPeriodMs(), demo::PollPeriodSeconds * 1000);
+    QCOMPARE(monitor.silentRounds(), demo::SilentRounds);
+    QVERIFY(SettingsWords::read<MainPWord>(in.group).has_value());
+
+    QSqlDatabase root = database.root();
+    // The second load stands for running the demo again: it replaces, never doubles.
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY2(demo::loadDatabase(root, in, &error), qPrintable(error));
+        checkLoaded(root, in);
+        if (QTest::currentTestFailed())
+            return;
+        checkOperator(in);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QSqlQuery(root).exec(QStringLiteral("drop user if exists '%1'").arg(in.login));
+}
+
+void tst_DemoData::refusesAnOperatorTheSuiteWouldRefuse_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short login") << "oper" << OperatorPassword << "6 to 16 Latin letters";
+    QTest::newRow("quote in login") << "op'erator" << OperatorPassword << "6 to 16 Latin letters";
+    QTest::newRow("short password") << uniqueLogin() << "Ab1-x"
+                                    << "shorter than 8";
+    QTest::newRow("one kind of character") << uniqueLogin() << "abcdefghij"
+                                           << "too few kinds";
+}
+
+void tst_DemoData::refusesAnOperatorTheSuiteWouldRefuse()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    TestDatabase database(QStringLiteral("demobad"));
+    QString error;
+    QVERIFY2(database.create(&error), qPrintable(error));
+    database.writeRegistry();
+    demo::Installation in;
+    in.host = TestDatabase::host();
+    in.database = database.name();
+    in.login = login;
+    in.password = password;
+    QSqlDatabase root = database.root();
+    QVERIFY(!demo::loadDatabase(root, in, &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(!error.contains(password), "the message shows the password");
+    // Refused before anything was written.
+    QCOMPARE(count(root, QStringLiteral("select count(*) from programms")), 0);
+    QCOMPARE(count(root, QStringLiteral("select count(*) from rvsmap")), 0);
+    QCOMPARE(count(root, QStringLiteral("select count(*) from mysql.global_priv where User='") +
+                             uniqueLogin() + QStringLiteral("'")),
+             0);
+}
+
+void tst_DemoData::scenarioMatchesTheStationTypes()
+{
+    // A port of our own: the demo's addresses may be in use on 161 by a running demo.
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+
+    stationsim::StationSimProcess sim;
+    QVERIFY2(sim.start(demo::scenarioJson(), {QStringLiteral("--port"), QString::number(port)}),
+             qPrintable(sim.errorText()));
+    int agents = 0;
+    for (const demo::Station &s : demo::stations())
+        agents += s.behaviour == demo::Behaviour::EchoOnly ? 0 : 1;
+    QVERIFY2(sim.readyLine().endsWith(QStringLiteral("stations=%1").arg(agents)),
+             qPrintable(sim.readyLine()));
+
+    QMap<int, StationPrototype> types;
+    for (const StationPrototype &t : demo::stationTypes())
+        types.insert(t.Get_Type_Number(), t);
+    const QJsonArray scenarioStations =
+        QJsonDocument::fromJson(demo::scenarioJson()).object().value("stations").toArray();
+
+    for (const demo::Station &s : demo::stations()) {
+        QVector<OIDPrototipe> polled;
+        types[s.type].Parameters_Of_Purpose(StationPrototype::PurposeState, polled);
+        QVector<OIDPrototipe> shown;
+        types[s.type].Parameters_Of_Purpose(StationPrototype::PurposeDisplay, shown);
+        if (s.behaviour == demo::Behaviour::EchoOnly) {
+            QVERIFY2(polled.isEmpty() && types[s.type].Parameter_Count() == 0, qPrintable(s.name));
+            continue;
+        }
+        // Every polled OID answers with an INTEGER (the types' code 1); at the start no state
+        // parameter shows a fault bit.
+        for (const OIDPrototipe &p : polled + shown) {
+            const QString answer =
+                sim.command(QStringLiteral("get %1 %2").arg(s.address, p.Get_OID()));
+            const QStringList parts = answer.split(QLatin1Char(' '));
+            QVERIFY2(parts.size() == 5 && parts.at(3) == QLatin1String("INTEGER"),
+                     qPrintable(answer));
+            if (p.Get_Group() == 1)
+                QVERIFY2((parts.at(4).toLongLong() & p.Get_Key()) == 0, qPrintable(answer));
+        }
+        // The station that turns faulty raises a bit of its type's fault mask.
+        for (const QJsonValue &v : scenarioStations) {
+            const QJsonObject agent = v.toObject();
+            if (agent.value("address").toString() != s.address)
+                continue;
+            QCOMPARE(agent.value("silent").toBool(), s.behaviour == demo::Behaviour::Silent);
+            const QJsonArray changes = agent.value("changes").toArray();
+            QCOMPARE(changes.isEmpty(), s.behaviour != demo::Behaviour::TurnsFaulty);
+            for (const QJsonValue &c : changes) {
+                const QJsonObject values = c.toObject().value("values").toObject();
+                const qint64 raised =
+                    values.value(polled.first().Get_OID()).toObject().value("value").toInt();
+                QVERIFY((raised & polled.first().Get_Key()) != 0);
+            }
+        }
+    }
+    QCOMPARE(sim.stop(), 0);
+}
+
+void tst_DemoData::reportReadsTheStatesTheMonitorLogs()
+{
+    TestDatabase database(QStringLiteral("demoreport"));
+    QString error;
+    QVERIFY2(database.create(&error), qPrintable(error));
+    QSqlDatabase root = database.root();
+    qint64 mark = -1;
+    QVERIFY2(demo::Report::lastLogId(root, &mark, &error), qPrintable(error));
+    QCOMPARE(mark, 0);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const int period = demo::PollPeriodSeconds * 1000;
+    auto insert = [&](int secondsAgo, uint event, const QString &object, quint64 value) {
+        QSqlQuery q(root);
+        q.prepare(QStringLiteral("insert into log_work (date_time_event, user, type_obj, id_obj, "
+                                 "num_po, num_event, value_event, deskribe) "
+                                 "values (?, 'operator', 1, ?, 4, ?, ?, '')"));
+        q.addBindValue(now.addSecs(-secondsAgo));
+        q.addBindValue(object);
+        q.addBindValue(event);
+        q.addBindValue(value);
+        return q.exec();
+    };
+    // Rows as the monitor writes them: monitoring on, the echo station answering, the faulty
+    // station's state parameter, the silent repeater losing its link; and a row of an address
+    // that merely begins like the faulty station's.
+    QVERIFY(insert(60, 0x107, demo::mapName(), 1));
+    QVERIFY(insert(55, 0x401, QStringLiteral("127.0.0.8?pro=ПС-3"), 3));
+    QVERIFY(insert(50, 0x401,
+                   QStringLiteral("127.0.0.5?oid=%1 val=2 pro=РС-46М").arg(demo::radioStateOid()),
+                   4));
+    QVERIFY(insert(45, 0x401, QStringLiteral("127.0.0.9"), 2));
+    QVERIFY(insert(40, 0x401, QStringLiteral("127.0.0.50?oid=x val=0 pro=y"), 3));
+
+    demo::Report report;
+    QVERIFY2(report.read(root, mark, period, demo::SilentRounds, &error), qPrintable(error));
+    QCOMPARE(report.rows().size(), 5);
+    QVERIFY(report.monitoringOn());
+    const QVector<demo::StationVerdict> verdicts = report.verdicts(now);
+    QCOMPARE(verdicts.size(), demo::stations().size());
+    for (const demo::StationVerdict &v : verdicts)
+        QVERIFY2(v.asExpected, qPrintable(demo::Report::describe({v}).join("")));
+    QVERIFY(report.allAsExpected(now));
+
+    // Monitoring just switched on: stations without a row are not judged yet.
+    QVERIFY(insert(0, 0x107, demo::mapName(), 0));
+    QVERIFY(insert(0, 0x107, demo::mapName(), 1));
+    QVERIFY(report.read(root, mark, period, demo::SilentRounds, &error));
+    QVERIFY(!report.allAsExpected(now));
+    QCOMPARE(report.verdicts(now).first().state, int(demo::Waiting));
+    // Rows before the mark are not new.
+    QVERIFY(demo::Report::lastLogId(root, &mark, &error));
+    QVERIFY(report.read(root, mark, period, demo::SilentRounds, &error));
+    QVERIFY(report.rows().isEmpty());
+    QVERIFY(!report.monitoringOn());
+}
+
+QTEST_MAIN(tst_DemoData)
+#include "tst_demodata.moc"
