@@ -13,10 +13,12 @@
 #include "db/DbConnection.h"
 #include "map/StationAddress.h"
 #include "platform/Registry.h"
-#include "proto/PrototipeFile.h"
+#include "startup/StationTypeCache.h"
+#include "startup/WorkConnection.h"
 #include "station/driver/StationSimProcess.h"
 
 #include <QDataStream>
+#include <QMessageBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,19 +60,6 @@ QVector<qint32> circleIds(const QByteArray &bytes)
     return ids;
 }
 
-StationPrototype typeFromBlob(const QByteArray &blob)
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("t.proto")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(blob) != blob.size())
-        return StationPrototype();
-    file.close();
-    QVector<StationPrototype> types;
-    if (PrototipeFile().Read_Proto_File(types, file.fileName()) != 0 || types.size() != 1)
-        return StationPrototype();
-    return types.first();
-}
-
 } // namespace
 
 class tst_DemoData : public QObject
@@ -91,20 +80,34 @@ private:
 
 void tst_DemoData::checkLoaded(QSqlDatabase &db, const demo::Installation &in)
 {
-    // Station types: B_P_0.. as the monitor caches them, each one file of the writer.
+    // Station types: rows B_P_0.. that the operator's start-up copies into the installation
+    // and reads back, as the monitor does before it opens a map.
     QSqlQuery q(db);
-    QVERIFY(q.exec(QStringLiteral("select name_prog, vers, prog_data from programms "
-                                  "order by name_prog")));
-    QVector<StationPrototype> types;
+    QVERIFY(q.exec(QStringLiteral("select name_prog, vers from programms order by name_prog")));
+    int rows = 0;
     while (q.next()) {
-        QCOMPARE(q.value(0).toString(), QStringLiteral("B_P_%1").arg(types.size()));
+        QCOMPARE(q.value(0).toString(), QStringLiteral("B_P_%1").arg(rows++));
         QVERIFY(!q.value(1).toString().isEmpty());
-        types << typeFromBlob(q.value(2).toByteArray());
     }
-    QCOMPARE(types.size(), 3);
+    QCOMPARE(rows, 3);
+    QTemporaryDir location;
+    QVector<StationPrototype> types;
+    {
+        WorkConnection connection(nullptr);
+        connection.setAttempts(1, 0);
+        connection.configure(in.host, in.database, in.login, in.password);
+        const StationTypeCache::Refresh refreshed =
+            StationTypeCache::refresh(connection, location.path(), in.group);
+        QCOMPARE(refreshed.result, StationTypeCache::Written);
+        QCOMPARE(refreshed.written, rows);
+        StationTypeCache::load(location.path(), types);
+        connection.database().close();
+    }
+    QSqlDatabase::removeDatabase(WorkConnection::connectionName());
+    QCOMPARE(types.size(), rows);
     QMap<int, StationPrototype> byNumber;
     for (const StationPrototype &t : types) {
-        QVERIFY2(!t.Get_Name().isEmpty(), "a station-type row does not read back");
+        QVERIFY2(!t.Get_Name().isEmpty(), "a station type does not read back");
         for (int state = 0; state < 5; ++state) {
             StationPrototype copy = t;
             QVERIFY(copy.Has_Picture(state));
