@@ -15,15 +15,37 @@ QString plain(QString text)
     return text.remove(QLatin1Char('&'));
 }
 
+// The button Escape presses, found as the box itself finds it when none was set: the only
+// button, else the reject button, else the only "no" button. The default button is never taken
+// for it: on a question that would answer "Yes" where the operator's Escape answers "No".
+QAbstractButton *escapeOf(QMessageBox *box)
+{
+    if (QAbstractButton *set = box->escapeButton())
+        return set;
+    const QList<QAbstractButton *> buttons = box->buttons();
+    if (buttons.size() == 1)
+        return buttons.first();
+    for (QAbstractButton *b : buttons)
+        if (box->buttonRole(b) == QMessageBox::RejectRole)
+            return b;
+    QAbstractButton *no = nullptr;
+    for (QAbstractButton *b : buttons) {
+        if (box->buttonRole(b) == QMessageBox::NoRole) {
+            if (no)
+                return nullptr;
+            no = b;
+        }
+    }
+    return no;
+}
+
 void closeAny(QWidget *w, ModalAnswerer::Seen &seen)
 {
     if (auto *menu = qobject_cast<QMenu *>(w)) {
         menu->close();
         seen.answer = QStringLiteral("dismissed");
     } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        QAbstractButton *esc = box->escapeButton();
-        if (!esc)
-            esc = box->defaultButton();
+        QAbstractButton *esc = escapeOf(box);
         if (esc) {
             seen.answer = plain(esc->text());
             esc->click();

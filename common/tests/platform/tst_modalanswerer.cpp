@@ -53,6 +53,32 @@ private slots:
         QCOMPARE(answerer.seen().at(1).className, QStringLiteral("QInputDialog"));
     }
 
+    // An unanswered box gets the operator's Escape, never its default button.
+    void unexpectedBoxGetsEscapeNotDefault_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("yes/no, default yes") << int(QMessageBox::Yes | QMessageBox::No)
+                                              << int(QMessageBox::Yes) << int(QMessageBox::No);
+        QTest::newRow("ok/cancel, default ok") << int(QMessageBox::Ok | QMessageBox::Cancel)
+                                                << int(QMessageBox::Ok) << int(QMessageBox::Cancel);
+        QTest::newRow("ok alone") << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                                  << int(QMessageBox::Ok);
+    }
+    void unexpectedBoxGetsEscapeNotDefault()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, defaultButton);
+        QFETCH(int, expected);
+        ModalAnswerer answerer;
+        const int got = QMessageBox::question(nullptr, "Связь", "Повторить?",
+                                              QMessageBox::StandardButtons(buttons),
+                                              QMessageBox::StandardButton(defaultButton));
+        QCOMPARE(got, expected);
+        QCOMPARE(answerer.seen().size(), 1);
+    }
+
     void picksAMenuAction()
     {
         ModalAnswerer answerer;
