@@ -7,6 +7,7 @@
 #include <QModelIndex>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -23,6 +24,7 @@ class QCheckBox;
 class QCloseEvent;
 class QComboBox;
 class QDialog;
+class QMessageBox;
 class QGraphicsScene;
 class QGraphicsSceneMouseEvent;
 class QGroupBox;
@@ -36,6 +38,7 @@ class QTimer;
 class QUdpSocket;
 class QVBoxLayout;
 
+class EchoProbe;
 class ProSNMP;
 class QRVSMap;
 class QStantion;
@@ -105,6 +108,11 @@ public:
     // One row of the events table (newest first, at most 1000 rows).
     void Add_Event(quint32 type_obj, const QString &id_obj, quint32 num_event, quint64 value_event,
                    const QString &deskribe);
+
+signals:
+    // The station alarm was raised (a station became faulty or lost its link), whatever the
+    // sound mode makes of it.
+    void alarmSounded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -210,6 +218,20 @@ private:
     qint64 Start_TAC_Timer();
     void Start_Ping_Check(const QStringList &addresses, bool wait);
     void Play_Alarm_Sound();
+    // Shows a new state of station `index`: the state, the alarm when asked for, the properties
+    // of a selected station, and the station type's picture for the state.
+    void showStationState(int index, quint8 state, bool alarm);
+    void setStationPicture(QStantion &station, StationPrototype &type);
+    // A change of a station's state: the log row and the events-table row.
+    void stationStateEvent(QStantion &station, uint type_obj, const QString &identity,
+                           uint num_event, quint64 value);
+    // Sends station `index` its GetRequest for `parameter`, under a new request id.
+    void askStationParameter(int index, const OIDPrototipe &parameter);
+    // Handles one datagram of the station socket; false when no station or window took it.
+    bool takeStationDatagram(const QByteArray &datagram, quint32 sender);
+    void stationReply(int index, StationPrototype &type, ProSNMP &reply);
+    void snmpErrorStatus(int index, ProSNMP &reply, bool forStation, bool forWindow);
+    void evaluateStation(int index, StationPrototype &type);
 
     // ---- Form ----
     Ui::MainWindow *ui;
@@ -268,9 +290,8 @@ private:
     // Values of the poll lists by (position in the poll list, station index).
     QMap<quint64, qint64> m_currentValues;
     QMap<quint64, qint64> m_previousValues;
-    QProcess *m_echoProcess = nullptr;
-    QString m_echoOutput;
-    bool m_echoFinished = true;
+    EchoProbe *m_echo = nullptr;              // echosweep runs of the rounds
+    QPointer<QMessageBox> m_socketErrorBox; // the one socket-error box shown at a time
 
     // ---- Properties and comments ----
     QTimer *m_commentTimer = nullptr;

@@ -1,37 +1,548 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
-void MainWindow::Change_State_Monitoring(bool on)
+#include "EchoProbe.h"
+#include "PollEvaluation.h"
+
+#include "map/MyPixmapItem.h"
+#include "map/QRVSMap.h"
+#include "platform/InstallPaths.h"
+#include "platform/Registry.h"
+#include "snmp/ProSNMP.h"
+
+#include <QApplication>
+#include <QGraphicsTextItem>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QSettings>
+#include <QSound>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtEndian>
+
+using PollEvaluation::PollList;
+
+namespace {
+
+const QString kStateChange = QStringLiteral("Изменение состояния '");
+
+// The request ids of the station arrays are the 32-bit counter values, zero-extended.
+quint64 requestKey(qint32 requestId)
 {
-    Q_UNUSED(on)
+    return quint64(quint32(requestId));
 }
 
-void MainWindow::Timer_State_Event() {}
+} // namespace
 
-void MainWindow::slotDataOnStdout() {}
+// ---- Polling rounds ----
 
-void MainWindow::slotProcFinished() {}
+void MainWindow::Timer_State_Event()
+{
+    if (m_pollTimer)
+        m_pollTimer->stop();
+    // A round only runs for an open map under monitoring: a timer left running by a map that was
+    // closed meanwhile must not judge the stations of the next map while monitoring is off.
+    if (!m_mapOpen || !m_map || !m_monitoring) {
+        if (m_echo)
+            m_echo->endAll();
+        return;
+    }
 
-void MainWindow::RVS_TAC_timeout() {}
+    m_extendedRound = m_extendedRound == 1 ? 2 : 0;
+
+    // Every round asks from a fresh socket, so replies to the previous round's requests that are
+    // still under way are never taken for this round's.
+    if (SNMP_Socket) {
+        SNMP_Socket->disconnect(this);
+        delete SNMP_Socket;
+    }
+    SNMP_Socket = new QUdpSocket(this);
+    m_socketBound = SNMP_Socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_roundPort);
+    if (m_socketBound) {
+        connect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
+    }
+
+    // The answers echosweep has printed since the last round.
+    slotDataOnStdout();
+
+    QStringList echoAddresses;
+    const bool extended = m_extendedRound == 2;
+    const int count = qMin(m_map->Stantion_Count(), m_history.size());
+    const quint16 mask = m_settings.silentMask;
+    for (int i = 0; i < count; ++i) {
+        QStantion &station = *m_map->Get_Stantion(i);
+        StationPrototype *type = prototypeOf(station);
+        if (station.Get_State() == 0 || !type)
+            continue;
+        const QString address = station.Get_IP1_Text();
+
+        if (type->Parameter_Count() == 0) {
+            // Judged by echo alone.
+            if (m_answered[i]) {
+                m_answered[i] = 0;
+            } else if (m_echo && m_echo->answered(address)) {
+                m_history[i] = quint16((m_history[i] * 2 + 1) & mask);
+                if (station.Get_State() != 3) {
+                    stationStateEvent(station, 1,
+                                      address + QStringLiteral("?pro=") + type->Get_Name(), 0x401,
+                                      3);
+                    showStationState(i, 3, false);
+                }
+            } else if (station.Get_State() != 2) {
+                m_history[i] = quint16((m_history[i] * 2) & mask);
+                if (m_history[i] == 0) {
+                    stationStateEvent(station, 1, address, 0x401, 2);
+                    showStationState(i, 2, true);
+                }
+            }
+            echoAddresses << address;
+            continue;
+        }
+
+        const PollList list = PollList::of(*type, extended);
+        m_paramCount[i] = quint64(list.count());
+        const OIDPrototipe first =
+            list.count() > 0 ? list.at(0) : type->Copy_Parameter(QString());
+
+        if (m_answered[i]) {
+            m_history[i] = quint16((m_history[i] * 2 + 1) & mask);
+        } else {
+            if (station.Get_State() != 2) {
+                m_history[i] = quint16((m_history[i] * 2) & mask);
+                if (m_history[i] == 0) {
+                    stationStateEvent(station, 1, address, 0x401, 2);
+                    showStationState(i, 2, true);
+                }
+            }
+            setStationPicture(station, *type);
+        }
+
+        m_answered[i] = 0;
+        m_paramPosition[i] = 0;
+        askStationParameter(i, first);
+        if (m_socketBound)
+            connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
+                    Qt::UniqueConnection);
+    }
+
+    if (m_pollTimer)
+        m_pollTimer->start(m_settings.pollPeriod);
+    Start_Ping_Check(echoAddresses, false);
+}
+
+void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
+{
+    ++SNMP_Request_Counter;
+    m_lastRequestId[index] = requestKey(SNMP_Request_Counter);
+    const QByteArray request =
+        ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
+                                   parameter.Get_Community(), SNMP_Request_Counter, 1);
+    SNMP_Socket->writeDatagram(request,
+                               QHostAddress(m_map->Get_Stantion(index)->Get_IP1_Text()),
+                               SNMP_Port);
+}
+
+void MainWindow::Change_State_Monitoring(bool on)
+{
+    if (!m_mapOpen || !m_map)
+        return;
+    m_monitoring = on;
+    const int count = qMin(m_map->Stantion_Count(), m_history.size());
+
+    if (on) {
+        for (int i = 0; i < count; ++i) {
+            m_answered[i] = 1;
+            m_paramPosition[i] = 0;
+            m_paramCount[i] = 0;
+            m_lastRequestId[i] = 0;
+            m_history[i] = m_settings.silentMask;
+        }
+        logEvent(1, m_map->Get_Name(), 0x107, 1, QString());
+        Add_Event(1, m_map->Get_Name(), 0x107, 1, QStringLiteral("Вкл. мониторинг карты"));
+        for (int i = 0; i < m_map->Stantion_Count(); ++i) {
+            const QStantion *station = m_map->Get_Stantion(i);
+            if (station->Get_State() > 0 && station->Get_Pixmap_Item() &&
+                station->Get_Pixmap_Item()->isSelected()) {
+                on_lstRVS_itemSelectionChanged();
+                break;
+            }
+        }
+        Timer_State_Event();
+        if (m_pollTimer && m_monitoring)
+            m_pollTimer->start(m_settings.pollPeriod);
+        return;
+    }
+
+    if (m_echo && !m_echo->finished())
+        slotProcFinished();
+    if (m_pollTimer)
+        m_pollTimer->stop();
+    logEvent(1, m_map->Get_Name(), 0x107, 0, QString());
+    Add_Event(1, m_map->Get_Name(), 0x107, 0, QStringLiteral("Выкл. мониторинг карты"));
+    for (int i = 0; i < m_map->Stantion_Count(); ++i) {
+        QStantion &station = *m_map->Get_Stantion(i);
+        if (station.Get_Dis_Monitor() != 0 || !prototypeOf(station))
+            continue;
+        if (station.Get_State() > 0)
+            showStationState(i, 1, false);
+        if (station.Get_Info_Item())
+            station.Get_Info_Item()->setPlainText(QString());
+    }
+}
+
+// ---- Extended rounds ----
+
+void MainWindow::RVS_TAC_timeout()
+{
+    if (m_tacTimer)
+        m_tacTimer->stop();
+    const auto group = Registry::openGroup(m_settings.group);
+    m_settings.schedule = group->value(QStringLiteral("MonAC")).toString();
+    if (m_mapOpen && m_monitoring)
+        m_extendedRound = 1;
+    const qint64 delay = Start_TAC_Timer();
+    if (delay > 0 && m_tacTimer)
+        m_tacTimer->start(int(delay));
+}
 
 qint64 MainWindow::Start_TAC_Timer()
 {
-    return 0;
+    return PollEvaluation::extendedRoundDelay(m_settings.schedule, QTime::currentTime());
 }
+
+// ---- Echo probe ----
 
 void MainWindow::Start_Ping_Check(const QStringList &addresses, bool wait)
 {
-    Q_UNUSED(addresses)
-    Q_UNUSED(wait)
+    if (!m_echo) {
+        if (addresses.isEmpty())
+            return;
+        m_echo = new EchoProbe(this);
+    }
+    m_echo->start(InstallPaths::program(m_settings.location, QStringLiteral("echosweep")),
+                  addresses, m_settings.location);
+    while (wait && !m_echo->finished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void MainWindow::SNMPSocketReadyRead() {}
+void MainWindow::slotDataOnStdout()
+{
+    if (m_echo)
+        m_echo->readOutput();
+}
 
-void MainWindow::p_SNMP_Timer_Event() {}
+void MainWindow::slotProcFinished()
+{
+    if (m_echo)
+        m_echo->endAll();
+}
 
+// ---- SNMP replies ----
+
+void MainWindow::p_SNMP_Timer_Event()
+{
+    if (m_snmpTimer)
+        m_snmpTimer->stop();
+    SNMPSocketReadyRead();
+    if (m_snmpTimer)
+        m_snmpTimer->start(m_snmpInterval);
+}
+
+void MainWindow::SNMPSocketReadyRead()
+{
+    if (!SNMP_Socket)
+        return;
+    SNMP_Socket->disconnect(this);
+    if (!m_socketBound)
+        return;
+
+    // The parameter window's retry box runs an event loop of its own, in which a round may
+    // replace the socket: reading stops with the socket it started on.
+    const QPointer<QUdpSocket> socket = SNMP_Socket;
+    while (socket && socket == SNMP_Socket && socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid() || datagram.senderPort() != int(SNMP_Port))
+            continue;
+        bool ipv4 = false;
+        const quint32 sender = datagram.senderAddress().toIPv4Address(&ipv4);
+        if (!ipv4)
+            continue;
+        // The map holds addresses with the first octet in the lowest byte.
+        takeStationDatagram(datagram.data(), qbswap(sender));
+    }
+}
+
+bool MainWindow::takeStationDatagram(const QByteArray &datagram, quint32 sender)
+{
+    if (!m_mapOpen || !m_map)
+        return false;
+    const int count = qMin(m_map->Stantion_Count(), m_lastRequestId.size());
+    for (int i = 0; i < count; ++i) {
+        QStantion &station = *m_map->Get_Stantion(i);
+        if (station.Get_IP1() != sender)
+            continue;
+        StationPrototype *type = prototypeOf(station);
+        if (!type)
+            continue;
+
+        ProSNMP reply;
+        const int result = reply.Parse_Get_Response(datagram, *type, 1);
+        const quint64 id = requestKey(reply.Get_Request_Id());
+        // A station only takes the answer to the one request it has outstanding, and only while
+        // it is monitored: a reply after its round ended, after it was taken out of monitoring
+        // or after monitoring was switched off changes nothing.
+        const bool forStation = m_monitoring && station.Get_State() != 0 &&
+                                m_lastRequestId[i] != 0 && id == m_lastRequestId[i];
+        // The parameter window takes only its own station's answers.
+        const bool forWindow = MenuForm_Request_Id != 0 && id == requestKey(MenuForm_Request_Id) &&
+                               station.Get_IP1_Text() == MenuForm_Address;
+        if (!forStation && !forWindow)
+            continue;
+
+        if (reply.Get_Error_Status() != 0) {
+            // Request ids are never given twice, so no other station waits for this answer.
+            snmpErrorStatus(i, reply, forStation, forWindow);
+            return true;
+        }
+        if (result > 0)
+            continue;
+
+        if (forStation) {
+            stationReply(i, *type, reply);
+            return true;
+        }
+        const bool setMode = MenuForm_Set_Mode;
+        const int position = setMode ? MenuForm_Set_Index : MenuForm_Index;
+        if (position >= 0 && position < MenuForm_Params.size() &&
+            reply.Get_Community() == MenuForm_Params.at(position).Get_Community()) {
+            Apply_SNMP_MenuForm_Packet(&reply);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, bool forWindow)
+{
+    QStantion &station = *m_map->Get_Stantion(index);
+    const QString text =
+        PollEvaluation::errorStatusText(reply.Get_Error_Status(), reply.Get_Error_Index());
+    const QString address = station.Get_IP1_Text();
+    logEvent(0, address, 0x004, 2, text);
+    Add_Event(0, station.Get_Name() + QStringLiteral(" - ") + address, 0x004, 2, text);
+
+    if (forStation) {
+        // The station's round ends here; the next round counts it as silent.
+        m_lastRequestId[index] = 0;
+    }
+    if (!forWindow)
+        return;
+
+    if (MenuForm_Timer)
+        MenuForm_Timer->stop();
+    if (MenuForm_Skip_All) {
+        if (MenuForm_Set_Mode)
+            Break_SET_Message_MenuForm();
+        MenuForm_Answered = true;
+        MenuFormTimer_Event();
+        return;
+    }
+    const int position = MenuForm_Set_Mode ? MenuForm_Set_Index : MenuForm_Index;
+    QString name;
+    if (position >= 0 && position < MenuForm_Params.size()) {
+        const OIDPrototipe &parameter = MenuForm_Params.at(position);
+        name = parameter.Get_Text(parameter.Get_Key() + 1);
+    }
+    const int answer = Error_Message_Dialog(
+        this, QStringLiteral("Ошибка snmp сообщения"),
+        QStringLiteral("Параметры:") + QStringLiteral(" [") + name + QStringLiteral("]"), text);
+    switch (answer) {
+    case QMessageBox::Retry:
+        MenuForm_Answered = false;
+        MenuFormTimer_Event();
+        break;
+    case QMessageBox::Ignore:
+        if (MenuForm_Set_Mode)
+            Break_SET_Message_MenuForm();
+        MenuForm_Answered = true;
+        MenuFormTimer_Event();
+        break;
+    case QMessageBox::YesToAll:
+        if (MenuForm_Set_Mode)
+            Break_SET_Message_MenuForm();
+        MenuForm_Skip_All = true;
+        MenuForm_Answered = true;
+        MenuFormTimer_Event();
+        break;
+    case QMessageBox::Abort:
+        if (!MenuForm_Set_Mode)
+            Close_MenuForm_Form();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
+{
+    QStantion &station = *m_map->Get_Stantion(index);
+    const PollList list = PollList::of(type, m_extendedRound == 2);
+
+    if (list.count() == 0) {
+        // The round asked the type's first parameter: any answer means the station works.
+        if (station.Get_State() == 4 || station.Get_State() == 2)
+            stationStateEvent(station, 1, station.Get_IP1_Text() + QStringLiteral("?"), 0x401, 3);
+        m_answered[index] = 1;
+        m_lastRequestId[index] = 0;
+        showStationState(index, 3, false);
+        return;
+    }
+
+    const quint64 position = m_paramPosition[index];
+    if (position >= quint64(list.count())) {
+        m_lastRequestId[index] = 0;
+        return;
+    }
+    const OIDPrototipe &parameter = list.at(int(position));
+    if (reply.Get_Community() != parameter.Get_Community())
+        return;
+
+    const quint64 key = PollEvaluation::valueKey(position, index);
+    switch (parameter.Get_Type()) {
+    case 1:
+        m_currentValues.insert(key, qint64(reply.Get_Int_T1(0)));
+        break;
+    case 13:
+        m_currentValues.insert(key, qint64(reply.Get_Int_T13(0)));
+        break;
+    case 17:
+        m_currentValues.insert(key, qint64(reply.Get_UInt32_T17(0)));
+        break;
+    case 18:
+        m_currentValues.insert(key, qint64(reply.Get_Counter32_T18(0)));
+        break;
+    case 19:
+        m_currentValues.insert(key, qint64(reply.Get_Gauge32_T19(0)));
+        break;
+    case 20:
+        m_currentValues.insert(key, qint64(reply.Get_Counter64_T20(0)));
+        break;
+    case 21:
+        m_currentValues.insert(key, qint64(reply.Get_TimeTicks_T21(0)));
+        break;
+    case 48:
+    case 50:
+    case 51:
+        // Texts carry no number: the table keeps what it had.
+        break;
+    default:
+        m_currentValues.insert(key, 0);
+        break;
+    }
+
+    m_paramPosition[index] = position + 1;
+    if (position + 1 < quint64(list.count())) {
+        askStationParameter(index, list.at(int(position + 1)));
+        return;
+    }
+    m_lastRequestId[index] = 0;
+    evaluateStation(index, type);
+}
+
+void MainWindow::evaluateStation(int index, StationPrototype &type)
+{
+    QStantion &station = *m_map->Get_Stantion(index);
+    const PollList list = PollList::of(type, m_extendedRound == 2);
+    const PollEvaluation::Evaluation result = PollEvaluation::evaluate(
+        list, index, station.Get_State(), station.Get_IP1_Text(), type.Get_Name(),
+        m_currentValues, m_previousValues);
+
+    for (const PollEvaluation::StateEntry &entry : result.entries) {
+        stationStateEvent(station, 1, entry.identity, 0x401, entry.value);
+        if (entry.alarm)
+            Play_Alarm_Sound();
+    }
+    showStationState(index, result.faulty ? 4 : 3, false);
+    m_answered[index] = 1;
+
+    QGraphicsTextItem *info = station.Get_Info_Item();
+    MyPixmapItem *picture = station.Get_Pixmap_Item();
+    if (result.hasDisplay && info) {
+        info->setPlainText(result.info);
+        if (picture) {
+            const QRectF box = picture->boundingRect();
+            const QRectF infoBox = info->boundingRect();
+            const QPointF at = picture->scenePos();
+            info->setPos(at.x() + box.width() / 2 - infoBox.width() / 2,
+                         at.y() + box.height() - infoBox.height());
+        }
+    }
+}
+
+// ---- Station states ----
+
+void MainWindow::stationStateEvent(QStantion &station, uint type_obj, const QString &identity,
+                                   uint num_event, quint64 value)
+{
+    logEvent(type_obj, identity, num_event, value, QString());
+    Add_Event(type_obj, station.Get_Name() + QStringLiteral(" - ") + identity, num_event, value,
+              kStateChange + station.Get_Name() + QStringLiteral("'"));
+}
+
+void MainWindow::showStationState(int index, quint8 state, bool alarm)
+{
+    QStantion &station = *m_map->Get_Stantion(index);
+    if (station.Get_State() != state)
+        station.Set_State(state);
+    if (alarm)
+        Play_Alarm_Sound();
+    if (station.Get_Pixmap_Item() && station.Get_Pixmap_Item()->isSelected())
+        on_lstRVS_itemSelectionChanged();
+    if (StationPrototype *type = prototypeOf(station))
+        setStationPicture(station, *type);
+}
+
+void MainWindow::setStationPicture(QStantion &station, StationPrototype &type)
+{
+    MyPixmapItem *item = station.Get_Pixmap_Item();
+    if (!item)
+        return;
+    const PrototipePicture &picture = type.Get_Picture(station.Get_State());
+    item->setPixmap(QPixmap::fromImage(picture.Get_Image().scaled(
+        picture.Get_Width(), picture.Get_Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void MainWindow::Play_Alarm_Sound()
+{
+    switch (m_settings.soundMode) {
+    case 1:
+        QApplication::beep();
+        break;
+    case 2:
+        if (m_alarmSound) {
+            if (!m_alarmSound->isFinished())
+                m_alarmSound->stop();
+            m_alarmSound->play();
+        }
+        break;
+    default:
+        break;
+    }
+    emit alarmSounded();
+}
+
+// The box does not wait for the operator: polling goes on under it, and while it is open
+// further socket errors are not stacked on top of it.
 void MainWindow::SNMPSocketError(QAbstractSocket::SocketError error)
 {
-    Q_UNUSED(error)
+    if (m_socketErrorBox)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка сокета"),
+                                QStringLiteral("Код ошибки") + QString::number(int(error)),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_socketErrorBox = box;
+    box->open();
 }
-
-void MainWindow::Play_Alarm_Sound() {}
