@@ -27,6 +27,8 @@ using PollEvaluation::PollList;
 namespace {
 
 const QString kStateChange = QStringLiteral("Изменение состояния '");
+// Bytes the station socket may hold before the window reads it.
+constexpr int kReceiveBuffer = 1 << 20;
 
 // The request ids of the station arrays are the 32-bit counter values, zero-extended.
 quint64 requestKey(qint32 requestId)
@@ -61,6 +63,9 @@ void MainWindow::Timer_State_Event()
     SNMP_Socket = new QUdpSocket(this);
     m_socketBound = SNMP_Socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_roundPort);
     if (m_socketBound) {
+        // The first answers of a big map arrive while the round still sends: room for them.
+        SNMP_Socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                     kReceiveBuffer);
         connect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
     }
 
@@ -122,9 +127,15 @@ void MainWindow::Timer_State_Event()
         m_answered[i] = 0;
         m_paramPosition[i] = 0;
         askStationParameter(i, first);
-        if (m_socketBound)
+        if (m_socketBound) {
+            // Answers that are already in are taken at once, so that a map of many stations
+            // never fills the socket's buffer before the round ends; only stations asked in this
+            // round can have answered on this round's socket.
+            if (SNMP_Socket->hasPendingDatagrams())
+                SNMPSocketReadyRead();
             connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
                     Qt::UniqueConnection);
+        }
     }
 
     if (m_pollTimer)

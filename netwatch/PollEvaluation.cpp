@@ -160,8 +160,12 @@ Evaluation evaluate(const PollList &list, int station, quint8 stateBefore, const
             if (stateBefore == 1 || stateBefore == 2 || stateBefore == 3 || before != value)
                 result.entries.append({stateIdentity(address, parameter, bits, typeName), 4, true});
         } else if (stateBefore != 3 && before != 0) {
+            // Only a parameter that showed fault bits last time recovers. An inverted word's
+            // healthy value is not 0, and would otherwise tell of a recovery in every round
+            // while another parameter keeps the station faulty.
             const quint64 was = quint64(oriented(parameter, before)) & mask;
-            result.entries.append({stateIdentity(address, parameter, was, typeName), 3, false});
+            if (was != 0)
+                result.entries.append({stateIdentity(address, parameter, was, typeName), 3, false});
         }
         previous.insert(key, value);
     }

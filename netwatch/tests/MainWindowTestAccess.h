@@ -38,6 +38,14 @@ public:
     const QVector<quint64> &paramCount() const { return m_w.m_paramCount; }
     const QVector<quint64> &lastRequestId() const { return m_w.m_lastRequestId; }
 
+    // Polling.
+    const QMap<quint64, qint64> &currentValues() const { return m_w.m_currentValues; }
+    quint8 extendedRound() const { return m_w.m_extendedRound; }
+    QTimer *pollTimer() const { return m_w.m_pollTimer; }
+    QUdpSocket *stationSocket() const { return m_w.SNMP_Socket; }
+    qint32 requestCounter() const { return m_w.SNMP_Request_Counter; }
+    EchoProbe *echo() const { return m_w.m_echo; }
+
 private:
     MainWindow &m_w;
 };

@@ -210,6 +210,11 @@ void TestPollEvaluation::stateParameterAgainstItsMask_data()
     QTest::newRow("faulty to working logs the old bits")
         << qint64(0x0F) << 1 << 4 << true << qint64(0x12) << qint64(0x10) << false
         << QVector<StateEntry>{{identity(2), 3, false}};
+    QTest::newRow("inverted, healthy word under another fault")
+        << qint64(0x0F) << 0 << 4 << true << qint64(0x0F) << qint64(0x0F) << false << none;
+    QTest::newRow("inverted, faulty word recovers")
+        << qint64(0x0F) << 0 << 4 << true << qint64(0x0E) << qint64(0x0F) << false
+        << QVector<StateEntry>{{identity(1), 3, false}};
     QTest::newRow("working stays working")
         << qint64(0x0F) << 1 << 3 << true << qint64(0x10) << qint64(0x10) << false << none;
     QTest::newRow("no link to working, previous 0")
@@ -267,7 +272,7 @@ void TestPollEvaluation::previousValuesFollowTheEvaluation()
     QCOMPARE(e.entries.at(0).identity,
              kAddress + QStringLiteral("?oid=1.3.6.1.4.1.99.2.0 val=1 pro=") + kType);
 
-    // Back to working: every state parameter whose last value was not 0 logs value 3.
+    // Back to working: every state parameter that showed fault bits logs value 3.
     current = ValueTable{{valueKey(0, 0), 0}, {valueKey(1, 0), 0}};
     e = evaluate(list, 0, 4, kAddress, kType, current, previous);
     QVERIFY(!e.faulty);

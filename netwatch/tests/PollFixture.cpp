@@ -1,0 +1,232 @@
+#include "PollFixture.h"
+
+#include "map/StationAddress.h"
+
+#include <QImage>
+#include <QStringList>
+
+namespace PollFixture {
+
+namespace {
+
+QByteArray tlv(quint8 tag, const QByteArray &content)
+{
+    QByteArray out(1, char(tag));
+    const int n = content.size();
+    if (n < 0x80) {
+        out.append(char(n));
+    } else {
+        out.append(char(0x82));
+        out.append(char(n >> 8));
+        out.append(char(n & 0xFF));
+    }
+    return out + content;
+}
+
+QByteArray integer(qint64 value)
+{
+    QByteArray content;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        content.append(char((value >> shift) & 0xFF));
+    // The shortest two's complement form.
+    while (content.size() > 1 &&
+           ((content.at(0) == 0 && !(content.at(1) & 0x80)) ||
+            (content.at(0) == char(0xFF) && (content.at(1) & 0x80))))
+        content.remove(0, 1);
+    return tlv(0x02, content);
+}
+
+QByteArray oidContent(const QString &oid)
+{
+    const QStringList parts = oid.split(QLatin1Char('.'));
+    QByteArray out(1, char(parts.at(0).toUInt() * 40 + parts.at(1).toUInt()));
+    for (int i = 2; i < parts.size(); ++i) {
+        quint32 v = parts.at(i).toUInt();
+        QByteArray sub(1, char(v & 0x7F));
+        while (v >>= 7)
+            sub.prepend(char(0x80 | (v & 0x7F)));
+        out += sub;
+    }
+    return out;
+}
+
+QString oidText(const QByteArray &content)
+{
+    if (content.isEmpty())
+        return QString();
+    QStringList parts{QString::number(quint8(content.at(0)) / 40),
+                      QString::number(quint8(content.at(0)) % 40)};
+    quint32 v = 0;
+    for (int i = 1; i < content.size(); ++i) {
+        v = (v << 7) | (quint8(content.at(i)) & 0x7F);
+        if (!(quint8(content.at(i)) & 0x80)) {
+            parts << QString::number(v);
+            v = 0;
+        }
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+// One element at `pos`: its tag, and its content's start and length; false when it does not fit.
+bool element(const QByteArray &data, int pos, quint8 *tag, int *start, int *length)
+{
+    if (pos + 2 > data.size())
+        return false;
+    *tag = quint8(data.at(pos));
+    int n = quint8(data.at(pos + 1));
+    int at = pos + 2;
+    if (n & 0x80) {
+        const int octets = n & 0x7F;
+        if (octets < 1 || octets > 2 || at + octets > data.size())
+            return false;
+        n = 0;
+        for (int i = 0; i < octets; ++i)
+            n = (n << 8) | quint8(data.at(at++));
+    }
+    if (at + n > data.size())
+        return false;
+    *start = at;
+    *length = n;
+    return true;
+}
+
+PrototipePicture picture(int state)
+{
+    PrototipePicture p;
+    const QSize size = pictureSize(state);
+    QImage image(size * 2, QImage::Format_ARGB32);
+    image.fill(QColor::fromHsv(60 * state, 200, 200));
+    p.Set_Image(image);
+    p.Set_Width(size.width());
+    p.Set_Height(size.height());
+    return p;
+}
+
+OIDPrototipe parameter(const QString &oid, qint32 group, qint64 key, quint8 flag)
+{
+    OIDPrototipe p;
+    p.Set_OID(oid);
+    p.Set_Group(group);
+    p.Set_Key(key);
+    p.Set_Flag(flag);
+    p.Set_Type(1);
+    p.Set_Community(Community);
+    return p;
+}
+
+StationPrototype withPictures(int number)
+{
+    StationPrototype type;
+    type.Set_Type_Number(number);
+    type.Set_Name(typeName(number));
+    for (int state = 0; state < 5; ++state)
+        type.Set_Picture(state, picture(state));
+    return type;
+}
+
+} // namespace
+
+QString typeName(int type)
+{
+    switch (type) {
+    case Radio:
+        return QStringLiteral("РС-46 М");
+    case Bare:
+        return QStringLiteral("Шлюз без опроса");
+    case Single:
+        return QStringLiteral("Датчик");
+    default:
+        return QStringLiteral("Ретранслятор РТ 200");
+    }
+}
+
+QSize pictureSize(int state)
+{
+    return QSize(30 + 2 * state, 15 + state);
+}
+
+QVector<StationPrototype> stationTypes()
+{
+    StationPrototype radio = withPictures(Radio);
+    radio.Set_Group_Purpose(1, StationPrototype::PurposeState);
+    radio.Set_Group_Purpose(2, StationPrototype::PurposeDisplay);
+    radio.Set_Group_Purpose(3, StationPrototype::PurposeExtendedState);
+    radio.Set_Group_Purpose(4, StationPrototype::PurposeWindow);
+    radio.Add_Parameter(parameter(Status, 1, 0x0F, 1));
+    radio.Add_Parameter(parameter(AlarmWord, 1, 0x0F, 0));
+    OIDPrototipe mode = parameter(Mode, 2, 2, 1); // value texts 0..2
+    mode.Add_Text(1, QStringLiteral("основной"));
+    mode.Add_Text(2, QStringLiteral("резерв"));
+    radio.Add_Parameter(mode);
+    radio.Add_Parameter(parameter(Extended, 3, 0xF0, 1));
+
+    StationPrototype bare = withPictures(Bare);
+    bare.Set_Group_Purpose(1, StationPrototype::PurposeWindow);
+    bare.Add_Parameter(parameter(Status, 1, 0x0F, 1));
+
+    StationPrototype single = withPictures(Single);
+    single.Set_Group_Purpose(1, StationPrototype::PurposeState);
+    single.Add_Parameter(parameter(Status, 1, 0x0F, 1));
+
+    return {radio, bare, single, withPictures(Ping)};
+}
+
+StationPrototype benchType(int number, int states)
+{
+    StationPrototype type = withPictures(number);
+    type.Set_Name(QStringLiteral("Станция %1").arg(number));
+    type.Set_Group_Purpose(1, StationPrototype::PurposeState);
+    for (int i = 1; i <= states; ++i)
+        type.Add_Parameter(parameter(QStringLiteral("1.3.6.1.4.1.98.%1.0").arg(i), 1, 0x0F, 1));
+    return type;
+}
+
+quint32 word(const QString &address)
+{
+    return StationAddress::fromText(address);
+}
+
+QByteArray response(qint32 requestId, const QString &oid, qint64 value, const QString &community,
+                    int errorStatus, int errorIndex)
+{
+    const QByteArray binding = tlv(0x30, tlv(0x06, oidContent(oid)) + integer(value));
+    const QByteArray pdu = tlv(0xA2, integer(requestId) + integer(errorStatus) +
+                                         integer(errorIndex) + tlv(0x30, binding));
+    return tlv(0x30, integer(1) + tlv(0x04, community.toLatin1()) + pdu);
+}
+
+bool requestId(const QByteArray &request, qint32 *id, QString *oid)
+{
+    quint8 tag = 0;
+    int start = 0, length = 0;
+    if (!element(request, 0, &tag, &start, &length) || tag != 0x30)
+        return false;
+    int pos = start;
+    for (int skip = 0; skip < 2; ++skip) { // version, community
+        if (!element(request, pos, &tag, &start, &length))
+            return false;
+        pos = start + length;
+    }
+    if (!element(request, pos, &tag, &start, &length) || tag != 0xA0)
+        return false;
+    if (!element(request, start, &tag, &start, &length) || tag != 0x02)
+        return false;
+    qint64 v = (length > 0 && (request.at(start) & 0x80)) ? -1 : 0;
+    for (int i = 0; i < length; ++i)
+        v = (v << 8) | quint8(request.at(start + i));
+    *id = qint32(v);
+    pos = start + length;
+    for (int skip = 0; skip < 2; ++skip) { // error-status, error-index
+        if (!element(request, pos, &tag, &start, &length))
+            return false;
+        pos = start + length;
+    }
+    // The binding list, its first binding and that binding's name.
+    if (oid && element(request, pos, &tag, &start, &length) &&
+        element(request, start, &tag, &start, &length) &&
+        element(request, start, &tag, &start, &length) && tag == 0x06)
+        *oid = oidText(request.mid(start, length));
+    return true;
+}
+
+} // namespace PollFixture

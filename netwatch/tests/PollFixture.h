@@ -1,0 +1,42 @@
+#pragma once
+
+#include "proto/StationPrototype.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+// Station types and hand-made SNMP datagrams for the polling tests and the polling benchmark.
+// The datagrams come from byte templates of their own, never from the suite's codec, so a fault
+// that the codec makes the same way in both directions cannot hide.
+namespace PollFixture {
+
+const QString Community = QStringLiteral("kestrel");
+
+// The OIDs of the polled station type.
+const QString Status = QStringLiteral("1.3.6.1.4.1.99.1.0");    // state, mask 0x0F, flag 1
+const QString AlarmWord = QStringLiteral("1.3.6.1.4.1.99.2.0"); // state, mask 0x0F, flag 0
+const QString Mode = QStringLiteral("1.3.6.1.4.1.99.3.0");      // display: 1 "основной", 2 "резерв"
+const QString Extended = QStringLiteral("1.3.6.1.4.1.99.7.0");  // extended state, mask 0xF0
+
+// Station types: 3 polled by SNMP (the OIDs above), 7 polled for Status alone, 5 whose only
+// parameter belongs to a page of the parameter window, 200 judged by echo.
+enum Type { Radio = 3, Bare = 5, Single = 7, Ping = 200 };
+QString typeName(int type);
+// Pictures differ in size by state, so the shown picture tells the state.
+QSize pictureSize(int state);
+QVector<StationPrototype> stationTypes();
+// A type of `states` state parameters, 1.3.6.1.4.1.98.<n>.0, each with mask 0x0F and flag 1.
+StationPrototype benchType(int number, int states);
+
+// A station's map word from dotted text (first octet in the lowest byte).
+quint32 word(const QString &address);
+
+// A GetResponse (SNMPv2c) with one INTEGER binding and the given error-status and index.
+QByteArray response(qint32 requestId, const QString &oid, qint64 value,
+                    const QString &community = Community, int errorStatus = 0,
+                    int errorIndex = 0);
+// The request-id of a GetRequest; false when the datagram is no GetRequest.
+bool requestId(const QByteArray &request, qint32 *id, QString *oid = nullptr);
+
+} // namespace PollFixture

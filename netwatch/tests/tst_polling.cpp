@@ -1,0 +1,721 @@
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "MapFixture.h"
+#include "PollFixture.h"
+
+#include "EchoProbe.h"
+#include "EventCatalogue.h"
+#include "PollEvaluation.h"
+#include "map/MyPixmapItem.h"
+#include "map/QRVSMap.h"
+#include "platform/Registry.h"
+#include "station/driver/StationSimProcess.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGraphicsTextItem>
+#include <QMessageBox>
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+using namespace PollFixture;
+
+namespace {
+
+// Addresses of this test: 127.42.x.y.
+const QString kA = QStringLiteral("127.42.0.1");     // the state sequence
+const QString kP1 = QStringLiteral("127.42.1.1");    // echo: answers only as part of 127.42.1.12
+const QString kP12 = QStringLiteral("127.42.1.12");  // echo: answers
+const QString kErr = QStringLiteral("127.42.2.1");   // error-status
+const QString kFake = QStringLiteral("127.42.3.1");  // the test's own agent, two stations
+const QString kFake2 = QStringLiteral("127.42.3.2"); // the test's own agent, one station
+const QString kExt = QStringLiteral("127.42.4.1");   // extended rounds
+const QString kLate1 = QStringLiteral("127.42.5.1"); // late replies
+const QString kLate2 = QStringLiteral("127.42.5.2");
+const QString kBare = QStringLiteral("127.42.6.1"); // no polled parameter
+const QString kWide = QStringLiteral("127.42.16.1"); // 258 stations from here
+constexpr int kWideCount = 258;
+
+constexpr int kHour = 3600000;
+
+QString stateChange(const QString &name)
+{
+    return QStringLiteral("Изменение состояния '") + name + QStringLiteral("'");
+}
+
+QString oidIdentity(const QString &address, const QString &oid, quint64 bits, int type = Radio)
+{
+    return address + QStringLiteral("?oid=") + oid + QStringLiteral(" val=") +
+           QString::number(bits) + QStringLiteral(" pro=") + typeName(type);
+}
+
+QString dotted(quint32 hostOrder)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(hostOrder >> 24)
+        .arg((hostOrder >> 16) & 0xFF)
+        .arg((hostOrder >> 8) & 0xFF)
+        .arg(hostOrder & 0xFF);
+}
+
+QString wideAddress(int i)
+{
+    return dotted((127u << 24 | 42u << 16 | 16u << 8 | 1u) + quint32(i));
+}
+
+QByteArray scenario()
+{
+    auto radio = [](const QString &address, int status, int alarmWord, int mode, int extended) {
+        return QStringLiteral("{\"address\":\"%1\",\"values\":{\"%2\":%3,\"%4\":%5,\"%6\":%7,"
+                              "\"%8\":%9}}")
+            .arg(address, Status)
+            .arg(status)
+            .arg(AlarmWord)
+            .arg(alarmWord)
+            .arg(Mode)
+            .arg(mode)
+            .arg(Extended)
+            .arg(extended);
+    };
+    QStringList stations{
+        radio(kA, 0, 15, 1, 0),
+        radio(kErr, 0, 15, 1, 0),
+        radio(kExt, 0, 15, 1, 0x30),
+        radio(kLate1, 0, 15, 1, 0),
+        radio(kLate2, 0, 15, 1, 0),
+        radio(kBare, 0, 15, 1, 0),
+        QStringLiteral("{\"address\":\"%1\",\"count\":%2,\"values\":{\"%3\":0}}")
+            .arg(kWide)
+            .arg(kWideCount)
+            .arg(Status),
+    };
+    return QStringLiteral("{\"community\":\"kestrel\",\"stations\":[%1]}")
+        .arg(stations.join(QLatin1Char(',')))
+        .toUtf8();
+}
+
+} // namespace
+
+// The polling round, the replies and the station states against simulated stations on real
+// UDP sockets, with the log rows in the database and the rows of the events table.
+class TestPolling : public QObject
+{
+    Q_OBJECT
+
+private:
+    MapFixture m_f{QStringLiteral("polling")};
+    stationsim::StationSimProcess m_sim;
+    QTemporaryDir m_location; // the installation directory with the stand-in echosweep
+
+    struct Window
+    {
+        MainWindow w;
+        MainWindowTestAccess a{w};
+        QTableWidget *table = nullptr;
+    };
+
+    quint32 addMap(const QString &name, const QVector<MapFixture::Station> &stations)
+    {
+        const quint32 map = m_f.addMap(name, QImage(), 0, 4000, 4000);
+        for (const MapFixture::Station &s : stations) {
+            if (!m_f.addStation(map, s))
+                return 0;
+        }
+        return map;
+    }
+
+    static MapFixture::Station station(const QString &name, int type, const QString &address,
+                                       int x = 100, int disMonitor = 0)
+    {
+        MapFixture::Station s;
+        s.name = name;
+        s.type = type;
+        s.ip1 = word(address);
+        s.pos = QPoint(x, 100);
+        s.disMonitor = disMonitor;
+        return s;
+    }
+
+    // A started window with the polling types, `rounds` silent rounds to no link, rounds run only
+    // by the test, and the map opened.
+    std::unique_ptr<Window> open(const QString &map, int rounds = 3)
+    {
+        auto win = std::make_unique<Window>();
+        if (!m_f.prepare(win->w))
+            return nullptr;
+        MainWindowTestAccess &a = win->a;
+        a.prototypes() = stationTypes();
+        MainWindow::Settings &s = a.settings();
+        s.location = m_location.path();
+        s.pollPeriod = kHour;
+        s.silentRounds = quint8(rounds);
+        s.silentMask = quint16((1u << rounds) - 1);
+        s.soundMode = 0;
+        s.monitorOnOpen = false;
+        s.openLastMap = false;
+        s.openLastMapOnce = true;
+        s.lastMap = map;
+        win->w.on_MAP_Open_triggered();
+        if (!a.mapOpen() || !m_f.clearLog())
+            return nullptr;
+        win->table = win->w.findChild<QTableWidget *>(QStringLiteral("tableEvent"));
+        return win;
+    }
+
+    static void monitoring(Window &win, bool on)
+    {
+        win.a.chkMonitoring()->setChecked(on);
+        win.w.Change_State_Monitoring(on);
+    }
+
+    static quint8 state(Window &win, int i) { return win.a.map()->Get_Stantion(i)->Get_State(); }
+
+    // The object, event, value and comment cells of the events table's newest rows, newest
+    // first, and the same for what the rows should be.
+    static QStringList events(Window &win, int rows)
+    {
+        QStringList out;
+        for (int r = 0; r < rows && r < win.table->rowCount(); ++r) {
+            out << QStringList{win.table->item(r, 0)->text(), win.table->item(r, 1)->text(),
+                               win.table->item(r, 2)->text(), win.table->item(r, 4)->text()}
+                       .join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    static QString event(const QString &id, quint32 num, quint64 value, const QString &comment)
+    {
+        const EventCatalogue::Texts t = EventCatalogue::describe(id, num, value, stationTypes());
+        return QStringList{t.object, t.event, t.value, comment}.join(QLatin1Char('|'));
+    }
+
+    QString logRow(int type, const QString &id, const char *num, quint64 value,
+                   const QString &text = QString())
+    {
+        return QStringLiteral("%1|%2|%3|%4|%5|%6")
+            .arg(m_f.login())
+            .arg(type)
+            .arg(id, QString::fromLatin1(num))
+            .arg(value)
+            .arg(text);
+    }
+
+    // One round, then the wait until the stations `answering` have answered their whole list.
+    static bool round(Window &win, const QList<int> &answering = {})
+    {
+        win.w.Timer_State_Event();
+        for (int i : answering) {
+            if (!QTest::qWaitFor([&] { return win.a.answered().at(i) == 1; }, 10000))
+                return false;
+        }
+        return true;
+    }
+
+    bool silencedReaches(const QString &address, qint64 count)
+    {
+        return QTest::qWaitFor([&] { return m_sim.counter(address, "silenced") >= count; },
+                               10000);
+    }
+
+private slots:
+    void initTestCase();
+    void stateSequenceWithLogAndEventRows();
+    void echoAnswersMatchWholeAddresses();
+    void errorStatusEndsTheStationsRound_data();
+    void errorStatusEndsTheStationsRound();
+    void repliesAreCheckedBeforeTheyCount();
+    void extendedRoundAsksTheExtendedParameters();
+    void lateRepliesChangeNothing();
+    void typeWithoutPolledParametersAsksItsFirst();
+    void moreThan256StationsKeepTheirValuesApart();
+    void socketErrorBoxDoesNotStopPolling();
+    void pollTimerDrivesTheRounds();
+};
+
+void TestPolling::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_f.setUp(&error), qPrintable(error));
+    QVERIFY2(m_sim.start(scenario()), qPrintable(m_sim.errorText()));
+    QVERIFY(m_location.isValid());
+    const QString echo = m_location.filePath(QStringLiteral("echosweep"));
+    QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/echosweep"), echo));
+    QVERIFY(QFile::setPermissions(echo, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// waiting → working → faulty → (same fault, nothing) → other fault → working → faulty by an
+// inverted word → working → no link after three silent rounds → working again.
+void TestPolling::stateSequenceWithLogAndEventRows()
+{
+    const QString name = QStringLiteral("Станция А");
+    QVERIFY(addMap(QStringLiteral("Опрос"), {station(name, Radio, kA)}));
+    auto win = open(QStringLiteral("Опрос"));
+    QVERIFY(win);
+    QSignalSpy alarms(&win->w, &MainWindow::alarmSounded);
+    QCOMPARE(state(*win, 0), quint8(1));
+
+    // Switching on changes no state; the replies to its round do.
+    const int rowsOpen = win->table->rowCount();
+    monitoring(*win, true);
+    QCOMPARE(m_f.logRows(), QStringList{logRow(1, QStringLiteral("Опрос"), "0x107", 1)});
+    QCOMPARE(events(*win, 1), QStringList{event(QStringLiteral("Опрос"), 0x107, 1,
+                                                QStringLiteral("Вкл. мониторинг карты"))});
+    QTRY_COMPARE(state(*win, 0), quint8(3));
+    QStantion *st = win->a.map()->Get_Stantion(0);
+    QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(3));
+    QCOMPARE(st->Get_Info_Item()->toPlainText(), QStringLiteral("основной"));
+    QCOMPARE(m_f.logRows().size(), 1); // 1 → 3 has no fault to tell of
+    QCOMPARE(win->table->rowCount(), rowsOpen + 1);
+
+    struct Step
+    {
+        QString oid;
+        int value;
+        quint8 state;
+        QStringList newRows; // log identities "value|identity"
+        int alarms;
+    };
+    const QList<Step> steps{
+        {Status, 5, 4, {QStringLiteral("4|") + oidIdentity(kA, Status, 5)}, 1},
+        {Status, 5, 4, {}, 0}, // the same fault is not told again
+        {Status, 6, 4, {QStringLiteral("4|") + oidIdentity(kA, Status, 6)}, 1},
+        {Status, 0, 3, {QStringLiteral("3|") + oidIdentity(kA, Status, 6)}, 0},
+        // The word is reported inverted: 14 leaves fault bit 1.
+        {AlarmWord, 14, 4, {QStringLiteral("4|") + oidIdentity(kA, AlarmWord, 1)}, 1},
+        {AlarmWord, 15, 3, {QStringLiteral("3|") + oidIdentity(kA, AlarmWord, 1)}, 0},
+    };
+    for (const Step &step : steps) {
+        const QStringList before = m_f.logRows();
+        const int rowsBefore = win->table->rowCount();
+        const int alarmsBefore = alarms.size();
+        QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER %3").arg(kA, step.oid).arg(step.value)));
+        QVERIFY(round(*win, {0}));
+        QCOMPARE(state(*win, 0), step.state);
+        QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(step.state));
+        QStringList expectedLog = before, expectedEvents;
+        for (const QString &row : step.newRows) {
+            const quint64 value = row.section(QLatin1Char('|'), 0, 0).toULongLong();
+            const QString id = row.section(QLatin1Char('|'), 1);
+            expectedLog << logRow(1, id, "0x401", value);
+            expectedEvents.prepend(event(name + QStringLiteral(" - ") + id, 0x401, value,
+                                         stateChange(name)));
+        }
+        QCOMPARE(m_f.logRows(), expectedLog);
+        QCOMPARE(win->table->rowCount(), rowsBefore + step.newRows.size());
+        QCOMPARE(events(*win, step.newRows.size()), expectedEvents);
+        QCOMPARE(alarms.size(), alarmsBefore + step.alarms);
+    }
+
+    // Silent: the rounds judge 111 → 110 → 100 → 000; the third silent round tells of it.
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 on").arg(kA)));
+    const QStringList before = m_f.logRows();
+    const int alarmsBefore = alarms.size();
+    QVERIFY(round(*win));
+    QCOMPARE(win->a.history().at(0), quint16(7));
+    for (int silent = 1; silent <= 3; ++silent) {
+        QVERIFY(silencedReaches(kA, silent));
+        QVERIFY(round(*win));
+        QCOMPARE(win->a.history().at(0), quint16((7u << silent) & 7u));
+        QCOMPARE(state(*win, 0), silent < 3 ? quint8(3) : quint8(2));
+    }
+    QCOMPARE(m_f.logRows(), before + QStringList{logRow(1, kA, "0x401", 2)});
+    QCOMPARE(events(*win, 1), QStringList{event(name + QStringLiteral(" - ") + kA, 0x401, 2,
+                                                stateChange(name))});
+    QCOMPARE(alarms.size(), alarmsBefore + 1);
+    QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(2));
+
+    // Staying silent in state 2 keeps the history and tells nothing more.
+    QVERIFY(silencedReaches(kA, 4));
+    QVERIFY(round(*win));
+    QCOMPARE(win->a.history().at(0), quint16(0));
+    QCOMPARE(m_f.logRows().size(), before.size() + 1);
+
+    // Back: the complete answer makes it work again; no parameter had a fault to recover from.
+    // The next round shifts the answer into the history.
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kA)));
+    QVERIFY(silencedReaches(kA, 5));
+    QVERIFY(round(*win, {0}));
+    QCOMPARE(state(*win, 0), quint8(3));
+    QCOMPARE(m_f.logRows().size(), before.size() + 1);
+    QVERIFY(round(*win, {0}));
+    QCOMPARE(win->a.history().at(0), quint16(1));
+    QCOMPARE(alarms.size(), alarmsBefore + 1);
+
+    // Off: judged stations wait again, their info labels are emptied.
+    monitoring(*win, false);
+    QCOMPARE(state(*win, 0), quint8(1));
+    QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(1));
+    QCOMPARE(st->Get_Info_Item()->toPlainText(), QString());
+    QCOMPARE(m_f.logRows().last(), logRow(1, QStringLiteral("Опрос"), "0x107", 0));
+    QCOMPARE(events(*win, 1), QStringList{event(QStringLiteral("Опрос"), 0x107, 0,
+                                                QStringLiteral("Выкл. мониторинг карты"))});
+    QVERIFY(!win->a.pollTimer()->isActive());
+}
+
+// Stations without SNMP parameters are judged by what echosweep printed: the whole address on a
+// line of its own, so 127.42.1.1 is silent while 127.42.1.12 answers.
+void TestPolling::echoAnswersMatchWholeAddresses()
+{
+    QFile answers(m_location.filePath(QStringLiteral("answers")));
+    QVERIFY(answers.open(QIODevice::WriteOnly));
+    answers.write(kP12.toLatin1() + '\n');
+    answers.close();
+    const QString one = QStringLiteral("Ретранслятор 1");
+    const QString twelve = QStringLiteral("Ретранслятор 12");
+    QVERIFY(addMap(QStringLiteral("Эхо"),
+                   {station(one, Ping, kP1, 100), station(twelve, Ping, kP12, 300)}));
+    auto win = open(QStringLiteral("Эхо"), 2);
+    QVERIFY(win);
+    QSignalSpy alarms(&win->w, &MainWindow::alarmSounded);
+
+    auto echoDone = [&] { return win->a.echo() && win->a.echo()->finished(); };
+    monitoring(*win, true); // starts echosweep, judges nothing
+    QVERIFY(QTest::qWaitFor(echoDone, 10000));
+    QCOMPARE(state(*win, 0), quint8(1));
+    QCOMPARE(state(*win, 1), quint8(1));
+    QCOMPARE(m_f.logRows().size(), 1);
+
+    QVERIFY(round(*win));
+    QCOMPARE(state(*win, 1), quint8(3));
+    QCOMPARE(state(*win, 0), quint8(1));
+    QCOMPARE(win->a.history().at(0), quint16(2));
+    const QString twelveId = kP12 + QStringLiteral("?pro=") + typeName(Ping);
+    QCOMPARE(m_f.logRows().mid(1), QStringList{logRow(1, twelveId, "0x401", 3)});
+    QCOMPARE(events(*win, 1), QStringList{event(twelve + QStringLiteral(" - ") + twelveId, 0x401,
+                                                3, stateChange(twelve))});
+
+    QVERIFY(QTest::qWaitFor(echoDone, 10000));
+    QVERIFY(round(*win));
+    QCOMPARE(state(*win, 0), quint8(2));
+    QCOMPARE(state(*win, 1), quint8(3));
+    QCOMPARE(m_f.logRows().mid(2), QStringList{logRow(1, kP1, "0x401", 2)});
+    QCOMPARE(events(*win, 1), QStringList{event(one + QStringLiteral(" - ") + kP1, 0x401, 2,
+                                                stateChange(one))});
+    QCOMPARE(alarms.size(), 1);
+
+    // echosweep got the addresses as arguments, one round each.
+    QVERIFY(QTest::qWaitFor(echoDone, 10000));
+    QFile calls(m_location.filePath(QStringLiteral("calls")));
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(calls.readAll()).split(QLatin1Char('\n'),
+                                                                        Qt::SkipEmptyParts);
+    const QString both = kP1 + QLatin1Char(' ') + kP12;
+    QCOMPARE(lines, (QStringList{both, both, both}));
+    calls.remove();
+    QFile::remove(answers.fileName());
+}
+
+void TestPolling::errorStatusEndsTheStationsRound_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tooBig") << 1 << 0
+                            << QStringLiteral("Клиент не может поместить отклик в одно сообщение");
+    QTest::newRow("noSuchName") << 2 << 1 << QStringLiteral("Несуществующая переменная");
+    QTest::newRow("badValue") << 3 << 1 << QStringLiteral("Недопустимое значение");
+    QTest::newRow("readOnly") << 4 << 1 << QStringLiteral("Параметр только для чтения");
+    QTest::newRow("notWritable") << 17 << 1 << QStringLiteral("Параметр только для чтения");
+    QTest::newRow("wrongType") << 7 << 3 << QStringLiteral("Неопознанная ошибка с индексом: 3");
+}
+
+void TestPolling::errorStatusEndsTheStationsRound()
+{
+    QFETCH(int, status);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    const QString name = QStringLiteral("Станция с ошибкой");
+    const QString map = QStringLiteral("Ошибки %1").arg(QTest::currentDataTag());
+    QVERIFY(addMap(map, {station(name, Radio, kErr)}));
+    auto win = open(map);
+    QVERIFY(win);
+    QVERIFY(m_sim.send(QStringLiteral("error %1 %2 %3").arg(kErr).arg(status).arg(index)));
+
+    monitoring(*win, true);
+    const qint32 asked = win->a.requestCounter();
+    QVERIFY(QTest::qWaitFor([&] { return m_f.logRows().size() == 2; }, 10000));
+    QCOMPARE(m_f.logRows().at(1), logRow(0, kErr, "0x004", 2, text));
+    QCOMPARE(events(*win, 1),
+             QStringList{event(name + QStringLiteral(" - ") + kErr, 0x004, 2, text)});
+    // Nothing further is asked, the station stays unjudged and counts as silent next round.
+    QCOMPARE(win->a.requestCounter(), asked);
+    QCOMPARE(win->a.answered().at(0), quint8(0));
+    QCOMPARE(state(*win, 0), quint8(1));
+    QVERIFY(round(*win));
+    QCOMPARE(win->a.history().at(0), quint16(6));
+    QVERIFY(m_sim.send(QStringLiteral("error %1 0").arg(kErr)));
+    monitoring(*win, false);
+}
+
+// The test plays the agent: a damaged datagram, answers from the wrong port, with a wrong
+// request id, with another community, and a second copy of an answer already taken all change
+// nothing; two stations on one address each take the answer to their own request.
+void TestPolling::repliesAreCheckedBeforeTheyCount()
+{
+    QUdpSocket agent;
+    QVERIFY2(agent.bind(QHostAddress(kFake), 161), qPrintable(agent.errorString()));
+    QUdpSocket otherPort;
+    QVERIFY(otherPort.bind(QHostAddress(kFake), 0));
+    QUdpSocket agent2;
+    QVERIFY2(agent2.bind(QHostAddress(kFake2), 161), qPrintable(agent2.errorString()));
+
+    QVERIFY(addMap(QStringLiteral("Агент"), {station(QStringLiteral("Первый"), Single, kFake, 100),
+                                             station(QStringLiteral("Второй"), Single, kFake, 300),
+                                             station(QStringLiteral("Третий"), Single, kFake2, 500)}));
+    auto win = open(QStringLiteral("Агент"));
+    QVERIFY(win);
+    monitoring(*win, true);
+
+    // One request to each station on the shared address, with ids of their own.
+    QMap<qint32, QNetworkDatagram> requests;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (agent.hasPendingDatagrams()) {
+                const QNetworkDatagram d = agent.receiveDatagram();
+                qint32 id = 0;
+                QString oid;
+                if (requestId(d.data(), &id, &oid) && oid == Status)
+                    requests.insert(id, d);
+            }
+            return requests.size() == 2;
+        },
+        10000));
+    const qint32 first = qint32(win->a.lastRequestId().at(0));
+    const qint32 second = qint32(win->a.lastRequestId().at(1));
+    QVERIFY(requests.contains(first) && requests.contains(second) && first != second);
+    const QNetworkDatagram toFirst = requests.value(first);
+    auto answer = [&](QUdpSocket &from, const QByteArray &bytes) {
+        QCOMPARE(from.writeDatagram(bytes, toFirst.senderAddress(), quint16(toFirst.senderPort())),
+                 qint64(bytes.size()));
+    };
+
+    answer(agent, QByteArray::fromHex("3003020101"));          // cut short
+    answer(agent, QByteArray::fromHex("30820fff020101040765"));   // a length beyond the datagram
+    answer(agent, response(first, Status, 5).left(20));         // a valid start, cut off
+    answer(otherPort, response(first, Status, 5));              // not from port 161
+    answer(agent, response(first + 1000, Status, 5));           // nobody's request
+    answer(agent, response(first, Status, 5, QStringLiteral("public"))); // another community
+    answer(agent, response(0, Status, 5));                      // id 0: nothing outstanding
+    // The answers that count: the first station faulty, the second working.
+    answer(agent, response(second, Status, 0));
+    answer(agent, response(first, Status, 5));
+    QTRY_COMPARE(state(*win, 0), quint8(4));
+    QTRY_COMPARE(state(*win, 1), quint8(3));
+    QCOMPARE(win->a.currentValues().value(PollEvaluation::valueKey(0, 0)), qint64(5));
+    const QStringList rows = m_f.logRows();
+    QCOMPARE(rows.mid(1), QStringList{logRow(1, oidIdentity(kFake, Status, 5, Single), "0x401",
+                                             4)});
+
+    // A second copy of the first station's answer, with another value: its request was answered.
+    answer(agent, response(first, Status, 0));
+    // The third station's answer comes after it on the same socket.
+    QVERIFY(QTest::qWaitFor([&] { return agent2.hasPendingDatagrams(); }, 10000));
+    const QNetworkDatagram toThird = agent2.receiveDatagram();
+    qint32 third = 0;
+    QVERIFY(requestId(toThird.data(), &third));
+    agent2.writeDatagram(response(third, Status, 0), toThird.senderAddress(),
+                         quint16(toThird.senderPort()));
+    QTRY_COMPARE(state(*win, 2), quint8(3));
+    QCOMPARE(state(*win, 0), quint8(4));
+    QCOMPARE(m_f.logRows(), rows);
+    monitoring(*win, false);
+}
+
+// A schedule that fires while monitoring is on makes the next round ask the extended state
+// parameters (where the type has any), and only that round.
+void TestPolling::extendedRoundAsksTheExtendedParameters()
+{
+    QVERIFY(addMap(QStringLiteral("Расширенный"), {station(QStringLiteral("Станция Р"), Radio, kExt)}));
+    auto win = open(QStringLiteral("Расширенный"));
+    QVERIFY(win);
+
+    // With monitoring off the schedule changes nothing.
+    Registry::setValue(win->a.settings().group, QStringLiteral("MonAC"), QStringLiteral("2"));
+    win->w.RVS_TAC_timeout();
+    QCOMPARE(win->a.extendedRound(), quint8(0));
+    QCOMPARE(win->a.settings().schedule, QStringLiteral("2"));
+
+    monitoring(*win, true);
+    QTRY_COMPARE(state(*win, 0), quint8(3));
+    const QStringList before = m_f.logRows();
+    win->w.RVS_TAC_timeout();
+    QCOMPARE(win->a.extendedRound(), quint8(1));
+
+    // 0x30 under mask 0xF0; the display parameter follows as usual.
+    QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 2").arg(kExt, Mode)));
+    QVERIFY(round(*win, {0}));
+    QCOMPARE(win->a.extendedRound(), quint8(2));
+    QCOMPARE(win->a.paramCount().at(0), quint64(2));
+    QCOMPARE(state(*win, 0), quint8(4));
+    QCOMPARE(win->a.map()->Get_Stantion(0)->Get_Info_Item()->toPlainText(),
+             QStringLiteral("резерв"));
+    QCOMPARE(m_f.logRows().mid(before.size()),
+             QStringList{logRow(1, oidIdentity(kExt, Extended, 0x30), "0x401", 4)});
+
+    // The round after is a normal one again.
+    QVERIFY(round(*win, {0}));
+    QCOMPARE(win->a.extendedRound(), quint8(0));
+    QCOMPARE(win->a.paramCount().at(0), quint64(3));
+    QCOMPARE(state(*win, 0), quint8(3));
+    Registry::setValue(win->a.settings().group, QStringLiteral("MonAC"), QString());
+    monitoring(*win, false);
+}
+
+// Replies that come after their station was taken out of monitoring, or after monitoring was
+// switched off, change nothing.
+void TestPolling::lateRepliesChangeNothing()
+{
+    QVERIFY(addMap(QStringLiteral("Поздние"), {station(QStringLiteral("Поздняя 1"), Radio, kLate1, 100),
+                                               station(QStringLiteral("Поздняя 2"), Radio, kLate2, 300),
+                                               station(QStringLiteral("Выключенная"), Radio, kA, 500, 1)}));
+    auto win = open(QStringLiteral("Поздние"));
+    QVERIFY(win);
+    QCOMPARE(state(*win, 2), quint8(0));
+    monitoring(*win, true);
+    QTRY_COMPARE(state(*win, 0), quint8(3));
+    QTRY_COMPARE(state(*win, 1), quint8(3));
+    QCOMPARE(state(*win, 2), quint8(0)); // excluded: never asked
+
+    for (const QString &a : {kLate1, kLate2}) {
+        QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 5").arg(a, Status)));
+        QVERIFY(m_sim.send(QStringLiteral("hold %1 on").arg(a)));
+    }
+    const qint64 held1 = m_sim.counter(kLate1, "held");
+    const qint64 held2 = m_sim.counter(kLate2, "held");
+    QVERIFY(round(*win));
+    QVERIFY(QTest::qWaitFor([&] { return m_sim.counter(kLate2, "held") > held2; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return m_sim.counter(kLate1, "held") > held1; }, 10000));
+    const QStringList rows = m_f.logRows();
+
+    // The second station is taken out of monitoring as the station menu does it.
+    win->a.map()->Get_Stantion(1)->Set_State(0);
+    QVERIFY(m_sim.send(QStringLiteral("hold %1 off").arg(kLate2)));
+    monitoring(*win, false);
+    QVERIFY(m_sim.send(QStringLiteral("hold %1 off").arg(kLate1)));
+    // Both answers have reached the socket and were read from it.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return m_sim.counter(kLate1, "held") == 0 && m_sim.counter(kLate2, "held") == 0 &&
+                   !win->a.stationSocket()->hasPendingDatagrams();
+        },
+        10000));
+    QCOMPARE(state(*win, 0), quint8(1));
+    QCOMPARE(state(*win, 1), quint8(0));
+    QCOMPARE(m_f.logRows(), rows + QStringList{logRow(1, QStringLiteral("Поздние"), "0x107", 0)});
+    for (const QString &a : {kLate1, kLate2})
+        QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 0").arg(a, Status)));
+}
+
+// A type whose parameters belong to no polled group: each round asks its first parameter, and
+// any answer makes the station work; coming back from no link is told with "?".
+void TestPolling::typeWithoutPolledParametersAsksItsFirst()
+{
+    const QString name = QStringLiteral("Шлюз");
+    QVERIFY(addMap(QStringLiteral("Шлюзы"), {station(name, Bare, kBare)}));
+    auto win = open(QStringLiteral("Шлюзы"), 1);
+    QVERIFY(win);
+    monitoring(*win, true);
+    QTRY_COMPARE(state(*win, 0), quint8(3));
+    QCOMPARE(win->a.paramCount().at(0), quint64(0));
+    QCOMPARE(m_f.logRows().size(), 1);
+
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 on").arg(kBare)));
+    const qint64 silenced = m_sim.counter(kBare, "silenced");
+    QVERIFY(round(*win));
+    QVERIFY(silencedReaches(kBare, silenced + 1));
+    QVERIFY(round(*win));
+    QCOMPARE(state(*win, 0), quint8(2));
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kBare)));
+    QVERIFY(silencedReaches(kBare, silenced + 2));
+    QVERIFY(round(*win, {0}));
+    QCOMPARE(state(*win, 0), quint8(3));
+    const QString id = kBare + QStringLiteral("?");
+    QCOMPARE(m_f.logRows().mid(1),
+             (QStringList{logRow(1, kBare, "0x401", 2), logRow(1, id, "0x401", 3)}));
+    QCOMPARE(events(*win, 1),
+             QStringList{event(name + QStringLiteral(" - ") + id, 0x401, 3, stateChange(name))});
+    monitoring(*win, false);
+}
+
+// Stations 0 and 256 of a big map keep their values apart: the first is faulty, the other works.
+void TestPolling::moreThan256StationsKeepTheirValuesApart()
+{
+    QVector<MapFixture::Station> stations;
+    for (int i = 0; i < kWideCount; ++i) {
+        stations << station(QStringLiteral("Станция %1").arg(i), Single, wideAddress(i),
+                            20 + 10 * (i % 300));
+    }
+    QSqlDatabase root = m_f.root();
+    root.transaction();
+    QVERIFY(addMap(QStringLiteral("Большая"), stations));
+    QVERIFY(root.commit());
+    QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 5").arg(wideAddress(0), Status)));
+    auto win = open(QStringLiteral("Большая"));
+    QVERIFY(win);
+    monitoring(*win, true);
+    for (int i = 0; i < kWideCount; ++i) {
+        QVERIFY2(QTest::qWaitFor([&] { return win->a.answered().at(i) == 1; }, 10000),
+                 qPrintable(QStringLiteral("station %1 answered=%2 stats %3").arg(i).arg(win->a.answered().at(i)).arg(m_sim.command("stats " + win->a.map()->Get_Stantion(i)->Get_IP1_Text()))));
+    }
+    QCOMPARE(state(*win, 0), quint8(4));
+    QCOMPARE(state(*win, 256), quint8(3));
+    QCOMPARE(state(*win, 257), quint8(3));
+    QCOMPARE(win->a.currentValues().value(PollEvaluation::valueKey(0, 0)), qint64(5));
+    QCOMPARE(win->a.currentValues().value(PollEvaluation::valueKey(0, 256)), qint64(0));
+    QCOMPARE(m_f.logRows().mid(1),
+             QStringList{logRow(1, oidIdentity(wideAddress(0), Status, 5, Single), "0x401", 4)});
+    QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 0").arg(wideAddress(0), Status)));
+    monitoring(*win, false);
+}
+
+// The socket-error box waits for nobody: one at a time, and the rounds go on under it.
+void TestPolling::socketErrorBoxDoesNotStopPolling()
+{
+    QVERIFY(addMap(QStringLiteral("Сокет"), {station(QStringLiteral("Станция С"), Radio, kA)}));
+    auto win = open(QStringLiteral("Сокет"));
+    QVERIFY(win);
+    win->w.SNMPSocketError(QAbstractSocket::NetworkError);
+    win->w.SNMPSocketError(QAbstractSocket::DatagramTooLargeError);
+    QList<QMessageBox *> boxes;
+    for (QMessageBox *b : win->w.findChildren<QMessageBox *>()) {
+        if (b->isVisible())
+            boxes << b;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0)->windowTitle(), QStringLiteral("Ошибка сокета"));
+    QCOMPARE(boxes.at(0)->text(),
+             QStringLiteral("Код ошибки") + QString::number(int(QAbstractSocket::NetworkError)));
+    monitoring(*win, true);
+    QTRY_COMPARE(state(*win, 0), quint8(3));
+    QVERIFY(boxes.at(0)->isVisible());
+    boxes.at(0)->button(QMessageBox::Ok)->click();
+    monitoring(*win, false);
+}
+
+// The poll timer runs the rounds by itself: an echo-judged station whose scanner is missing
+// loses its link after N rounds.
+void TestPolling::pollTimerDrivesTheRounds()
+{
+    QVERIFY(addMap(QStringLiteral("Таймер"), {station(QStringLiteral("Без эха"), Ping, kP1)}));
+    auto win = open(QStringLiteral("Таймер"), 2);
+    QVERIFY(win);
+    QTemporaryDir empty;
+    win->a.settings().location = empty.path();
+    win->a.settings().pollPeriod = 50;
+    QSignalSpy alarms(&win->w, &MainWindow::alarmSounded);
+    monitoring(*win, true);
+    QVERIFY(win->a.pollTimer()->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(state(*win, 0), quint8(2), 10000);
+    QCOMPARE(alarms.size(), 1);
+    monitoring(*win, false);
+    QVERIFY(!win->a.pollTimer()->isActive());
+}
+
+QTEST_MAIN(TestPolling)
+#include "tst_polling.moc"
