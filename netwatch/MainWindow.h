@@ -19,6 +19,8 @@
 #include "proto/OIDPrototipe.h"
 #include "proto/StationPrototype.h"
 
+#include "PollEvaluation.h"
+
 class QBoxLayout;
 class QCheckBox;
 class QCloseEvent;
@@ -231,7 +233,7 @@ private:
     bool takeStationDatagram(const QByteArray &datagram, quint32 sender);
     void stationReply(int index, StationPrototype &type, ProSNMP &reply);
     void snmpErrorStatus(int index, ProSNMP &reply, bool forStation, bool forWindow);
-    void evaluateStation(int index, StationPrototype &type);
+    void evaluateStation(int index, StationPrototype &type, const PollEvaluation::PollList &list);
 
     // ---- Form ----
     Ui::MainWindow *ui;
@@ -290,7 +292,7 @@ private:
     // Values of the poll lists by (position in the poll list, station index).
     QMap<quint64, qint64> m_currentValues;
     QMap<quint64, qint64> m_previousValues;
-    EchoProbe *m_echo = nullptr;              // echosweep runs of the rounds
+    EchoProbe *m_echo = nullptr;            // echosweep runs of the rounds
     QPointer<QMessageBox> m_socketErrorBox; // the one socket-error box shown at a time
 
     // ---- Properties and comments ----

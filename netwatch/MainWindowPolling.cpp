@@ -56,9 +56,11 @@ void MainWindow::Timer_State_Event()
 
     // Every round asks from a fresh socket, so replies to the previous round's requests that are
     // still under way are never taken for this round's.
+    // The old socket may be the sender of the signal whose slot opened a box this round runs
+    // under, so it goes once control is back in the event loop.
     if (SNMP_Socket) {
         SNMP_Socket->disconnect(this);
-        delete SNMP_Socket;
+        SNMP_Socket->deleteLater();
     }
     SNMP_Socket = new QUdpSocket(this);
     m_socketBound = SNMP_Socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_roundPort);
@@ -90,9 +92,8 @@ void MainWindow::Timer_State_Event()
             } else if (m_echo && m_echo->answered(address)) {
                 m_history[i] = quint16((m_history[i] * 2 + 1) & mask);
                 if (station.Get_State() != 3) {
-                    stationStateEvent(station, 1,
-                                      address + QStringLiteral("?pro=") + type->Get_Name(), 0x401,
-                                      3);
+                    stationStateEvent(
+                        station, 1, address + QStringLiteral("?pro=") + type->Get_Name(), 0x401, 3);
                     showStationState(i, 3, false);
                 }
             } else if (station.Get_State() != 2) {
@@ -108,8 +109,7 @@ void MainWindow::Timer_State_Event()
 
         const PollList list = PollList::of(*type, extended);
         m_paramCount[i] = quint64(list.count());
-        const OIDPrototipe first =
-            list.count() > 0 ? list.at(0) : type->Copy_Parameter(QString());
+        const OIDPrototipe first = list.count() > 0 ? list.at(0) : type->Copy_Parameter(QString());
 
         if (m_answered[i]) {
             m_history[i] = quint16((m_history[i] * 2 + 1) & mask);
@@ -147,11 +147,10 @@ void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
 {
     ++SNMP_Request_Counter;
     m_lastRequestId[index] = requestKey(SNMP_Request_Counter);
-    const QByteArray request =
-        ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
-                                   parameter.Get_Community(), SNMP_Request_Counter, 1);
-    SNMP_Socket->writeDatagram(request,
-                               QHostAddress(m_map->Get_Stantion(index)->Get_IP1_Text()),
+    const QByteArray request = ProSNMP::Build_Get_Request(
+        PollEvaluation::askedOid(parameter), parameter.Get_Community(), SNMP_Request_Counter, 1);
+    // The map holds the first octet in the lowest byte.
+    SNMP_Socket->writeDatagram(request, QHostAddress(qbswap(m_map->Get_Stantion(index)->Get_IP1())),
                                SNMP_Port);
 }
 
@@ -459,16 +458,15 @@ void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
         return;
     }
     m_lastRequestId[index] = 0;
-    evaluateStation(index, type);
+    evaluateStation(index, type, list);
 }
 
-void MainWindow::evaluateStation(int index, StationPrototype &type)
+void MainWindow::evaluateStation(int index, StationPrototype &type, const PollList &list)
 {
     QStantion &station = *m_map->Get_Stantion(index);
-    const PollList list = PollList::of(type, m_extendedRound == 2);
-    const PollEvaluation::Evaluation result = PollEvaluation::evaluate(
-        list, index, station.Get_State(), station.Get_IP1_Text(), type.Get_Name(),
-        m_currentValues, m_previousValues);
+    const PollEvaluation::Evaluation result =
+        PollEvaluation::evaluate(list, index, station.Get_State(), station.Get_IP1_Text(),
+                                 type.Get_Name(), m_currentValues, m_previousValues);
 
     for (const PollEvaluation::StateEntry &entry : result.entries) {
         stationStateEvent(station, 1, entry.identity, 0x401, entry.value);
@@ -505,12 +503,16 @@ void MainWindow::stationStateEvent(QStantion &station, uint type_obj, const QStr
 void MainWindow::showStationState(int index, quint8 state, bool alarm)
 {
     QStantion &station = *m_map->Get_Stantion(index);
-    if (station.Get_State() != state)
+    const bool changed = station.Get_State() != state;
+    if (changed)
         station.Set_State(state);
     if (alarm)
         Play_Alarm_Sound();
     if (station.Get_Pixmap_Item() && station.Get_Pixmap_Item()->isSelected())
         on_lstRVS_itemSelectionChanged();
+    // The picture shows the state: an unchanged state already has its picture.
+    if (!changed)
+        return;
     if (StationPrototype *type = prototypeOf(station))
         setStationPicture(station, *type);
 }

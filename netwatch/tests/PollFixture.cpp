@@ -29,9 +29,8 @@ QByteArray integer(qint64 value)
     for (int shift = 56; shift >= 0; shift -= 8)
         content.append(char((value >> shift) & 0xFF));
     // The shortest two's complement form.
-    while (content.size() > 1 &&
-           ((content.at(0) == 0 && !(content.at(1) & 0x80)) ||
-            (content.at(0) == char(0xFF) && (content.at(1) & 0x80))))
+    while (content.size() > 1 && ((content.at(0) == 0 && !(content.at(1) & 0x80)) ||
+                                  (content.at(0) == char(0xFF) && (content.at(1) & 0x80))))
         content.remove(0, 1);
     return tlv(0x02, content);
 }

@@ -16,8 +16,8 @@ const QString Community = QStringLiteral("kestrel");
 // The OIDs of the polled station type.
 const QString Status = QStringLiteral("1.3.6.1.4.1.99.1.0");    // state, mask 0x0F, flag 1
 const QString AlarmWord = QStringLiteral("1.3.6.1.4.1.99.2.0"); // state, mask 0x0F, flag 0
-const QString Mode = QStringLiteral("1.3.6.1.4.1.99.3.0");      // display: 1 "основной", 2 "резерв"
-const QString Extended = QStringLiteral("1.3.6.1.4.1.99.7.0");  // extended state, mask 0xF0
+const QString Mode = QStringLiteral("1.3.6.1.4.1.99.3.0"); // display: 1 "основной", 2 "резерв"
+const QString Extended = QStringLiteral("1.3.6.1.4.1.99.7.0"); // extended state, mask 0xF0
 
 // Station types: 3 polled by SNMP (the OIDs above), 7 polled for Status alone, 5 whose only
 // parameter belongs to a page of the parameter window, 200 judged by echo.
@@ -34,8 +34,7 @@ quint32 word(const QString &address);
 
 // A GetResponse (SNMPv2c) with one INTEGER binding and the given error-status and index.
 QByteArray response(qint32 requestId, const QString &oid, qint64 value,
-                    const QString &community = Community, int errorStatus = 0,
-                    int errorIndex = 0);
+                    const QString &community = Community, int errorStatus = 0, int errorIndex = 0);
 // The request-id of a GetRequest; false when the datagram is no GetRequest.
 bool requestId(const QByteArray &request, qint32 *id, QString *oid = nullptr);
 

@@ -39,7 +39,7 @@ const QString kFake2 = QStringLiteral("127.42.3.2"); // the test's own agent, on
 const QString kExt = QStringLiteral("127.42.4.1");   // extended rounds
 const QString kLate1 = QStringLiteral("127.42.5.1"); // late replies
 const QString kLate2 = QStringLiteral("127.42.5.2");
-const QString kBare = QStringLiteral("127.42.6.1"); // no polled parameter
+const QString kBare = QStringLiteral("127.42.6.1");  // no polled parameter
 const QString kWide = QStringLiteral("127.42.16.1"); // 258 stations from here
 constexpr int kWideCount = 258;
 
@@ -219,8 +219,7 @@ private:
 
     bool silencedReaches(const QString &address, qint64 count)
     {
-        return QTest::qWaitFor([&] { return m_sim.counter(address, "silenced") >= count; },
-                               10000);
+        return QTest::qWaitFor([&] { return m_sim.counter(address, "silenced") >= count; }, 10000);
     }
 
 private slots:
@@ -294,7 +293,8 @@ void TestPolling::stateSequenceWithLogAndEventRows()
         const QStringList before = m_f.logRows();
         const int rowsBefore = win->table->rowCount();
         const int alarmsBefore = alarms.size();
-        QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER %3").arg(kA, step.oid).arg(step.value)));
+        QVERIFY(
+            m_sim.send(QStringLiteral("set %1 %2 INTEGER %3").arg(kA, step.oid).arg(step.value)));
         QVERIFY(round(*win, {0}));
         QCOMPARE(state(*win, 0), step.state);
         QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(step.state));
@@ -303,8 +303,8 @@ void TestPolling::stateSequenceWithLogAndEventRows()
             const quint64 value = row.section(QLatin1Char('|'), 0, 0).toULongLong();
             const QString id = row.section(QLatin1Char('|'), 1);
             expectedLog << logRow(1, id, "0x401", value);
-            expectedEvents.prepend(event(name + QStringLiteral(" - ") + id, 0x401, value,
-                                         stateChange(name)));
+            expectedEvents.prepend(
+                event(name + QStringLiteral(" - ") + id, 0x401, value, stateChange(name)));
         }
         QCOMPARE(m_f.logRows(), expectedLog);
         QCOMPARE(win->table->rowCount(), rowsBefore + step.newRows.size());
@@ -325,8 +325,8 @@ void TestPolling::stateSequenceWithLogAndEventRows()
         QCOMPARE(state(*win, 0), silent < 3 ? quint8(3) : quint8(2));
     }
     QCOMPARE(m_f.logRows(), before + QStringList{logRow(1, kA, "0x401", 2)});
-    QCOMPARE(events(*win, 1), QStringList{event(name + QStringLiteral(" - ") + kA, 0x401, 2,
-                                                stateChange(name))});
+    QCOMPARE(events(*win, 1),
+             QStringList{event(name + QStringLiteral(" - ") + kA, 0x401, 2, stateChange(name))});
     QCOMPARE(alarms.size(), alarmsBefore + 1);
     QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(2));
 
@@ -387,24 +387,24 @@ void TestPolling::echoAnswersMatchWholeAddresses()
     QCOMPARE(win->a.history().at(0), quint16(2));
     const QString twelveId = kP12 + QStringLiteral("?pro=") + typeName(Ping);
     QCOMPARE(m_f.logRows().mid(1), QStringList{logRow(1, twelveId, "0x401", 3)});
-    QCOMPARE(events(*win, 1), QStringList{event(twelve + QStringLiteral(" - ") + twelveId, 0x401,
-                                                3, stateChange(twelve))});
+    QCOMPARE(events(*win, 1), QStringList{event(twelve + QStringLiteral(" - ") + twelveId, 0x401, 3,
+                                                stateChange(twelve))});
 
     QVERIFY(QTest::qWaitFor(echoDone, 10000));
     QVERIFY(round(*win));
     QCOMPARE(state(*win, 0), quint8(2));
     QCOMPARE(state(*win, 1), quint8(3));
     QCOMPARE(m_f.logRows().mid(2), QStringList{logRow(1, kP1, "0x401", 2)});
-    QCOMPARE(events(*win, 1), QStringList{event(one + QStringLiteral(" - ") + kP1, 0x401, 2,
-                                                stateChange(one))});
+    QCOMPARE(events(*win, 1),
+             QStringList{event(one + QStringLiteral(" - ") + kP1, 0x401, 2, stateChange(one))});
     QCOMPARE(alarms.size(), 1);
 
     // echosweep got the addresses as arguments, one round each.
     QVERIFY(QTest::qWaitFor(echoDone, 10000));
     QFile calls(m_location.filePath(QStringLiteral("calls")));
     QVERIFY(calls.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(calls.readAll()).split(QLatin1Char('\n'),
-                                                                        Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLatin1(calls.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString both = kP1 + QLatin1Char(' ') + kP12;
     QCOMPARE(lines, (QStringList{both, both, both}));
     calls.remove();
@@ -465,9 +465,10 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
     QUdpSocket agent2;
     QVERIFY2(agent2.bind(QHostAddress(kFake2), 161), qPrintable(agent2.errorString()));
 
-    QVERIFY(addMap(QStringLiteral("Агент"), {station(QStringLiteral("Первый"), Single, kFake, 100),
-                                             station(QStringLiteral("Второй"), Single, kFake, 300),
-                                             station(QStringLiteral("Третий"), Single, kFake2, 500)}));
+    QVERIFY(
+        addMap(QStringLiteral("Агент"), {station(QStringLiteral("Первый"), Single, kFake, 100),
+                                         station(QStringLiteral("Второй"), Single, kFake, 300),
+                                         station(QStringLiteral("Третий"), Single, kFake2, 500)}));
     auto win = open(QStringLiteral("Агент"));
     QVERIFY(win);
     monitoring(*win, true);
@@ -495,13 +496,13 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
                  qint64(bytes.size()));
     };
 
-    answer(agent, QByteArray::fromHex("3003020101"));          // cut short
-    answer(agent, QByteArray::fromHex("30820fff020101040765"));   // a length beyond the datagram
+    answer(agent, QByteArray::fromHex("3003020101"));           // cut short
+    answer(agent, QByteArray::fromHex("30820fff020101040765")); // a length beyond the datagram
     answer(agent, response(first, Status, 5).left(20));         // a valid start, cut off
     answer(otherPort, response(first, Status, 5));              // not from port 161
     answer(agent, response(first + 1000, Status, 5));           // nobody's request
     answer(agent, response(first, Status, 5, QStringLiteral("public"))); // another community
-    answer(agent, response(0, Status, 5));                      // id 0: nothing outstanding
+    answer(agent, response(0, Status, 5)); // id 0: nothing outstanding
     // The answers that count: the first station faulty, the second working.
     answer(agent, response(second, Status, 0));
     answer(agent, response(first, Status, 5));
@@ -509,8 +510,8 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
     QTRY_COMPARE(state(*win, 1), quint8(3));
     QCOMPARE(win->a.currentValues().value(PollEvaluation::valueKey(0, 0)), qint64(5));
     const QStringList rows = m_f.logRows();
-    QCOMPARE(rows.mid(1), QStringList{logRow(1, oidIdentity(kFake, Status, 5, Single), "0x401",
-                                             4)});
+    QCOMPARE(rows.mid(1),
+             QStringList{logRow(1, oidIdentity(kFake, Status, 5, Single), "0x401", 4)});
 
     // A second copy of the first station's answer, with another value: its request was answered.
     answer(agent, response(first, Status, 0));
@@ -531,7 +532,8 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
 // parameters (where the type has any), and only that round.
 void TestPolling::extendedRoundAsksTheExtendedParameters()
 {
-    QVERIFY(addMap(QStringLiteral("Расширенный"), {station(QStringLiteral("Станция Р"), Radio, kExt)}));
+    QVERIFY(
+        addMap(QStringLiteral("Расширенный"), {station(QStringLiteral("Станция Р"), Radio, kExt)}));
     auto win = open(QStringLiteral("Расширенный"));
     QVERIFY(win);
 
@@ -571,9 +573,10 @@ void TestPolling::extendedRoundAsksTheExtendedParameters()
 // switched off, change nothing.
 void TestPolling::lateRepliesChangeNothing()
 {
-    QVERIFY(addMap(QStringLiteral("Поздние"), {station(QStringLiteral("Поздняя 1"), Radio, kLate1, 100),
-                                               station(QStringLiteral("Поздняя 2"), Radio, kLate2, 300),
-                                               station(QStringLiteral("Выключенная"), Radio, kA, 500, 1)}));
+    QVERIFY(addMap(QStringLiteral("Поздние"),
+                   {station(QStringLiteral("Поздняя 1"), Radio, kLate1, 100),
+                    station(QStringLiteral("Поздняя 2"), Radio, kLate2, 300),
+                    station(QStringLiteral("Выключенная"), Radio, kA, 500, 1)}));
     auto win = open(QStringLiteral("Поздние"));
     QVERIFY(win);
     QCOMPARE(state(*win, 2), quint8(0));
@@ -661,7 +664,11 @@ void TestPolling::moreThan256StationsKeepTheirValuesApart()
     monitoring(*win, true);
     for (int i = 0; i < kWideCount; ++i) {
         QVERIFY2(QTest::qWaitFor([&] { return win->a.answered().at(i) == 1; }, 10000),
-                 qPrintable(QStringLiteral("station %1 answered=%2 stats %3").arg(i).arg(win->a.answered().at(i)).arg(m_sim.command("stats " + win->a.map()->Get_Stantion(i)->Get_IP1_Text()))));
+                 qPrintable(QStringLiteral("station %1 answered=%2 stats %3")
+                                .arg(i)
+                                .arg(win->a.answered().at(i))
+                                .arg(m_sim.command(
+                                    "stats " + win->a.map()->Get_Stantion(i)->Get_IP1_Text()))));
     }
     QCOMPARE(state(*win, 0), quint8(4));
     QCOMPARE(state(*win, 256), quint8(3));
