@@ -55,9 +55,9 @@ void MainWindow::Timer_State_Event()
     m_extendedRound = m_extendedRound == 1 ? 2 : 0;
 
     // Every round asks from a fresh socket, so replies to the previous round's requests that are
-    // still under way are never taken for this round's.
-    // The old socket may be the sender of the signal whose slot opened a box this round runs
-    // under, so it goes once control is back in the event loop.
+    // still under way are never taken for this round's. The old socket may be the sender of the
+    // signal whose slot opened a box this round runs under, so it goes once control is back in
+    // the event loop.
     if (SNMP_Socket) {
         SNMP_Socket->disconnect(this);
         SNMP_Socket->deleteLater();
