@@ -6,22 +6,22 @@
 #include "DemoLoader.h"
 #include "DemoNetwork.h"
 #include "DemoReport.h"
+#include "MapReader.h"
 #include "TestDatabase.h"
 
 #include "account/SettingsWords.h"
 #include "account/UserAccount.h"
 #include "db/DbConnection.h"
-#include "map/StationAddress.h"
+#include "map/QRVSMap.h"
 #include "platform/Registry.h"
 #include "startup/StationTypeCache.h"
 #include "startup/WorkConnection.h"
 #include "station/driver/StationSimProcess.h"
 
-#include <QDataStream>
-#include <QMessageBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -45,21 +45,6 @@ qint64 count(QSqlDatabase &db, const QString &statement)
     return q.value(0).toLongLong();
 }
 
-QVector<qint32> circleIds(const QByteArray &bytes)
-{
-    QVector<qint32> ids;
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_5_15);
-    qint32 n = 0;
-    in >> n;
-    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
-        qint32 id = 0;
-        in >> id;
-        ids << id;
-    }
-    return ids;
-}
-
 } // namespace
 
 class tst_DemoData : public QObject
@@ -80,8 +65,6 @@ private:
 
 void tst_DemoData::checkLoaded(QSqlDatabase &db, const demo::Installation &in)
 {
-    // Station types: rows B_P_0.. that the operator's start-up copies into the installation
-    // and reads back, as the monitor does before it opens a map.
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("select name_prog, vers from programms order by name_prog")));
     int rows = 0;
@@ -90,8 +73,13 @@ void tst_DemoData::checkLoaded(QSqlDatabase &db, const demo::Installation &in)
         QVERIFY(!q.value(1).toString().isEmpty());
     }
     QCOMPARE(rows, 3);
+    QCOMPARE(count(db, QStringLiteral("select count(*) from rvsmap")), 1);
+
+    // What the monitor opens, read as the operator through the monitor's own code: the station
+    // types its start-up copies into the installation, the map's list and the map.
     QTemporaryDir location;
     QVector<StationPrototype> types;
+    QRVSMap map;
     {
         WorkConnection connection(nullptr);
         connection.setAttempts(1, 0);
@@ -101,9 +89,23 @@ void tst_DemoData::checkLoaded(QSqlDatabase &db, const demo::Installation &in)
         QCOMPARE(refreshed.result, StationTypeCache::Written);
         QCOMPARE(refreshed.written, rows);
         StationTypeCache::load(location.path(), types);
+
+        QVERIFY(connection.reconnect(WorkConnection::Quiet));
+        QSqlQuery *list = connection.query();
+        QVERIFY(list->exec(QStringLiteral("select idrvsmap,namemap from rvsmap")));
+        while (list->next())
+            if (list->value(1).toString() == demo::mapName())
+                map.Set_Id(list->value(0).toInt());
+        list->finish();
+        QVERIFY2(map.Get_Id() != 0, "the operator does not see the demo map");
+        map.Set_Name(demo::mapName());
+        MapReader reader([&connection] { return connection.query(); });
+        QVERIFY2(reader.read(map), qPrintable(reader.errorText()));
+        QVERIFY(reader.hadMapRow());
         connection.database().close();
     }
     QSqlDatabase::removeDatabase(WorkConnection::connectionName());
+
     QCOMPARE(types.size(), rows);
     QMap<int, StationPrototype> byNumber;
     for (const StationPrototype &t : types) {
@@ -127,68 +129,40 @@ void tst_DemoData::checkLoaded(QSqlDatabase &db, const demo::Installation &in)
     QCOMPARE(polled.size(), 2);
     QCOMPARE(byNumber[demo::ConsoleType].Parameter_Count(), 0);
 
-    // The map with its background.
-    QVERIFY(q.prepare(QStringLiteral("select idrvsmap, image, imagevisible, widthmap, heightmap, "
-                                     "scale from rvsmap where namemap=?")));
-    q.addBindValue(demo::mapName());
-    QVERIFY(q.exec());
-    QVERIFY(q.next());
-    const uint mapId = q.value(0).toUInt();
-    QImage background;
-    {
-        QDataStream in(q.value(1).toByteArray());
-        in.setVersion(QDataStream::Qt_5_15);
-        in >> background;
-    }
-    QCOMPARE(background.size(), QSize(demo::MapWidth, demo::MapHeight));
-    QCOMPARE(q.value(2).toInt(), 1);
-    QCOMPARE(q.value(3).toUInt(), uint(demo::MapWidth));
-    QCOMPARE(q.value(4).toUInt(), uint(demo::MapHeight));
-    QCOMPARE(q.value(5).toUInt(), 100u);
-    QVERIFY(!q.next());
-    QCOMPARE(count(db, QStringLiteral("select count(*) from rvsmap")), 1);
+    QCOMPARE(map.Get_Background().size(), QSize(demo::MapWidth, demo::MapHeight));
+    QCOMPARE(map.Get_Image_Visible(), quint8(1));
+    QCOMPARE(map.Get_Width(), demo::MapWidth);
+    QCOMPARE(map.Get_Height(), demo::MapHeight);
+    QCOMPARE(map.Get_Scale(), 100);
+    QStringList circles;
+    for (int k = 0; k < map.Krug_Count(); ++k)
+        circles << map.Get_Krug(k)->Get_Name();
+    QCOMPARE(circles, demo::circles());
 
-    QMap<qint32, QString> circleNames;
-    QVERIFY(q.exec(QStringLiteral("select idkrug, namekrug, idrvsmap from krugrvs")));
-    while (q.next()) {
-        QCOMPARE(q.value(2).toUInt(), mapId);
-        circleNames.insert(q.value(0).toInt(), q.value(1).toString());
-    }
-    QCOMPARE(circleNames.values().size(), 3);
-    for (const QString &c : demo::circles())
-        QVERIFY(circleNames.values().contains(c));
-
-    // Stations as the monitor reads them: address word, signed type byte, circles, monitored.
+    // Every station monitored, of a known type, on its address, in its circles.
+    QCOMPARE(map.Stantion_Count(), demo::stations().size());
     QSet<qint64> uids;
-    QVERIFY(q.exec(QStringLiteral("select uid, namest, idrvsmap, kruglist, idtypest, ip1, "
-                                  "dismonitor, xcoordst, ycoordst from station order by uid")));
-    int i = 0;
-    while (q.next()) {
-        QVERIFY(i < demo::stations().size());
-        const demo::Station &s = demo::stations().at(i++);
-        uids << q.value(0).toLongLong();
-        QCOMPARE(q.value(1).toString(), s.name);
-        QCOMPARE(q.value(2).toUInt(), mapId);
-        QStringList circles;
-        for (qint32 id : circleIds(q.value(3).toByteArray()))
-            circles << circleNames.value(id);
-        QCOMPARE(circles, s.circles);
-        QVERIFY(byNumber.contains(qint8(q.value(4).toUInt() & 0xFF)));
-        QCOMPARE(StationAddress::toText(q.value(5).toUInt()), s.address);
-        QCOMPARE(q.value(6).toInt(), 0);
-        QCOMPARE(QPoint(q.value(7).toInt(), q.value(8).toInt()), s.position);
+    for (int i = 0; i < map.Stantion_Count(); ++i) {
+        const QStantion *station = map.Get_Stantion(i);
+        const demo::Station &s = demo::stations().at(i);
+        uids << station->Get_Uid();
+        QCOMPARE(station->Get_Name(), s.name);
+        QCOMPARE(station->Get_Type(), s.type);
+        QVERIFY(byNumber.contains(station->Get_Type()));
+        QCOMPARE(station->Get_IP1_Text(), s.address);
+        QCOMPARE(station->Get_Dis_Monitor(), quint8(0));
+        QCOMPARE(station->Get_State(), quint8(demo::Waiting));
+        QCOMPARE(station->Get_Pos(), s.position);
+        QStringList stationCircles;
+        for (const QKrug *krug : station->Get_Krug_List())
+            stationCircles << krug->Get_Name();
+        QCOMPARE(stationCircles, s.circles);
     }
-    QCOMPARE(i, demo::stations().size());
-
-    QVERIFY(q.exec(QStringLiteral("select idrvsmap, idstation1, idstation2 from soedst")));
-    int links = 0;
-    while (q.next()) {
-        ++links;
-        QCOMPARE(q.value(0).toUInt(), mapId);
-        QVERIFY(uids.contains(q.value(1).toLongLong()));
-        QVERIFY(uids.contains(q.value(2).toLongLong()));
+    QCOMPARE(map.Soed_Count(), demo::links().size());
+    for (int i = 0; i < map.Soed_Count(); ++i) {
+        QVERIFY(uids.contains(map.Get_Soed(i)->Get_Stantion1()));
+        QVERIFY(uids.contains(map.Get_Soed(i)->Get_Stantion2()));
     }
-    QCOMPARE(links, demo::links().size());
 
     QCOMPARE(count(db, QStringLiteral("select count(*) from rvsusers")), 1);
     QVERIFY(q.prepare(QStringLiteral("select user_right, lastP from rvsusers where login_user=?")));
