@@ -103,8 +103,11 @@ QVector<StationVerdict> Report::verdicts(const QDateTime &now) const
             v.state = Waiting;
             v.note = QStringLiteral("not judged yet");
         } else {
+            // The monitor logs no row for a first answer without a fault, and would have
+            // logged a fault or a lost link by now.
             v.state = Working;
-            v.note = QStringLiteral("answers every round without a fault");
+            v.note = QStringLiteral("no change logged in %1 s of monitoring")
+                         .arg(m_monitoringOn.secsTo(now));
         }
         v.asExpected = v.state == expectedState(s.behaviour);
         out << v;
