@@ -80,13 +80,13 @@ bool WorkConnection::reconnect(Report report)
     }
     m_busy = false;
     if (!opened && report == ReportFailure && !m_quitting)
-        reportFailure();
+        reportFailure(m_errorText);
     return opened;
 }
 
-void WorkConnection::reportFailure()
+void WorkConnection::reportFailure(const QString &errorText)
 {
-    const QString text = QStringLiteral("Ошибка соединения с сервером. ") + m_errorText;
+    const QString text = QStringLiteral("Ошибка соединения с сервером. ") + errorText;
     if (m_box) {
         m_box->setText(text);
         return;

@@ -62,9 +62,13 @@ public:
     // The report of the last failure, while it is shown.
     QMessageBox *failureBox() const { return m_box; }
 
+    // Reports a failure of the connection in the server's words: a statement that failed on it,
+    // or the last attempt to open it. Shown in the box described above, or written into the one
+    // that is still open.
+    void reportFailure(const QString &errorText);
+
 private:
     bool attempt();
-    void reportFailure();
 
     QWidget *m_window;
     bool m_configured = false;
