@@ -212,6 +212,14 @@ private:
     // The loaded station type of a station, or null when its type is unknown.
     StationPrototype *prototypeOf(const QStantion &station);
 
+    // Station menus and started programs.
+    void selectStation(QStantion *station);
+    void showStationMenu(QStantion *station, bool fromMap, const QPoint &at);
+
+    // Properties and comments.
+    void editComment(QStantion *station);
+    void reportCommentFailure(const QString &error);
+
     // Tool bar and map view.
     void setUpMapView();
     void buildToolBar();

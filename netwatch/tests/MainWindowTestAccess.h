@@ -46,6 +46,18 @@ public:
     qint32 requestCounter() const { return m_w.SNMP_Request_Counter; }
     EchoProbe *echo() const { return m_w.m_echo; }
 
+    // Station menus, properties and comments.
+    UserAccount &user() { return m_w.m_user; }
+    QString login() const { return m_w.m_login; }
+    bool &monitoringFlag() { return m_w.m_monitoring; }
+    bool &socketBound() { return m_w.m_socketBound; }
+    QMap<quint64, qint64> &currentValues() { return m_w.m_currentValues; }
+    QTimer *commentTimer() const { return m_w.m_commentTimer; }
+    QString menuAddress() const { return m_w.MenuForm_Address; }
+    const StationPrototype *menuType() const { return m_w.MenuForm_Prototype; }
+    int menuPage() const { return m_w.MenuForm_Group; }
+    StartupSequence *startup() const { return m_w.m_startup; }
+
 private:
     MainWindow &m_w;
 };
