@@ -2,12 +2,15 @@
 
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
+#include "ModalAnswerer.h"
 
 #include "proto/PrototipeFile.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDataStream>
 #include <QPainter>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -235,4 +238,16 @@ bool MapFixture::prepare(MainWindow &w)
         return false;
     }
     return clearLog();
+}
+
+void MapFixture::chooseMap(ModalAnswerer &answerer, const QString &name)
+{
+    answerer.answerWith([name](QWidget *dialog) {
+        auto *combo = dialog->findChild<QComboBox *>();
+        combo->setCurrentIndex(combo->findText(name));
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("Открыть"))
+                b->click();
+        }
+    });
 }

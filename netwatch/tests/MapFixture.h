@@ -12,6 +12,7 @@
 #include "proto/StationPrototype.h"
 
 class MainWindow;
+class ModalAnswerer;
 class QSqlQuery;
 
 // Maps in a database of their own for the monitor's map tests, and a monitor window that is
@@ -76,6 +77,9 @@ public:
     // Starts `w` as the fixture's operator and waits until its start-up has run to the end;
     // the rows the start-up logged are removed.
     bool prepare(MainWindow &w);
+
+    // Answers the next map choice dialog with the map `name` and "Открыть".
+    static void chooseMap(ModalAnswerer &answerer, const QString &name);
 
     // The QDataStream form of an image, as the map editor stores a background.
     static QByteArray imageBlob(const QImage &image);

@@ -118,14 +118,7 @@ private slots:
         m_a = std::make_unique<MainWindowTestAccess>(*m_w);
         QVERIFY(m_f.prepare(*m_w));
         ModalAnswerer answerer;
-        answerer.answerWith([](QWidget *dialog) {
-            auto *combo = dialog->findChild<QComboBox *>();
-            combo->setCurrentIndex(combo->findText(kMap));
-            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-                if (b->text() == QStringLiteral("Открыть"))
-                    b->click();
-            }
-        });
+        MapFixture::chooseMap(answerer, kMap);
         answerer.answerMessageBox(QMessageBox::Ok); // station 5's type is unknown
         child<QAction>("MAP_Open")->trigger();
         QVERIFY(m_a->mapOpen());

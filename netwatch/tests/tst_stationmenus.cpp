@@ -307,14 +307,7 @@ private slots:
         m_a->user().Set_Rights_Mask(0x6F);
 
         ModalAnswerer answerer;
-        answerer.answerWith([](QWidget *dialog) {
-            auto *combo = dialog->findChild<QComboBox *>();
-            combo->setCurrentIndex(combo->findText(kMap));
-            for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-                if (b->text() == QStringLiteral("Открыть"))
-                    b->click();
-            }
-        });
+        MapFixture::chooseMap(answerer, kMap);
         // Earlier cases changed comments in the database.
         QVERIFY(
             m_f.exec(QStringLiteral("update station set comments=concat('Примечание: ', namest)")));
