@@ -17,7 +17,7 @@
 #include <sys/resource.h>
 
 // The pieces of the start-up that need no database server.
-class TestStartupPieces : public QObject
+class TestStartupSteps : public QObject
 {
     Q_OBJECT
 private:
@@ -242,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartupPieces)
-#include "tst_startuppieces.moc"
+QTEST_MAIN(TestStartupSteps)
+#include "tst_startupsteps.moc"
