@@ -36,6 +36,14 @@ quint64 requestKey(qint32 requestId)
     return quint64(quint32(requestId));
 }
 
+// The counter runs round after 2^32 requests, which a big map reaches within months. 0 would
+// read as "nothing outstanding" and its answer be dropped, so it is never given.
+qint32 nextRequestId(qint32 counter)
+{
+    const quint32 next = quint32(counter) + 1;
+    return qint32(next == 0 ? 1 : next);
+}
+
 } // namespace
 
 // ---- Polling rounds ----
@@ -145,7 +153,7 @@ void MainWindow::Timer_State_Event()
 
 void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
 {
-    ++SNMP_Request_Counter;
+    SNMP_Request_Counter = nextRequestId(SNMP_Request_Counter);
     m_lastRequestId[index] = requestKey(SNMP_Request_Counter);
     const QByteArray request = ProSNMP::Build_Get_Request(
         PollEvaluation::askedOid(parameter), parameter.Get_Community(), SNMP_Request_Counter, 1);

@@ -23,6 +23,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace PollFixture;
@@ -40,6 +41,7 @@ const QString kExt = QStringLiteral("127.42.4.1");   // extended rounds
 const QString kLate1 = QStringLiteral("127.42.5.1"); // late replies
 const QString kLate2 = QStringLiteral("127.42.5.2");
 const QString kBare = QStringLiteral("127.42.6.1");  // no polled parameter
+const QString kWrap = QStringLiteral("127.42.7.1");  // request ids running round
 const QString kWide = QStringLiteral("127.42.16.1"); // 258 stations from here
 constexpr int kWideCount = 258;
 
@@ -91,6 +93,7 @@ QByteArray scenario()
         radio(kLate1, 0, 15, 1, 0),
         radio(kLate2, 0, 15, 1, 0),
         radio(kBare, 0, 15, 1, 0),
+        radio(kWrap, 0, 15, 1, 0),
         QStringLiteral("{\"address\":\"%1\",\"count\":%2,\"values\":{\"%3\":0}}")
             .arg(kWide)
             .arg(kWideCount)
@@ -232,6 +235,8 @@ private slots:
     void extendedRoundAsksTheExtendedParameters();
     void lateRepliesChangeNothing();
     void typeWithoutPolledParametersAsksItsFirst();
+    void requestIdsRunRound_data();
+    void requestIdsRunRound();
     void moreThan256StationsKeepTheirValuesApart();
     void socketErrorBoxDoesNotStopPolling();
     void pollTimerDrivesTheRounds();
@@ -643,6 +648,34 @@ void TestPolling::typeWithoutPolledParametersAsksItsFirst()
              (QStringList{logRow(1, kBare, "0x401", 2), logRow(1, id, "0x401", 3)}));
     QCOMPARE(events(*win, 1),
              QStringList{event(name + QStringLiteral(" - ") + id, 0x401, 3, stateChange(name))});
+    monitoring(*win, false);
+}
+
+void TestPolling::requestIdsRunRound_data()
+{
+    QTest::addColumn<qint32>("counter");
+    QTest::addColumn<qint32>("first"); // the id of the round's first request
+    QTest::newRow("past the largest")
+        << std::numeric_limits<qint32>::max() << std::numeric_limits<qint32>::min();
+    QTest::newRow("0 is never given") << qint32(-1) << qint32(1);
+}
+
+// The request counter runs round without a fault, and never asks with id 0 (which stands for
+// "nothing outstanding"): the station's answers to every request still count.
+void TestPolling::requestIdsRunRound()
+{
+    QFETCH(qint32, counter);
+    QFETCH(qint32, first);
+    const QString map = QStringLiteral("Счётчик %1").arg(QTest::currentDataTag());
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция Ч"), Radio, kWrap)}));
+    auto win = open(map);
+    QVERIFY(win);
+    win->a.requestCounter() = counter;
+    monitoring(*win, true);
+    QVERIFY(QTest::qWaitFor([&] { return win->a.answered().at(0) == 1; }, 10000));
+    QCOMPARE(state(*win, 0), quint8(3));
+    const qint64 asked = qint64(win->a.paramCount().at(0));
+    QCOMPARE(win->a.requestCounter(), qint32(qint64(first) + asked - 1));
     monitoring(*win, false);
 }
 
