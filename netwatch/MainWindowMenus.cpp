@@ -170,14 +170,17 @@ void MainWindow::showStationMenu(QStantion *station, bool fromMap, const QPoint 
 
 // Only the open map changes; its stored `dismonitor` is read again when the map is opened. A
 // selected station's properties are rebuilt once state and flag have both changed, so they never
-// show the one without the other.
+// show the one without the other. The properties describe the station of the selected list entry,
+// which a right click in the list selects without its picture, so either selection counts.
 void MainWindow::En_Din_Monitoring_Stantion(QStantion *station, bool include)
 {
     if (!m_mapOpen || !station)
         return;
     const QString address = station->Get_IP1_Text();
     const QString row = station->Get_Name() + QStringLiteral(" - ") + address;
-    const bool selected = station->Get_Pixmap_Item() && station->Get_Pixmap_Item()->isSelected();
+    const bool selected =
+        (station->Get_Pixmap_Item() && station->Get_Pixmap_Item()->isSelected()) ||
+        (station->Get_List_Item() && station->Get_List_Item()->isSelected());
     if (include) {
         if (station->Get_State() != 1) {
             logEvent(1, address, 0x401, 1, QString());

@@ -465,6 +465,20 @@ private slots:
                  MapFixture::pictureSize(MapFixture::TypeStation, 1));
         QCOMPARE(logRows(), (QStringList{"1|10.1.1.5|0x401|1|", "1|10.1.1.5|0x402|0|"}));
 
+        // From the list while another station's picture is selected: the properties describe
+        // the list's station, so they follow its change too.
+        st->Get_Pixmap_Item()->setSelected(false);
+        station(1)->Get_Pixmap_Item()->setSelected(true);
+        answerer.pickMenuAction(kExclude);
+        listMenu(0);
+        QVERIFY(!st->Get_Pixmap_Item()->isSelected());
+        QCOMPARE(st->Get_State(), quint8(0));
+        QCOMPARE(propertyLines().value(4), QStringLiteral("Мониторинг отключен"));
+        answerer.pickMenuAction(kInclude);
+        listMenu(0);
+        QCOMPARE(st->Get_State(), quint8(1));
+        QCOMPARE(propertyLines().value(4), QStringLiteral("Мониторинг включен"));
+
         // Including a station that already waits writes no change of state.
         QVERIFY(m_f.clearLog());
         m_w->En_Din_Monitoring_Stantion(st, true);
