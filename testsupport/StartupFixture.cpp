@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QVariant>
 
 StartupFixture::StartupFixture(const QString &tag) : m_db(tag) {}
@@ -146,4 +147,22 @@ QByteArray StartupFixture::readFile(const QString &name) const
 {
     QFile f(m_location->filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void StartupTestCase::initTestCase()
+{
+    f = std::make_unique<StartupFixture>(m_tag);
+    QString error;
+    QVERIFY2(f->setUp(&error), qPrintable(error));
+}
+
+void StartupTestCase::cleanupTestCase()
+{
+    f.reset();
+}
+
+void StartupTestCase::init()
+{
+    QString error;
+    QVERIFY2(f->reset(&error), qPrintable(error));
 }

@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -67,4 +68,24 @@ private:
     FreshRegistry m_registryFiles;
     QString m_registry;
     QStringList m_accounts;
+};
+
+// The test object of a start-up test: one fixture for the whole program (made and set up in
+// initTestCase, dropped in cleanupTestCase) and reset before every case. A test that does more in
+// init() calls StartupTestCase::init() first.
+class StartupTestCase : public QObject
+{
+    Q_OBJECT
+protected:
+    explicit StartupTestCase(const QString &tag) : m_tag(tag) {}
+
+    std::unique_ptr<StartupFixture> f;
+
+protected slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+private:
+    QString m_tag;
 };

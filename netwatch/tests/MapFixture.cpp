@@ -4,6 +4,7 @@
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
 
+#include "map/QRVSMap.h"
 #include "proto/PrototipeFile.h"
 
 #include <QBuffer>
@@ -250,4 +251,9 @@ void MapFixture::chooseMap(ModalAnswerer &answerer, const QString &name)
                 b->click();
         }
     });
+}
+
+QStantion *MapWindowTest::station(int i)
+{
+    return m_a->map()->Get_Stantion(i);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "MainWindowTestAccess.h"
 #include "StartupFixture.h"
 
 #include <QImage>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -11,9 +13,9 @@
 
 #include "proto/StationPrototype.h"
 
-class MainWindow;
 class ModalAnswerer;
 class QSqlQuery;
+class QStantion;
 
 // Maps in a database of their own for the monitor's map tests, and a monitor window that is
 // ready to open them: started as an operator with the right "Мониторинг" starts it, so its
@@ -89,4 +91,22 @@ private:
 
     StartupFixture m_startup;
     QString m_login;
+};
+
+// The test object of a test that works on one monitor window at a time (made in init, dropped in
+// cleanup): the window, the access to its inside, and lookups of its children and of the stations
+// of its open map.
+class MapWindowTest : public QObject
+{
+    Q_OBJECT
+protected:
+    std::unique_ptr<MainWindow> m_w;
+    std::unique_ptr<MainWindowTestAccess> m_a;
+
+    template <typename T> T *child(const char *name)
+    {
+        return m_w->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    QStantion *station(int i);
 };

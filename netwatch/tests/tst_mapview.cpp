@@ -29,21 +29,12 @@ const QString kOnly = QStringLiteral("Только выделенный круг
 
 // Stations of the map, in map order: 1 in circle A, 2 in A and B, 3 in B, 4 in none, 5 in A of a
 // type that is not loaded (not drawn). Links 1-2, 2-3, 3-4, 1-4 and 1-5 (never drawn).
-class TestMapView : public QObject
+class TestMapView : public MapWindowTest
 {
     Q_OBJECT
 
 private:
     MapFixture m_f{QStringLiteral("mapview")};
-    std::unique_ptr<MainWindow> m_w;
-    std::unique_ptr<MainWindowTestAccess> m_a;
-
-    template <typename T> T *child(const char *name)
-    {
-        return m_w->findChild<T *>(QString::fromLatin1(name));
-    }
-
-    QStantion *station(int i) { return m_a->map()->Get_Stantion(i); }
 
     // "1 2 4": the drawn stations whose picture and name label are shown.
     QString shownStations()

@@ -72,12 +72,13 @@ QByteArray protoFile(const QString &name)
 
 // The monitor's start-up against a database of its own on the private server: the shared
 // sequence with the monitor's values, then the monitor's own steps.
-class TestNetwatchStartup : public QObject
+class TestNetwatchStartup : public StartupTestCase
 {
     Q_OBJECT
-private:
-    std::unique_ptr<StartupFixture> f;
+public:
+    TestNetwatchStartup() : StartupTestCase(QStringLiteral("netwatch")) {}
 
+private:
     template <typename T> static T *child(QWidget &w, const char *name)
     {
         return w.findChild<T *>(QString::fromLatin1(name));
@@ -90,21 +91,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        f = std::make_unique<StartupFixture>(QStringLiteral("netwatch"));
-        QString error;
-        QVERIFY2(f->setUp(&error), qPrintable(error));
-    }
-
-    void cleanupTestCase() { f.reset(); }
-
-    void init()
-    {
-        QString error;
-        QVERIFY2(f->reset(&error), qPrintable(error));
-    }
-
     void completeStart()
     {
         const QString login = f->addUser(password, 1u << 0, 3);

@@ -131,22 +131,13 @@ QVector<StationPrototype> stationTypes()
 
 // Stations of the map, in map order: 0 a station of the state-polled type, 1 a repeater (a type
 // without parameters), 2 a station that is stored as excluded from monitoring.
-class TestStationMenus : public QObject
+class TestStationMenus : public MapWindowTest
 {
     Q_OBJECT
 
 private:
     MapFixture m_f{QStringLiteral("stationmenus")};
     std::unique_ptr<QTemporaryDir> m_location;
-    std::unique_ptr<MainWindow> m_w;
-    std::unique_ptr<MainWindowTestAccess> m_a;
-
-    template <typename T> T *child(const char *name)
-    {
-        return m_w->findChild<T *>(QString::fromLatin1(name));
-    }
-
-    QStantion *station(int i) { return m_a->map()->Get_Stantion(i); }
     QListWidget *stationList() { return child<QListWidget>("lstRVS"); }
 
     // The log rows without the user column.

@@ -52,11 +52,13 @@ QByteArray protoFile(const QString &name)
 } // namespace
 
 // The start-up against a database of its own on the private server.
-class TestStartupSequence : public QObject
+class TestStartupSequence : public StartupTestCase
 {
     Q_OBJECT
+public:
+    TestStartupSequence() : StartupTestCase(QStringLiteral("startup")) {}
+
 private:
-    std::unique_ptr<StartupFixture> f;
     std::unique_ptr<QMainWindow> window;
 
     StartupOptions options() const
@@ -78,19 +80,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        f = std::make_unique<StartupFixture>(QStringLiteral("startup"));
-        QString error;
-        QVERIFY2(f->setUp(&error), qPrintable(error));
-    }
-
-    void cleanupTestCase() { f.reset(); }
-
     void init()
     {
-        QString error;
-        QVERIFY2(f->reset(&error), qPrintable(error));
+        StartupTestCase::init();
         window = std::make_unique<QMainWindow>();
     }
 
