@@ -2,12 +2,14 @@
 
 #include "db/DbAccounts.h"
 #include "platform/Registry.h"
+#include "proto/PrototipeFile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
 
@@ -165,4 +167,22 @@ void StartupTestCase::init()
 {
     QString error;
     QVERIFY2(f->reset(&error), qPrintable(error));
+}
+
+QByteArray StartupFixture::protoFile(const QVector<StationPrototype> &types)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("types.proto"));
+    if (PrototipeFile().Write_Proto_Files(types, path, false) != 0)
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray StartupFixture::protoFile(int typeNumber, const QString &name)
+{
+    StationPrototype type;
+    type.Set_Type_Number(typeNumber);
+    type.Set_Name(name);
+    return protoFile(QVector<StationPrototype>{type});
 }

@@ -2,12 +2,14 @@
 
 #include "FreshRegistry.h"
 #include "TestDatabase.h"
+#include "proto/StationPrototype.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 #include <memory>
 
 // What a test of a program's start-up needs around it: a database of its own with the account
@@ -61,6 +63,11 @@ public:
     // A freshen that writes its arguments, one per line, to "freshen.args" beside itself.
     bool writeFreshenStub();
     QByteArray readFile(const QString &name) const;
+
+    // The bytes of a station-type file holding `types`, or of one holding a single type of that
+    // number and name; empty when it could not be written.
+    static QByteArray protoFile(const QVector<StationPrototype> &types);
+    static QByteArray protoFile(int typeNumber, const QString &name);
 
 private:
     TestDatabase m_db;

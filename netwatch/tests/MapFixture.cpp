@@ -20,17 +20,6 @@
 namespace {
 const QString kPassword = QStringLiteral("Карты-42 map");
 
-// One station type as the map editor's installation serves it from `programms`.
-QByteArray protoFile(const StationPrototype &type)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("type.proto"));
-    if (PrototipeFile().Write_Proto_Files({type}, path, false) != 0)
-        return QByteArray();
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QImage filled(const QSize &size, const QColor &colour)
 {
     QImage image(size, QImage::Format_ARGB32);
@@ -103,7 +92,7 @@ bool MapFixture::setUp(QString *error)
     }
     const QVector<StationPrototype> types = stationTypes();
     for (int i = 0; i < types.size(); ++i) {
-        const QByteArray file = protoFile(types.at(i));
+        const QByteArray file = StartupFixture::protoFile({types.at(i)});
         if (file.isEmpty() ||
             !m_startup.addProgram(QStringLiteral("B_P_%1").arg(i), QStringLiteral("1"), file)) {
             *error = QStringLiteral("the station types could not be stored");

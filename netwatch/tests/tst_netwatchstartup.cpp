@@ -55,19 +55,6 @@ QStringList toolBarContents(QToolBar *bar)
     return out;
 }
 
-// A station-type file with one type.
-QByteArray protoFile(const QString &name)
-{
-    StationPrototype p;
-    p.Set_Type_Number(3);
-    p.Set_Name(name);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.proto"));
-    if (PrototipeFile().Write_Proto_Files({p}, path, false) != 0)
-        return QByteArray();
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 } // namespace
 
 // The monitor's start-up against a database of its own on the private server: the shared
@@ -95,7 +82,7 @@ private slots:
     {
         const QString login = f->addUser(password, 1u << 0, 3);
         QVERIFY(f->addProgram(QStringLiteral("B_P_0"), QStringLiteral("1"),
-                              protoFile(QStringLiteral("РС-46М"))));
+                              StartupFixture::protoFile(3, QStringLiteral("РС-46М"))));
         {
             auto w = std::make_unique<MainWindow>();
             w->Set_Login(login);

@@ -35,20 +35,6 @@ std::function<void(QWidget *)> typeLogin(const QString &login, const QString &pa
     };
 }
 
-// A station-type file holding one type.
-QByteArray protoFile(const QString &name)
-{
-    StationPrototype p;
-    p.Set_Type_Number(10);
-    p.Set_Name(name);
-    const QVector<StationPrototype> types{p};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.proto"));
-    if (PrototipeFile().Write_Proto_Files(types, path, false) != 0)
-        return QByteArray();
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 } // namespace
 
 // The start-up against a database of its own on the private server.
@@ -226,8 +212,8 @@ private slots:
 
     void stationTypeCache()
     {
-        const QByteArray first = protoFile(QStringLiteral("РС-46М"));
-        const QByteArray second = protoFile(QStringLiteral("Ретранслятор"));
+        const QByteArray first = StartupFixture::protoFile(10, QStringLiteral("РС-46М"));
+        const QByteArray second = StartupFixture::protoFile(10, QStringLiteral("Ретранслятор"));
         QByteArray large(300000, '\0');
         for (int i = 0; i < large.size(); ++i)
             large[i] = char(i % 251);
