@@ -11,13 +11,42 @@ function(zelkon_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# zelkon_claim_address_block(<test> <block>): <test> binds station addresses 127.<block>.x.y
+# (on port 161, beside every other test). Two tests with one block would take each other's
+# datagrams now and then, so the second claim stops the configuration, naming both.
+function(zelkon_claim_address_block test block)
+  if(NOT block MATCHES "^[0-9]+$" OR block LESS 1 OR block GREATER 255)
+    message(FATAL_ERROR "zelkon_add_test: ${test} declares the address block \"${block}\"; "
+                        "a block is the second octet of 127.x.y.z, 1 to 255")
+  endif()
+  # 1 and 01 are one block.
+  math(EXPR block "${block}")
+  get_property(holder GLOBAL PROPERTY ZELKON_ADDRESS_BLOCK_${block})
+  if(holder AND NOT holder STREQUAL test)
+    message(FATAL_ERROR "zelkon_add_test: ${holder} and ${test} both declare the address block "
+                        "127.${block}; give one of them a block of its own")
+  endif()
+  set_property(GLOBAL PROPERTY ZELKON_ADDRESS_BLOCK_${block} ${test})
+endfunction()
+
 # zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
-#                 [LEAKS])
+#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS])
 # One Qt Test executable registered with CTest. Every test runs offscreen. LEAKS turns leak
 # detection on for tests whose code never touches Qt's or the database client's own
-# long-lived allocations.
+# long-lived allocations. ADDRESS_BLOCK x gives the test the station addresses 127.x.y.z, which
+# no other test may declare; the test reads them through testsupport/TestAddresses.
+# LOGGER: the test grants the event-log account `logger` INSERT on its own database and writes
+# through it; the account then exists before the test starts (the fixture zelkon_logger), and
+# such tests run side by side. A test that changes `logger` itself runs on a private server of
+# its own (testsupport/PrivateServer) and needs neither.
 function(zelkon_add_test name)
-  cmake_parse_arguments(T "LEAKS" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS;ENV" ${ARGN})
+  cmake_parse_arguments(T "LEAKS;LOGGER" "TIMEOUT;ADDRESS_BLOCK" "SOURCES;LIBS;LABELS;LOCKS;ENV"
+                        ${ARGN})
+  if(DEFINED T_ADDRESS_BLOCK)
+    zelkon_claim_address_block(${name} "${T_ADDRESS_BLOCK}")
+    math(EXPR block "${T_ADDRESS_BLOCK}")
+    list(APPEND T_ENV "ZELKON_ADDRESS_BLOCK=127.${block}")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
@@ -43,6 +72,9 @@ function(zelkon_add_test name)
     LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+  if(T_LOGGER)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED zelkon_logger)
   endif()
 endfunction()
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 // What a test of a program's start-up needs around it: a database of its own with the account
-// `logger` allowed to write its log (declare the CTest lock "logger"), a registry whose group
+// `logger` allowed to write its log (declare LOGGER in zelkon_add_test), a registry whose group
 // "Zelkon" points at the database (iphost, namebd) and at an installation folder of the test's
 // own (Location), users with server accounts and `rvsusers` rows, rows of `programms`, and small
 // stand-ins for the programs a start-up runs (hostpick, freshen).

@@ -33,6 +33,16 @@ bool exec(QSqlQuery &query, const QString &statement, QString *error)
     return false;
 }
 
+// Never changes an existing account: the tests beside this one write through it.
+bool createLoggerIfMissing(const QSqlDatabase &server, QString *error)
+{
+    QSqlQuery query(server);
+    return exec(query,
+                QStringLiteral("CREATE USER IF NOT EXISTS logger IDENTIFIED BY ") +
+                    DbAccounts::quoted(server, DbConnection::loggerPassword()),
+                error);
+}
+
 } // namespace
 
 TestDatabase::TestDatabase(const QString &tag)
@@ -131,12 +141,9 @@ bool TestDatabase::grantLogger(QString *error)
         *error = db.lastError().text();
         return false;
     }
-    QSqlQuery query(db);
-    if (!exec(query,
-              QStringLiteral("CREATE USER IF NOT EXISTS logger IDENTIFIED BY ") +
-                  DbAccounts::quoted(db, DbConnection::loggerPassword()),
-              error))
+    if (!createLoggerIfMissing(db, error))
         return false;
+    QSqlQuery query(db);
     if (!exec(query,
               QStringLiteral("GRANT INSERT ON %1.log_work TO logger")
                   .arg(DbAccounts::quotedName(m_name)),
@@ -144,6 +151,17 @@ bool TestDatabase::grantLogger(QString *error)
         return false;
     m_loggerGranted = true;
     return true;
+}
+
+bool TestDatabase::ensureLogger(QSqlDatabase &server, QString *error)
+{
+    QSqlQuery query(server);
+    // ALTER keeps the account's grants, so a server left by an earlier run is mended as well.
+    return createLoggerIfMissing(server, error) &&
+           exec(query,
+                QStringLiteral("ALTER USER logger IDENTIFIED BY ") +
+                    DbAccounts::quoted(server, DbConnection::loggerPassword()),
+                error);
 }
 
 QString TestDatabase::writeRegistry()

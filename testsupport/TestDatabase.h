@@ -20,8 +20,10 @@
 //
 // Code under test that takes the server and the database from the registry gets them from
 // writeRegistry(). The account `logger` is shared by the whole server: a test that writes
-// through it calls grantLogger() and declares the CTest lock "logger", as every test that
-// changes or re-creates it must. Tests close the connections they open themselves.
+// through it calls grantLogger() and declares LOGGER in zelkon_add_test (the account then
+// exists before it starts; such tests run side by side, each granting on its own database).
+// A test that changes or re-creates `logger` itself runs on a PrivateServer of its own. Tests
+// close the connections they open themselves.
 class TestDatabase
 {
 public:
@@ -47,6 +49,11 @@ public:
     // Gives `logger` (created with DbConnection::loggerPassword() when it does not exist)
     // INSERT on this database's log_work; the destructor takes it back.
     bool grantLogger(QString *error);
+
+    // Makes sure `logger` exists on the server of `server` (an open connection as root) with
+    // DbConnection::loggerPassword(), keeping whatever it may do already. CTest runs this once
+    // before the tests that write through the account.
+    static bool ensureLogger(QSqlDatabase &server, QString *error);
 
     // Points $ZELKON_REGISTRY at a new registry file of the test's own (FreshRegistry) that
     // holds, in group "Zelkon", iphost = host() and namebd = name(). Returns its path.

@@ -2,6 +2,7 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
+#include "TestAddresses.h"
 
 #include "EchoProbe.h"
 #include "EventCatalogue.h"
@@ -30,19 +31,19 @@ using namespace PollFixture;
 
 namespace {
 
-// Addresses of this test: 127.42.x.y.
-const QString kA = QStringLiteral("127.42.0.1");     // the state sequence
-const QString kP1 = QStringLiteral("127.42.1.1");    // echo: answers only as part of 127.42.1.12
-const QString kP12 = QStringLiteral("127.42.1.12");  // echo: answers
-const QString kErr = QStringLiteral("127.42.2.1");   // error-status
-const QString kFake = QStringLiteral("127.42.3.1");  // the test's own agent, two stations
-const QString kFake2 = QStringLiteral("127.42.3.2"); // the test's own agent, one station
-const QString kExt = QStringLiteral("127.42.4.1");   // extended rounds
-const QString kLate1 = QStringLiteral("127.42.5.1"); // late replies
-const QString kLate2 = QStringLiteral("127.42.5.2");
-const QString kBare = QStringLiteral("127.42.6.1");  // no polled parameter
-const QString kWrap = QStringLiteral("127.42.7.1");  // request ids running round
-const QString kWide = QStringLiteral("127.42.16.1"); // 258 stations from here
+// Addresses of this test, from its declared block 127.x.
+const QString kA = TestAddresses::address(0, 1);     // the state sequence
+const QString kP1 = TestAddresses::address(1, 1);    // echo: answers only as part of x.1.12
+const QString kP12 = TestAddresses::address(1, 12);  // echo: answers
+const QString kErr = TestAddresses::address(2, 1);   // error-status
+const QString kFake = TestAddresses::address(3, 1);  // the test's own agent, two stations
+const QString kFake2 = TestAddresses::address(3, 2); // the test's own agent, one station
+const QString kExt = TestAddresses::address(4, 1);   // extended rounds
+const QString kLate1 = TestAddresses::address(5, 1); // late replies
+const QString kLate2 = TestAddresses::address(5, 2);
+const QString kBare = TestAddresses::address(6, 1);  // no polled parameter
+const QString kWrap = TestAddresses::address(7, 1);  // request ids running round
+const QString kWide = TestAddresses::address(16, 1); // 258 stations from here
 constexpr int kWideCount = 258;
 
 constexpr int kHour = 3600000;
@@ -58,18 +59,9 @@ QString oidIdentity(const QString &address, const QString &oid, quint64 bits, in
            QString::number(bits) + QStringLiteral(" pro=") + typeName(type);
 }
 
-QString dotted(quint32 hostOrder)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(hostOrder >> 24)
-        .arg((hostOrder >> 16) & 0xFF)
-        .arg((hostOrder >> 8) & 0xFF)
-        .arg(hostOrder & 0xFF);
-}
-
 QString wideAddress(int i)
 {
-    return dotted((127u << 24 | 42u << 16 | 16u << 8 | 1u) + quint32(i));
+    return TestAddresses::address(16 + (1 + i) / 256, (1 + i) % 256);
 }
 
 QByteArray scenario()
@@ -364,7 +356,7 @@ void TestPolling::stateSequenceWithLogAndEventRows()
 }
 
 // Stations without SNMP parameters are judged by what echosweep printed: the whole address on a
-// line of its own, so 127.42.1.1 is silent while 127.42.1.12 answers.
+// line of its own, so x.1.1 is silent while x.1.12 answers.
 void TestPolling::echoAnswersMatchWholeAddresses()
 {
     QFile answers(m_location.filePath(QStringLiteral("answers")));

@@ -3,12 +3,9 @@
 #include "account/EventLogger.h"
 
 #include "LogBoxes.h"
+#include "PrivateServer.h"
 #include "TestDatabase.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -16,57 +13,15 @@ class TestEventLogOutage : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_tmp;
-    QString m_folder;
-    int m_port = 0;
+    PrivateServer m_server;
     std::unique_ptr<TestDatabase> m_db;
-
-    // Runs scripts/localdb for the private server; false with the reason in *error. Its standard
-    // output goes to *out.
-    bool localdb(const QString &command, QString *error, QString *out = nullptr)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZELKON_DB_DIR", m_folder);
-        env.insert("ZELKON_DB_PORT", QString::number(m_port));
-        env.remove("ZELKON_DB_ROOT_PASSWORD");
-        env.remove("MYSQL_UNIX_PORT");
-        p.setProcessEnvironment(env);
-        p.start("bash", {QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"), command});
-        if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit ||
-            p.exitCode() != 0) {
-            p.kill();
-            *error = "localdb " + command + ": " + QString::fromUtf8(p.readAllStandardError());
-            return false;
-        }
-        if (out)
-            *out = QString::fromUtf8(p.readAllStandardOutput());
-        return true;
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_tmp.isValid());
-        m_folder = m_tmp.filePath("server");
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            m_port = probe.serverPort();
-        }
         QString error;
-        const bool started = localdb("start", &error);
-        QVERIFY2(started, qPrintable(error));
-        QString env;
-        const bool listed = localdb("env", &error, &env);
-        QVERIFY2(listed, qPrintable(error));
         // From here on this process talks to the private server only.
-        const QRegularExpression line("^export ([A-Z_]+)=(.*)$",
-                                      QRegularExpression::MultilineOption);
-        for (auto it = line.globalMatch(env); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            qputenv(m.captured(1).toLatin1(), m.captured(2).toUtf8());
-        }
+        QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
         m_db = std::make_unique<TestDatabase>(QStringLiteral("outage"));
         QVERIFY2(m_db->create(&error), qPrintable(error));
         QVERIFY2(m_db->grantLogger(&error), qPrintable(error));
@@ -78,9 +33,8 @@ private slots:
         LogBoxes::closeAll();
         QSqlDatabase::database(EventLogger::connectionName(), false).close();
         QString error;
-        if (localdb("start", &error))
+        if (m_server.start(&error))
             m_db.reset();
-        localdb("stop", &error);
     }
 
     void serverStoppedAndBack()
@@ -92,7 +46,7 @@ private slots:
         m_db->root().close();
 
         QString error;
-        const bool stopped = localdb("stop", &error);
+        const bool stopped = m_server.stop(&error);
         QVERIFY2(stopped, qPrintable(error));
         logger.Write_Event(1, "10.0.0.1", 0x401, 2, "");
         // The call has returned with the box on screen, not waiting for the operator.
@@ -106,7 +60,7 @@ private slots:
         QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
         QCOMPARE(logger.Get_Unshown_Failures(), 1);
 
-        const bool restarted = localdb("start", &error);
+        const bool restarted = m_server.start(&error);
         QVERIFY2(restarted, qPrintable(error));
         logger.Write_Event(1, "10.0.0.3", 0x401, 3, "");
         const QList<QVariantList> rows = LogBoxes::rows(m_db->root());

@@ -1,5 +1,6 @@
 // scripts/localdb: the private server of the tests and the demo. Each case runs servers of its
 // own, in a folder and on a port of its own, beside the server the other tests use.
+#include "PrivateServer.h"
 #include "db/DbConnection.h"
 
 #include <QDir>
@@ -10,24 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-} // namespace
+using Outcome = PrivateServer::Outcome;
 
 class TestLocalDb : public QObject
 {
@@ -40,27 +24,7 @@ private:
     Outcome localdb(const QString &command, const QString &folder, int port,
                     const QMap<QString, QString> &extra = {})
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZELKON_DB_DIR", folder);
-        env.insert("ZELKON_DB_PORT", QString::number(port));
-        env.remove("ZELKON_DB_ROOT_PASSWORD");
-        env.remove("MYSQL_UNIX_PORT");
-        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-            env.insert(it.key(), it.value());
-        p.setProcessEnvironment(env);
-        p.start("bash", {QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"), command});
-        Outcome o;
-        if (!p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished();
-            o.err = "localdb did not finish";
-            return o;
-        }
-        o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        o.out = QString::fromUtf8(p.readAllStandardOutput());
-        o.err = QString::fromUtf8(p.readAllStandardError());
-        return o;
+        return PrivateServer::localdb(command, folder, port, extra);
     }
 
     // The exported variables of "env", by name.
@@ -109,7 +73,7 @@ private slots:
     {
         QVERIFY(m_tmp.isValid());
         m_folder = m_tmp.filePath("server");
-        m_port = freePort();
+        m_port = PrivateServer::freePort();
         QVERIFY(m_port > 0);
     }
 
@@ -183,7 +147,7 @@ private slots:
 
     void serverNotInstalled()
     {
-        const Outcome o = localdb("start", m_tmp.filePath("never"), freePort(),
+        const Outcome o = localdb("start", m_tmp.filePath("never"), PrivateServer::freePort(),
                                   {{"MARIADBD", "/nonexistent/mariadbd"}});
         expectOneLineFailure(o, "not installed");
     }
@@ -204,7 +168,7 @@ private slots:
         const QString copy =
             copyOfFolder(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
         QCOMPARE(QProcess::execute("sh", {"-c", "cd '" + copy + "' && " + damage}), 0);
-        const int port = freePort();
+        const int port = PrivateServer::freePort();
         const Outcome o = localdb("start", copy, port);
         localdb("stop", copy, port);
         expectOneLineFailure(o, "damaged");

@@ -1,4 +1,7 @@
-// The event-log account `logger` and the escaping of what account statements cannot bind.
+// The event-log account `logger` and the escaping of what account statements cannot bind. The
+// account is re-created here, so this test has a server of its own: the tests beside it write
+// through the shared server's `logger`.
+#include "PrivateServer.h"
 #include "TestDatabase.h"
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
@@ -11,6 +14,7 @@ class TestLoggerAccount : public QObject
 {
     Q_OBJECT
 private:
+    PrivateServer m_server; // outlives the database on it
     TestDatabase m_db{QStringLiteral("logger")};
 
     QSqlDatabase asLogger(const QString &password)
@@ -22,21 +26,11 @@ private slots:
     void initTestCase()
     {
         QString error;
+        QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
         QVERIFY2(m_db.create(&error), qPrintable(error));
     }
 
-    void cleanupTestCase()
-    {
-        // Leave the account as the other tests expect it: the registry's password, and no
-        // grant they did not give it themselves.
-        QString error;
-        QVERIFY2(DbAccounts::recreateLogger(m_db.root(), m_db.name(),
-                                            DbConnection::loggerPassword(), &error),
-                 qPrintable(error));
-        QSqlQuery q(m_db.root());
-        q.exec("REVOKE INSERT ON " + DbAccounts::quotedName(m_db.name()) + ".log_work FROM logger");
-        QSqlDatabase::database("LogConn", false).close();
-    }
+    void cleanupTestCase() { QSqlDatabase::database("LogConn", false).close(); }
 
     void quotedTextStaysOneLiteral_data()
     {

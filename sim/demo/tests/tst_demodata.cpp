@@ -1,12 +1,14 @@
 // The demo's data loads into a fresh database as the monitor will read it, the operator's
 // account holds what the monitoring right gives and no more, the simulator accepts the scenario
 // and answers the station types' state parameters, and the check that ends the demo reads the
-// states from the event log as the monitor writes them.
+// states from the event log as the monitor writes them. The demo's loader re-creates the account
+// `logger` and creates the operator's, so this test has a database server of its own.
 
 #include "DemoLoader.h"
 #include "DemoNetwork.h"
 #include "DemoReport.h"
 #include "MapReader.h"
+#include "PrivateServer.h"
 #include "TestDatabase.h"
 
 #include "account/SettingsWords.h"
@@ -52,6 +54,7 @@ class tst_DemoData : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void loadsIntoAFreshDatabase();
     void refusesAnOperatorTheSuiteWouldRefuse_data();
     void refusesAnOperatorTheSuiteWouldRefuse();
@@ -59,6 +62,8 @@ private slots:
     void reportReadsTheStatesTheMonitorLogs();
 
 private:
+    PrivateServer m_server;
+
     void checkLoaded(QSqlDatabase &db, const demo::Installation &in);
     void checkOperator(const demo::Installation &in);
 };
@@ -208,6 +213,12 @@ void tst_DemoData::checkOperator(const demo::Installation &in)
         logger.close();
     }
     QSqlDatabase::removeDatabase(loggerName);
+}
+
+void tst_DemoData::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
 }
 
 void tst_DemoData::loadsIntoAFreshDatabase()

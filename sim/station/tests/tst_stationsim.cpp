@@ -1,5 +1,7 @@
 // Drives the stationsim program over real UDP sockets with hand-written requests and checks its
-// replies octet by octet. Addresses 127.10.x.y belong to this test alone.
+// replies octet by octet. Its stations live in the address block it declared ("@0.1" below is
+// that block's 127.x.0.1).
+#include "TestAddresses.h"
 #include "station/driver/StationSimProcess.h"
 
 #include <QNetworkDatagram>
@@ -9,6 +11,21 @@
 using stationsim::StationSimProcess;
 
 namespace {
+
+// `text` with every "@third.fourth" made an address of this test's block.
+QString here(const QString &text)
+{
+    static const QRegularExpression mark(QStringLiteral("@([0-9]+)\\.([0-9]+)"));
+    QString out;
+    int from = 0;
+    for (auto it = mark.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(from, m.capturedStart() - from) +
+               TestAddresses::address(m.captured(1).toInt(), m.captured(2).toInt());
+        from = m.capturedEnd();
+    }
+    return out + text.mid(from);
+}
 
 QByteArray hex(const char *text)
 {
@@ -109,21 +126,24 @@ public:
     QUdpSocket socket;
 };
 
-const char *const kMainScenario = R"({
+QByteArray mainScenario()
+{
+    return here(R"({
   "stations": [
-    {"address": "127.10.0.1", "values": {
+    {"address": "@0.1", "values": {
        "1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 0},
        "1.3.6.1.4.1.99.2.0": "Станция",
        "1.3.6.1.4.1.99.3.0": {"type": "Gauge32", "value": 7, "readOnly": true},
        "1.3.6.1.4.1.99.4.0": {"error": 2}}},
-    {"address": "127.10.0.2", "community": "other",
+    {"address": "@0.2", "community": "other",
      "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 2}}},
-    {"address": "127.10.0.3",
+    {"address": "@0.3",
      "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 3}}}
   ]
-})";
+})").toUtf8();
+}
 
-const QString kMain = "127.10.0.1";
+const QString kMain = TestAddresses::address(0, 1);
 
 } // namespace
 
@@ -136,7 +156,7 @@ class TestStationSim : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(sim.start(kMainScenario), qPrintable(sim.errorText()));
+        QVERIFY2(sim.start(mainScenario()), qPrintable(sim.errorText()));
         QCOMPARE(sim.readyLine(), QString("ready port=161 stations=3"));
     }
 
@@ -241,8 +261,8 @@ private slots:
         QFETCH(QString, shown);
         QVERIFY2(sim.send(QString("set %1 1.3.6.1.4.1.99.9.0 %2 %3").arg(kMain, syntax, text)),
                  qPrintable(sim.errorText()));
-        QCOMPARE(sim.command("get 127.10.0.1 1.3.6.1.4.1.99.9.0"),
-                 "value 127.10.0.1 1.3.6.1.4.1.99.9.0 " + shown);
+        QCOMPARE(sim.command(here("get @0.1 1.3.6.1.4.1.99.9.0")),
+                 here("value @0.1 1.3.6.1.4.1.99.9.0 ") + shown);
 
         Client client;
         const QByteArray reply = client.exchange(kMain, get(300, nullBinding(9)));
@@ -271,11 +291,11 @@ private slots:
     void aStationErrorStatusAnswersEveryRequest()
     {
         Client client;
-        QVERIFY(sim.send("error 127.10.0.1 5 3"));
+        QVERIFY(sim.send(here("error @0.1 5 3")));
         const QByteArray bindings = nullBinding(1);
         QCOMPARE(client.exchange(kMain, get(9, bindings)).toHex(' '),
                  response(9, bindings, 5, 3).toHex(' '));
-        QVERIFY(sim.send("error 127.10.0.1 0"));
+        QVERIFY(sim.send(here("error @0.1 0")));
         QCOMPARE(client.exchange(kMain, get(10, bindings)).toHex(' '),
                  response(10, binding(oid99(1), hex("020100"))).toHex(' '));
     }
@@ -315,38 +335,38 @@ private slots:
         QFETCH(int, index);
         QFETCH(QByteArray, answered);
         QFETCH(QString, valueAfter);
-        QVERIFY(sim.send("set 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 0"));
+        QVERIFY(sim.send(here("set @0.1 1.3.6.1.4.1.99.1.0 INTEGER 0")));
 
         Client client;
         QCOMPARE(client.exchange(kMain, message(0xA3, 20, bindings)).toHex(' '),
                  response(20, answered, status, index).toHex(' '));
-        QCOMPARE(sim.command("get 127.10.0.1 1.3.6.1.4.1.99.1.0"),
-                 "value 127.10.0.1 1.3.6.1.4.1.99.1.0 " + valueAfter);
-        QCOMPARE(sim.command("get 127.10.0.1 1.3.6.1.4.1.99.2.0"),
-                 QString("value 127.10.0.1 1.3.6.1.4.1.99.2.0 OctetString Станция"));
-        QVERIFY(sim.send("set 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 0"));
+        QCOMPARE(sim.command(here("get @0.1 1.3.6.1.4.1.99.1.0")),
+                 here("value @0.1 1.3.6.1.4.1.99.1.0 ") + valueAfter);
+        QCOMPARE(sim.command(here("get @0.1 1.3.6.1.4.1.99.2.0")),
+                 QString(here("value @0.1 1.3.6.1.4.1.99.2.0 OctetString Станция")));
+        QVERIFY(sim.send(here("set @0.1 1.3.6.1.4.1.99.1.0 INTEGER 0")));
     }
 
     void aRequestWithAnotherCommunityIsIgnored()
     {
         Client client;
-        const qint64 before = sim.counter("127.10.0.2", "wrongcommunity");
-        client.send("127.10.0.2", get(30, nullBinding(1), "kestrel"));
-        client.send("127.10.0.2", get(31, nullBinding(1), "other"));
+        const qint64 before = sim.counter(here("@0.2"), "wrongcommunity");
+        client.send(here("@0.2"), get(30, nullBinding(1), "kestrel"));
+        client.send(here("@0.2"), get(31, nullBinding(1), "other"));
         // Requests on one socket are handled in order, so the first reply tells.
         QCOMPARE(client.receive().data().toHex(' '),
                  response(31, binding(oid99(1), hex("020102")), 0, 0, "other").toHex(' '));
-        QCOMPARE(sim.counter("127.10.0.2", "wrongcommunity"), before + 1);
+        QCOMPARE(sim.counter(here("@0.2"), "wrongcommunity"), before + 1);
     }
 
     void aSilentStationAnswersNothing()
     {
         Client client;
         const qint64 before = sim.counter(kMain, "silenced");
-        QVERIFY(sim.send("silent 127.10.0.1 on"));
+        QVERIFY(sim.send(here("silent @0.1 on")));
         client.send(kMain, get(40, nullBinding(1)));
         QTRY_COMPARE(sim.counter(kMain, "silenced"), before + 1);
-        QVERIFY(sim.send("silent 127.10.0.1 off"));
+        QVERIFY(sim.send(here("silent @0.1 off")));
         client.send(kMain, get(41, nullBinding(1)));
         QCOMPARE(client.receive().data(), response(41, binding(oid99(1), hex("020100"))));
         QVERIFY(!client.socket.hasPendingDatagrams());
@@ -355,14 +375,14 @@ private slots:
     void repliesFromAWrongSourcePort()
     {
         Client client;
-        QVERIFY(sim.send("wrongport 127.10.0.1 on"));
+        QVERIFY(sim.send(here("wrongport @0.1 on")));
         client.send(kMain, get(50, nullBinding(1)));
         const QNetworkDatagram wrong = client.receive();
         QCOMPARE(wrong.senderAddress(), QHostAddress(kMain));
         QVERIFY(wrong.senderPort() != 161);
         QCOMPARE(wrong.data(), response(50, binding(oid99(1), hex("020100"))));
 
-        QVERIFY(sim.send("wrongport 127.10.0.1 off"));
+        QVERIFY(sim.send(here("wrongport @0.1 off")));
         client.send(kMain, get(51, nullBinding(1)));
         const QNetworkDatagram right = client.receive();
         QCOMPARE(right.senderAddress(), QHostAddress(kMain));
@@ -372,10 +392,10 @@ private slots:
     void repliesWithAWrongRequestId()
     {
         Client client;
-        QVERIFY(sim.send("wrongid 127.10.0.1 on"));
+        QVERIFY(sim.send(here("wrongid @0.1 on")));
         QCOMPARE(client.exchange(kMain, get(5, nullBinding(1))),
                  response(~5, binding(oid99(1), hex("020100"))));
-        QVERIFY(sim.send("wrongid 127.10.0.1 off"));
+        QVERIFY(sim.send(here("wrongid @0.1 off")));
         QCOMPARE(client.exchange(kMain, get(5, nullBinding(1))),
                  response(5, binding(oid99(1), hex("020100"))));
     }
@@ -383,12 +403,12 @@ private slots:
     void heldRepliesGoOutInOrderWhenReleased()
     {
         Client client;
-        QVERIFY(sim.send("hold 127.10.0.1 on"));
+        QVERIFY(sim.send(here("hold @0.1 on")));
         client.send(kMain, get(70, nullBinding(1)));
         client.send(kMain, get(71, nullBinding(1)));
         QTRY_COMPARE(sim.counter(kMain, "held"), qint64(2));
         QVERIFY(!client.socket.hasPendingDatagrams());
-        QVERIFY(sim.send("hold 127.10.0.1 off"));
+        QVERIFY(sim.send(here("hold @0.1 off")));
         QCOMPARE(client.receive().data(), response(70, binding(oid99(1), hex("020100"))));
         QCOMPARE(client.receive().data(), response(71, binding(oid99(1), hex("020100"))));
         QCOMPARE(sim.counter(kMain, "held"), qint64(0));
@@ -397,53 +417,53 @@ private slots:
     void changesAfterRequestsAndInTime()
     {
         StationSimProcess changing;
-        QVERIFY2(changing.start(R"({"stations": [
-            {"address": "127.10.1.1",
+        QVERIFY2(changing.start(here(R"({"stations": [
+            {"address": "@1.1",
              "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 0}},
              "changes": [
                {"afterRequests": 3, "silent": true},
                {"afterRequests": 2, "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 4}}}
              ]},
-            {"address": "127.10.1.2",
+            {"address": "@1.2",
              "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 0}},
              "changes": [{"atMs": 1, "values": {"1.3.6.1.4.1.99.1.0": 9}}]}
-          ]})"),
+          ]})").toUtf8()),
                  qPrintable(changing.errorText()));
         Client client;
         const QByteArray zero = binding(oid99(1), hex("020100"));
-        QCOMPARE(client.exchange("127.10.1.1", get(1, nullBinding(1))), response(1, zero));
-        QCOMPARE(client.exchange("127.10.1.1", get(2, nullBinding(1))), response(2, zero));
-        QCOMPARE(client.exchange("127.10.1.1", get(3, nullBinding(1))),
+        QCOMPARE(client.exchange(here("@1.1"), get(1, nullBinding(1))), response(1, zero));
+        QCOMPARE(client.exchange(here("@1.1"), get(2, nullBinding(1))), response(2, zero));
+        QCOMPARE(client.exchange(here("@1.1"), get(3, nullBinding(1))),
                  response(3, binding(oid99(1), hex("020104"))));
-        client.send("127.10.1.1", get(4, nullBinding(1)));
-        QTRY_COMPARE(changing.counter("127.10.1.1", "silenced"), qint64(1));
+        client.send(here("@1.1"), get(4, nullBinding(1)));
+        QTRY_COMPARE(changing.counter(here("@1.1"), "silenced"), qint64(1));
 
-        QTRY_COMPARE(changing.command("get 127.10.1.2 1.3.6.1.4.1.99.1.0"),
-                     QString("value 127.10.1.2 1.3.6.1.4.1.99.1.0 INTEGER 9"));
+        QTRY_COMPARE(changing.command(here("get @1.2 1.3.6.1.4.1.99.1.0")),
+                     QString(here("value @1.2 1.3.6.1.4.1.99.1.0 INTEGER 9")));
         QCOMPARE(changing.stop(), 0);
     }
 
     void severalStationsEachOnItsOwnAddress()
     {
         StationSimProcess many;
-        QVERIFY2(many.start(R"({"community": "public",
+        QVERIFY2(many.start(here(R"({"community": "public",
           "profiles": {"radio": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 1},
                                  "1.3.6.1.4.1.99.2.0": "R"}},
           "stations": [
-            {"address": "127.10.2.254", "count": 3, "profile": "radio"},
-            {"address": "127.10.3.1", "profile": "radio",
+            {"address": "@2.254", "count": 3, "profile": "radio"},
+            {"address": "@3.1", "profile": "radio",
              "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 4}}}
-          ]})"),
+          ]})").toUtf8()),
                  qPrintable(many.errorText()));
         QCOMPARE(many.readyLine(), QString("ready port=161 stations=4"));
         Client client;
-        const QStringList addresses{"127.10.2.254", "127.10.2.255", "127.10.3.0", "127.10.3.1"};
+        const QStringList addresses{here("@2.254"), here("@2.255"), here("@3.0"), here("@3.1")};
         for (const QString &address : addresses) {
             client.send(address, get(1, nullBinding(1) + nullBinding(2), "public"));
             const QNetworkDatagram d = client.receive();
             QCOMPARE(d.senderAddress(), QHostAddress(address));
             QCOMPARE(d.senderPort(), 161);
-            const char value = address == "127.10.3.1" ? 4 : 1;
+            const char value = address == here("@3.1") ? 4 : 1;
             QCOMPARE(d.data(), response(1,
                                         binding(oid99(1), hex("0201") + QByteArray(1, value)) +
                                             binding(oid99(2), hex("040152")),
@@ -507,11 +527,11 @@ private slots:
     {
         QFETCH(QByteArray, datagram);
         Client client;
-        const qint64 before = sim.counter("127.10.0.3", "malformed");
-        client.send("127.10.0.3", datagram);
-        client.send("127.10.0.3", get(90, nullBinding(1)));
+        const qint64 before = sim.counter(here("@0.3"), "malformed");
+        client.send(here("@0.3"), datagram);
+        client.send(here("@0.3"), get(90, nullBinding(1)));
         QCOMPARE(client.receive().data(), response(90, binding(oid99(1), hex("020103"))));
-        QCOMPARE(sim.counter("127.10.0.3", "malformed"), before + 1);
+        QCOMPARE(sim.counter(here("@0.3"), "malformed"), before + 1);
     }
 
     void survivesEveryTruncationAndMutation()
@@ -519,10 +539,10 @@ private slots:
         Client client;
         const QByteArray request =
             message(0xA3, 4660, binding(oid99(1), hex("020103")) + nullBinding(2));
-        const qint64 before = sim.counter("127.10.0.3", "malformed");
+        const qint64 before = sim.counter(here("@0.3"), "malformed");
         for (int n = 0; n < request.size(); ++n)
-            client.send("127.10.0.3", request.left(n));
-        QCOMPARE(sim.counter("127.10.0.3", "malformed"), before + request.size());
+            client.send(here("@0.3"), request.left(n));
+        QCOMPARE(sim.counter(here("@0.3"), "malformed"), before + request.size());
 
         // Changed octets may still make a valid request; the station must only stay alive.
         const QVector<int> changes{0x00, 0xFF, 0x80, 0x7F, -1};
@@ -530,11 +550,11 @@ private slots:
             for (int c : changes) {
                 QByteArray mutated = request;
                 mutated[i] = c < 0 ? char(mutated[i] ^ 0x01) : char(c);
-                client.send("127.10.0.3", mutated);
+                client.send(here("@0.3"), mutated);
             }
-            QVERIFY(sim.counter("127.10.0.3", "received") > 0); // lets it drain its socket
+            QVERIFY(sim.counter(here("@0.3"), "received") > 0); // lets it drain its socket
         }
-        client.send("127.10.0.3", get(0x7ABC, QByteArray()));
+        client.send(here("@0.3"), get(0x7ABC, QByteArray()));
         const QByteArray last = response(0x7ABC, QByteArray());
         QByteArray reply;
         while ((reply = client.receive().data()) != last)
@@ -545,9 +565,9 @@ private slots:
     void aTakenAddressIsReportedAndEndsTheSimulator()
     {
         StationSimProcess second;
-        QVERIFY(!second.start(R"({"stations": [{"address": "127.10.0.1"}]})"));
+        QVERIFY(!second.start(here(R"({"stations": [{"address": "@0.1"}]})").toUtf8()));
         QCOMPARE(second.process().exitCode(), 2);
-        QVERIFY2(second.errorText().contains("cannot bind 127.10.0.1:161"),
+        QVERIFY2(second.errorText().contains(here("cannot bind @0.1:161")),
                  qPrintable(second.errorText()));
 
         StationSimProcess foreign;
@@ -560,13 +580,13 @@ private slots:
     void anotherPortOnRequest()
     {
         StationSimProcess other;
-        QVERIFY2(other.start(R"({"stations": [{"address": "127.10.4.1",
-                                  "values": {"1.3.6.1.4.1.99.1.0": 1}}]})",
+        QVERIFY2(other.start(here(R"({"stations": [{"address": "@4.1",
+                                  "values": {"1.3.6.1.4.1.99.1.0": 1}}]})").toUtf8(),
                              {"--port", "16161"}),
                  qPrintable(other.errorText()));
         QCOMPARE(other.readyLine(), QString("ready port=16161 stations=1"));
         Client client;
-        client.send("127.10.4.1", get(1, nullBinding(1)), 16161);
+        client.send(here("@4.1"), get(1, nullBinding(1)), 16161);
         const QNetworkDatagram d = client.receive();
         QCOMPARE(d.senderPort(), 16161);
         QCOMPARE(d.data(), response(1, binding(oid99(1), hex("020101"))));
@@ -578,22 +598,22 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not JSON") << QByteArray("{\n\"stations\": [\n}") << "scenario.json: line 3";
         QTest::newRow("unknown syntax")
-            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "values":
-                 {"1.3.6.1.4.1.99.1.0": {"type": "Float", "value": 1}}}]})")
+            << here(R"({"stations": [{"address": "@5.1", "values":
+                 {"1.3.6.1.4.1.99.1.0": {"type": "Float", "value": 1}}}]})").toUtf8()
             << R"(stations[0].values["1.3.6.1.4.1.99.1.0"]: unknown syntax "Float")";
         QTest::newRow("value out of range")
-            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "values":
-                 {"1.3.6.1.4.1.99.1.0": {"type": "Counter32", "value": 4294967296}}}]})")
+            << here(R"({"stations": [{"address": "@5.1", "values":
+                 {"1.3.6.1.4.1.99.1.0": {"type": "Counter32", "value": 4294967296}}}]})").toUtf8()
             << R"("4294967296" is not a value of Counter32)";
         QTest::newRow("address twice")
-            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "count": 2},
-                                             {"address": "127.10.5.2"}]})")
-            << "stations[1].address: 127.10.5.2 is given twice";
+            << here(R"({"stations": [{"address": "@5.1", "count": 2},
+                                             {"address": "@5.2"}]})").toUtf8()
+            << here("stations[1].address: @5.2 is given twice");
         QTest::newRow("misspelt key")
-            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "silnet": true}]})")
+            << here(R"({"stations": [{"address": "@5.1", "silnet": true}]})").toUtf8()
             << R"(stations[0]: unknown key "silnet")";
         QTest::newRow("bad OID")
-            << QByteArray(R"({"stations": [{"address": "127.10.5.1", "values": {"1.x": 1}}]})")
+            << here(R"({"stations": [{"address": "@5.1", "values": {"1.x": 1}}]})").toUtf8()
             << R"(stations[0].values["1.x"]: not an OID)";
     }
 
@@ -611,15 +631,15 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("unknown command") << "sing 127.10.0.1"
+        QTest::newRow("unknown command") << here("sing @0.1")
                                          << R"(error unknown command "sing")";
-        QTest::newRow("unknown station") << "silent 127.10.9.9 on"
-                                         << "error no station 127.10.9.9";
-        QTest::newRow("bad OID") << "set 127.10.0.1 1.3.x INTEGER 1"
+        QTest::newRow("unknown station") << here("silent @9.9 on")
+                                         << here("error no station @9.9");
+        QTest::newRow("bad OID") << here("set @0.1 1.3.x INTEGER 1")
                                  << R"(error "1.3.x" is not an OID)";
-        QTest::newRow("bad value") << "set 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 1e9"
+        QTest::newRow("bad value") << here("set @0.1 1.3.6.1.4.1.99.1.0 INTEGER 1e9")
                                    << R"(error "1e9" is not a value of INTEGER)";
-        QTest::newRow("bad switch") << "hold 127.10.0.1 maybe"
+        QTest::newRow("bad switch") << here("hold @0.1 maybe")
                                     << "error hold wants on or off";
     }
 
@@ -628,9 +648,9 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, answer);
         QCOMPARE(sim.command(command), answer);
-        QCOMPARE(sim.command("get 127.10.0.1 1.3.6.1.4.1.99.1.0"),
-                 QString("value 127.10.0.1 1.3.6.1.4.1.99.1.0 INTEGER 0"));
-        QCOMPARE(sim.command("stats 127.10.0.1").section(' ', 0, 1), QString("stats 127.10.0.1"));
+        QCOMPARE(sim.command(here("get @0.1 1.3.6.1.4.1.99.1.0")),
+                 QString(here("value @0.1 1.3.6.1.4.1.99.1.0 INTEGER 0")));
+        QCOMPARE(sim.command(here("stats @0.1")).section(' ', 0, 1), QString(here("stats @0.1")));
     }
 };
 

@@ -1,0 +1,103 @@
+#include "PrivateServer.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+PrivateServer::PrivateServer()
+    : m_folder(m_dir.filePath(QStringLiteral("server"))), m_port(freePort())
+{
+}
+
+PrivateServer::~PrivateServer()
+{
+    if (m_dir.isValid() && m_port > 0)
+        localdb(QStringLiteral("stop"), m_folder, m_port);
+}
+
+int PrivateServer::freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+PrivateServer::Outcome PrivateServer::localdb(const QString &command, const QString &folder,
+                                              int port, const QMap<QString, QString> &extra)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZELKON_DB_DIR"), folder);
+    env.insert(QStringLiteral("ZELKON_DB_PORT"), QString::number(port));
+    env.remove(QStringLiteral("ZELKON_DB_ROOT_PASSWORD"));
+    env.remove(QStringLiteral("MYSQL_UNIX_PORT"));
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        env.insert(it.key(), it.value());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"), {QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"), command});
+    Outcome o;
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        o.err = QStringLiteral("localdb %1 did not finish").arg(command);
+        return o;
+    }
+    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    return o;
+}
+
+namespace {
+
+bool succeeded(const PrivateServer::Outcome &o, const QString &command, QString *error)
+{
+    if (o.exitCode == 0)
+        return true;
+    *error = QStringLiteral("localdb %1: %2").arg(command, o.err.trimmed());
+    return false;
+}
+
+} // namespace
+
+bool PrivateServer::start(QString *error)
+{
+    if (!m_dir.isValid() || m_port == 0) {
+        *error = QStringLiteral("no temporary folder or free port for a private server");
+        return false;
+    }
+    return succeeded(localdb(QStringLiteral("start"), m_folder, m_port), QStringLiteral("start"),
+                     error);
+}
+
+bool PrivateServer::stop(QString *error)
+{
+    return succeeded(localdb(QStringLiteral("stop"), m_folder, m_port), QStringLiteral("stop"),
+                     error);
+}
+
+bool PrivateServer::use(QString *error)
+{
+    const Outcome o = localdb(QStringLiteral("env"), m_folder, m_port);
+    if (!succeeded(o, QStringLiteral("env"), error))
+        return false;
+    // localdb quotes with printf %q; its values (a port, a password of letters and digits,
+    // paths of this folder) need none, so a quoted one is refused rather than misread.
+    static const QRegularExpression line(QStringLiteral("^export ([A-Z_]+)=([^'\"\\\\$ ]*)$"));
+    int found = 0;
+    for (const QString &text : o.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch()) {
+            *error = QStringLiteral("localdb env: cannot read \"%1\"").arg(text);
+            return false;
+        }
+        qputenv(m.captured(1).toLatin1().constData(), m.captured(2).toUtf8());
+        ++found;
+    }
+    if (found == 0) {
+        *error = QStringLiteral("localdb env printed nothing");
+        return false;
+    }
+    return true;
+}

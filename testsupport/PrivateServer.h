@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+
+// A MariaDB server of one test's own: scripts/localdb with a folder and a port of the test's
+// own, beside the server that the other tests share. A test that needs the fixed database name
+// zelkondb, creates or changes server accounts (`logger` included), changes server globals, or
+// stops the server runs here, so the tests beside it never see the change:
+//
+//     PrivateServer m_server; // a member: the server stops with the test
+//     ...
+//     QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
+//     TestDatabase db; // on the private server from here on
+//
+// Starting a fresh folder initialises it first (a few seconds).
+class PrivateServer
+{
+public:
+    PrivateServer();
+    // Stops the server.
+    ~PrivateServer();
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    // Starts the server (again); false with localdb's line in *error.
+    bool start(QString *error);
+    // Stops it; the folder stays, so start() brings the same server back.
+    bool stop(QString *error);
+
+    // Points this process at the server: ZELKON_DB_PORT, ZELKON_DB_ROOT_PASSWORD,
+    // MYSQL_UNIX_PORT and ZELKON_DB_DIR, which TestDatabase, DbConnection and the programs a
+    // test starts read.
+    bool use(QString *error);
+
+    int port() const { return m_port; }
+    QString folder() const { return m_folder; }
+
+    // One run of scripts/localdb <command> for the server in `folder` on `port`, with the test
+    // server's own variables taken out of its environment and `extra` put in.
+    struct Outcome
+    {
+        int exitCode = -1; // -1: it crashed or did not finish
+        QString out;
+        QString err;
+    };
+    static Outcome localdb(const QString &command, const QString &folder, int port,
+                           const QMap<QString, QString> &extra = {});
+
+    // A TCP port on 127.0.0.1 that nothing listens on just now (0 when none is found).
+    static int freePort();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+    int m_port = 0;
+};
