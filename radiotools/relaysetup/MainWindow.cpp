@@ -1,0 +1,364 @@
+#include "MainWindow.h"
+
+#include "RepeaterPacket.h"
+#include "ui_MainWindow.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    // The form fills its fixed lists before anything is connected, so their first entries
+    // store nothing; the lists filled below do store theirs.
+    ui->setupUi(this);
+    connectForm();
+
+    ui->clb_i_4->hide();
+    ui->stackedWidget->setCurrentIndex(0);
+    // The console page stays out of reach for the whole run.
+    ui->clb_i_2->hide();
+
+    m_reading = m_writing = false;
+    m_packetId = 1;
+
+    fillLists();
+
+    m_status = new QLabel(QStringLiteral("Состояние: Отключено"), this);
+    statusBar()->addWidget(m_status, 0);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::connectForm()
+{
+    using Combo = QComboBox;
+    const auto index = QOverload<int>::of(&Combo::currentIndexChanged);
+    connect(ui->b_Read, &QPushButton::clicked, this, &MainWindow::on_b_Read_clicked);
+    connect(ui->b_Write, &QPushButton::clicked, this, &MainWindow::on_b_Write_clicked);
+    connect(ui->b_Save_To_File, &QPushButton::clicked, this,
+            &MainWindow::on_b_Save_To_File_clicked);
+    connect(ui->b_Load_From_File, &QPushButton::clicked, this,
+            &MainWindow::on_b_Load_From_File_clicked);
+    connect(ui->bExit, &QPushButton::clicked, this, &MainWindow::on_bExit_clicked);
+
+    connect(ui->e_IP, &QLineEdit::textChanged, this, &MainWindow::on_e_IP_textChanged);
+    connect(ui->e_Mask, &QLineEdit::textChanged, this, &MainWindow::on_e_Mask_textChanged);
+    connect(ui->e_Shluz, &QLineEdit::textChanged, this, &MainWindow::on_e_Shluz_textChanged);
+    connect(ui->e_IP_Pult, &QLineEdit::textChanged, this, &MainWindow::on_e_IP_Pult_textChanged);
+    connect(ui->e_Multicast, &QLineEdit::textChanged, this,
+            &MainWindow::on_e_Multicast_textChanged);
+    connect(ui->c_EthSpeed, index, this, &MainWindow::on_c_EthSpeed_currentIndexChanged);
+
+    connect(ui->c_Frec_In, &Combo::currentTextChanged, this,
+            &MainWindow::on_c_Frec_In_currentTextChanged);
+    connect(ui->c_Frec_Out, &Combo::currentTextChanged, this,
+            &MainWindow::on_c_Frec_Out_currentTextChanged);
+    connect(ui->c_Frec_In_2, &Combo::currentTextChanged, this,
+            &MainWindow::on_c_Frec_In_2_currentTextChanged);
+    connect(ui->c_Frec_Out_2, &Combo::currentTextChanged, this,
+            &MainWindow::on_c_Frec_Out_2_currentTextChanged);
+    connect(ui->c_Frec_In, index, this, &MainWindow::on_c_Frec_In_currentIndexChanged);
+    connect(ui->c_Frec_Out, index, this, &MainWindow::on_c_Frec_Out_currentIndexChanged);
+    connect(ui->c_Frec_In_2, index, this, &MainWindow::on_c_Frec_In_2_currentIndexChanged);
+    connect(ui->c_Frec_Out_2, index, this, &MainWindow::on_c_Frec_Out_2_currentIndexChanged);
+    connect(ui->c_Power, index, this, &MainWindow::on_c_Power_currentIndexChanged);
+    connect(ui->c_Power_2, index, this, &MainWindow::on_c_Power_2_currentIndexChanged);
+    connect(ui->c_Attenuator, index, this, &MainWindow::on_c_Attenuator_currentIndexChanged);
+    connect(ui->c_Timeout_Sleep, index, this,
+            &MainWindow::on_c_Timeout_Sleep_currentIndexChanged);
+    connect(ui->c_Timer_Answer, index, this, &MainWindow::on_c_Timer_Answer_currentIndexChanged);
+    connect(ui->c_OneFrec, index, this, &MainWindow::on_c_OneFrec_currentIndexChanged);
+
+    const auto value = QOverload<int>::of(&QSpinBox::valueChanged);
+    connect(ui->s_PSh, value, this, &MainWindow::on_s_PSh_valueChanged);
+    connect(ui->s_Color_Code, value, this, &MainWindow::on_s_Color_Code_valueChanged);
+    connect(ui->s_Lat_Grad, value, this, &MainWindow::on_s_Lat_Grad_valueChanged);
+    connect(ui->s_Lat_Minute, value, this, &MainWindow::on_s_Lat_Minute_valueChanged);
+    connect(ui->s_Lat_Secunde, value, this, &MainWindow::on_s_Lat_Secunde_valueChanged);
+    connect(ui->s_Lon_Grad, value, this, &MainWindow::on_s_Lon_Grad_valueChanged);
+    connect(ui->s_Lon_Minute, value, this, &MainWindow::on_s_Lon_Minute_valueChanged);
+    connect(ui->s_Lon_Secunde, value, this, &MainWindow::on_s_Lon_Secunde_valueChanged);
+
+    connect(ui->horizontalSlider, &QSlider::valueChanged, this,
+            &MainWindow::on_horizontalSlider_valueChanged);
+    connect(ui->clb_i_0, &QCommandLinkButton::clicked, this, &MainWindow::on_clb_i_0_clicked);
+    connect(ui->clb_i_1, &QCommandLinkButton::clicked, this, &MainWindow::on_clb_i_1_clicked);
+    connect(ui->clb_i_2, &QCommandLinkButton::clicked, this, &MainWindow::on_clb_i_2_clicked);
+    connect(ui->clb_i_3, &QCommandLinkButton::clicked, this, &MainWindow::on_clb_i_3_clicked);
+    connect(ui->clb_i_4, &QCommandLinkButton::clicked, this, &MainWindow::on_clb_i_4_clicked);
+}
+
+void MainWindow::fillLists()
+{
+    QComboBox *const frequencyLists[] = {ui->c_Frec_In, ui->c_Frec_Out, ui->c_Frec_In_2,
+                                         ui->c_Frec_Out_2};
+    for (QComboBox *c : frequencyLists)
+        c->clear();
+    // The first entry of each list becomes current and stores 136 MHz as modified: the marks
+    // are cleared once the lists stand.
+    for (int i = 0; i <= 3040; ++i) {
+        const QString entry =
+            RepiterConfig::megahertz(136000000u + quint32(i) * 12500u) + QStringLiteral(" МГц");
+        for (QComboBox *c : frequencyLists)
+            c->addItem(entry);
+    }
+    m_config.Clear_Flags();
+
+    // These two lists come after the marks were cleared, so the sleep time-out and the answer
+    // wait stand modified until a configuration is decoded.
+    ui->c_Timeout_Sleep->clear();
+    ui->c_Timeout_Sleep->addItem(QStringLiteral("Выкл."));
+    for (int n = 1; n <= 300; ++n)
+        ui->c_Timeout_Sleep->addItem(QStringLiteral("после ") + QString::number(n) +
+                                     QStringLiteral(" сек."));
+    ui->c_Timer_Answer->clear();
+    ui->c_Timer_Answer->addItem(QStringLiteral("Откл."));
+    for (int n = 1; n <= 254; ++n)
+        ui->c_Timer_Answer->addItem(QString::number(n) + QStringLiteral(" сек."));
+    ui->c_Timer_Answer->addItem(QStringLiteral("Неограниченно"));
+}
+
+quint32 MainWindow::frequencyFromText(QString text)
+{
+    text.remove(QStringLiteral(" МГц"));
+    text.remove(QLatin1Char('.'));
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const quint32 digits = text.toUInt(&ok, 10);
+    return ok ? digits * 100u : 0u;
+}
+
+void MainWindow::on_bClose_clicked()
+{
+    close();
+}
+
+void MainWindow::on_bExit_clicked()
+{
+    close();
+}
+
+void MainWindow::on_b_Read_clicked()
+{
+    m_reading = true;
+    m_writing = false;
+    m_status->setText(QStringLiteral("Состояние: Чтение с устройства"));
+    m_outPacket = RepeaterPacket::readRequest(m_packetId);
+}
+
+void MainWindow::on_b_Write_clicked()
+{
+    m_reading = false;
+    m_writing = true;
+    m_status->setText(QStringLiteral("Состояние: Запись на устройство"));
+    m_changeSummary = m_config.Change_Summary();
+    m_outPacket.clear();
+    Encoding_Packet(&m_outPacket);
+}
+
+void MainWindow::on_e_IP_textChanged(const QString &text)
+{
+    m_config.Set_IP(text);
+}
+
+void MainWindow::on_e_Mask_textChanged(const QString &text)
+{
+    m_config.Set_Mask(text);
+}
+
+void MainWindow::on_e_Shluz_textChanged(const QString &text)
+{
+    m_config.Set_Gateway(text);
+}
+
+void MainWindow::on_e_IP_Pult_textChanged(const QString &text)
+{
+    m_config.Set_IP_Pult(text);
+}
+
+void MainWindow::on_e_Multicast_textChanged(const QString &text)
+{
+    m_config.Set_Multicast(text);
+}
+
+void MainWindow::on_c_EthSpeed_currentIndexChanged(int index)
+{
+    m_config.Set_Eth_Speed(quint8(index));
+}
+
+void MainWindow::on_c_Frec_In_currentTextChanged(const QString &text)
+{
+    m_config.Set_Frec_In(frequencyFromText(text));
+}
+
+void MainWindow::on_c_Frec_In_2_currentTextChanged(const QString &text)
+{
+    m_config.Set_Frec_In(frequencyFromText(text));
+}
+
+void MainWindow::on_c_Frec_Out_currentTextChanged(const QString &text)
+{
+    m_config.Set_Frec_Out(frequencyFromText(text));
+}
+
+void MainWindow::on_c_Frec_Out_2_currentTextChanged(const QString &text)
+{
+    m_config.Set_Frec_Out(frequencyFromText(text));
+}
+
+// The analog and DMR pages show the same frequencies and power; setting the index a list
+// already has fires nothing, so each mirror stops after one round trip.
+void MainWindow::on_c_Frec_In_currentIndexChanged(int index)
+{
+    ui->c_Frec_In_2->setCurrentIndex(index);
+}
+
+void MainWindow::on_c_Frec_In_2_currentIndexChanged(int index)
+{
+    ui->c_Frec_In->setCurrentIndex(index);
+}
+
+void MainWindow::on_c_Frec_Out_currentIndexChanged(int index)
+{
+    ui->c_Frec_Out_2->setCurrentIndex(index);
+}
+
+void MainWindow::on_c_Frec_Out_2_currentIndexChanged(int index)
+{
+    ui->c_Frec_Out->setCurrentIndex(index);
+}
+
+void MainWindow::on_c_Power_currentIndexChanged(int index)
+{
+    m_config.Set_Power(quint8(index));
+    ui->c_Power_2->setCurrentIndex(index);
+}
+
+void MainWindow::on_c_Power_2_currentIndexChanged(int index)
+{
+    m_config.Set_Power(quint8(index));
+    ui->c_Power->setCurrentIndex(index);
+}
+
+void MainWindow::on_s_PSh_valueChanged(int value)
+{
+    m_config.Set_PSh(quint8(value));
+}
+
+void MainWindow::on_c_Attenuator_currentIndexChanged(int index)
+{
+    m_config.Set_Attenuator(index > 0 ? 1 : 0);
+}
+
+void MainWindow::on_s_Color_Code_valueChanged(int value)
+{
+    m_config.Set_Color_Code(quint8(value));
+}
+
+void MainWindow::on_c_Timeout_Sleep_currentIndexChanged(int index)
+{
+    m_config.Set_Timeout_Sleep(quint16(index));
+}
+
+void MainWindow::on_c_Timer_Answer_currentIndexChanged(int index)
+{
+    m_config.Set_Timer_Answer(quint8(index));
+}
+
+void MainWindow::on_s_Lat_Grad_valueChanged(int value)
+{
+    m_config.Set_Lat_Grad(quint8(value));
+}
+
+void MainWindow::on_s_Lat_Minute_valueChanged(int value)
+{
+    m_config.Set_Lat_Minute(quint8(value));
+}
+
+void MainWindow::on_s_Lat_Secunde_valueChanged(int value)
+{
+    m_config.Set_Lat_Secunde(quint8(value));
+}
+
+void MainWindow::on_s_Lon_Grad_valueChanged(int value)
+{
+    m_config.Set_Lon_Grad(quint8(value));
+}
+
+void MainWindow::on_s_Lon_Minute_valueChanged(int value)
+{
+    m_config.Set_Lon_Minute(quint8(value));
+}
+
+void MainWindow::on_s_Lon_Secunde_valueChanged(int value)
+{
+    m_config.Set_Lon_Secunde(quint8(value));
+}
+
+void MainWindow::on_c_OneFrec_currentIndexChanged(int index)
+{
+    m_config.Set_One_Frec(quint8(index));
+}
+
+QCommandLinkButton *MainWindow::pageButton(int page) const
+{
+    QCommandLinkButton *const buttons[] = {ui->clb_i_0, ui->clb_i_1, ui->clb_i_2, ui->clb_i_3,
+                                           ui->clb_i_4};
+    return buttons[page];
+}
+
+void MainWindow::selectPage(int page, bool checked)
+{
+    if (checked)
+        ui->stackedWidget->setCurrentIndex(page);
+    else
+        pageButton(page)->setChecked(true);
+    for (int k = 0; k < 5; ++k)
+        if (k != page)
+            pageButton(k)->setChecked(false);
+}
+
+void MainWindow::on_clb_i_0_clicked(bool checked)
+{
+    selectPage(0, checked);
+}
+
+void MainWindow::on_clb_i_1_clicked(bool checked)
+{
+    selectPage(1, checked);
+}
+
+void MainWindow::on_clb_i_2_clicked(bool checked)
+{
+    selectPage(2, checked);
+}
+
+void MainWindow::on_clb_i_3_clicked(bool checked)
+{
+    selectPage(3, checked);
+}
+
+void MainWindow::on_clb_i_4_clicked(bool checked)
+{
+    selectPage(4, checked);
+}
+
+// Only the current mode's radio page button is visible; a mode change moves the operator from
+// one radio page to the other only when a radio page was showing.
+void MainWindow::on_horizontalSlider_valueChanged(int value)
+{
+    const bool dmr = value > 0;
+    m_config.Set_Mode(dmr ? 1 : 0);
+    QCommandLinkButton *from = dmr ? ui->clb_i_3 : ui->clb_i_4;
+    QCommandLinkButton *to = dmr ? ui->clb_i_4 : ui->clb_i_3;
+    if (from->isChecked()) {
+        from->setChecked(false);
+        to->setChecked(true);
+        ui->stackedWidget->setCurrentIndex(dmr ? 4 : 3);
+    }
+    from->hide();
+    to->show();
+}

@@ -1,0 +1,130 @@
+#include "MainWindow.h"
+
+#include "RepeaterPacket.h"
+#include "ui_MainWindow.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSaveFile>
+
+namespace {
+const QString kFileSuffix = QStringLiteral(".CT840D72");
+const QString kFileFilter = QStringLiteral("*.CT840D72");
+
+// A value the widget cannot show leaves it as it was (the record keeps the decoded value);
+// Qt would otherwise clear a list's selection or clamp a spin box and store that instead.
+void showIndex(QComboBox *combo, int index)
+{
+    if (index >= 0 && index < combo->count())
+        combo->setCurrentIndex(index);
+}
+
+void showValue(QSpinBox *spin, int value)
+{
+    if (value >= spin->minimum() && value <= spin->maximum())
+        spin->setValue(value);
+}
+} // namespace
+
+void MainWindow::Encoding_Packet(QByteArray *packet)
+{
+    *packet = RepeaterPacket::encode(m_config, m_packetId);
+}
+
+bool MainWindow::Decoding_Packet(QByteArray *packet)
+{
+    if (!RepeaterPacket::decode(*packet, &m_config, &m_packetId))
+        return false;
+    showConfig();
+    m_config.Clear_Flags();
+    return true;
+}
+
+// Shows the record in the window. Each widget whose value changes stores its own reading back
+// through its field slot, as an edit by the operator would.
+void MainWindow::showConfig()
+{
+    const RepiterConfig &c = m_config;
+    ui->l_Year->setText(QStringLiteral("Год: ") + QString::number(c.Get_Year()));
+    ui->l_Number->setText(QStringLiteral("№ ") + QString::number(c.Get_Number()));
+    ui->e_IP->setText(c.Get_IP());
+    ui->e_Mask->setText(c.Get_Mask());
+    ui->e_Shluz->setText(c.Get_Gateway());
+    showIndex(ui->c_EthSpeed, c.Get_Eth_Speed());
+    ui->e_IP_Pult->setText(c.Get_IP_Pult());
+    const QString in = RepiterConfig::megahertz(c.Get_Frec_In()) + QStringLiteral(" МГц");
+    ui->c_Frec_In->setCurrentText(in);
+    ui->c_Frec_In_2->setCurrentText(in);
+    const QString out = RepiterConfig::megahertz(c.Get_Frec_Out()) + QStringLiteral(" МГц");
+    ui->c_Frec_Out->setCurrentText(out);
+    ui->c_Frec_Out_2->setCurrentText(out);
+    showIndex(ui->c_Power, c.Get_Power());
+    showIndex(ui->c_Power_2, c.Get_Power());
+    showValue(ui->s_PSh, c.Get_PSh());
+    showIndex(ui->c_Attenuator, c.Get_Attenuator());
+    ui->horizontalSlider->setValue(c.Get_Mode());
+    showValue(ui->s_Color_Code, c.Get_Color_Code());
+    showIndex(ui->c_Timeout_Sleep, c.Get_Timeout_Sleep());
+    showIndex(ui->c_Timer_Answer, c.Get_Timer_Answer());
+    showValue(ui->s_Lat_Grad, c.Get_Lat_Grad());
+    showValue(ui->s_Lat_Minute, c.Get_Lat_Minute());
+    showValue(ui->s_Lat_Secunde, c.Get_Lat_Secunde());
+    showValue(ui->s_Lon_Grad, c.Get_Lon_Grad());
+    showValue(ui->s_Lon_Minute, c.Get_Lon_Minute());
+    showValue(ui->s_Lon_Secunde, c.Get_Lon_Secunde());
+    ui->e_Multicast->setText(c.Get_Multicast());
+    showIndex(ui->c_OneFrec, c.Get_One_Frec());
+}
+
+void MainWindow::on_b_Save_To_File_clicked()
+{
+    const QString title = QStringLiteral("Сохранение конфигурации");
+    QString name = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Выбрать файл конфигурации"), kFileFilter, kFileFilter);
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, title, QStringLiteral("Не выбран ни один файл"));
+        return;
+    }
+    if (!name.contains(kFileSuffix))
+        name += kFileSuffix;
+    // Written aside and put in place only when whole: a failed save leaves an earlier file.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        QMessageBox::warning(this, title, QStringLiteral("Ошибка открытия конфигурации"));
+        return;
+    }
+    QByteArray packet;
+    Encoding_Packet(&packet);
+    packet[1] = RepeaterPacket::kKindConfig;
+    if (file.write(packet) != packet.size() || !file.commit()) {
+        QMessageBox::warning(this, title, QStringLiteral("Ошибка записи конфигурации"));
+        return;
+    }
+    QMessageBox::information(this, title, QStringLiteral("Сохранение прошло успешно"));
+}
+
+void MainWindow::on_b_Load_From_File_clicked()
+{
+    const QString title = QStringLiteral("Загрузка конфигурации");
+    const QString name = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Выбрать файл конфигурации"), kFileFilter, kFileFilter);
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, title, QStringLiteral("Не выбран ни один файл"));
+        return;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(this, title, QStringLiteral("Ошибка открытия конфигурации"));
+        return;
+    }
+    // Only the packet's own bytes are read: a large file chosen by mistake costs nothing.
+    QByteArray bytes = file.read(RepeaterPacket::kSize);
+    file.close();
+    if (!Decoding_Packet(&bytes)) {
+        QMessageBox::warning(this, title,
+                             QStringLiteral("Неправильный формат файла конфигурации"));
+        return;
+    }
+    QMessageBox::warning(this, title, QStringLiteral("Загрузка прошла успешно"));
+}
