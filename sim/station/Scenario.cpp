@@ -143,7 +143,9 @@ bool readBehaviour(Context &ctx, const QString &where, const QJsonObject &o, Cha
         {"silent", &change.silent},
         {"wrongSourcePort", &change.wrongSourcePort},
         {"wrongRequestId", &change.wrongRequestId},
-        {"hold", &change.hold}};
+        {"hold", &change.hold},
+        {"errorNull", &change.errorNull},
+        {"capture", &change.capture}};
     for (const auto &flag : flags) {
         if (!o.contains(flag.first))
             continue;
@@ -168,6 +170,61 @@ bool readBehaviour(Context &ctx, const QString &where, const QJsonObject &o, Cha
         }
         change.errorStatus = static_cast<int>(status);
         change.errorIndex = static_cast<int>(index);
+    }
+    if (o.contains("setAnswers")) {
+        const QString place = where + ".setAnswers";
+        if (!o.value("setAnswers").isObject())
+            return ctx.fail(place, "expected an object of OIDs");
+        const QJsonObject answers = o.value("setAnswers").toObject();
+        for (auto it = answers.constBegin(); it != answers.constEnd(); ++it) {
+            const QString at = QString("%1[\"%2\"]").arg(place, it.key());
+            QString oid;
+            if (!canonicalOid(it.key(), oid))
+                return ctx.fail(at, "not an OID");
+            if (it.value().isNull()) { // no scripted answer any more
+                change.setAnswers.insert(oid, std::nullopt);
+                continue;
+            }
+            OidEntry entry;
+            if (!readEntry(ctx, at, it.value(), entry))
+                return false;
+            if (entry.errorStatus > 0 || entry.readOnly)
+                return ctx.fail(at, "an answer is a value, without \"error\" or \"readOnly\"");
+            change.setAnswers.insert(oid, entry.value);
+        }
+    }
+    if (o.contains("omit")) {
+        if (!o.value("omit").isArray())
+            return ctx.fail(where + ".omit", "expected an array of OIDs");
+        QSet<QString> omitted;
+        for (const QJsonValue &v : o.value("omit").toArray()) {
+            QString oid;
+            if (!canonicalOid(v.toString(), oid))
+                return ctx.fail(where + ".omit", QString("\"%1\" is not an OID").arg(v.toString()));
+            omitted.insert(oid);
+        }
+        change.omitted = omitted;
+    }
+    if (o.contains("replyCommunity")) {
+        const QJsonValue v = o.value("replyCommunity");
+        if (v.isNull())
+            change.replyCommunity = std::optional<QByteArray>();
+        else if (v.isString())
+            change.replyCommunity = std::optional<QByteArray>(v.toString().toLatin1());
+        else
+            return ctx.fail(where + ".replyCommunity", "expected a text or null");
+    }
+    if (o.contains("replyFrom")) {
+        const QJsonValue v = o.value("replyFrom");
+        bool valid = false;
+        const QHostAddress from(v.toString());
+        from.toIPv4Address(&valid);
+        if (v.isNull())
+            change.replyFrom = QHostAddress();
+        else if (valid && v.toString().count('.') == 3)
+            change.replyFrom = from;
+        else
+            return ctx.fail(where + ".replyFrom", "expected a dotted IPv4 address or null");
     }
     return true;
 }
@@ -245,7 +302,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
         const QJsonObject s = list[i].toObject();
         if (!checkKeys(ctx, where, s,
                        {"address", "count", "profile", "values", "community", "silent", "error",
-                        "wrongSourcePort", "wrongRequestId", "hold", "changes"}))
+                        "wrongSourcePort", "wrongRequestId", "hold", "setAnswers", "omit",
+                        "errorNull", "replyCommunity", "replyFrom", "capture", "changes"}))
             return failed();
         bool ok = false;
         const QHostAddress first(s.value("address").toString());
@@ -294,7 +352,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
                 const QJsonObject co = changes[c].toObject();
                 if (!checkKeys(ctx, cw, co,
                                {"atMs", "afterRequests", "values", "remove", "community", "silent",
-                                "error", "wrongSourcePort", "wrongRequestId", "hold"}))
+                                "error", "wrongSourcePort", "wrongRequestId", "hold", "setAnswers",
+                                "omit", "errorNull", "replyCommunity", "replyFrom", "capture"}))
                     return failed();
                 Change change;
                 if (co.contains("atMs") == co.contains("afterRequests")) {

@@ -133,13 +133,18 @@ Reply StationModel::handle(const QByteArray &datagram)
         auto response = [&](int status, int index, const QByteArray &list) {
             const QByteArray pduContent = ber::integer(replyId) + ber::integer(status) +
                                           ber::integer(index) + ber::element(ber::Sequence, list);
-            return ber::element(ber::Sequence, ber::integer(versionValue) +
-                                                   ber::element(ber::OctetString, communityText) +
-                                                   ber::element(ber::GetResponse, pduContent));
+            return ber::element(
+                ber::Sequence,
+                ber::integer(versionValue) +
+                    ber::element(ber::OctetString,
+                                 behaviour.replyCommunity.value_or(communityText)) +
+                    ber::element(ber::GetResponse, pduContent));
         };
         QByteArray echo;
         for (const Binding &b : bindings)
-            echo += ber::element(ber::Sequence, b.name + b.value);
+            echo += ber::element(ber::Sequence,
+                                 b.name + (behaviour.errorNull ? ber::element(ber::Null, {})
+                                                               : b.value));
 
         int status = 0;
         int index = 0;
@@ -150,7 +155,12 @@ Reply StationModel::handle(const QByteArray &datagram)
         } else if (!isSet) {
             for (int i = 0; i < bindings.size() && status == 0; ++i) {
                 const auto it = values.constFind(bindings[i].oid);
-                if (it == values.constEnd()) {
+                if (behaviour.omitted.contains(bindings[i].oid)) {
+                    if (it != values.constEnd() && it->errorStatus > 0) {
+                        status = it->errorStatus;
+                        index = i + 1;
+                    }
+                } else if (it == values.constEnd()) {
                     list += ber::element(ber::Sequence,
                                          bindings[i].name + ber::element(ber::NoSuchObject, {}));
                 } else if (it->errorStatus > 0) {
@@ -182,8 +192,14 @@ Reply StationModel::handle(const QByteArray &datagram)
             }
             if (status == 0) {
                 for (int i = 0; i < bindings.size(); ++i) {
-                    values[bindings[i].oid].value = accepted[i];
-                    list += ber::element(ber::Sequence, bindings[i].name + accepted[i].element());
+                    const auto answer = behaviour.setAnswers.constFind(bindings[i].oid);
+                    if (answer != behaviour.setAnswers.constEnd()) {
+                        list += ber::element(ber::Sequence, bindings[i].name + answer->element());
+                    } else {
+                        values[bindings[i].oid].value = accepted[i];
+                        list +=
+                            ber::element(ber::Sequence, bindings[i].name + accepted[i].element());
+                    }
                 }
             }
         }
@@ -194,12 +210,18 @@ Reply StationModel::handle(const QByteArray &datagram)
         }
         reply.outcome = Reply::Send;
         reply.fromWrongPort = behaviour.wrongSourcePort;
+        reply.from = behaviour.replyFrom;
         reply.hold = behaviour.hold;
         reply.summary =
             what + (status ? QString(": error-status %1 index %2").arg(status).arg(index)
                            : QString(": answered"));
         if (reply.fromWrongPort)
             reply.summary += ", from a wrong port";
+        if (!reply.from.isNull())
+            reply.summary += ", from " + reply.from.toString();
+        if (behaviour.replyCommunity)
+            reply.summary += ", with community \"" +
+                             QString::fromLatin1(*behaviour.replyCommunity) + "\"";
         if (behaviour.wrongRequestId)
             reply.summary += ", with a wrong request-id";
     }
@@ -227,6 +249,17 @@ void StationModel::apply(const Change &change)
     take(behaviour.wrongSourcePort, change.wrongSourcePort);
     take(behaviour.wrongRequestId, change.wrongRequestId);
     take(behaviour.hold, change.hold);
+    for (auto it = change.setAnswers.constBegin(); it != change.setAnswers.constEnd(); ++it) {
+        if (it.value())
+            behaviour.setAnswers.insert(it.key(), *it.value());
+        else
+            behaviour.setAnswers.remove(it.key());
+    }
+    take(behaviour.omitted, change.omitted);
+    take(behaviour.errorNull, change.errorNull);
+    take(behaviour.replyCommunity, change.replyCommunity);
+    take(behaviour.replyFrom, change.replyFrom);
+    take(behaviour.capture, change.capture);
 }
 
 } // namespace stationsim

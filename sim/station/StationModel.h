@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,6 +32,14 @@ struct Behaviour
     bool wrongSourcePort = false; // replies leave from another port of the station's address
     bool wrongRequestId = false;  // replies carry the request-id with every bit inverted
     bool hold = false;            // replies are kept back until hold is switched off
+    // A SetRequest that writes one of these OIDs is answered with the value given here, while
+    // the station keeps the value it has (a write that the station turns into another value).
+    QMap<QString, SimValue> setAnswers;
+    QSet<QString> omitted;                    // GetResponses leave out these OIDs' bindings
+    bool errorNull = false;                   // error replies carry NULL in every binding
+    std::optional<QByteArray> replyCommunity; // replies carry this instead of the request's
+    QHostAddress replyFrom;                   // not null: replies leave from this address
+    bool capture = false;                     // datagrams are recorded (StationAgent)
 };
 
 // A change of a station's values or behaviour: from a scenario (at a time or after a number of
@@ -46,6 +55,12 @@ struct Change
     std::optional<bool> wrongSourcePort;
     std::optional<bool> wrongRequestId;
     std::optional<bool> hold;
+    QMap<QString, std::optional<SimValue>> setAnswers; // an empty one takes the OID's away
+    std::optional<QSet<QString>> omitted;              // replaces the whole set
+    std::optional<bool> errorNull;
+    std::optional<std::optional<QByteArray>> replyCommunity; // an empty one: the request's
+    std::optional<QHostAddress> replyFrom;                   // a null one: the station's own
+    std::optional<bool> capture;
 
     qint64 atMs = -1;          // scenario: this long after the simulator is ready
     qint64 afterRequests = -1; // scenario: once the station has had this many requests
@@ -70,6 +85,7 @@ struct Reply
     // The behaviour that was in force for this request; a change that the request itself
     // triggers only applies to the next one.
     bool fromWrongPort = false;
+    QHostAddress from; // null: the station's own address
     bool hold = false;
     QString summary; // one line for the verbose log
 };

@@ -3,6 +3,7 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace stationsim {
@@ -32,6 +33,9 @@ void StationAgent::readPending()
         const QNetworkDatagram d = m_socket.receiveDatagram();
         if (d.senderAddress().isNull())
             break;
+        if (m_model.behaviour.capture)
+            record(false, d.senderAddress(), static_cast<quint16>(d.senderPort()),
+                   m_model.address, m_port, d.data());
         const Reply r = m_model.handle(d.data());
         if (log)
             log(QString("%1: %2 (%3 octets from %4:%5)")
@@ -41,7 +45,7 @@ void StationAgent::readPending()
                     .arg(d.senderPort()));
         if (r.outcome == Reply::Send) {
             const Held reply{r.datagram, d.senderAddress(), static_cast<quint16>(d.senderPort()),
-                             r.fromWrongPort};
+                             r.fromWrongPort, r.from};
             if (r.hold || !m_held.isEmpty())
                 m_held.append(reply);
             else
@@ -66,10 +70,32 @@ void StationAgent::releaseIfFree()
         send(h);
 }
 
+void StationAgent::record(bool sent, const QHostAddress &from, quint16 fromPort,
+                          const QHostAddress &to, quint16 toPort, const QByteArray &octets)
+{
+    Captured c;
+    if (clock) {
+        c.sequence = clock->next++;
+        c.atUs = clock->timer.nsecsElapsed() / 1000;
+    }
+    c.sent = sent;
+    c.from = from;
+    c.fromPort = fromPort;
+    c.to = to;
+    c.toPort = toPort;
+    c.octets = octets;
+    m_captured.append(c);
+}
+
 void StationAgent::send(const Held &reply)
 {
     QUdpSocket *socket = &m_socket;
-    if (reply.fromWrongPort) {
+    if (!reply.from.isNull() && reply.from != m_model.address) {
+        // Another address of the host, on the stations' port: the reply of a foreign sender.
+        socket = foreignSocket ? foreignSocket(reply.from) : nullptr;
+        if (!socket)
+            return;
+    } else if (reply.fromWrongPort) {
         if (!m_otherPort) {
             m_otherPort = new QUdpSocket(this);
             if (!m_otherPort->bind(m_model.address, 0, QAbstractSocket::DontShareAddress)) {
@@ -83,9 +109,12 @@ void StationAgent::send(const Held &reply)
         }
         socket = m_otherPort;
     }
-    if (socket->writeDatagram(reply.datagram, reply.to, reply.port) == reply.datagram.size())
+    if (socket->writeDatagram(reply.datagram, reply.to, reply.port) == reply.datagram.size()) {
         ++m_model.counters.answered;
-    else if (log)
+        if (m_model.behaviour.capture)
+            record(true, socket->localAddress(), socket->localPort(), reply.to, reply.port,
+                   reply.datagram);
+    } else if (log)
         log(QString("%1: reply not sent: %2")
                 .arg(m_model.address.toString(), socket->errorString()));
 }
@@ -111,9 +140,54 @@ bool StationSimulator::start(const Scenario &scenario, quint16 port, QString &er
             return false;
         }
         agent->log = [this](const QString &text) { logLine(text); };
+        agent->foreignSocket = [this](const QHostAddress &a) { return foreignSocket(a); };
+        agent->clock = &m_clock;
         m_agents.push_back(std::move(agent));
     }
+    m_clock.timer.start();
     return true;
+}
+
+QUdpSocket *StationSimulator::foreignSocket(const QHostAddress &address)
+{
+    for (const auto &a : m_agents)
+        if (a->model().address == address)
+            return &a->socket();
+    for (const auto &s : m_foreign)
+        if (s->localAddress() == address)
+            return s.get();
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(address, m_port, QAbstractSocket::DontShareAddress)) {
+        std::fprintf(stderr, "stationsim: cannot bind %s:%u for replies from there: %s\n",
+                     qPrintable(address.toString()), unsigned(m_port),
+                     qPrintable(socket->errorString()));
+        return nullptr;
+    }
+    m_foreign.push_back(std::move(socket));
+    return m_foreign.back().get();
+}
+
+QString StationSimulator::captureLine(const QString &who,
+                                      const QVector<StationAgent *> &agents) const
+{
+    QVector<const Captured *> all;
+    for (StationAgent *a : agents)
+        for (const Captured &c : a->captured())
+            all.append(&c);
+    std::sort(all.begin(), all.end(),
+              [](const Captured *x, const Captured *y) { return x->sequence < y->sequence; });
+    QString line = QString("capture %1 %2").arg(who).arg(all.size());
+    for (const Captured *c : all)
+        line += QString(" %1.%2,%3,%4:%5,%6:%7,%8")
+                    .arg(c->atUs / 1000)
+                    .arg(c->atUs % 1000, 3, 10, QChar('0'))
+                    .arg(c->sent ? "out" : "in")
+                    .arg(c->from.toString())
+                    .arg(c->fromPort)
+                    .arg(c->to.toString())
+                    .arg(c->toPort)
+                    .arg(QString::fromLatin1(c->octets.toHex()));
+    return line;
 }
 
 void StationSimulator::startTimers(const Scenario &scenario)
@@ -294,6 +368,107 @@ QString StationSimulator::execute(const QString &input, bool *quit)
          : verb == "wrongport" ? change.wrongSourcePort
          : verb == "wrongid"   ? change.wrongRequestId
                                : change.hold) = on;
+        return applyAll(change);
+    }
+    if (verb == "errornull") {
+        if (!stationWord(true))
+            return "error " + error;
+        bool on = false;
+        if (!onOff(takeWord(rest), on) || !noMore())
+            return "error errornull wants on or off";
+        Change change;
+        change.errorNull = on;
+        return applyAll(change);
+    }
+    if (verb == "setanswer") {
+        QString oid;
+        if (!stationWord(true) || !oidWord(oid))
+            return "error " + error;
+        const QString syntax = takeWord(rest);
+        Change change;
+        if (syntax == "off" && noMore()) {
+            change.setAnswers.insert(oid, std::nullopt);
+        } else {
+            SimValue answer;
+            if (!SimValue::parse(syntax, takeRest(rest), answer, error))
+                return "error " + error;
+            change.setAnswers.insert(oid, answer);
+        }
+        return applyAll(change);
+    }
+    if (verb == "omit") {
+        QString oid;
+        if (!stationWord(true) || !oidWord(oid))
+            return "error " + error;
+        bool on = false;
+        if (!onOff(takeWord(rest), on) || !noMore())
+            return "error omit wants on or off";
+        for (StationAgent *a : agents) {
+            Change own;
+            own.omitted = a->model().behaviour.omitted;
+            if (on)
+                own.omitted->insert(oid);
+            else
+                own.omitted->remove(oid);
+            a->apply(own);
+        }
+        return ok;
+    }
+    if (verb == "replycommunity") {
+        if (!stationWord(true))
+            return "error " + error;
+        Change change;
+        const QString text = takeRest(rest);
+        if (text == "off")
+            change.replyCommunity = std::optional<QByteArray>();
+        else
+            change.replyCommunity = std::optional<QByteArray>(text.toLatin1());
+        return applyAll(change);
+    }
+    if (verb == "replyfrom") {
+        if (!stationWord(true))
+            return "error " + error;
+        const QString word = takeWord(rest);
+        if (!noMore())
+            return "error " + error;
+        Change change;
+        if (word == "off") {
+            change.replyFrom = QHostAddress();
+        } else {
+            bool valid = false;
+            const QHostAddress from(word);
+            from.toIPv4Address(&valid);
+            if (!valid || word.count('.') != 3)
+                return QString("error \"%1\" is not a dotted IPv4 address").arg(word);
+            change.replyFrom = from;
+        }
+        return applyAll(change);
+    }
+    if (verb == "capture") {
+        if (!stationWord(true))
+            return "error " + error;
+        const QString who =
+            agents.size() == 1 ? agents.first()->model().address.toString() : QString("*");
+        const QString word = takeWord(rest);
+        if (!noMore())
+            return "error " + error;
+        if (word.isEmpty() || word == "take") {
+            const QString line = captureLine(who, agents);
+            if (word == "take")
+                for (StationAgent *a : agents)
+                    a->captured().clear();
+            return line;
+        }
+        if (word == "clear") {
+            for (StationAgent *a : agents)
+                a->captured().clear();
+            return ok;
+        }
+        bool on = false;
+        if (!onOff(word, on))
+            return "error capture wants on, off, clear, take or nothing";
+        Change change;
+        change.capture = on;
         return applyAll(change);
     }
     if (verb == "community") {

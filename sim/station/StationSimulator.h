@@ -3,6 +3,7 @@
 #include "Scenario.h"
 #include "StationModel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QUdpSocket>
 #include <QVector>
@@ -11,6 +12,26 @@
 #include <memory>
 
 namespace stationsim {
+
+// One datagram a station received or sent while its capture was on.
+struct Captured
+{
+    quint64 sequence = 0; // order among the datagrams of every station
+    qint64 atUs = 0;      // microseconds after the simulator started
+    bool sent = false;
+    QHostAddress from;
+    quint16 fromPort = 0;
+    QHostAddress to;
+    quint16 toPort = 0;
+    QByteArray octets;
+};
+
+// The time and order that every station's capture shares.
+struct CaptureClock
+{
+    QElapsedTimer timer;
+    quint64 next = 0;
+};
 
 // One simulated station on its own address: its socket, its model and the replies it holds back.
 class StationAgent : public QObject
@@ -28,9 +49,15 @@ public:
 
     StationModel &model() { return m_model; }
     int heldCount() const { return m_held.size(); }
+    QUdpSocket &socket() { return m_socket; }
+    QVector<Captured> &captured() { return m_captured; }
 
     // Where the verbose log goes (nothing when empty).
     std::function<void(const QString &)> log;
+    // The socket on port `port` of another address, for replies from a foreign sender; null
+    // when that address cannot be bound (the reason is logged there).
+    std::function<QUdpSocket *(const QHostAddress &)> foreignSocket;
+    CaptureClock *clock = nullptr;
 
 private:
     struct Held
@@ -39,15 +66,19 @@ private:
         QHostAddress to;
         quint16 port = 0;
         bool fromWrongPort = false;
+        QHostAddress from;
     };
     void send(const Held &reply);
     void releaseIfFree();
+    void record(bool sent, const QHostAddress &from, quint16 fromPort, const QHostAddress &to,
+                quint16 toPort, const QByteArray &octets);
 
     StationModel m_model;
     quint16 m_port;
     QUdpSocket m_socket;
     QUdpSocket *m_otherPort = nullptr; // made when a reply must leave from a wrong port
     QVector<Held> m_held;
+    QVector<Captured> m_captured;
 };
 
 // Every station of a scenario in one process, and the control commands that change them while
@@ -76,8 +107,12 @@ private:
     bool agentsFor(const QString &address, bool allowAll, QVector<StationAgent *> &agents,
                    QString &error) const;
     void logLine(const QString &text) const;
+    QUdpSocket *foreignSocket(const QHostAddress &address);
+    QString captureLine(const QString &who, const QVector<StationAgent *> &agents) const;
 
     std::vector<std::unique_ptr<StationAgent>> m_agents;
+    std::vector<std::unique_ptr<QUdpSocket>> m_foreign; // bound for replies of foreign senders
+    CaptureClock m_clock;
     quint16 m_port = 161;
     bool m_verbose = false;
 };

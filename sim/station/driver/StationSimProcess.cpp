@@ -121,6 +121,46 @@ qint64 StationSimProcess::counter(const QString &address, const QString &name, i
     return -1;
 }
 
+bool StationSimProcess::capture(const QString &address, QVector<Datagram> &datagrams, bool clear,
+                                int timeoutMs)
+{
+    datagrams.clear();
+    const QString answer = command("capture " + address + (clear ? " take" : ""), timeoutMs);
+    // capture <who> <n> <ms>,<in|out>,<from>:<port>,<to>:<port>,<hex> ...
+    const QStringList words = answer.split(' ', Qt::SkipEmptyParts);
+    bool ok = words.size() >= 3 && words[0] == "capture";
+    const int n = ok ? words[2].toInt(&ok) : 0;
+    ok = ok && words.size() == 3 + n;
+    auto endpoint = [&ok](const QString &text, QHostAddress &a, quint16 &port) {
+        const int colon = text.lastIndexOf(':');
+        bool portOk = false;
+        port = quint16(text.mid(colon + 1).toUInt(&portOk));
+        a = QHostAddress(text.left(colon));
+        ok = ok && colon > 0 && portOk && !a.isNull();
+    };
+    for (int i = 3; ok && i < words.size(); ++i) {
+        const QStringList fields = words[i].split(',');
+        if (fields.size() != 5 || (fields[1] != "in" && fields[1] != "out")) {
+            ok = false;
+            break;
+        }
+        Datagram d;
+        d.atMs = fields[0].toDouble(&ok);
+        d.sent = fields[1] == "out";
+        endpoint(fields[2], d.from, d.fromPort);
+        endpoint(fields[3], d.to, d.toPort);
+        d.octets = QByteArray::fromHex(fields[4].toLatin1());
+        datagrams.append(d);
+    }
+    if (!ok) {
+        datagrams.clear();
+        if (!answer.startsWith("error"))
+            m_error = "stationsim gave no capture line: " + answer.left(200);
+        return false;
+    }
+    return true;
+}
+
 int StationSimProcess::stop(int timeoutMs)
 {
     if (m_process.state() == QProcess::NotRunning)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 namespace stationsim {
 
@@ -38,6 +40,24 @@ public:
     // The counter "name" of the line "stats <address>" (received, requests, answered, silenced,
     // wrongcommunity, malformed, held); -1 when it cannot be read.
     qint64 counter(const QString &address, const QString &name, int timeoutMs = 10000);
+
+    // One datagram that a station received or sent.
+    struct Datagram
+    {
+        double atMs = 0; // after the simulator started
+        bool sent = false;
+        QHostAddress from;
+        quint16 fromPort = 0;
+        QHostAddress to;
+        quint16 toPort = 0;
+        QByteArray octets;
+    };
+    // The capture of the station `address` (or of every station, "*"): what it received and
+    // sent, in order, since "capture <address> on" or the last clearing. With `clear` the
+    // capture starts afresh in the same step ("take"), so nothing falls between. False (errorText() set) when the answer cannot
+    // be read.
+    bool capture(const QString &address, QVector<Datagram> &datagrams, bool clear = false,
+                 int timeoutMs = 10000);
 
     // Asks the simulator to quit and waits for it; kills it when it does not end. Returns its
     // exit code (-1 when it had to be killed or was not running).

@@ -89,6 +89,16 @@ QByteArray get(int id, const QByteArray &bindings, const QByteArray &community =
     return message(0xA0, id, bindings, 0, 0, community);
 }
 
+QByteArray set(int id, const QByteArray &bindings)
+{
+    return message(0xA3, id, bindings);
+}
+
+QByteArray integerBinding(int n, int v)
+{
+    return binding(oid99(n), integer(v));
+}
+
 QByteArray response(int id, const QByteArray &bindings, int status = 0, int index = 0,
                     const QByteArray &community = "kestrel")
 {
@@ -534,8 +544,31 @@ private slots:
         QCOMPARE(sim.counter(here("@0.3"), "malformed"), before + 1);
     }
 
+    void survivesEveryTruncationAndMutation_data()
+    {
+        QTest::addColumn<QStringList>("switches"); // commands before, each undone after
+        QTest::addColumn<QStringList>("undo");
+        QTest::addColumn<QByteArray>("community"); // of the replies
+        QTest::newRow("plain") << QStringList() << QStringList() << QByteArray("kestrel");
+        QTest::newRow("scripted answers")
+            << QStringList{here("setanswer @0.3 1.3.6.1.4.1.99.1.0 INTEGER 5"),
+                           here("omit @0.3 1.3.6.1.4.1.99.2.0 on"), here("errornull @0.3 on"),
+                           here("replycommunity @0.3 other"), here("replyfrom @0.3 @0.1"),
+                           here("capture @0.3 on")}
+            << QStringList{here("setanswer @0.3 1.3.6.1.4.1.99.1.0 off"),
+                           here("omit @0.3 1.3.6.1.4.1.99.2.0 off"), here("errornull @0.3 off"),
+                           here("replycommunity @0.3 off"), here("replyfrom @0.3 off"),
+                           here("capture @0.3 off"), here("capture @0.3 clear")}
+            << QByteArray("other");
+    }
+
     void survivesEveryTruncationAndMutation()
     {
+        QFETCH(QStringList, switches);
+        QFETCH(QStringList, undo);
+        QFETCH(QByteArray, community);
+        for (const QString &command : switches)
+            QVERIFY2(sim.send(command), qPrintable(command + ": " + sim.errorText()));
         Client client;
         const QByteArray request =
             message(0xA3, 4660, binding(oid99(1), hex("020103")) + nullBinding(2));
@@ -555,11 +588,13 @@ private slots:
             QVERIFY(sim.counter(here("@0.3"), "received") > 0); // lets it drain its socket
         }
         client.send(here("@0.3"), get(0x7ABC, QByteArray()));
-        const QByteArray last = response(0x7ABC, QByteArray());
+        const QByteArray last = response(0x7ABC, QByteArray(), 0, 0, community);
         QByteArray reply;
         while ((reply = client.receive().data()) != last)
             QVERIFY2(!reply.isEmpty(), "no answer after the damaged requests");
         QVERIFY(sim.isRunning());
+        for (const QString &command : undo)
+            QVERIFY2(sim.send(command), qPrintable(command + ": " + sim.errorText()));
     }
 
     void aTakenAddressIsReportedAndEndsTheSimulator()
@@ -592,6 +627,242 @@ private slots:
         QCOMPARE(d.data(), response(1, binding(oid99(1), hex("020101"))));
     }
 
+    // Stations that answer a write with other values, a read in part, an error without values,
+    // with another community or from another address, for the programs that must notice.
+    static QByteArray scriptedScenario()
+    {
+        return here(R"({"stations": [
+            {"address": "@6.1", "profile": "three",
+             "setAnswers": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 5}}},
+            {"address": "@6.2", "profile": "three"},
+            {"address": "@6.3", "profile": "three", "omit": ["1.3.6.1.4.1.99.2.0"]},
+            {"address": "@6.4", "profile": "three", "errorNull": true},
+            {"address": "@6.5", "profile": "three", "replyCommunity": "other"},
+            {"address": "@6.6", "profile": "three", "replyFrom": "@6.9"},
+            {"address": "@6.7", "profile": "three", "replyFrom": "@6.1"},
+            {"address": "@6.8", "profile": "three", "capture": true}
+          ],
+          "profiles": {"three": {
+            "1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 1},
+            "1.3.6.1.4.1.99.2.0": {"type": "INTEGER", "value": 2},
+            "1.3.6.1.4.1.99.3.0": {"type": "INTEGER", "value": 3},
+            "1.3.6.1.4.1.99.4.0": {"type": "INTEGER", "value": 4, "readOnly": true}}}
+          })")
+            .toUtf8();
+    }
+
+    void writeAnsweredWithAScriptedValue_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("command"); // that scripts the answer, if the scenario did not
+        QTest::newRow("from the scenario") << here("@6.1") << QString();
+        QTest::newRow("by command")
+            << here("@6.2") << here("setanswer @6.2 1.3.6.1.4.1.99.1.0 INTEGER 5");
+    }
+
+    void writeAnsweredWithAScriptedValue()
+    {
+        QFETCH(QString, station);
+        QFETCH(QString, command);
+        StationSimProcess scripted;
+        QVERIFY2(scripted.start(scriptedScenario()), qPrintable(scripted.errorText()));
+        if (!command.isEmpty())
+            QVERIFY2(scripted.send(command), qPrintable(scripted.errorText()));
+        Client client;
+        // 99.1 := 7 comes back as 5 while the station keeps 1; 99.3 := 9 is written as usual.
+        QCOMPARE(client.exchange(station, set(11, integerBinding(1, 7) + integerBinding(3, 9)))
+                     .toHex(' '),
+                 response(11, integerBinding(1, 5) + integerBinding(3, 9)).toHex(' '));
+        QCOMPARE(client.exchange(station, get(12, nullBinding(1) + nullBinding(3))).toHex(' '),
+                 response(12, integerBinding(1, 1) + integerBinding(3, 9)).toHex(' '));
+        QCOMPARE(scripted.command("get " + station + " 1.3.6.1.4.1.99.1.0"),
+                 "value " + station + " 1.3.6.1.4.1.99.1.0 INTEGER 1");
+        // Without the script the write is stored and echoed again.
+        QVERIFY(scripted.send("setanswer " + station + " 1.3.6.1.4.1.99.1.0 off"));
+        QCOMPARE(client.exchange(station, set(13, integerBinding(1, 7))).toHex(' '),
+                 response(13, integerBinding(1, 7)).toHex(' '));
+        QCOMPARE(scripted.command("get " + station + " 1.3.6.1.4.1.99.1.0"),
+                 "value " + station + " 1.3.6.1.4.1.99.1.0 INTEGER 7");
+        QCOMPARE(scripted.stop(), 0);
+    }
+
+    void readAnsweredInPart()
+    {
+        StationSimProcess scripted;
+        QVERIFY2(scripted.start(scriptedScenario()), qPrintable(scripted.errorText()));
+        Client client;
+        const QString station = here("@6.3");
+        const QByteArray all = nullBinding(1) + nullBinding(2) + nullBinding(3);
+        QCOMPARE(client.exchange(station, get(21, all)).toHex(' '),
+                 response(21, integerBinding(1, 1) + integerBinding(3, 3)).toHex(' '));
+        QVERIFY(scripted.send("omit " + station + " 1.3.6.1.4.1.99.2.0 off"));
+        QVERIFY(scripted.send("omit " + station + " 1.3.6.1.4.1.99.1.0 on"));
+        QVERIFY(scripted.send("omit " + station + " 1.3.6.1.4.1.99.3.0 on"));
+        QCOMPARE(client.exchange(station, get(22, all)).toHex(' '),
+                 response(22, integerBinding(2, 2)).toHex(' '));
+        // Nothing left to answer: a GetResponse without bindings.
+        QVERIFY(scripted.send("omit " + station + " 1.3.6.1.4.1.99.2.0 on"));
+        QCOMPARE(client.exchange(station, get(23, all)).toHex(' '),
+                 response(23, QByteArray()).toHex(' '));
+        // A write is answered whole.
+        QCOMPARE(client.exchange(station, set(24, integerBinding(2, 6))).toHex(' '),
+                 response(24, integerBinding(2, 6)).toHex(' '));
+        QCOMPARE(scripted.stop(), 0);
+    }
+
+    void errorRepliesWithNullBindings_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray nulls = nullBinding(1) + nullBinding(4);
+        // notWritable (17) at the read-only 99.4, the second binding.
+        QTest::newRow("SetRequest, scenario")
+            << here("@6.4") << QStringList()
+            << set(31, integerBinding(1, 7) + integerBinding(4, 9)) << response(31, nulls, 17, 2);
+        QTest::newRow("SetRequest, station error by command")
+            << here("@6.2") << QStringList{here("errornull @6.2 on"), here("error @6.2 5 1")}
+            << set(32, integerBinding(1, 7) + integerBinding(4, 9)) << response(32, nulls, 5, 1);
+        QTest::newRow("GetRequest, OID error by command")
+            << here("@6.2")
+            << QStringList{here("errornull @6.2 on"), here("oiderror @6.2 1.3.6.1.4.1.99.4.0 5")}
+            << get(33, nulls) << response(33, nulls, 5, 2);
+        // Switched off: the request's bindings come back as they were sent.
+        QTest::newRow("SetRequest, echoed again")
+            << here("@6.4") << QStringList{here("errornull @6.4 off")}
+            << set(34, integerBinding(1, 7) + integerBinding(4, 9))
+            << response(34, integerBinding(1, 7) + integerBinding(4, 9), 17, 2);
+    }
+
+    void errorRepliesWithNullBindings()
+    {
+        QFETCH(QString, station);
+        QFETCH(QStringList, commands);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        StationSimProcess scripted;
+        QVERIFY2(scripted.start(scriptedScenario()), qPrintable(scripted.errorText()));
+        for (const QString &command : commands)
+            QVERIFY2(scripted.send(command), qPrintable(scripted.errorText()));
+        Client client;
+        QCOMPARE(client.exchange(station, request).toHex(' '), reply.toHex(' '));
+        // Nothing was written.
+        QCOMPARE(scripted.command("get " + station + " 1.3.6.1.4.1.99.1.0"),
+                 "value " + station + " 1.3.6.1.4.1.99.1.0 INTEGER 1");
+        QCOMPARE(scripted.stop(), 0);
+    }
+
+    void replyWithAnotherCommunity()
+    {
+        StationSimProcess scripted;
+        QVERIFY2(scripted.start(scriptedScenario()), qPrintable(scripted.errorText()));
+        Client client;
+        // 30 27 02 01 01 04 05 "other" a2 ...: the request said "kestrel".
+        QCOMPARE(client.exchange(here("@6.5"), get(41, nullBinding(1))).toHex(' '),
+                 response(41, integerBinding(1, 1), 0, 0, "other").toHex(' '));
+        QVERIFY(scripted.send(here("replycommunity @6.2 kestrel2")));
+        QCOMPARE(client.exchange(here("@6.2"), get(42, nullBinding(1))).toHex(' '),
+                 response(42, integerBinding(1, 1), 0, 0, "kestrel2").toHex(' '));
+        QVERIFY(scripted.send(here("replycommunity @6.5 off")));
+        QCOMPARE(client.exchange(here("@6.5"), get(43, nullBinding(1))).toHex(' '),
+                 response(43, integerBinding(1, 1)).toHex(' '));
+        QCOMPARE(scripted.stop(), 0);
+    }
+
+    void replyFromAnotherAddressOfTheBlock_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("no station there") << here("@6.6") << QString() << here("@6.9");
+        QTest::newRow("another station") << here("@6.7") << QString() << here("@6.1");
+        QTest::newRow("by command") << here("@6.2") << here("replyfrom @6.2 @6.10")
+                                    << here("@6.10");
+    }
+
+    void replyFromAnotherAddressOfTheBlock()
+    {
+        QFETCH(QString, station);
+        QFETCH(QString, command);
+        QFETCH(QString, sender);
+        StationSimProcess scripted;
+        QVERIFY2(scripted.start(scriptedScenario()), qPrintable(scripted.errorText()));
+        if (!command.isEmpty())
+            QVERIFY2(scripted.send(command), qPrintable(scripted.errorText()));
+        Client client;
+        client.send(station, get(51, nullBinding(1)));
+        QNetworkDatagram d = client.receive();
+        QCOMPARE(d.senderAddress(), QHostAddress(sender));
+        QCOMPARE(d.senderPort(), 161);
+        QCOMPARE(d.data().toHex(' '), response(51, integerBinding(1, 1)).toHex(' '));
+        QVERIFY(scripted.send("replyfrom " + station + " off"));
+        client.send(station, get(52, nullBinding(1)));
+        d = client.receive();
+        QCOMPARE(d.senderAddress(), QHostAddress(station));
+        QCOMPARE(d.data().toHex(' '), response(52, integerBinding(1, 1)).toHex(' '));
+        QCOMPARE(scripted.stop(), 0);
+    }
+
+    void captureListsEveryDatagramInOrder()
+    {
+        StationSimProcess scripted;
+        QVERIFY2(scripted.start(scriptedScenario()), qPrintable(scripted.errorText()));
+        Client client;
+        const QString station = here("@6.8");
+        const QHostAddress us("127.0.0.1");
+        const quint16 ourPort = client.socket.localPort();
+        const QByteArray request = set(61, integerBinding(1, 7));
+        const QByteArray damaged = request.left(10);
+        QCOMPARE(client.exchange(station, request), response(61, integerBinding(1, 7)));
+        client.send(station, damaged);
+        QCOMPARE(client.exchange(station, get(62, nullBinding(1))),
+                 response(62, integerBinding(1, 7)));
+
+        QVector<StationSimProcess::Datagram> seen;
+        QVERIFY2(scripted.capture(station, seen, true), qPrintable(scripted.errorText()));
+        const QVector<QByteArray> octets{request, response(61, integerBinding(1, 7)), damaged,
+                                         get(62, nullBinding(1)),
+                                         response(62, integerBinding(1, 7))};
+        const QVector<bool> sent{false, true, false, false, true};
+        QCOMPARE(seen.size(), octets.size());
+        for (int i = 0; i < seen.size(); ++i) {
+            const StationSimProcess::Datagram &d = seen[i];
+            QCOMPARE(d.octets.toHex(' '), octets[i].toHex(' '));
+            QCOMPARE(d.sent, sent[i]);
+            QCOMPARE(d.sent ? d.from : d.to, QHostAddress(station));
+            QCOMPARE(d.sent ? d.fromPort : d.toPort, quint16(161));
+            QCOMPARE(d.sent ? d.to : d.from, us);
+            QCOMPARE(d.sent ? d.toPort : d.fromPort, ourPort);
+            if (i > 0)
+                QVERIFY(d.atMs >= seen[i - 1].atMs);
+        }
+        // Taken: the capture begins afresh; switched off, it records nothing.
+        QVERIFY(scripted.capture(station, seen));
+        QVERIFY(seen.isEmpty());
+        QVERIFY(scripted.send("capture " + station + " off"));
+        QCOMPARE(client.exchange(station, get(63, nullBinding(1))),
+                 response(63, integerBinding(1, 7)));
+        QVERIFY(scripted.capture("*", seen));
+        QVERIFY(seen.isEmpty());
+
+        // Every station at once, in the order of the datagrams; the reply of a foreign sender
+        // with that sender's address.
+        QVERIFY(scripted.send("capture * on"));
+        QCOMPARE(client.exchange(here("@6.1"), get(64, nullBinding(1))),
+                 response(64, integerBinding(1, 1)));
+        QCOMPARE(client.exchange(here("@6.6"), get(65, nullBinding(1))),
+                 response(65, integerBinding(1, 1)));
+        QVERIFY(scripted.capture("*", seen));
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen[0].to, QHostAddress(here("@6.1")));
+        QCOMPARE(seen[1].from, QHostAddress(here("@6.1")));
+        QCOMPARE(seen[2].to, QHostAddress(here("@6.6")));
+        QCOMPARE(seen[3].from, QHostAddress(here("@6.9")));
+        QCOMPARE(seen[3].fromPort, quint16(161));
+        QCOMPARE(scripted.stop(), 0);
+    }
+
     void aDamagedScenarioIsReported_data()
     {
         QTest::addColumn<QByteArray>("scenario");
@@ -615,6 +886,28 @@ private slots:
         QTest::newRow("bad OID")
             << here(R"({"stations": [{"address": "@5.1", "values": {"1.x": 1}}]})").toUtf8()
             << R"(stations[0].values["1.x"]: not an OID)";
+        QTest::newRow("scripted answer of no syntax")
+            << here(R"({"stations": [{"address": "@5.1", "setAnswers":
+                 {"1.3.6.1.4.1.99.1.0": {"type": "Float", "value": 1}}}]})").toUtf8()
+            << R"(stations[0].setAnswers["1.3.6.1.4.1.99.1.0"]: unknown syntax "Float")";
+        QTest::newRow("scripted error")
+            << here(R"({"stations": [{"address": "@5.1", "setAnswers":
+                 {"1.3.6.1.4.1.99.1.0": {"error": 5}}}]})").toUtf8()
+            << R"(stations[0].setAnswers["1.3.6.1.4.1.99.1.0"]: an answer is a value)";
+        QTest::newRow("omitted bad OID")
+            << here(R"({"stations": [{"address": "@5.1", "omit": ["1.3.6.1.4.1.99.1.0", "x"]}]})")
+                   .toUtf8()
+            << R"(stations[0].omit: "x" is not an OID)";
+        QTest::newRow("reply from no address")
+            << here(R"({"stations": [{"address": "@5.1",
+                 "changes": [{"afterRequests": 1, "replyFrom": "127.0.5"}]}]})").toUtf8()
+            << "stations[0].changes[0].replyFrom: expected a dotted IPv4 address or null";
+        QTest::newRow("reply community of a number")
+            << here(R"({"stations": [{"address": "@5.1", "replyCommunity": 5}]})").toUtf8()
+            << "stations[0].replyCommunity: expected a text or null";
+        QTest::newRow("capture maybe")
+            << here(R"({"stations": [{"address": "@5.1", "capture": "yes"}]})").toUtf8()
+            << "stations[0].capture: expected true or false";
     }
 
     void aDamagedScenarioIsReported()
@@ -641,6 +934,20 @@ private slots:
                                    << R"(error "1e9" is not a value of INTEGER)";
         QTest::newRow("bad switch") << here("hold @0.1 maybe")
                                     << "error hold wants on or off";
+        QTest::newRow("scripted answer of no syntax")
+            << here("setanswer @0.1 1.3.6.1.4.1.99.1.0 Float 1") << R"(error unknown syntax "Float")";
+        QTest::newRow("scripted answer of a bad OID")
+            << here("setanswer @0.1 1.3.x INTEGER 1") << R"(error "1.3.x" is not an OID)";
+        QTest::newRow("omit without switch") << here("omit @0.1 1.3.6.1.4.1.99.1.0")
+                                             << "error omit wants on or off";
+        QTest::newRow("errornull of no station") << here("errornull @9.9 on")
+                                                 << here("error no station @9.9");
+        QTest::newRow("reply from no address") << here("replyfrom @0.1 127.0.0")
+                                               << R"(error "127.0.0" is not a dotted IPv4 address)";
+        QTest::newRow("reply from two addresses")
+            << here("replyfrom @0.1 @0.2 @0.3") << here(R"(error unexpected "@0.3")");
+        QTest::newRow("capture what") << here("capture @0.1 maybe")
+                                      << "error capture wants on, off, clear, take or nothing";
     }
 
     void badCommandsAreAnsweredAndChangeNothing()
