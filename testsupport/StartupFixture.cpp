@@ -98,11 +98,16 @@ QStringList StartupFixture::logRows()
     }
     while (q.next()) {
         rows << QStringLiteral("%1|%2|%3|0x%4|%5|%6")
-                    .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                    .arg(logText(q.value(0)), q.value(1).toString(), logText(q.value(2)),
                          QString::number(q.value(3).toUInt(), 16), q.value(4).toString(),
-                         q.value(5).toString());
+                         logText(q.value(5)));
     }
     return rows;
+}
+
+QString StartupFixture::logText(const QVariant &value)
+{
+    return value.isNull() ? QStringLiteral("<NULL>") : value.toString();
 }
 
 bool StartupFixture::addProgram(const QString &name, const QString &version, const QByteArray &data)

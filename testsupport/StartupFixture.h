@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QVector>
 #include <memory>
 
@@ -53,6 +54,9 @@ public:
     // The rows of `log_work` in the order they were written, each as
     // "user|type_obj|id_obj|0x<num_event in hex>|value_event|deskribe".
     QStringList logRows();
+    // A text column of such a row as the tests compare it: NULL shows as "<NULL>", so a row
+    // written with NULL never passes for one with an empty text.
+    static QString logText(const QVariant &value);
 
     // One row of `programms`.
     bool addProgram(const QString &name, const QString &version, const QByteArray &data);

@@ -24,6 +24,13 @@ QString errorText(const QSqlError &e)
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
+// A text column gets a text: a null string would go to the server as NULL, which readers of the
+// log would then have to tell apart from an empty text.
+QString columnText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 } // namespace
 
 EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &host,
@@ -66,13 +73,13 @@ void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_eve
         if (ok) {
             query.addBindValue(
                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-            query.addBindValue(m_user);
+            query.addBindValue(columnText(m_user));
             query.addBindValue(type_obj);
-            query.addBindValue(id_obj);
+            query.addBindValue(columnText(id_obj));
             query.addBindValue(m_program);
             query.addBindValue(num_event);
             query.addBindValue(QVariant::fromValue<qulonglong>(value_event));
-            query.addBindValue(deskribe);
+            query.addBindValue(columnText(deskribe));
             ok = query.exec();
         }
         inserted = ok;

@@ -201,12 +201,12 @@ QStringList MapFixture::logRows()
         return rows;
     while (query.next()) {
         rows << QStringLiteral("%1|%2|%3|0x%4|%5|%6")
-                    .arg(query.value(0).toString())
+                    .arg(StartupFixture::logText(query.value(0)))
                     .arg(query.value(1).toUInt())
-                    .arg(query.value(2).toString())
+                    .arg(StartupFixture::logText(query.value(2)))
                     .arg(query.value(3).toUInt(), 3, 16, QLatin1Char('0'))
                     .arg(query.value(4).toULongLong())
-                    .arg(query.value(5).toString());
+                    .arg(StartupFixture::logText(query.value(5)));
     }
     return rows;
 }

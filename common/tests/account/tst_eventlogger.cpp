@@ -108,6 +108,41 @@ private slots:
         QCOMPARE(r[7].toString(), describe);
     }
 
+    // Every text column holds a text: a caller's null string is written as an empty one, so no
+    // reader of the log has to tell NULL from ''.
+    void textColumnsAreNeverNull_data()
+    {
+        QTest::addColumn<int>("column"); // index in LogBoxes::rows
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("stored");
+        const QString cyrillic = QStringLiteral("Станция «Южная» — нет связи");
+        const QList<QPair<const char *, int>> columns = {{"user", 1}, {"id_obj", 3}, {"deskribe", 7}};
+        for (const auto &[name, column] : columns) {
+            QTest::addRow("%s null", name) << column << QString() << QString("");
+            QTest::addRow("%s empty", name) << column << QString("") << QString("");
+            QTest::addRow("%s cyrillic", name) << column << cyrillic << cyrillic;
+        }
+    }
+
+    void textColumnsAreNeverNull()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+
+        EventLogger logger(&m_window, 4, TestDatabase::host(), m_db.name());
+        const QString other = QStringLiteral("x");
+        logger.Set_User(column == 1 ? given : other);
+        logger.Write_Event(1, column == 3 ? given : other, 0x401, 1, column == 7 ? given : other);
+
+        QVERIFY(LogBoxes::visibleBoxes().isEmpty());
+        const QList<QVariantList> rows = LogBoxes::rows(m_db.root());
+        QCOMPARE(rows.size(), 1);
+        for (int i = 0; i < rows.first().size(); ++i)
+            QVERIFY2(!rows.first()[i].isNull(), qPrintable(QString::number(i)));
+        QCOMPARE(rows.first()[column].toString(), stored);
+    }
+
     void writesInARowEachSucceed()
     {
         EventLogger logger(nullptr, 4, TestDatabase::host(), m_db.name());
