@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QStringList>
 
 // For tests that need a network of their own (hosts that never answer, fixed ports nobody else
@@ -15,6 +16,17 @@ bool inside();
 // returns only inside the namespace. A failure to start the helper ends the process with a
 // message.
 void enter(int argc, char **argv, const QStringList &options);
+
+// The options that give the namespace a device namespace beside it (scripts/netns-run
+// --device): `ours` (with its prefix) on this side of a veth pair, the `device` addresses on the
+// other. A tool and its device simulator can then both hold the same fixed port.
+QStringList deviceOptions(const QString &ours, const QStringList &device);
+
+// Inside a namespace entered with deviceOptions(): a UDP socket created in the device namespace
+// and bound to address:port there, as a descriptor for QUdpSocket::setSocketDescriptor (bound
+// state); -1 with the reason in *error. The socket stays in the device namespace wherever it is
+// used, so a simulator on it runs in the test's own thread.
+qintptr deviceUdpSocket(const QHostAddress &address, quint16 port, QString *error = nullptr);
 
 } // namespace NetworkNamespace
 

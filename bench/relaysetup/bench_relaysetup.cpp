@@ -33,7 +33,7 @@ RepiterConfig everyFieldEdited()
     return c;
 }
 
-template<class F> double nanosecondsPer(int rounds, F f)
+template <class F> double nanosecondsPer(int rounds, F f)
 {
     QElapsedTimer t;
     t.start();
@@ -52,17 +52,14 @@ int main(int argc, char *argv[])
     packet[1] = RepeaterPacket::kKindConfig;
 
     qint64 sink = 0;
-    const double encode = nanosecondsPer(rounds, [&](int i) {
-        sink += RepeaterPacket::encode(config, quint16(i)).at(2);
-    });
+    const double encode = nanosecondsPer(
+        rounds, [&](int i) { sink += RepeaterPacket::encode(config, quint16(i)).at(2); });
     RepiterConfig target;
     quint16 id = 0;
-    const double decode = nanosecondsPer(rounds, [&](int) {
-        sink += RepeaterPacket::decode(packet, &target, &id) ? 1 : 0;
-    });
-    const double summary = nanosecondsPer(rounds, [&](int) {
-        sink += config.Change_Summary().size();
-    });
+    const double decode = nanosecondsPer(
+        rounds, [&](int) { sink += RepeaterPacket::decode(packet, &target, &id) ? 1 : 0; });
+    const double summary =
+        nanosecondsPer(rounds, [&](int) { sink += config.Change_Summary().size(); });
     std::printf("rounds: %d\n", rounds);
     std::printf("encode one packet:            %8.0f ns\n", encode);
     std::printf("decode one packet:            %8.0f ns\n", decode);

@@ -1,10 +1,13 @@
 #include "MainWindow.h"
 
 #include "RepeaterPacket.h"
+#include "account/EventLogger.h"
 #include "ui_MainWindow.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
@@ -18,10 +21,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // The console page stays out of reach for the whole run.
     ui->clb_i_2->hide();
 
+    m_attemptCounter = 0;
     m_reading = m_writing = false;
+    m_linkOpen = false;
     m_packetId = 1;
 
+    // Relative on purpose: the icon is the one of the directory the program was started in.
+    setWindowIcon(QIcon(QStringLiteral("logo.ico")));
+
     fillLists();
+
+    // Made here rather than at the start of the work, so that no exchange can meet a missing
+    // timer; it stays stopped until the first send.
+    m_replyTimer = new QTimer(this);
+    connect(m_replyTimer, &QTimer::timeout, this, &MainWindow::ConfTimerEvent);
 
     m_status = new QLabel(QStringLiteral("Состояние: Отключено"), this);
     statusBar()->addWidget(m_status, 0);
@@ -67,8 +80,7 @@ void MainWindow::connectForm()
     connect(ui->c_Power, index, this, &MainWindow::on_c_Power_currentIndexChanged);
     connect(ui->c_Power_2, index, this, &MainWindow::on_c_Power_2_currentIndexChanged);
     connect(ui->c_Attenuator, index, this, &MainWindow::on_c_Attenuator_currentIndexChanged);
-    connect(ui->c_Timeout_Sleep, index, this,
-            &MainWindow::on_c_Timeout_Sleep_currentIndexChanged);
+    connect(ui->c_Timeout_Sleep, index, this, &MainWindow::on_c_Timeout_Sleep_currentIndexChanged);
     connect(ui->c_Timer_Answer, index, this, &MainWindow::on_c_Timer_Answer_currentIndexChanged);
     connect(ui->c_OneFrec, index, this, &MainWindow::on_c_OneFrec_currentIndexChanged);
 
@@ -147,6 +159,8 @@ void MainWindow::on_b_Read_clicked()
     m_writing = false;
     m_status->setText(QStringLiteral("Состояние: Чтение с устройства"));
     m_outPacket = RepeaterPacket::readRequest(m_packetId);
+    m_attemptCounter = 0;
+    StartSendPacket();
 }
 
 void MainWindow::on_b_Write_clicked()
@@ -157,6 +171,8 @@ void MainWindow::on_b_Write_clicked()
     m_changeSummary = m_config.Change_Summary();
     m_outPacket.clear();
     Encoding_Packet(&m_outPacket);
+    m_attemptCounter = 0;
+    StartSendPacket();
 }
 
 void MainWindow::on_e_IP_textChanged(const QString &text)

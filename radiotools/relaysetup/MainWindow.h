@@ -6,10 +6,15 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
+class EventLogger;
 class QComboBox;
 class QCommandLinkButton;
 class QLabel;
 class QSpinBox;
+class QTimer;
+class QUdpSocket;
 
 namespace Ui {
 class MainWindow;
@@ -24,6 +29,10 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    void Set_Login(const QString &login) { m_login = login; }
+    void Set_Password(const QString &password) { m_password = password; }
+    void Set_Repiter_IP(const QString &address) { m_repeaterIp = address; }
+
     // What the window holds, for those who look at it from outside (tests, benchmarks).
     const RepiterConfig &config() const { return m_config; }
     quint16 packetId() const { return m_packetId; }
@@ -32,6 +41,12 @@ public:
 
 public slots:
     void on_bClose_clicked();
+    void Repiter_Connect();
+    void Repiter_Disconnect();
+    void myslotReadyRead();
+    void StartSendPacket();
+    void StopSendPacket();
+    void ConfTimerEvent();
     bool Decoding_Packet(QByteArray *packet);
     void Encoding_Packet(QByteArray *packet);
     void on_b_Read_clicked();
@@ -79,6 +94,10 @@ public:
     static quint32 frequencyFromText(QString text);
 
 private:
+    friend class MainWindowTestAccess;
+
+    void closeSocket();
+    void showLater(const QString &title, const QString &text);
     void connectForm();
     void fillLists();
     void showConfig();
@@ -87,10 +106,23 @@ private:
 
     Ui::MainWindow *ui;
     QByteArray m_outPacket;
+    int m_replyTimeout = 5000;
+    quint8 m_attempts = 3;
+    QString m_login;
+    QString m_password;
+    QString m_repeaterIp;
+    QString m_dbHost;
+    QString m_dbName;
+    std::unique_ptr<EventLogger> m_log;
+    QUdpSocket *m_socket = nullptr;
+    bool m_linkOpen = false;
+    quint16 m_port = 4000;
+    QTimer *m_replyTimer = nullptr;
+    quint8 m_attemptCounter = 0;
+    RepiterConfig m_config;
+    quint16 m_packetId = 1;
     bool m_reading = false;
     bool m_writing = false;
-    quint16 m_packetId = 1;
-    RepiterConfig m_config;
     QLabel *m_status = nullptr;
     QString m_changeSummary;
 };

@@ -80,8 +80,8 @@ void MainWindow::showConfig()
 void MainWindow::on_b_Save_To_File_clicked()
 {
     const QString title = QStringLiteral("Сохранение конфигурации");
-    QString name = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Выбрать файл конфигурации"), kFileFilter, kFileFilter);
+    QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Выбрать файл конфигурации"),
+                                                kFileFilter, kFileFilter);
     if (name.isEmpty()) {
         QMessageBox::warning(this, title, QStringLiteral("Не выбран ни один файл"));
         return;
@@ -122,8 +122,7 @@ void MainWindow::on_b_Load_From_File_clicked()
     QByteArray bytes = file.read(RepeaterPacket::kSize);
     file.close();
     if (!Decoding_Packet(&bytes)) {
-        QMessageBox::warning(this, title,
-                             QStringLiteral("Неправильный формат файла конфигурации"));
+        QMessageBox::warning(this, title, QStringLiteral("Неправильный формат файла конфигурации"));
         return;
     }
     QMessageBox::warning(this, title, QStringLiteral("Загрузка прошла успешно"));

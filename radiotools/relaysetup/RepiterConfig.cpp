@@ -4,10 +4,8 @@
 
 namespace {
 const char *const kEthSpeedItems[] = {
-    "Скорость Ethernet: Автоопределение; ",
-    "Скорость Ethernet: 10 Мб/с полудуплекс; ",
-    "Скорость Ethernet: 10 Мб/с дуплекс; ",
-    "Скорость Ethernet: 100 Мб/с полудуплекс; ",
+    "Скорость Ethernet: Автоопределение; ",  "Скорость Ethernet: 10 Мб/с полудуплекс; ",
+    "Скорость Ethernet: 10 Мб/с дуплекс; ",  "Скорость Ethernet: 100 Мб/с полудуплекс; ",
     "Скорость Ethernet: 100 Мб/с дуплекс; ",
 };
 const char *const kPowerItems[] = {

@@ -42,28 +42,116 @@ public:
     // Year and number come from the repeater and are never edited: they set no mark.
     void Set_Year(quint16 v) { m_year = v; }
     void Set_Number(quint16 v) { m_number = v; }
-    void Set_IP(const QString &v) { m_ip = v; mark(MarkIp); }
-    void Set_Mask(const QString &v) { m_mask = v; mark(MarkMask); }
-    void Set_Gateway(const QString &v) { m_gateway = v; mark(MarkGateway); }
-    void Set_Eth_Speed(quint8 v) { m_ethSpeed = v; mark(MarkEthSpeed); }
-    void Set_Multicast(const QString &v) { m_multicast = v; mark(MarkMulticast); }
-    void Set_IP_Pult(const QString &v) { m_consoleIp = v; mark(MarkConsoleIp); }
-    void Set_Frec_In(quint32 hz) { m_freqIn = hz; mark(MarkFreqIn); }
-    void Set_Frec_Out(quint32 hz) { m_freqOut = hz; mark(MarkFreqOut); }
-    void Set_Power(quint8 v) { m_power = v; mark(MarkPower); }
-    void Set_PSh(quint8 v) { m_squelch = v; mark(MarkSquelch); }
-    void Set_Attenuator(quint8 v) { m_attenuator = v; mark(MarkAttenuator); }
-    void Set_Mode(quint8 v) { m_mode = v; mark(MarkMode); }
-    void Set_Color_Code(quint8 v) { m_colorCode = v; mark(MarkColorCode); }
-    void Set_Timeout_Sleep(quint16 v) { m_sleepTimeout = v; mark(MarkSleepTimeout); }
-    void Set_Timer_Answer(quint8 v) { m_answerWait = v; mark(MarkAnswerWait); }
-    void Set_Lat_Grad(quint8 v) { m_lat[0] = v; mark(MarkLatitude); }
-    void Set_Lat_Minute(quint8 v) { m_lat[1] = v; mark(MarkLatitude); }
-    void Set_Lat_Secunde(quint8 v) { m_lat[2] = v; mark(MarkLatitude); }
-    void Set_Lon_Grad(quint8 v) { m_lon[0] = v; mark(MarkLongitude); }
-    void Set_Lon_Minute(quint8 v) { m_lon[1] = v; mark(MarkLongitude); }
-    void Set_Lon_Secunde(quint8 v) { m_lon[2] = v; mark(MarkLongitude); }
-    void Set_One_Frec(quint8 v) { m_oneFrequency = v; mark(MarkOneFrequency); }
+    void Set_IP(const QString &v)
+    {
+        m_ip = v;
+        mark(MarkIp);
+    }
+    void Set_Mask(const QString &v)
+    {
+        m_mask = v;
+        mark(MarkMask);
+    }
+    void Set_Gateway(const QString &v)
+    {
+        m_gateway = v;
+        mark(MarkGateway);
+    }
+    void Set_Eth_Speed(quint8 v)
+    {
+        m_ethSpeed = v;
+        mark(MarkEthSpeed);
+    }
+    void Set_Multicast(const QString &v)
+    {
+        m_multicast = v;
+        mark(MarkMulticast);
+    }
+    void Set_IP_Pult(const QString &v)
+    {
+        m_consoleIp = v;
+        mark(MarkConsoleIp);
+    }
+    void Set_Frec_In(quint32 hz)
+    {
+        m_freqIn = hz;
+        mark(MarkFreqIn);
+    }
+    void Set_Frec_Out(quint32 hz)
+    {
+        m_freqOut = hz;
+        mark(MarkFreqOut);
+    }
+    void Set_Power(quint8 v)
+    {
+        m_power = v;
+        mark(MarkPower);
+    }
+    void Set_PSh(quint8 v)
+    {
+        m_squelch = v;
+        mark(MarkSquelch);
+    }
+    void Set_Attenuator(quint8 v)
+    {
+        m_attenuator = v;
+        mark(MarkAttenuator);
+    }
+    void Set_Mode(quint8 v)
+    {
+        m_mode = v;
+        mark(MarkMode);
+    }
+    void Set_Color_Code(quint8 v)
+    {
+        m_colorCode = v;
+        mark(MarkColorCode);
+    }
+    void Set_Timeout_Sleep(quint16 v)
+    {
+        m_sleepTimeout = v;
+        mark(MarkSleepTimeout);
+    }
+    void Set_Timer_Answer(quint8 v)
+    {
+        m_answerWait = v;
+        mark(MarkAnswerWait);
+    }
+    void Set_Lat_Grad(quint8 v)
+    {
+        m_lat[0] = v;
+        mark(MarkLatitude);
+    }
+    void Set_Lat_Minute(quint8 v)
+    {
+        m_lat[1] = v;
+        mark(MarkLatitude);
+    }
+    void Set_Lat_Secunde(quint8 v)
+    {
+        m_lat[2] = v;
+        mark(MarkLatitude);
+    }
+    void Set_Lon_Grad(quint8 v)
+    {
+        m_lon[0] = v;
+        mark(MarkLongitude);
+    }
+    void Set_Lon_Minute(quint8 v)
+    {
+        m_lon[1] = v;
+        mark(MarkLongitude);
+    }
+    void Set_Lon_Secunde(quint8 v)
+    {
+        m_lon[2] = v;
+        mark(MarkLongitude);
+    }
+    void Set_One_Frec(quint8 v)
+    {
+        m_oneFrequency = v;
+        mark(MarkOneFrequency);
+    }
 
     quint16 Get_Year() const { return m_year; }
     quint16 Get_Number() const { return m_number; }

@@ -28,7 +28,7 @@ QByteArray reply()
                "02c80101 0f 2c01 fe 372d1e 25250f 010000ef 01");
 }
 
-template<class W> W *child(MainWindow &w, const char *name)
+template <class W> W *child(MainWindow &w, const char *name)
 {
     W *found = w.findChild<W *>(QString::fromLatin1(name));
     if (!found)
@@ -173,13 +173,15 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<quint32>("hz");
         QTest::addColumn<bool>("receive");
-        QTest::newRow("last dmr receive") << "c_Frec_In_2" << "c_Frec_In" << 3040 << 174000000u << true;
-        QTest::newRow("second analog receive")
-            << "c_Frec_In" << "c_Frec_In_2" << 1 << 136012500u << true;
-        QTest::newRow("middle analog transmit")
-            << "c_Frec_Out" << "c_Frec_Out_2" << 1521 << 155012500u << false;
+        QTest::newRow("last dmr receive") << "c_Frec_In_2"
+                                          << "c_Frec_In" << 3040 << 174000000u << true;
+        QTest::newRow("second analog receive") << "c_Frec_In"
+                                               << "c_Frec_In_2" << 1 << 136012500u << true;
+        QTest::newRow("middle analog transmit") << "c_Frec_Out"
+                                                << "c_Frec_Out_2" << 1521 << 155012500u << false;
         QTest::newRow("first dmr transmit, from elsewhere")
-            << "c_Frec_Out_2" << "c_Frec_Out" << 0 << 136000000u << false;
+            << "c_Frec_Out_2"
+            << "c_Frec_Out" << 0 << 136000000u << false;
     }
 
     void frequencyEntriesAreStoredAndMirrored()

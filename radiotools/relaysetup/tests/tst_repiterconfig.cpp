@@ -46,21 +46,21 @@ RepiterConfig example()
 }
 
 // The example's packet, written by hand from the layout, offset by offset.
-const char *const kExampleBytes = "8089 3412"  // start, kind, packet id 0x1234
-                                  "e707 0102"  // year 2023, number 513
-                                  "0a01a8c0"   // 192.168.1.10
-                                  "00ffffff"   // 255.255.255.0
-                                  "0101a8c0"   // 192.168.1.1
-                                  "04"         // 100 Mbit/s full duplex
-                                  "0201010a"   // 10.1.1.2
-                                  "80075f0a"   // 174000000 Hz
-                                  "eae9f008"   // 150006250 Hz
+const char *const kExampleBytes = "8089 3412"      // start, kind, packet id 0x1234
+                                  "e707 0102"      // year 2023, number 513
+                                  "0a01a8c0"       // 192.168.1.10
+                                  "00ffffff"       // 255.255.255.0
+                                  "0101a8c0"       // 192.168.1.1
+                                  "04"             // 100 Mbit/s full duplex
+                                  "0201010a"       // 10.1.1.2
+                                  "80075f0a"       // 174000000 Hz
+                                  "eae9f008"       // 150006250 Hz
                                   "02 c8 01 01 0f" // power, squelch, attenuator, mode, colour
-                                  "2c01"       // sleep 300 s
-                                  "ff"         // answer wait unlimited
-                                  "372d1e 25250f" // 55°45'30", 37°37'15"
-                                  "010000ef"   // 239.0.0.1
-                                  "01";        // single frequency
+                                  "2c01"           // sleep 300 s
+                                  "ff"             // answer wait unlimited
+                                  "372d1e 25250f"  // 55°45'30", 37°37'15"
+                                  "010000ef"       // 239.0.0.1
+                                  "01";            // single frequency
 
 // What a packet reads as once decoded and encoded again: the masks the decoder applies, and
 // the write kind.
@@ -93,16 +93,16 @@ private slots:
         const RepiterConfig c;
         QCOMPARE(c.Get_Year(), quint16(2020));
         QCOMPARE(c.Get_Number(), quint16(0));
-        for (const QString &a : {c.Get_IP(), c.Get_Mask(), c.Get_Gateway(), c.Get_Multicast(),
-                                 c.Get_IP_Pult()})
+        for (const QString &a :
+             {c.Get_IP(), c.Get_Mask(), c.Get_Gateway(), c.Get_Multicast(), c.Get_IP_Pult()})
             QCOMPARE(a, QStringLiteral("0.0.0.0"));
         QCOMPARE(c.Get_Frec_In(), 136000000u);
         QCOMPARE(c.Get_Frec_Out(), 136000000u);
-        const int zeros[] = {c.Get_Eth_Speed(), c.Get_Power(), c.Get_PSh(), c.Get_Attenuator(),
-                             c.Get_Mode(), c.Get_Color_Code(), c.Get_Timeout_Sleep(),
-                             c.Get_Timer_Answer(), c.Get_Lat_Grad(), c.Get_Lat_Minute(),
-                             c.Get_Lat_Secunde(), c.Get_Lon_Grad(), c.Get_Lon_Minute(),
-                             c.Get_Lon_Secunde(), c.Get_One_Frec()};
+        const int zeros[] = {c.Get_Eth_Speed(),     c.Get_Power(),        c.Get_PSh(),
+                             c.Get_Attenuator(),    c.Get_Mode(),         c.Get_Color_Code(),
+                             c.Get_Timeout_Sleep(), c.Get_Timer_Answer(), c.Get_Lat_Grad(),
+                             c.Get_Lat_Minute(),    c.Get_Lat_Secunde(),  c.Get_Lon_Grad(),
+                             c.Get_Lon_Minute(),    c.Get_Lon_Secunde(),  c.Get_One_Frec()};
         for (int z : zeros)
             QCOMPARE(z, 0);
         for (int m = 0; m < RepiterConfig::MarkCount; ++m)
@@ -117,68 +117,98 @@ private slots:
         const auto row = [](const char *name, Edit e, const char *s) {
             QTest::newRow(name) << e << QString::fromUtf8(s);
         };
-        row("ip", [](RepiterConfig &c) { c.Set_IP(QStringLiteral("10.0.0.7")); },
-            "IP: 10.0.0.7; ");
-        row("mask and power",
+        row(
+            "ip", [](RepiterConfig &c) { c.Set_IP(QStringLiteral("10.0.0.7")); }, "IP: 10.0.0.7; ");
+        row(
+            "mask and power",
             [](RepiterConfig &c) {
                 c.Set_Power(2);
                 c.Set_Mask(QStringLiteral("255.255.255.0"));
             },
             "Маска подсети: 255.255.255.0; Мощность: Максимальная; ");
-        row("gateway", [](RepiterConfig &c) { c.Set_Gateway(QStringLiteral("1.2.3.4")); },
+        row(
+            "gateway", [](RepiterConfig &c) { c.Set_Gateway(QStringLiteral("1.2.3.4")); },
             "Шлюз: 1.2.3.4; ");
-        row("speed 0", [](RepiterConfig &c) { c.Set_Eth_Speed(0); },
+        row(
+            "speed 0", [](RepiterConfig &c) { c.Set_Eth_Speed(0); },
             "Скорость Ethernet: Автоопределение; ");
-        row("speed 1", [](RepiterConfig &c) { c.Set_Eth_Speed(1); },
+        row(
+            "speed 1", [](RepiterConfig &c) { c.Set_Eth_Speed(1); },
             "Скорость Ethernet: 10 Мб/с полудуплекс; ");
-        row("speed 2", [](RepiterConfig &c) { c.Set_Eth_Speed(2); },
+        row(
+            "speed 2", [](RepiterConfig &c) { c.Set_Eth_Speed(2); },
             "Скорость Ethernet: 10 Мб/с дуплекс; ");
-        row("speed 3", [](RepiterConfig &c) { c.Set_Eth_Speed(3); },
+        row(
+            "speed 3", [](RepiterConfig &c) { c.Set_Eth_Speed(3); },
             "Скорость Ethernet: 100 Мб/с полудуплекс; ");
-        row("speed 4", [](RepiterConfig &c) { c.Set_Eth_Speed(4); },
+        row(
+            "speed 4", [](RepiterConfig &c) { c.Set_Eth_Speed(4); },
             "Скорость Ethernet: 100 Мб/с дуплекс; ");
-        row("speed outside the list", [](RepiterConfig &c) { c.Set_Eth_Speed(7); }, "");
-        row("multicast", [](RepiterConfig &c) { c.Set_Multicast(QStringLiteral("239.1.1.1")); },
+        row(
+            "speed outside the list", [](RepiterConfig &c) { c.Set_Eth_Speed(7); }, "");
+        row(
+            "multicast", [](RepiterConfig &c) { c.Set_Multicast(QStringLiteral("239.1.1.1")); },
             "Мультикаст: 239.1.1.1; ");
-        row("console then receive frequency",
+        row(
+            "console then receive frequency",
             [](RepiterConfig &c) {
                 c.Set_Frec_In(136012500);
                 c.Set_IP_Pult(QStringLiteral("10.1.1.2"));
             },
             "IP пульта: 10.1.1.2; Частота приема136.0125 МГц;");
-        row("frequencies run together",
+        row(
+            "frequencies run together",
             [](RepiterConfig &c) {
                 c.Set_Frec_In(174000000);
                 c.Set_Frec_Out(150006250);
                 c.Set_PSh(3);
             },
-            "Частота приема174.0000 МГц;Частота передачи150.0062 МГц;ПШ: 3; "); // binary 150.00625 lies below the half
-        row("power 0", [](RepiterConfig &c) { c.Set_Power(0); }, "Мощность: Минимальная; ");
-        row("power 1", [](RepiterConfig &c) { c.Set_Power(1); }, "Мощность: Номинальная; ");
-        row("power outside the list", [](RepiterConfig &c) { c.Set_Power(3); }, "");
-        row("squelch 0", [](RepiterConfig &c) { c.Set_PSh(0); }, "ПШ: 0; ");
-        row("attenuator on", [](RepiterConfig &c) { c.Set_Attenuator(5); }, "Аттенюатор: Вкл.; ");
-        row("attenuator off", [](RepiterConfig &c) { c.Set_Attenuator(0); },
-            "Аттенюатор: Откл.; ");
-        row("mode dmr", [](RepiterConfig &c) { c.Set_Mode(1); }, "Режим: DMR; ");
-        row("mode analog", [](RepiterConfig &c) { c.Set_Mode(0); }, "Режим: Аналог; ");
-        row("colour code", [](RepiterConfig &c) { c.Set_Color_Code(12); }, "Цветовой код: 12; ");
-        row("sleep", [](RepiterConfig &c) { c.Set_Timeout_Sleep(300); }, "Спящий режим: 300; ");
-        row("answer wait", [](RepiterConfig &c) { c.Set_Timer_Answer(255); },
+            "Частота приема174.0000 МГц;Частота передачи150.0062 МГц;ПШ: 3; "); // binary 150.00625
+                                                                                // lies below the
+                                                                                // half
+        row(
+            "power 0", [](RepiterConfig &c) { c.Set_Power(0); }, "Мощность: Минимальная; ");
+        row(
+            "power 1", [](RepiterConfig &c) { c.Set_Power(1); }, "Мощность: Номинальная; ");
+        row(
+            "power outside the list", [](RepiterConfig &c) { c.Set_Power(3); }, "");
+        row(
+            "squelch 0", [](RepiterConfig &c) { c.Set_PSh(0); }, "ПШ: 0; ");
+        row(
+            "attenuator on", [](RepiterConfig &c) { c.Set_Attenuator(5); }, "Аттенюатор: Вкл.; ");
+        row(
+            "attenuator off", [](RepiterConfig &c) { c.Set_Attenuator(0); }, "Аттенюатор: Откл.; ");
+        row(
+            "mode dmr", [](RepiterConfig &c) { c.Set_Mode(1); }, "Режим: DMR; ");
+        row(
+            "mode analog", [](RepiterConfig &c) { c.Set_Mode(0); }, "Режим: Аналог; ");
+        row(
+            "colour code", [](RepiterConfig &c) { c.Set_Color_Code(12); }, "Цветовой код: 12; ");
+        row(
+            "sleep", [](RepiterConfig &c) { c.Set_Timeout_Sleep(300); }, "Спящий режим: 300; ");
+        row(
+            "answer wait", [](RepiterConfig &c) { c.Set_Timer_Answer(255); },
             "Ожидание ответа: 255; ");
-        row("latitude minutes alone", [](RepiterConfig &c) { c.Set_Lat_Minute(30); },
+        row(
+            "latitude minutes alone", [](RepiterConfig &c) { c.Set_Lat_Minute(30); },
             "Широта: 0°30'0\"; ");
-        row("latitude seconds alone", [](RepiterConfig &c) { c.Set_Lat_Secunde(9); },
+        row(
+            "latitude seconds alone", [](RepiterConfig &c) { c.Set_Lat_Secunde(9); },
             "Широта: 0°0'9\"; ");
-        row("longitude degrees alone", [](RepiterConfig &c) { c.Set_Lon_Grad(180); },
+        row(
+            "longitude degrees alone", [](RepiterConfig &c) { c.Set_Lon_Grad(180); },
             "Долгота: 180°0'0\"; ");
-        row("longitude minutes alone", [](RepiterConfig &c) { c.Set_Lon_Minute(1); },
+        row(
+            "longitude minutes alone", [](RepiterConfig &c) { c.Set_Lon_Minute(1); },
             "Долгота: 0°1'0\"; ");
-        row("one frequency on", [](RepiterConfig &c) { c.Set_One_Frec(3); },
+        row(
+            "one frequency on", [](RepiterConfig &c) { c.Set_One_Frec(3); },
             "Одночастотный режим: Вкл.; ");
-        row("one frequency bit 0 clear", [](RepiterConfig &c) { c.Set_One_Frec(2); },
+        row(
+            "one frequency bit 0 clear", [](RepiterConfig &c) { c.Set_One_Frec(2); },
             "Одночастотный режим: Откл.; ");
-        row("year and number mark nothing",
+        row(
+            "year and number mark nothing",
             [](RepiterConfig &c) {
                 c.Set_Year(1999);
                 c.Set_Number(77);
@@ -377,8 +407,8 @@ private slots:
                 RepiterConfig c;
                 quint16 id = 5;
                 const QByteArray before = RepeaterPacket::encode(c, id);
-                const bool whole = p.size() >= RepeaterPacket::kSize &&
-                                   p.startsWith(QByteArray("\x80\x88", 2));
+                const bool whole =
+                    p.size() >= RepeaterPacket::kSize && p.startsWith(QByteArray("\x80\x88", 2));
                 QCOMPARE(RepeaterPacket::decode(view, &c, &id), whole);
                 QCOMPARE(RepeaterPacket::encode(c, id), whole ? masked(p) : before);
             }

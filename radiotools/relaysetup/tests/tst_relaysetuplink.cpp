@@ -1,0 +1,273 @@
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "ModalAnswerer.h"
+#include "NetworkNamespace.h"
+#include "RepeaterPacket.h"
+#include "RepeaterSimulator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QtTest>
+
+namespace {
+const QHostAddress kRepeater(QStringLiteral("10.77.0.2"));
+const QHostAddress kOther(QStringLiteral("10.77.0.3"));
+
+QString statusText(MainWindow &w)
+{
+    const QList<QLabel *> labels = w.statusBar()->findChildren<QLabel *>();
+    return labels.isEmpty() ? QString() : labels.first()->text();
+}
+
+void click(MainWindow &w, const char *button)
+{
+    QTest::mouseClick(w.findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+}
+
+QStringList boxes(const ModalAnswerer &answerer)
+{
+    QStringList seen;
+    for (const ModalAnswerer::Seen &s : answerer.seen())
+        seen << s.title + QStringLiteral(" / ") + s.text;
+    return seen;
+}
+} // namespace
+
+// relaysetup against the simulated repeater in the device namespace: both hold UDP port 4000.
+class TestRelaysetupLink : public QObject
+{
+    Q_OBJECT
+
+    RepeaterSimulator *m_sim = nullptr;
+
+private slots:
+    void init()
+    {
+        m_sim = new RepeaterSimulator(this);
+        QString error;
+        const qintptr fd =
+            NetworkNamespace::deviceUdpSocket(kRepeater, RepeaterSimulator::kPort, &error);
+        QVERIFY2(fd >= 0 && m_sim->adopt(fd, &error), qPrintable(error));
+        const qintptr other =
+            NetworkNamespace::deviceUdpSocket(kOther, RepeaterSimulator::kPort, &error);
+        QVERIFY2(other >= 0 && m_sim->adoptForeign(other, &error), qPrintable(error));
+    }
+
+    void cleanup() { delete m_sim; }
+
+    void readFillsTheWindow()
+    {
+        MainWindow w;
+        w.Set_Repiter_IP(kRepeater.toString());
+        ModalAnswerer answerer;
+        click(w, "b_Read");
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(boxes(answerer), QStringList{"Чтение конфигурации / Чтение прошло успешно"});
+        QCOMPARE(m_sim->captured().size(), 1);
+        QCOMPARE(m_sim->captured().first().bytes, QByteArray::fromHex("80880100"));
+        QCOMPARE(m_sim->captured().first().port, quint16(4000));
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->text(), m_sim->address(8));
+        QCOMPARE(w.config().Get_Number(), quint16(m_sim->number(6, 2)));
+        QCOMPARE(w.config().Get_Frec_In(), m_sim->number(25, 4));
+        QCOMPARE(w.config().Change_Summary(), QString());
+        QCOMPARE(statusText(w), QStringLiteral("Состояние: Готов"));
+        MainWindowTestAccess access(w);
+        QVERIFY(!access.reading());
+        QVERIFY(!access.linkOpen());
+        QCOMPARE(access.attemptCounter(), quint8(0));
+    }
+
+    void writeSendsTheRecord()
+    {
+        MainWindow w;
+        w.Set_Repiter_IP(kRepeater.toString());
+        ModalAnswerer answerer;
+        click(w, "b_Read");
+        QVERIFY(answerer.waitHandled(1));
+        w.findChild<QSpinBox *>(QStringLiteral("s_PSh"))->setValue(12);
+        QByteArray expected;
+        w.Encoding_Packet(&expected);
+        click(w, "b_Write");
+        QVERIFY(answerer.waitHandled(2));
+        QCOMPARE(boxes(answerer).last(),
+                 QStringLiteral("Запись конфигурации / Запись прошла успешно"));
+        QCOMPARE(m_sim->captured().size(), 2);
+        const QByteArray sent = m_sim->captured().last().bytes;
+        QCOMPARE(sent, expected);
+        QCOMPARE(sent.size(), 52);
+        QCOMPARE(sent.left(4), QByteArray::fromHex("80890100"));
+        QCOMPARE(m_sim->number(34, 1), 12u);
+        QCOMPARE(w.changeSummary(), QStringLiteral("ПШ: 12; "));
+        QCOMPARE(w.config().Change_Summary(), QString());
+        QCOMPARE(statusText(w), QStringLiteral("Состояние: Готов"));
+    }
+
+    void silentRepeaterIsAskedAsOftenAsConfigured_data()
+    {
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("read, 0 attempts") << 0 << 1 << "b_Read"
+                                          << "Чтение конфигурации";
+        QTest::newRow("read, 1 attempt") << 1 << 1 << "b_Read"
+                                         << "Чтение конфигурации";
+        QTest::newRow("read, 3 attempts") << 3 << 3 << "b_Read"
+                                          << "Чтение конфигурации";
+        QTest::newRow("write, 2 attempts") << 2 << 2 << "b_Write"
+                                           << "Запись конфигурации";
+    }
+
+    void silentRepeaterIsAskedAsOftenAsConfigured()
+    {
+        QFETCH(int, attempts);
+        QFETCH(int, sends);
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        m_sim->setMode(RepeaterSimulator::Mode::Silent);
+        MainWindow w;
+        w.Set_Repiter_IP(kRepeater.toString());
+        MainWindowTestAccess access(w);
+        access.setLink(150, quint8(attempts));
+        QList<QUdpSocket *> sockets;
+        connect(m_sim, &RepeaterSimulator::requestReceived, this,
+                [&] { sockets << access.socket(); });
+        ModalAnswerer answerer;
+        click(w, button.toLatin1().constData());
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QCOMPARE(boxes(answerer), QStringList{title + " / Устройство не ответило вовремя"});
+        QCOMPARE(m_sim->captured().size(), sends);
+        for (const RepeaterSimulator::Capture &c : m_sim->captured())
+            QCOMPARE(c.port, quint16(4000));
+        QCOMPARE(QSet<QUdpSocket *>(sockets.begin(), sockets.end()).size(), sends);
+        QCOMPARE(statusText(w), QStringLiteral("Состояние: Готов"));
+        QCOMPARE(w.outgoingPacket(), QByteArray());
+        QCOMPARE(access.attemptCounter(), quint8(0));
+    }
+
+    // Wrong kind, short, or from another address: nothing is taken, and the exchange runs on to
+    // its give-up.
+    void foreignAndDamagedAnswersAreIgnored_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("wrong kind") << int(RepeaterSimulator::Mode::WrongKind);
+        QTest::newRow("short") << int(RepeaterSimulator::Mode::Short);
+        QTest::newRow("another address") << int(RepeaterSimulator::Mode::Foreign);
+    }
+
+    void foreignAndDamagedAnswersAreIgnored()
+    {
+        QFETCH(int, mode);
+        m_sim->setMode(RepeaterSimulator::Mode(mode));
+        MainWindow w;
+        w.Set_Repiter_IP(kRepeater.toString());
+        MainWindowTestAccess(w).setLink(300, 2);
+        const QByteArray before = [&] {
+            QByteArray b;
+            w.Encoding_Packet(&b);
+            return b;
+        }();
+        ModalAnswerer answerer;
+        click(w, "b_Read");
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QCOMPARE(boxes(answerer),
+                 QStringList{"Чтение конфигурации / Устройство не ответило вовремя"});
+        QCOMPARE(m_sim->answersSent(), 2);
+        QByteArray after;
+        w.Encoding_Packet(&after);
+        QCOMPARE(after, before);
+        QCOMPARE(w.packetId(), quint16(1));
+    }
+
+    // Answered on the second attempt: one success box, and the late answer to the second send
+    // finds the exchange over.
+    void lateAnswerEndsTheExchangeOnce()
+    {
+        m_sim->setMode(RepeaterSimulator::Mode::Late);
+        m_sim->setLateDelay(400);
+        MainWindow w;
+        w.Set_Repiter_IP(kRepeater.toString());
+        MainWindowTestAccess access(w);
+        access.setLink(250, 3);
+        ModalAnswerer answerer;
+        QSignalSpy answers(m_sim, &RepeaterSimulator::answered);
+        click(w, "b_Read");
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes(answerer), QStringList{"Чтение конфигурации / Чтение прошло успешно"});
+        QCOMPARE(m_sim->captured().size(), 2);
+        QCOMPARE(access.attemptCounter(), quint8(0));
+        QVERIFY(!access.linkOpen());
+    }
+
+    // A button pressed during an exchange starts a fresh count of its own.
+    void newExchangeGetsItsOwnAttempts()
+    {
+        m_sim->setMode(RepeaterSimulator::Mode::Silent);
+        MainWindow w;
+        w.Set_Repiter_IP(kRepeater.toString());
+        MainWindowTestAccess(w).setLink(200, 3);
+        QSignalSpy requests(m_sim, &RepeaterSimulator::requestReceived);
+        ModalAnswerer answerer;
+        click(w, "b_Read");
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 2, 10000);
+        click(w, "b_Write");
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QCOMPARE(boxes(answerer),
+                 QStringList{"Запись конфигурации / Устройство не ответило вовремя"});
+        QCOMPARE(m_sim->captured().size(), 5);
+        QCOMPARE(m_sim->captured().at(1).bytes.size(), 4);
+        for (int i = 2; i < 5; ++i)
+            QCOMPARE(m_sim->captured().at(i).bytes.size(), 52);
+    }
+
+    void manyResendsLeaveOneSocket()
+    {
+        m_sim->setMode(RepeaterSimulator::Mode::Silent);
+        MainWindow w;
+        w.Set_Repiter_IP(kRepeater.toString());
+        MainWindowTestAccess(w).setLink(10, 15);
+        ModalAnswerer answerer;
+        for (int round = 0; round < 4; ++round) {
+            click(w, "b_Read");
+            QVERIFY(answerer.waitHandled(round + 1, 10000));
+        }
+        QCOMPARE(m_sim->captured().size(), 60);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(w.findChildren<QUdpSocket *>().size(), 1);
+    }
+
+    // Port 4000 held by another program: the request still goes out from a port the platform
+    // picks, and the window keeps trying to bind until the port is free.
+    void takenPortIsRetried()
+    {
+        QUdpSocket blocker;
+        QVERIFY(blocker.bind(QHostAddress::AnyIPv4, 4000, QUdpSocket::DontShareAddress));
+        MainWindow w;
+        w.Set_Repiter_IP(kRepeater.toString());
+        MainWindowTestAccess access(w);
+        access.setLink(60000, 1);
+        click(w, "b_Read");
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->captured().size(), 1, 10000);
+        QVERIFY(m_sim->captured().first().port != 4000);
+        QVERIFY(!access.linkOpen());
+        // The answer went to port 4000, which the window does not hold.
+        QTRY_VERIFY_WITH_TIMEOUT(blocker.hasPendingDatagrams(), 10000);
+        blocker.close();
+        ModalAnswerer answerer;
+        QTRY_VERIFY_WITH_TIMEOUT(access.linkOpen(), 10000);
+        QCOMPARE(access.socket()->localPort(), quint16(4000));
+        QCOMPARE(w.packetId(), quint16(1));
+        QCOMPARE(answerer.seen().size(), 0);
+    }
+};
+
+ZELKON_NETNS_TEST_MAIN(QApplication, TestRelaysetupLink, "--device", "10.77.0.1/24",
+                       "10.77.0.2,10.77.0.3")
+#include "tst_relaysetuplink.moc"
