@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "widgets/AboutBox.h"
+
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMessageBox>
@@ -114,16 +116,9 @@ void MainWindow::p_ControlSizeTimer_Event()
 
 void MainWindow::on_action_2_triggered()
 {
-    const QStringList lines{
-        QString(),
-        QStringLiteral(" "),
-        QStringLiteral("\"Zelkon-Мониторинг\" "),
-        QStringLiteral(" "),
-        QStringLiteral("Программа мониторинга объектов радиосети "),
-        QStringLiteral(" "),
-        QString(),
-        QStringLiteral("Версия сборки: ") + m_settings.buildText,
-        QStringLiteral("Версия ПО: ") + m_settings.versionText,
-    };
-    QMessageBox::about(this, QStringLiteral(" "), lines.join(QLatin1Char('\n')));
+    AboutBox::show(
+        this,
+        AboutBox::titledLines(QStringLiteral("Zelkon-Мониторинг"),
+                              QStringLiteral("Программа мониторинга объектов радиосети")),
+        m_settings.buildText, m_settings.versionText);
 }

@@ -197,7 +197,6 @@ private:
 
     // Settings.
     void Read_Monitor_Settings();
-    QString chooseRegistryGroup();
 
     // Start-up.
     // Reopens "MyConn" before a piece of work; false (reported) when the server stays away.

@@ -1,14 +1,12 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "widgets/ExchangeQuestion.h"
+
 int MainWindow::Error_Message_Dialog(QWidget *parent, QString title, QString text,
                                      QString informative)
 {
-    Q_UNUSED(parent)
-    Q_UNUSED(title)
-    Q_UNUSED(text)
-    Q_UNUSED(informative)
-    return 0;
+    return ExchangeQuestion::ask(parent, title, text, informative);
 }
 
 void MainWindow::Show_Menu_Form() {}

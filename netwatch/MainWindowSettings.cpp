@@ -3,60 +3,20 @@
 
 #include "account/SettingsWords.h"
 #include "platform/Registry.h"
-#include "widgets/ZelkonChoise.h"
+#include "startup/InstallGroup.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QMessageBox>
 #include <QSettings>
 #include <QSound>
 #include <QTimer>
 
-namespace {
-const QString kMainGroup = QStringLiteral("Zelkon");
-const QString kSecondGroup = QStringLiteral("Zelkon-2");
-} // namespace
-
-// The installation is told by the name of the working directory first (a copy started from its
-// own folder), then by the groups the registry holds; with both copies installed the operator
-// chooses. An empty result means no installation was found.
-QString MainWindow::chooseRegistryGroup()
-{
-    QString dirName = QDir(QDir::currentPath()).absolutePath();
-    dirName = dirName.split(QLatin1Char('\\')).last();
-    dirName = dirName.split(QLatin1Char('/')).last();
-    if (dirName == kMainGroup || dirName == kSecondGroup)
-        return dirName;
-
-    const QStringList groups = Registry::softwareGroups();
-    const bool hasMain = groups.contains(kMainGroup);
-    const bool hasSecond = groups.contains(kSecondGroup);
-    if (hasMain && hasSecond) {
-        // The dialog is not modal: events are served until it is gone.
-        auto *choice = new ZelkonChoise(this);
-        choice->Set_Choise_List({kMainGroup, kSecondGroup});
-        choice->show();
-        while (choice->isVisible())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const QString group = choice->Get_Choise();
-        delete choice;
-        return group;
-    }
-    if (hasMain)
-        return kMainGroup;
-    if (hasSecond)
-        return kSecondGroup;
-    return QString();
-}
-
 void MainWindow::Read_Monitor_Settings()
 {
     Settings &set = m_settings;
-    set.group = chooseRegistryGroup();
+    // The working directory's name first (a copy started from its own folder), then the
+    // registry's groups; with both installations present the operator chooses.
+    set.group = InstallGroup::find(InstallGroup::monitorRule(), this);
     if (set.group.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Ошибка"),
-                             QStringLiteral("Не удалось определить версию Zelkon-а"),
-                             QMessageBox::Ok);
+        InstallGroup::reportMissing(this);
         m_settingsFound = false;
         return;
     }

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "startup/StartupSequence.h"
 
+#include "ChoiceAnswerer.h"
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 #include "widgets/ZelkonChoise.h"
@@ -61,35 +62,6 @@ private:
         const QString path = m_dir->filePath(name);
         QVERIFY(QDir().mkpath(path));
         QVERIFY(QDir::setCurrent(path));
-    }
-
-    // The installation choice is shown without a modal loop, so the answerer cannot see it:
-    // this presses the button with the given text (or closes the dialog for an empty text) as
-    // soon as it appears, and records the buttons it offered.
-    void answerChoice(const QString &button, QStringList *offered)
-    {
-        auto *timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [timer, button, offered] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<ZelkonChoise *>(w);
-                if (!dialog || !dialog->isVisible())
-                    continue;
-                timer->stop();
-                timer->deleteLater();
-                QPushButton *press = nullptr;
-                for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-                    *offered << b->text();
-                    if (b->text() == button)
-                        press = b;
-                }
-                if (press)
-                    press->click();
-                else
-                    dialog->close();
-                return;
-            }
-        });
-        timer->start(10);
     }
 
     // The start-up runs as soon as the event loop does. Without a database it ends at its first
@@ -445,10 +417,9 @@ private slots:
         QFETCH(QString, location);
         registry(QStringLiteral("[Zelkon]\nLocation=/opt/zelkon\n"
                                 "[Zelkon-2]\nLocation=/opt/zelkon-2\n"));
-        QStringList offered;
-        answerChoice(button, &offered);
+        ChoiceAnswerer choice(button);
         MainWindow w;
-        QCOMPARE(offered, QStringList({"Zelkon", "Zelkon-2"}));
+        QCOMPARE(choice.offered(), QStringList({"Zelkon", "Zelkon-2"}));
         QCOMPARE(w.settings().group, group);
         QCOMPARE(w.settings().location, location);
         QVERIFY(!w.findChild<ZelkonChoise *>());

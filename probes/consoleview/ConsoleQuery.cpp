@@ -1,5 +1,8 @@
 #include "ConsoleQuery.h"
 
+#include "snmp/BerCodec.h"
+#include "snmp/SnmpCommunity.h"
+
 QHostAddress ConsoleQuery::lenientAddress(const QString &text)
 {
     quint32 parts[5] = {0, 0, 0, 0, 0};
@@ -35,31 +38,34 @@ bool ConsoleQuery::readStateAnswer(const QByteArray &datagram, quint8 sequence, 
     return true;
 }
 
-QByteArray ConsoleQuery::sysDescrRequest(quint8 r1, quint8 r2)
+QByteArray ConsoleQuery::sysDescrRequest(quint8 r1, quint8 r2, const QString &community)
 {
-    QByteArray request = QByteArray::fromHex("3028"
-                                             "020101"
-                                             "0407") +
-                         QByteArray("kestrel") +
-                         QByteArray::fromHex("a01a"
-                                             "02020000"
-                                             "020100"
-                                             "020100"
-                                             "300e"
-                                             "300c"
-                                             "06082b06010201010100"
-                                             "0500");
-    request[18] = char(r1);
-    request[19] = char(r2);
-    return request;
+    // Request-id as two octets, error-status 0, error-index 0, one binding sysDescr.0 = NULL.
+    QByteArray pdu = QByteArray::fromHex("0202");
+    pdu += char(r1);
+    pdu += char(r2);
+    pdu += QByteArray::fromHex("020100"
+                               "020100"
+                               "300e"
+                               "300c"
+                               "06082b06010201010100"
+                               "0500");
+    return BerCodec::Encode_Sequence(BerCodec::Encode_Integer(1) +
+                                     BerCodec::Encode_Octet_String(community) +
+                                     BerCodec::Encode_Get_Request_Pdu(pdu));
 }
 
-bool ConsoleQuery::readSysDescr(const QByteArray &datagram, QByteArray *value)
+bool ConsoleQuery::readSysDescr(const QByteArray &datagram, QByteArray *value,
+                                const QString &community)
 {
     static const QByteArray tail = QByteArray::fromHex("0601020101010004");
     if (datagram.isEmpty() || quint8(datagram[0]) != 0x30)
         return false;
-    for (int p = 30; p <= 39; ++p) {
+    // The answer repeats the community before the binding: a community of another length than
+    // the default's moves the binding by as many bytes.
+    const int shift = BerCodec::Encode_Octet_String(community).size() -
+                      BerCodec::Encode_Octet_String(SnmpCommunity::defaultCommunity()).size();
+    for (int p = 30 + shift; p <= 39 + shift; ++p) {
         if (datagram.size() < p + tail.size() + 1)
             return false;
         if (datagram.mid(p, tail.size()) != tail)

@@ -26,13 +26,15 @@ QByteArray stateRequest(quint8 sequence);
 // byte or the datagram's end, at most kMaxStateText bytes (empty: the state text has ended).
 bool readStateAnswer(const QByteArray &datagram, quint8 sequence, QByteArray *text);
 
-// The 42-byte SNMPv2c GetRequest for sysDescr.0, community "kestrel", request-id r1 r2.
-QByteArray sysDescrRequest(quint8 r1, quint8 r2);
+// The SNMPv2c GetRequest for sysDescr.0 with request-id r1 r2: 42 bytes with the default
+// community "kestrel".
+QByteArray sysDescrRequest(quint8 r1, quint8 r2, const QString &community);
 
 // The sysDescr.0 value of an answer: the end of the OID followed by the OCTET STRING tag at a
-// position from 30 to 39, then the string's length and bytes. The string is cut at a zero
-// byte. False when the datagram is no such answer or its string would run past its end.
-bool readSysDescr(const QByteArray &datagram, QByteArray *value);
+// position from 30 to 39 (moved by as many bytes as the community is longer or shorter than
+// "kestrel"), then the string's length and bytes. The string is cut at a zero byte. False when
+// the datagram is no such answer or its string would run past its end.
+bool readSysDescr(const QByteArray &datagram, QByteArray *value, const QString &community);
 
 // The line that reports an echo: its reply with TTL and time, or the failure's error code.
 QString echoLine(const IcmpEcho::Result &result);

@@ -3,6 +3,7 @@
 #include "ConsoleQuery.h"
 #include "Pinger.h"
 #include "platform/LegacyText.h"
+#include "snmp/SnmpCommunity.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -27,7 +28,8 @@ QSettings userSettings()
 } // namespace
 
 w_ps_stat::w_ps_stat(QWidget *parent)
-    : QWidget(parent), m_random(quint32(QTime::currentTime().msec()))
+    : QWidget(parent), m_random(quint32(QTime::currentTime().msec())),
+      m_community(SnmpCommunity::read())
 {
     buildForm();
     for (int i = 0; i < 32; ++i)
@@ -199,7 +201,7 @@ void w_ps_stat::on_Timer1()
         const quint8 r1 = quint8((m_random.generate() & 0x3F) + 1);
         const quint8 r2 = quint8(m_random.generate() & 0xFF);
         if (m_socket)
-            m_socket->writeDatagram(ConsoleQuery::sysDescrRequest(r1, r2), m_address,
+            m_socket->writeDatagram(ConsoleQuery::sysDescrRequest(r1, r2, m_community), m_address,
                                     ConsoleQuery::kSnmpPort);
         m_timer->start(1000);
         m_state = WaitingSnmp;
@@ -251,7 +253,7 @@ void w_ps_stat::readPendingDatagrams()
             m_timer->start(1000);
         } else if (m_state == WaitingSnmp) {
             QByteArray value;
-            if (!ConsoleQuery::readSysDescr(data, &value))
+            if (!ConsoleQuery::readSysDescr(data, &value, m_community))
                 continue;
             m_tail += QStringLiteral("SNMP sysDescr=«") + QString::fromUtf8(value) +
                       QStringLiteral("»\r\n");

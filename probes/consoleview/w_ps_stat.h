@@ -71,4 +71,6 @@ private:
     QPalette m_normalPalette;
     QPalette m_invalidPalette;
     QRandomGenerator m_random;
+    // The community of the sysDescr request: the suite's first installation's setting.
+    QString m_community;
 };

@@ -1,5 +1,6 @@
 #include "ConsoleQuery.h"
 #include "ConsoleSimulator.h"
+#include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 #include "NetworkNamespace.h"
 #include "w_ps_stat.h"
@@ -50,6 +51,7 @@ class TestConsoleView : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    FreshRegistry m_registry;
     AgentProcess m_snmpd;
     ConsoleSimulator *m_console = nullptr;
 
@@ -87,6 +89,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // No registry file: the community is the default one.
+        m_registry.next();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
 
@@ -96,6 +100,7 @@ private slots:
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write("agentaddress udp:127.0.0.1:161\n"
                    "rocommunity kestrel 127.0.0.1\n"
+                   "rocommunity zelkon-readonly 127.0.0.1\n"
                    "sysdescr " +
                    kDescription.toUtf8() + "\n");
         conf.close();
@@ -112,7 +117,8 @@ private slots:
         QUdpSocket probe;
         QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (probe.writeDatagram(ConsoleQuery::sysDescrRequest(1, 1), QHostAddress::LocalHost, 161),
+            (probe.writeDatagram(ConsoleQuery::sysDescrRequest(1, 1, QStringLiteral("kestrel")),
+                                 QHostAddress::LocalHost, 161),
              probe.waitForReadyRead(200)),
             15000);
 
@@ -207,14 +213,26 @@ private slots:
             QCOMPARE(piece, text);
     }
 
+    void sysDescrRequest_data()
+    {
+        QTest::addColumn<QString>("community");
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("default") << "kestrel"
+                                 << hex("302802010104076b65737472656ca01a0202"
+                                        "21fe"
+                                        "020100020100300e300c"
+                                        "06082b060102010101000500");
+        QTest::newRow("set in the registry") << "zk-ro"
+                                             << hex("302602010104057a6b2d726fa01a0202"
+                                                    "21fe"
+                                                    "020100020100300e300c"
+                                                    "06082b060102010101000500");
+    }
     void sysDescrRequest()
     {
-        const QByteArray r = ConsoleQuery::sysDescrRequest(0x21, 0xFE);
-        QCOMPARE(r.size(), 42);
-        QCOMPARE(r, hex("302802010104076b65737472656ca01a0202"
-                        "21fe"
-                        "020100020100300e300c"
-                        "06082b060102010101000500"));
+        QFETCH(QString, community);
+        QFETCH(QByteArray, request);
+        QCOMPARE(ConsoleQuery::sysDescrRequest(0x21, 0xFE, community), request);
     }
 
     void sysDescrAnswer_data()
@@ -222,42 +240,53 @@ private slots:
         QTest::addColumn<QByteArray>("datagram");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("community");
         // A GetResponse as an agent sends it, with a 2-byte request-id: the value at 42.
         const QByteArray head = hex("302f02010104076b65737472656ca22102020101020100020100"
                                     "3015301306082b06010201010100");
-        QTest::newRow("agent") << head + hex("0405") + "Pult1" << true << QByteArray("Pult1");
+        QTest::newRow("agent") << head + hex("0405") + "Pult1" << true << QByteArray("Pult1")
+                               << "kestrel";
         // The end of the OID at position p, the value at p + 9: found for p from 30 to 39.
         const auto at = [](int p, const QByteArray &value) {
             QByteArray d(p, '\x01');
             d[0] = '\x30';
             return d + hex("0601020101010004") + char(value.size()) + value;
         };
-        QTest::newRow("value at 38") << at(29, "ok") << false << QByteArray();
-        QTest::newRow("value at 39") << at(30, "ok") << true << QByteArray("ok");
-        QTest::newRow("value at 48") << at(39, "ok") << true << QByteArray("ok");
-        QTest::newRow("value at 49") << at(40, "ok") << false << QByteArray();
-        QTest::newRow("zero byte ends it")
-            << head + hex("0405") + QByteArray("ab\0cd", 5) << true << QByteArray("ab");
-        QTest::newRow("long form")
-            << head + hex("048181") + QByteArray(129, 'x') << true << QByteArray(129, 'x');
+        QTest::newRow("value at 38") << at(29, "ok") << false << QByteArray() << "kestrel";
+        QTest::newRow("value at 39") << at(30, "ok") << true << QByteArray("ok") << "kestrel";
+        QTest::newRow("value at 48") << at(39, "ok") << true << QByteArray("ok") << "kestrel";
+        QTest::newRow("value at 49") << at(40, "ok") << false << QByteArray() << "kestrel";
+        QTest::newRow("zero byte ends it") << head + hex("0405") + QByteArray("ab\0cd", 5) << true
+                                           << QByteArray("ab") << "kestrel";
+        QTest::newRow("long form") << head + hex("048181") + QByteArray(129, 'x') << true
+                                   << QByteArray(129, 'x') << "kestrel";
         QTest::newRow("length past the end")
-            << head + hex("0410") + "short" << false << QByteArray();
+            << head + hex("0410") + "short" << false << QByteArray() << "kestrel";
         QTest::newRow("long form past the end")
-            << head + hex("0482ffff") + "x" << false << QByteArray();
-        QTest::newRow("cut inside the length") << head + hex("0482") << false << QByteArray();
-        QTest::newRow("not a sequence")
-            << QByteArray("\x31") + head.mid(1) + hex("0401") + "a" << false << QByteArray();
+            << head + hex("0482ffff") + "x" << false << QByteArray() << "kestrel";
+        QTest::newRow("cut inside the length")
+            << head + hex("0482") << false << QByteArray() << "kestrel";
+        QTest::newRow("not a sequence") << QByteArray("\x31") + head.mid(1) + hex("0401") + "a"
+                                        << false << QByteArray() << "kestrel";
         QTest::newRow("other OID")
-            << head.left(40) + hex("02") + hex("0401") + "a" << false << QByteArray();
-        QTest::newRow("empty") << QByteArray() << false << QByteArray();
+            << head.left(40) + hex("02") + hex("0401") + "a" << false << QByteArray() << "kestrel";
+        QTest::newRow("empty") << QByteArray() << false << QByteArray() << "kestrel";
+        // An agent repeats a longer community: its answer's binding lies further on.
+        const QByteArray longer = hex("3035020101040f7a656c6b6f6e2d726561646f6e6c79"
+                                      "a221020201010201000201003015301306082b06010201010100");
+        QTest::newRow("longer community")
+            << longer + hex("0405") + "Pult2" << true << QByteArray("Pult2") << "zelkon-readonly";
+        QTest::newRow("longer community, read as the default")
+            << longer + hex("0405") + "Pult2" << false << QByteArray() << "kestrel";
     }
     void sysDescrAnswer()
     {
         QFETCH(QByteArray, datagram);
         QFETCH(bool, found);
         QFETCH(QByteArray, value);
+        QFETCH(QString, community);
         QByteArray got;
-        QCOMPARE(ConsoleQuery::readSysDescr(datagram, &got), found);
+        QCOMPARE(ConsoleQuery::readSysDescr(datagram, &got, community), found);
         if (found)
             QCOMPARE(got, value);
     }
@@ -309,6 +338,33 @@ private slots:
         QVERIFY2(whole.match(rest).hasMatch(), qPrintable(rest));
         QCOMPARE(w.findChild<QPlainTextEdit *>()->toPlainText().remove(QLatin1Char('\r')),
                  QString(text).remove(QLatin1Char('\r')));
+    }
+
+    // The request carries the community of the registry's first installation: the agent
+    // answers the one it knows and ignores another.
+    void communityFromRegistry_data()
+    {
+        QTest::addColumn<QString>("community");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("known to the agent")
+            << "zelkon-readonly"
+            << QStringLiteral("SNMP sysDescr=«") + kDescription + QStringLiteral("»\r\n");
+        QTest::newRow("unknown to the agent") << "nosuch"
+                                              << "SNMP: нет ответа\r\n";
+    }
+    void communityFromRegistry()
+    {
+        QFETCH(QString, community);
+        QFETCH(QString, tail);
+        QFile ini(m_registry.next());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Zelkon]\nSnmpCommunity=" + community.toUtf8() + "\n");
+        ini.close();
+        w_ps_stat w;
+        w.show();
+        query(w, QStringLiteral("127.0.0.1"));
+        QVERIFY2(w.shownText().contains(tail), qPrintable(w.shownText()));
+        m_registry.next();
     }
 
     // A console that answers nothing: no text of its own, the echo's failure and the SNMP
