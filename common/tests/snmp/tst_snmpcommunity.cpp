@@ -62,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSnmpCommunity)
+QTEST_GUILESS_MAIN(TestSnmpCommunity)
 #include "tst_snmpcommunity.moc"
