@@ -1,0 +1,15 @@
+#include "CommandLine.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // No guard against a second copy: several stations may be configured at once.
+    MainWindow window;
+    // Qt has taken its own options out of argv by now.
+    CommandLine::apply(window, CommandLine::arguments(argc, argv));
+    window.show();
+    return app.exec();
+}
