@@ -70,6 +70,8 @@ MainWindow::~MainWindow()
     // the way (a dock hidden, a selection emptied) must not reach its slots.
     for (QObject *child : findChildren<QObject *>())
         child->disconnect(this);
+    // The parameter window is a window of its own, without parent.
+    delete MenuForm_Dialog;
     delete ui;
 }
 

@@ -16,6 +16,7 @@
 
 #include "account/EventLogger.h"
 #include "account/UserAccount.h"
+#include "params/ParamRows.h"
 #include "proto/OIDPrototipe.h"
 #include "proto/StationPrototype.h"
 
@@ -62,7 +63,8 @@ class MainWindow;
 //   MainWindowPolling.cpp     polling rounds, SNMP replies, station states, alarm
 //   MainWindowMenus.cpp       station menus and started programs
 //   MainWindowProperties.cpp  properties dock and comments
-//   MainWindowParamForm.cpp   station parameter window
+//   MainWindowParamForm.cpp   station parameter window: opening, marks, buttons
+//   MainWindowParamEditors.cpp  its editor rows and their placement
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -241,6 +243,17 @@ private:
     void stationReply(int index, StationPrototype &type, ProSNMP &reply);
     void snmpErrorStatus(int index, ProSNMP &reply, bool forStation, bool forWindow);
     void evaluateStation(int index, StationPrototype &type, const PollEvaluation::PollList &list);
+    // The next request id of the station socket, for polling and the parameter window alike.
+    qint32 takeRequestId();
+
+    // Station parameter window.
+    // The row of `param` (table 0) or of its element `table`, registered under `key`.
+    void Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, quint64 key, int table,
+                             QWidget *parent);
+    void placeMenuFormRow(QBoxLayout *line, const ParamRows::Row &row, QBoxLayout *layout,
+                          quint64 key, QWidget *parent);
+    // Sends the GetRequest of the parameter at MenuForm_Index and starts the reply time-out.
+    void askMenuFormParameter();
 
     // ---- Form ----
     Ui::MainWindow *ui;

@@ -2,6 +2,28 @@
 #include "ui_MainWindow.h"
 
 #include "widgets/ExchangeQuestion.h"
+#include "snmp/ProSNMP.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kChangeMark = QStringLiteral("*");
+// The widget key holds a parameter's index in 8 bits.
+constexpr int kMostParameters = 256;
+
+} // namespace
 
 int MainWindow::Error_Message_Dialog(QWidget *parent, QString title, QString text,
                                      QString informative)
@@ -9,13 +31,159 @@ int MainWindow::Error_Message_Dialog(QWidget *parent, QString title, QString tex
     return ExchangeQuestion::ask(parent, title, text, informative);
 }
 
-void MainWindow::Show_Menu_Form() {}
+void MainWindow::Show_Menu_Form()
+{
+    if (!MenuForm_Prototype)
+        return;
 
-void MainWindow::Event_MenuForm_Update() {}
+    // The buttons of an earlier window would act on this one's state, and its editors would no
+    // longer mark anything: it goes.
+    if (MenuForm_Dialog) {
+        MenuForm_Dialog->close();
+        MenuForm_Dialog->deleteLater();
+        MenuForm_Dialog = nullptr;
+    }
+    if (MenuForm_Timer)
+        MenuForm_Timer->stop();
+    MenuForm_Request_Id = 0;
 
-void MainWindow::Event_MenuForm_Apply() {}
+    MenuForm_Dialog = new QDialog;
+    MenuForm_Dialog->setWindowFlags(Qt::Window);
+    MenuForm_Dialog->setWindowTitle(MenuForm_Prototype->Get_Group_Name(MenuForm_Group));
 
-void MainWindow::Close_MenuForm_Form() {}
+    MenuForm_Content = new QWidget;
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(MenuForm_Content);
+    auto *dialogLayout = new QVBoxLayout(MenuForm_Dialog);
+    dialogLayout->addWidget(scroll);
+    auto *content = new QVBoxLayout(MenuForm_Content);
+
+    MenuForm_Keys.clear();
+    MenuForm_Widgets.clear();
+    MenuForm_Marks.clear();
+    MenuForm_Values.clear();
+    MenuForm_Params.clear();
+    // The tab sets and frames of the window that went with it.
+    MenuForm_Tabs.clear();
+    MenuForm_Tab_Pages.clear();
+    MenuForm_Tab_Layouts.clear();
+    MenuForm_Frames.clear();
+    MenuForm_Frame_Layouts.clear();
+
+    QVector<OIDPrototipe> params;
+    MenuForm_Prototype->Parameters_Of_Group(quint8(MenuForm_Group), params);
+    if (params.size() > kMostParameters)
+        params.resize(kMostParameters);
+
+    // First pass: the tab sets and frames that the rows declare.
+    for (const OIDPrototipe &p : params) {
+        const ParamRows::Row row = ParamRows::Row::parameter(p);
+        if (row.has(ParamRows::TabSet)) {
+            const ParamRows::TabDeclaration tab =
+                ParamRows::tabDeclaration(row.attribute(ParamRows::TabSet));
+            if (tab.valid) {
+                auto *tabs = new QTabWidget(MenuForm_Content);
+                MenuForm_Tabs.insert(tab.number, tabs);
+                for (int page = 0; page < tab.count; ++page) {
+                    const int pageKey = (page << 8) | tab.number;
+                    auto *pageWidget = new QWidget;
+                    tabs->addTab(pageWidget, tab.titles.at(page));
+                    MenuForm_Tab_Pages.insert(pageKey, pageWidget);
+                    MenuForm_Tab_Layouts.insert(pageKey, new QVBoxLayout(pageWidget));
+                }
+            }
+        }
+        if (row.has(ParamRows::Frame)) {
+            const ParamRows::FrameDeclaration frame =
+                ParamRows::frameDeclaration(row.attribute(ParamRows::Frame));
+            if (frame.valid) {
+                auto *box = new QGroupBox(frame.title, MenuForm_Content);
+                QBoxLayout *boxLayout =
+                    frame.horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout) : new QVBoxLayout;
+                box->setLayout(boxLayout);
+                MenuForm_Frames.insert(frame.number, box);
+                MenuForm_Frame_Layouts.insert(frame.number, boxLayout);
+            }
+        }
+    }
+
+    // Second pass: the rows.
+    MenuForm_Params = params;
+    for (int i = 0; i < MenuForm_Params.size(); ++i) {
+        const quint64 key = quint64(i) << 8;
+        MenuForm_Keys.append(key);
+        Build_MenuForm_Item(&MenuForm_Params[i], content, key, 0, MenuForm_Content);
+    }
+
+    auto *update = new QPushButton(QStringLiteral("Обновить"));
+    auto *apply = new QPushButton(QStringLiteral("Применить"));
+    auto *exit = new QPushButton(QStringLiteral("Выход"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(0);
+    buttons->addWidget(update, 1);
+    buttons->addWidget(apply, 2);
+    buttons->addWidget(exit, 3);
+    dialogLayout->addLayout(buttons);
+    connect(update, &QPushButton::clicked, this, &MainWindow::Event_MenuForm_Update);
+    connect(apply, &QPushButton::clicked, this, &MainWindow::Event_MenuForm_Apply);
+    connect(exit, &QPushButton::clicked, this, &MainWindow::Close_MenuForm_Form);
+
+    MenuForm_Dialog->show();
+
+    MenuForm_Set_Mode = false;
+    MenuForm_Answered = false;
+    MenuForm_Index = 0;
+    MenuForm_Skip_All = false;
+    if (MenuForm_Params.isEmpty())
+        return;
+    askMenuFormParameter();
+    if (SNMP_Socket)
+        connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
+                Qt::UniqueConnection);
+}
+
+// The read step of the exchange: a GetRequest for the parameter at MenuForm_Index, under the
+// next id of the counter that polling also takes its ids from, through the station socket of
+// this moment (every polling round makes a new one).
+void MainWindow::askMenuFormParameter()
+{
+    MenuForm_Answered = false;
+    MenuForm_Request_Id = takeRequestId();
+    if (MenuForm_Index >= 0 && MenuForm_Index < MenuForm_Params.size() && SNMP_Socket) {
+        const OIDPrototipe &p = MenuForm_Params.at(MenuForm_Index);
+        const QByteArray request =
+            ProSNMP::Build_Get_Request(p.Get_OID(), p.Get_Community(), MenuForm_Request_Id, 1);
+        SNMP_Socket->writeDatagram(request, QHostAddress(MenuForm_Address), SNMP_Port);
+    }
+    if (MenuForm_Timer)
+        MenuForm_Timer->start(MenuForm_Interval);
+}
+
+void MainWindow::Event_MenuForm_Update()
+{
+    Update_MenuForm_Data(&MenuForm_Values, true);
+}
+
+void MainWindow::Event_MenuForm_Apply()
+{
+    MenuForm_Skip_All = false;
+    MenuForm_Set_Mode = true;
+    MenuFormTimer_Event();
+}
+
+void MainWindow::Close_MenuForm_Form()
+{
+    if (MenuForm_Timer)
+        MenuForm_Timer->stop();
+    MenuForm_Address.clear();
+    MenuForm_Request_Id = 0;
+    MenuForm_Answered = false;
+    MenuForm_Index = 0;
+    MenuForm_Skip_All = false;
+    if (MenuForm_Dialog)
+        MenuForm_Dialog->close();
+}
 
 void MainWindow::MenuFormTimer_Event() {}
 
@@ -50,4 +218,50 @@ void MainWindow::Update_MenuForm_Data(QMap<quint64, QVariant> *values, bool clea
     Q_UNUSED(clearMarks)
 }
 
-void MainWindow::ChangeMenuFormData() {}
+void MainWindow::ChangeMenuFormData()
+{
+    QObject *source = sender();
+    if (!source)
+        return;
+    bool found = false;
+    quint64 key = 0;
+    for (auto it = MenuForm_Widgets.constBegin(); it != MenuForm_Widgets.constEnd(); ++it) {
+        if (it.value() == source) {
+            key = it.key();
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return;
+
+    const int index = MenuForm_Keys.indexOf(key & 0xFFFFFF);
+    auto *edit = qobject_cast<QLineEdit *>(source);
+    if (index >= 0 && edit) {
+        const OIDPrototipe &p = MenuForm_Params.at(index);
+        int kind = p.Get_Type();
+        if (ParamRows::isContainer(kind))
+            kind = ParamRows::Row::element(p, quint32((key >> 24) & 0xFF)).type();
+        if (kind == 10) {
+            // An OID holds digits and dots only.
+            const QString text = edit->text();
+            const int cursor = edit->cursorPosition();
+            QString kept;
+            int removedBeforeCursor = 0;
+            for (int i = 0; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
+                    kept.append(c);
+                else if (i < cursor)
+                    ++removedBeforeCursor;
+            }
+            if (kept != text) {
+                edit->setText(kept);
+                edit->setCursorPosition(cursor - removedBeforeCursor);
+            }
+        }
+    }
+
+    if (QLabel *mark = MenuForm_Marks.value(key & 0xFFFF))
+        mark->setText(kChangeMark);
+}

@@ -151,12 +151,18 @@ void MainWindow::Timer_State_Event()
     Start_Ping_Check(echoAddresses, false);
 }
 
-void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
+qint32 MainWindow::takeRequestId()
 {
     SNMP_Request_Counter = nextRequestId(SNMP_Request_Counter);
-    m_lastRequestId[index] = requestKey(SNMP_Request_Counter);
-    const QByteArray request = ProSNMP::Build_Get_Request(
-        PollEvaluation::askedOid(parameter), parameter.Get_Community(), SNMP_Request_Counter, 1);
+    return SNMP_Request_Counter;
+}
+
+void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
+{
+    const qint32 id = takeRequestId();
+    m_lastRequestId[index] = requestKey(id);
+    const QByteArray request = ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
+                                                          parameter.Get_Community(), id, 1);
     // The map holds the first octet in the lowest byte.
     SNMP_Socket->writeDatagram(request, QHostAddress(qbswap(m_map->Get_Stantion(index)->Get_IP1())),
                                SNMP_Port);

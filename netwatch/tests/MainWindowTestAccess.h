@@ -59,6 +59,25 @@ public:
     int menuPage() const { return m_w.MenuForm_Group; }
     StartupSequence *startup() const { return m_w.m_startup; }
 
+    // Station parameter window.
+    void setMenu(StationPrototype *type, int group, const QString &address)
+    {
+        m_w.MenuForm_Prototype = type;
+        m_w.MenuForm_Group = group;
+        m_w.MenuForm_Address = address;
+    }
+    QDialog *paramDialog() const { return m_w.MenuForm_Dialog; }
+    QWidget *paramContent() const { return m_w.MenuForm_Content; }
+    const QVector<quint64> &paramKeys() const { return m_w.MenuForm_Keys; }
+    const QMap<quint64, QWidget *> &paramWidgets() const { return m_w.MenuForm_Widgets; }
+    const QMap<quint64, QLabel *> &paramMarks() const { return m_w.MenuForm_Marks; }
+    QMap<quint64, QVariant> &paramValues() { return m_w.MenuForm_Values; }
+    const QMap<int, QTabWidget *> &paramTabs() const { return m_w.MenuForm_Tabs; }
+    const QMap<int, QWidget *> &paramTabPages() const { return m_w.MenuForm_Tab_Pages; }
+    const QMap<int, QGroupBox *> &paramFrames() const { return m_w.MenuForm_Frames; }
+    int paramRequestId() const { return m_w.MenuForm_Request_Id; }
+    QTimer *paramTimer() const { return m_w.MenuForm_Timer; }
+
 private:
     MainWindow &m_w;
 };

@@ -194,7 +194,7 @@ QByteArray response(qint32 requestId, const QString &oid, qint64 value, const QS
     return tlv(0x30, integer(1) + tlv(0x04, community.toLatin1()) + pdu);
 }
 
-bool requestId(const QByteArray &request, qint32 *id, QString *oid)
+bool requestId(const QByteArray &request, qint32 *id, QString *oid, QString *community)
 {
     quint8 tag = 0;
     int start = 0, length = 0;
@@ -204,16 +204,19 @@ bool requestId(const QByteArray &request, qint32 *id, QString *oid)
     for (int skip = 0; skip < 2; ++skip) { // version, community
         if (!element(request, pos, &tag, &start, &length))
             return false;
+        if (skip == 1 && community)
+            *community = QString::fromLatin1(request.mid(start, length));
         pos = start + length;
     }
     if (!element(request, pos, &tag, &start, &length) || tag != 0xA0)
         return false;
     if (!element(request, start, &tag, &start, &length) || tag != 0x02)
         return false;
-    qint64 v = (length > 0 && (request.at(start) & 0x80)) ? -1 : 0;
+    // Two's complement, sign-extended from the first octet.
+    quint64 v = (length > 0 && (request.at(start) & 0x80)) ? ~quint64(0) : 0;
     for (int i = 0; i < length; ++i)
         v = (v << 8) | quint8(request.at(start + i));
-    *id = qint32(v);
+    *id = qint32(quint32(v));
     pos = start + length;
     for (int skip = 0; skip < 2; ++skip) { // error-status, error-index
         if (!element(request, pos, &tag, &start, &length))

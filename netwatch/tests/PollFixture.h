@@ -35,7 +35,9 @@ quint32 word(const QString &address);
 // A GetResponse (SNMPv2c) with one INTEGER binding and the given error-status and index.
 QByteArray response(qint32 requestId, const QString &oid, qint64 value,
                     const QString &community = Community, int errorStatus = 0, int errorIndex = 0);
-// The request-id of a GetRequest; false when the datagram is no GetRequest.
-bool requestId(const QByteArray &request, qint32 *id, QString *oid = nullptr);
+// The request-id of a GetRequest, and its first OID and its community when asked for; false when
+// the datagram is no GetRequest.
+bool requestId(const QByteArray &request, qint32 *id, QString *oid = nullptr,
+               QString *community = nullptr);
 
 } // namespace PollFixture
