@@ -28,10 +28,20 @@
 // Creating a database costs seconds, so one serves all the cases of a test program; reset()
 // empties what the start-up reads and writes. The accounts get names no other test uses and
 // are dropped again by the destructor.
+//
+// Programs that always work in the database "zelkondb" (the map editor, the log viewer) take the
+// form StartupFixture(tag, StartupFixture::Zelkondb): setUp() empties that database by dropping
+// and creating it anew with db/base.sql, and the destructor drops it. Only one test at a time may
+// hold it: such a test declares the CTest lock "zelkondb" besides "logger".
 class StartupFixture
 {
 public:
-    explicit StartupFixture(const QString &tag);
+    enum Database {
+        OwnDatabase, // a database of the test's own name (TestDatabase)
+        Zelkondb,    // "zelkondb" itself
+    };
+
+    explicit StartupFixture(const QString &tag, Database form = OwnDatabase);
     ~StartupFixture();
     StartupFixture(const StartupFixture &) = delete;
     StartupFixture &operator=(const StartupFixture &) = delete;
@@ -41,7 +51,11 @@ public:
     // folder and a new registry.
     bool reset(QString *error);
 
+    // The database of the OwnDatabase form (not created in the Zelkondb form).
     TestDatabase &database() { return m_db; }
+    // The name of the database the programs under test work in, and a connection to it as root.
+    QString databaseName() const;
+    QSqlDatabase root();
     QString location() const { return m_location ? m_location->path() : QString(); }
     QString registryPath() const { return m_registry; }
 
@@ -74,6 +88,9 @@ public:
     static QByteArray protoFile(int typeNumber, const QString &name);
 
 private:
+    bool createZelkondb(QString *error);
+
+    Database m_form;
     TestDatabase m_db;
     std::unique_ptr<QTemporaryDir> m_location;
     FreshRegistry m_registryFiles;
@@ -88,7 +105,11 @@ class StartupTestCase : public QObject
 {
     Q_OBJECT
 protected:
-    explicit StartupTestCase(const QString &tag) : m_tag(tag) {}
+    explicit StartupTestCase(const QString &tag,
+                             StartupFixture::Database form = StartupFixture::OwnDatabase)
+        : m_tag(tag), m_form(form)
+    {
+    }
 
     std::unique_ptr<StartupFixture> f;
 
@@ -99,4 +120,5 @@ protected slots:
 
 private:
     QString m_tag;
+    StartupFixture::Database m_form;
 };
