@@ -27,6 +27,17 @@ QStringList visibleEntries(QMenu *menu)
     return out;
 }
 
+struct HideCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++count;
+        return false;
+    }
+};
+
 // The one non-modal box of the working connection, if shown.
 QMessageBox *connectionBox()
 {
@@ -135,11 +146,12 @@ private slots:
             QMetaObject::invokeMethod(child<QLineEdit>(*w, "edtNameMAP"), "editingFinished");
             QVERIFY(!access.mapOpen());
 
-            // "Выход" reaches both of its slots and closes the window once.
-            QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+            // "Выход" reaches both of its slots and hides the window once.
+            HideCounter hides;
+            w->installEventFilter(&hides);
             child<QAction>(*w, "Prog_Exit")->trigger();
             QVERIFY(!w->isVisible());
-            QCOMPARE(lastClosed.size(), 1);
+            QCOMPARE(hides.count, 1);
             QCOMPARE(answerer.seen().size(), 0);
         }
         QCOMPARE(f->logRows().value(2), row(login, "0| |0x2|0|"));
