@@ -5,7 +5,10 @@
 #include "platform/Registry.h"
 #include "proto/PrototipeFile.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QPushButton>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -228,6 +231,21 @@ QByteArray StartupFixture::readFile(const QString &name) const
 {
     QFile f(m_location->filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool StartupFixture::acceptUpdateOffer()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowTitle() != QStringLiteral("Проверка обновлений"))
+            continue;
+        for (QPushButton *b : top->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("Да")) {
+                b->click();
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void StartupTestCase::initTestCase()

@@ -82,6 +82,10 @@ public:
     bool writeFreshenStub();
     QByteArray readFile(const QString &name) const;
 
+    // Presses "Да" in the open update offer ("Проверка обновлений", shown without a modal
+    // loop); false when no offer is shown.
+    static bool acceptUpdateOffer();
+
     // The bytes of a station-type file holding `types`, or of one holding a single type of that
     // number and name; empty when it could not be written.
     static QByteArray protoFile(const QVector<StationPrototype> &types);
