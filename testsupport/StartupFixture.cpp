@@ -34,21 +34,20 @@ StartupFixture::StartupFixture(const QString &tag, Database form) : m_form(form)
 
 StartupFixture::~StartupFixture()
 {
-    {
-        QSqlDatabase db = root();
-        if (db.isOpen()) {
-            QSqlQuery q(db);
-            for (const QString &account : m_accounts)
-                q.exec(
-                    QStringLiteral("DROP USER IF EXISTS %1").arg(DbAccounts::quotedName(account)));
-            if (m_form == Zelkondb)
-                q.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + zelkondb);
+    // A private server goes with its accounts.
+    if (m_form == Zelkondb) {
+        if (QSqlDatabase::contains(zelkondbConnection)) {
+            QSqlDatabase::database(zelkondbConnection, false).close();
+            QSqlDatabase::removeDatabase(zelkondbConnection);
         }
+        return;
     }
-    if (m_form == Zelkondb && QSqlDatabase::contains(zelkondbConnection)) {
-        QSqlDatabase::database(zelkondbConnection, false).close();
-        QSqlDatabase::removeDatabase(zelkondbConnection);
-    }
+    QSqlDatabase db = m_db.root();
+    if (!db.isOpen())
+        return;
+    QSqlQuery q(db);
+    for (const QString &account : m_accounts)
+        q.exec(QStringLiteral("DROP USER IF EXISTS %1").arg(DbAccounts::quotedName(account)));
 }
 
 QString StartupFixture::databaseName() const
@@ -74,14 +73,11 @@ bool StartupFixture::setUp(QString *error)
     return m_db.create(error) && m_db.grantLogger(error) && reset(error);
 }
 
-// Whatever an earlier run left in "zelkondb" goes with the database.
 bool StartupFixture::createZelkondb(QString *error)
 {
-    if (!qEnvironmentVariableIsSet("ZELKON_DB_ROOT_PASSWORD")) {
-        *error = QStringLiteral("no test database server: ZELKON_DB_ROOT_PASSWORD is not set "
-                                "(run scripts/test, or eval \"$(scripts/localdb env)\")");
+    m_server = std::make_unique<PrivateServer>();
+    if (!m_server->start(error) || !m_server->use(error))
         return false;
-    }
     {
         QSqlDatabase server = DbConnection::open(zelkondbConnection, TestDatabase::host(),
                                                  QString(), QStringLiteral("root"),
@@ -91,8 +87,7 @@ bool StartupFixture::createZelkondb(QString *error)
             return false;
         }
         QSqlQuery q(server);
-        if (!run(q, QStringLiteral("DROP DATABASE IF EXISTS ") + zelkondb, error) ||
-            !run(q, QStringLiteral("CREATE DATABASE ") + zelkondb, error))
+        if (!run(q, QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + zelkondb, error))
             return false;
         server.close();
     }

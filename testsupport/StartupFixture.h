@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FreshRegistry.h"
+#include "PrivateServer.h"
 #include "TestDatabase.h"
 #include "proto/StationPrototype.h"
 
@@ -30,9 +31,9 @@
 // are dropped again by the destructor.
 //
 // Programs that always work in the database "zelkondb" (the map editor, the log viewer) take the
-// form StartupFixture(tag, StartupFixture::Zelkondb): setUp() empties that database by dropping
-// and creating it anew with db/base.sql, and the destructor drops it. Only one test at a time may
-// hold it: such a test declares the CTest lock "zelkondb" besides "logger".
+// form StartupFixture(tag, StartupFixture::Zelkondb): setUp() starts a server of the test's own
+// (PrivateServer), points the process and the programs it starts at it, and creates "zelkondb"
+// there with db/base.sql and `logger`. Such a test declares neither LOGGER nor a lock.
 class StartupFixture
 {
 public:
@@ -95,6 +96,7 @@ private:
     bool createZelkondb(QString *error);
 
     Database m_form;
+    std::unique_ptr<PrivateServer> m_server; // Zelkondb form; stops after everything else
     TestDatabase m_db;
     std::unique_ptr<QTemporaryDir> m_location;
     FreshRegistry m_registryFiles;

@@ -1,9 +1,7 @@
 // Time from showing the map editor's window to its enabled map actions, with 20 station types
 // in `programms`: once with every cached file current, once with every one changed (all 20
-// downloaded and written). It works in "zelkondb" of the server it is pointed at, which it
-// empties first: use a private server.
+// downloaded and written). It works in "zelkondb" of a server of its own (the fixture starts it).
 //
-//     eval "$(scripts/localdb env)"
 //     export ASAN_OPTIONS=detect_leaks=0    # the sanitizer build
 //     QT_QPA_PLATFORM=offscreen build/test/bench/chartmaker-startup/bench_chartmaker_startup
 #include "MainWindow.h"
