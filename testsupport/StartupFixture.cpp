@@ -1,10 +1,14 @@
 #include "StartupFixture.h"
 
 #include "db/DbAccounts.h"
+#include "db/DbConnection.h"
 #include "platform/Registry.h"
 #include "proto/PrototipeFile.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QPushButton>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -13,10 +17,31 @@
 #include <QTest>
 #include <QVariant>
 
-StartupFixture::StartupFixture(const QString &tag) : m_db(tag) {}
+namespace {
+const QString zelkondb = QStringLiteral("zelkondb");
+const QString zelkondbConnection = QStringLiteral("StartupFixtureZelkondb");
+
+bool run(QSqlQuery &q, const QString &statement, QString *error)
+{
+    if (q.exec(statement))
+        return true;
+    *error = statement + QStringLiteral(": ") + q.lastError().text();
+    return false;
+}
+} // namespace
+
+StartupFixture::StartupFixture(const QString &tag, Database form) : m_form(form), m_db(tag) {}
 
 StartupFixture::~StartupFixture()
 {
+    // A private server goes with its accounts.
+    if (m_form == Zelkondb) {
+        if (QSqlDatabase::contains(zelkondbConnection)) {
+            QSqlDatabase::database(zelkondbConnection, false).close();
+            QSqlDatabase::removeDatabase(zelkondbConnection);
+        }
+        return;
+    }
     QSqlDatabase db = m_db.root();
     if (!db.isOpen())
         return;
@@ -25,14 +50,61 @@ StartupFixture::~StartupFixture()
         q.exec(QStringLiteral("DROP USER IF EXISTS %1").arg(DbAccounts::quotedName(account)));
 }
 
+QString StartupFixture::databaseName() const
+{
+    return m_form == Zelkondb ? zelkondb : m_db.name();
+}
+
+QSqlDatabase StartupFixture::root()
+{
+    if (m_form == OwnDatabase)
+        return m_db.root();
+    QSqlDatabase db = QSqlDatabase::database(zelkondbConnection, false);
+    if (db.isOpen() && db.databaseName() == zelkondb)
+        return db;
+    return DbConnection::open(zelkondbConnection, TestDatabase::host(), zelkondb,
+                              QStringLiteral("root"), TestDatabase::rootPassword());
+}
+
 bool StartupFixture::setUp(QString *error)
 {
+    if (m_form == Zelkondb)
+        return createZelkondb(error) && reset(error);
     return m_db.create(error) && m_db.grantLogger(error) && reset(error);
+}
+
+bool StartupFixture::createZelkondb(QString *error)
+{
+    m_server = std::make_unique<PrivateServer>();
+    if (!m_server->start(error) || !m_server->use(error))
+        return false;
+    {
+        QSqlDatabase server = DbConnection::open(zelkondbConnection, TestDatabase::host(),
+                                                 QString(), QStringLiteral("root"),
+                                                 TestDatabase::rootPassword());
+        if (!server.isOpen()) {
+            *error = QStringLiteral("no test database server: ") + server.lastError().text();
+            return false;
+        }
+        QSqlQuery q(server);
+        if (!run(q, QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + zelkondb, error))
+            return false;
+        server.close();
+    }
+    if (!TestDatabase::loadSchema(zelkondb, error))
+        return false;
+    QSqlDatabase db = root();
+    QSqlQuery q(db);
+    return run(q,
+               QStringLiteral("CREATE USER IF NOT EXISTS logger IDENTIFIED BY ") +
+                   DbAccounts::quoted(db, DbConnection::loggerPassword()),
+               error) &&
+           run(q, QStringLiteral("GRANT INSERT ON zelkondb.log_work TO logger"), error);
 }
 
 bool StartupFixture::reset(QString *error)
 {
-    QSqlQuery q(m_db.root());
+    QSqlQuery q(root());
     for (const char *table : {"log_work", "rvsusers", "programms"}) {
         if (!q.exec(QStringLiteral("delete from ") + QLatin1String(table))) {
             *error = q.lastError().text();
@@ -47,7 +119,7 @@ bool StartupFixture::reset(QString *error)
     m_registry = m_registryFiles.next();
     const QString group = QStringLiteral("Zelkon");
     Registry::setValue(group, QStringLiteral("iphost"), TestDatabase::host());
-    Registry::setValue(group, QStringLiteral("namebd"), m_db.name());
+    Registry::setValue(group, QStringLiteral("namebd"), databaseName());
     Registry::setValue(group, QStringLiteral("Location"), location());
     return true;
 }
@@ -57,7 +129,7 @@ QString StartupFixture::addUser(const QString &password, uint rights, int ageDay
     QString login = QStringLiteral("zu");
     for (int i = 0; i < 10; ++i)
         login += QChar('a' + QRandomGenerator::global()->bounded(26));
-    QSqlDatabase db = m_db.root();
+    QSqlDatabase db = root();
     QSqlQuery q(db);
     const QString account = DbAccounts::quotedName(login);
     if (!q.exec(QStringLiteral("CREATE USER %1 IDENTIFIED BY %2")
@@ -67,7 +139,7 @@ QString StartupFixture::addUser(const QString &password, uint rights, int ageDay
     }
     m_accounts << login;
     if (!q.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1.* TO %2")
-                    .arg(DbAccounts::quotedName(m_db.name()), account))) {
+                    .arg(DbAccounts::quotedName(databaseName()), account))) {
         qWarning("StartupFixture: %s", qPrintable(q.lastError().text()));
         return QString();
     }
@@ -90,7 +162,7 @@ QString StartupFixture::addUser(const QString &password, uint rights, int ageDay
 QStringList StartupFixture::logRows()
 {
     QStringList rows;
-    QSqlQuery q(m_db.root());
+    QSqlQuery q(root());
     if (!q.exec(QStringLiteral("select user, type_obj, id_obj, num_event, value_event, deskribe "
                                "from log_work order by idlog_work"))) {
         rows << QStringLiteral("<query failed: %1>").arg(q.lastError().text());
@@ -112,7 +184,7 @@ QString StartupFixture::logText(const QVariant &value)
 
 bool StartupFixture::addProgram(const QString &name, const QString &version, const QByteArray &data)
 {
-    QSqlQuery q(m_db.root());
+    QSqlQuery q(root());
     q.prepare(
         QStringLiteral("insert into programms (name_prog, vers, prog_data) values (?, ?, ?)"));
     q.addBindValue(name);
@@ -125,7 +197,7 @@ bool StartupFixture::addProgram(const QString &name, const QString &version, con
 
 bool StartupFixture::setProgramVersion(const QString &name, const QString &version)
 {
-    QSqlQuery q(m_db.root());
+    QSqlQuery q(root());
     q.prepare(QStringLiteral("update programms set vers = ? where name_prog = ?"));
     q.addBindValue(version);
     q.addBindValue(name);
@@ -156,9 +228,24 @@ QByteArray StartupFixture::readFile(const QString &name) const
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool StartupFixture::acceptUpdateOffer()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowTitle() != QStringLiteral("Проверка обновлений"))
+            continue;
+        for (QPushButton *b : top->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("Да")) {
+                b->click();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void StartupTestCase::initTestCase()
 {
-    f = std::make_unique<StartupFixture>(m_tag);
+    f = std::make_unique<StartupFixture>(m_tag, m_form);
     QString error;
     QVERIFY2(f->setUp(&error), qPrintable(error));
 }

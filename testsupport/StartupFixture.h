@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FreshRegistry.h"
+#include "PrivateServer.h"
 #include "TestDatabase.h"
 #include "proto/StationPrototype.h"
 
@@ -28,10 +29,20 @@
 // Creating a database costs seconds, so one serves all the cases of a test program; reset()
 // empties what the start-up reads and writes. The accounts get names no other test uses and
 // are dropped again by the destructor.
+//
+// Programs that always work in the database "zelkondb" (the map editor, the log viewer) take the
+// form StartupFixture(tag, StartupFixture::Zelkondb): setUp() starts a server of the test's own
+// (PrivateServer), points the process and the programs it starts at it, and creates "zelkondb"
+// there with db/base.sql and `logger`. Such a test declares neither LOGGER nor a lock.
 class StartupFixture
 {
 public:
-    explicit StartupFixture(const QString &tag);
+    enum Database {
+        OwnDatabase, // a database of the test's own name (TestDatabase)
+        Zelkondb,    // "zelkondb" itself
+    };
+
+    explicit StartupFixture(const QString &tag, Database form = OwnDatabase);
     ~StartupFixture();
     StartupFixture(const StartupFixture &) = delete;
     StartupFixture &operator=(const StartupFixture &) = delete;
@@ -41,7 +52,11 @@ public:
     // folder and a new registry.
     bool reset(QString *error);
 
+    // The database of the OwnDatabase form (not created in the Zelkondb form).
     TestDatabase &database() { return m_db; }
+    // The name of the database the programs under test work in, and a connection to it as root.
+    QString databaseName() const;
+    QSqlDatabase root();
     QString location() const { return m_location ? m_location->path() : QString(); }
     QString registryPath() const { return m_registry; }
 
@@ -68,12 +83,20 @@ public:
     bool writeFreshenStub();
     QByteArray readFile(const QString &name) const;
 
+    // Presses "Да" in the open update offer ("Проверка обновлений", shown without a modal
+    // loop); false when no offer is shown.
+    static bool acceptUpdateOffer();
+
     // The bytes of a station-type file holding `types`, or of one holding a single type of that
     // number and name; empty when it could not be written.
     static QByteArray protoFile(const QVector<StationPrototype> &types);
     static QByteArray protoFile(int typeNumber, const QString &name);
 
 private:
+    bool createZelkondb(QString *error);
+
+    Database m_form;
+    std::unique_ptr<PrivateServer> m_server; // Zelkondb form; stops after everything else
     TestDatabase m_db;
     std::unique_ptr<QTemporaryDir> m_location;
     FreshRegistry m_registryFiles;
@@ -88,7 +111,11 @@ class StartupTestCase : public QObject
 {
     Q_OBJECT
 protected:
-    explicit StartupTestCase(const QString &tag) : m_tag(tag) {}
+    explicit StartupTestCase(const QString &tag,
+                             StartupFixture::Database form = StartupFixture::OwnDatabase)
+        : m_tag(tag), m_form(form)
+    {
+    }
 
     std::unique_ptr<StartupFixture> f;
 
@@ -99,4 +126,5 @@ protected slots:
 
 private:
     QString m_tag;
+    StartupFixture::Database m_form;
 };

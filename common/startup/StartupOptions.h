@@ -28,6 +28,10 @@ struct StartupOptions
     bool logPacketFailure = true;
 
     bool cacheStationTypes = true; // refresh the B_P_<n>.proto files from `programms`
+    // When the working connection cannot be reopened for the refresh (the box of
+    // WorkConnection has told the operator): log the failure and stop (Stopped), as at a file
+    // that cannot be written; otherwise go on with the files as they are.
+    bool stopWhenServerLost = false;
     bool checkUpdates = true;      // first update check, which arms the next ones
     bool loadStationTypes = true;  // read B_P_0.proto, B_P_1.proto, ... into stationTypes()
 };

@@ -78,6 +78,10 @@ StartupSequence::Outcome StartupSequence::run()
                                      : QStringLiteral("Ошибка записи файла"));
             return Stopped;
         }
+        if (cache.serverLost && m_options.stopWhenServerLost) {
+            log(0, NetworkFailure, 1, cache.serverError);
+            return Stopped;
+        }
     }
 
     if (m_options.checkUpdates) {

@@ -29,7 +29,8 @@ class StartupSequence : public QObject
 public:
     enum Outcome {
         Ready,    // every step ran; the program goes on with its own steps
-        Stopped,  // stopped early (a station-type file could not be written); the window stays
+        Stopped,  // stopped early (a station-type file could not be written, or the server was
+                  // lost for the refresh with stopWhenServerLost); the window stays
         Declined, // the operator would not change the server address: close, and log no end
         Closed,   // the start failed or was cancelled: close the window; login() tells whether a
                   // login is still held (then a program that asks before closing asks)

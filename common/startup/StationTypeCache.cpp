@@ -48,7 +48,10 @@ Refresh refresh(WorkConnection &connection, const QString &location, const QStri
 {
     Refresh outcome;
     QMap<QString, QString> versions; // ascending by name, a later row replacing an earlier one
-    if (connection.reconnect()) {
+    if (!connection.reconnect()) {
+        outcome.serverLost = true;
+        outcome.serverError = connection.lastErrorText();
+    } else {
         QSqlQuery list(connection.database());
         list.setForwardOnly(true);
         if (list.exec(QStringLiteral("select name_prog, vers from programms"))) {
@@ -67,8 +70,11 @@ Refresh refresh(WorkConnection &connection, const QString &location, const QStri
         if (QFile::exists(path) && recorded.isValid() && recorded.toString() == it.value())
             continue;
         // A server that has gone away (reported by reconnect) will not serve the next row either.
-        if (!connection.reconnect())
+        if (!connection.reconnect()) {
+            outcome.serverLost = true;
+            outcome.serverError = connection.lastErrorText();
             break;
+        }
         QSqlQuery blob(connection.database());
         blob.setForwardOnly(true);
         if (!blob.prepare(QStringLiteral("select prog_data from programms where name_prog = ?")))

@@ -20,6 +20,10 @@ struct Refresh
     WriteResult result = Written; // OpenFailed or WriteFailed: the refresh stopped there
     QString fileName;             // the file that could not be written
     int written = 0;              // files downloaded and written
+    // The connection could not be reopened (before the list or before a download); the
+    // refresh stopped there, the files as they were. The server's words are in serverError.
+    bool serverLost = false;
+    QString serverError;
 };
 
 // True for a row name the cache takes: it contains "B_P_" and names a plain file (no folder
@@ -35,7 +39,7 @@ WriteResult writeFile(const QString &path, const QByteArray &data);
 // downloaded, written, and their version recorded once the whole file is written. A row that
 // cannot be read is skipped; a file that cannot be written stops the refresh. The connection
 // is reopened (WorkConnection::reconnect) before the list and before every download; when the
-// server cannot be reached the files stay as they are.
+// server cannot be reached the files stay as they are and `serverLost` tells so.
 Refresh refresh(WorkConnection &connection, const QString &location, const QString &group);
 
 // Appends the station types of B_P_0.proto, B_P_1.proto, ... in `location` to `types`, up to

@@ -224,16 +224,7 @@ private slots:
         w.show();
         QApplication::setActiveWindow(&w);
         QTRY_VERIFY(started(w));
-        QDialog *offer = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->windowTitle() == QStringLiteral("Проверка обновлений"))
-                offer = qobject_cast<QDialog *>(top);
-        }
-        QVERIFY(offer);
-        for (QPushButton *b : offer->findChildren<QPushButton *>()) {
-            if (b->text() == QStringLiteral("Да"))
-                b->click();
-        }
+        QVERIFY(StartupFixture::acceptUpdateOffer());
         QTRY_COMPARE(f->readFile(QStringLiteral("freshen.args")),
                      (login + QLatin1Char('\n') + password + QLatin1Char('\n')).toUtf8());
         QVERIFY(w.isVisible());

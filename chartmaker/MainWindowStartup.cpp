@@ -1,0 +1,128 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "startup/StartupSequence.h"
+#include "startup/UpdateCheck.h"
+#include "startup/WorkConnection.h"
+
+#include <QGraphicsScene>
+#include <QTimer>
+
+namespace {
+// The map editor's start-up values: program 3, right 1 "Редактирование карт", a packet of 50 MiB
+// for background pictures, and always the database "zelkondb".
+StartupOptions chartmakerOptions()
+{
+    StartupOptions options;
+    options.programNumber = EventLogger::MapEditor;
+    options.requiredRight = UserAccount::MapEditing;
+    options.packetSize = 52428800;
+    options.group = QStringLiteral("Zelkon");
+    options.databaseName = QStringLiteral("zelkondb");
+    options.loginTitle = QStringLiteral("Регистрация");
+    options.loginButton = QStringLiteral("Зарегистрироваться");
+    options.emptyLoginTitle = QStringLiteral("Регистрация");
+    // A server that cannot be reached for the station types leaves the editor without them;
+    // it stops there as at a file it cannot write.
+    options.stopWhenServerLost = true;
+    return options;
+}
+} // namespace
+
+void MainWindow::InitMyData()
+{
+    // The views are shown by opening a map.
+    ui->gvMAPViewer->hide();
+    ui->gvMiniMAPViewer->hide();
+
+    startup = new StartupSequence(this, chartmakerOptions());
+    startup->setServer(hostName);
+    startup->setCredentials(login, password);
+    const StartupSequence::Outcome outcome = startup->run();
+
+    login = startup->login();
+    password = startup->password();
+    hostName = startup->server();
+    location = startup->location();
+    eventLogger = startup->takeLogger();
+    dbConn = startup->connection()->database();
+    query = startup->connection()->query();
+    userAccount = startup->user();
+
+    switch (outcome) {
+    case StartupSequence::Declined:
+        startCancelled = true;
+        close();
+        return;
+    case StartupSequence::Closed:
+        close();
+        return;
+    case StartupSequence::Stopped:
+        // The scene is not made: the map actions stay disabled; help, About and leaving work.
+        return;
+    case StartupSequence::Ready:
+        break;
+    }
+
+    prototypes = startup->stationTypes();
+
+    // The scene, for the window's whole life.
+    mapOpen = false;
+    miniScaleX = miniScaleY = 1.0;
+    scene = new QGraphicsScene(ui->gvMAPViewer);
+    connect(scene, &QGraphicsScene::selectionChanged, this, &MainWindow::Scene_Selection_Changed);
+    connect(scene, &QGraphicsScene::changed, this, &MainWindow::MovePixMap);
+    ui->gvMAPViewer->setScene(scene);
+    ui->gvMiniMAPViewer->setScene(scene);
+    onlySelectedKrug = false;
+    clickPosValid = false;
+    linkFromScene = false;
+    backgroundShown = false;
+    enableMapActions(true);
+
+    connect(ui->Prog_Exit, &QAction::triggered, this, &MainWindow::Exit_Programm);
+    connect(ui->actAddKrug, &QAction::triggered, this, &MainWindow::CreateRound);
+    connect(ui->actChangeKrug, &QAction::triggered, this, &MainWindow::EditRound);
+    connect(ui->actRemoveKrug, &QAction::triggered, this, &MainWindow::RemoveRound);
+    connect(ui->actAddRVS, &QAction::triggered, this, &MainWindow::CreateRVS);
+    connect(ui->actChangeRVS, &QAction::triggered, this, &MainWindow::EditRVS);
+    connect(ui->actRemoveRVS, &QAction::triggered, this, &MainWindow::RemoveRVS);
+    connect(ui->actAddLink, &QAction::triggered, this, &MainWindow::Config_Link);
+    connect(ui->actAddMapKLUB, &QAction::triggered, this, &MainWindow::Load_map_KLUB);
+
+    ui->aMiniMAP->setVisible(false);
+    ui->actAddMapKLUB->setVisible(false);
+
+    sizeTimer = new QTimer;
+    connect(sizeTimer, &QTimer::timeout, this, &MainWindow::p_ControlSizeTimer_Event);
+    sizeTimer->start(500);
+}
+
+bool MainWindow::Reconnect_Database()
+{
+    if (!startup)
+        return false;
+    const bool open = startup->connection()->reconnect();
+    // A failed reopen leaves a query whose statements only fail.
+    query = startup->connection()->query();
+    dbConn = startup->connection()->database();
+    return open;
+}
+
+void MainWindow::NeedUpdatePO()
+{
+    if (startup)
+        startup->updates()->NeedUpdatePO();
+}
+
+void MainWindow::ExecAutoUpdater()
+{
+    if (startup)
+        startup->updates()->ExecAutoUpdater();
+}
+
+void MainWindow::Start_Timer_Autoudate()
+{
+    if (startup)
+        startup->updates()->Start_Timer_Autoudate();
+}

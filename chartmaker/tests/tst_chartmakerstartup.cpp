@@ -1,0 +1,471 @@
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+
+#include "platform/Registry.h"
+
+#include "ModalAnswerer.h"
+#include "StartupFixture.h"
+
+#include <QtWidgets>
+#include <QtSql>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString password = QStringLiteral("Карты-pass 5");
+const QString group = QStringLiteral("Zelkon");
+constexpr uint mapEditing = 1u << 1;
+
+QStringList visibleEntries(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions()) {
+        if (!a->isSeparator() && a->isVisible())
+            out << a->objectName();
+    }
+    return out;
+}
+
+struct HideCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++count;
+        return false;
+    }
+};
+
+// The one non-modal box of the working connection, if shown.
+QMessageBox *connectionBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->isVisible() && box->windowTitle() == QStringLiteral("Настройка соединения"))
+            return box;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The map editor's start-up against the database "zelkondb" of the test server: the shared
+// sequence with the map editor's values, then its own steps.
+class TestChartmakerStartup : public StartupTestCase
+{
+    Q_OBJECT
+public:
+    TestChartmakerStartup() : StartupTestCase(QStringLiteral("chartmaker"), StartupFixture::Zelkondb)
+    {
+    }
+
+private:
+    template <typename T> static T *child(QWidget &w, const char *name)
+    {
+        return w.findChild<T *>(QString::fromLatin1(name));
+    }
+
+    // Start-up has run to its end once the scene exists.
+    static bool started(MainWindow &w) { return MainWindowTestAccess(w).scene() != nullptr; }
+
+    static bool mapActionsEnabled(MainWindow &w)
+    {
+        bool all = true;
+        for (const char *name : {"MAP_New", "MAP_Open", "MAP_Save", "MAP_Delete", "MAP_LoadFile",
+                                 "MAP_SaveFile"})
+            all = all && child<QAction>(w, name)->isEnabled();
+        return all;
+    }
+
+    // A window that stopped early: open, without scene and map actions; leaving, help and About
+    // still there.
+    static void checkStoppedEarly(MainWindow &w)
+    {
+        QVERIFY(w.isVisible());
+        QVERIFY(!started(w));
+        for (const char *name : {"MAP_New", "MAP_Open", "MAP_Save", "MAP_Delete", "MAP_LoadFile",
+                                 "MAP_SaveFile"})
+            QVERIFY2(!child<QAction>(w, name)->isEnabled(), name);
+        for (const char *name : {"Prog_Exit", "aAboutPO", "aHelper"})
+            QVERIFY2(child<QAction>(w, name)->isEnabled(), name);
+    }
+
+    static QString row(const QString &user, const char *rest)
+    {
+        return user + QLatin1Char('|') + QString::fromUtf8(rest);
+    }
+
+private slots:
+    void completeStart()
+    {
+        const QString login = f->addUser(password, mapEditing, 3);
+        QVERIFY(f->addProgram(QStringLiteral("B_P_0"), QStringLiteral("1"),
+                              StartupFixture::protoFile(3, QStringLiteral("РС-46М"))));
+        {
+            auto w = std::make_unique<MainWindow>();
+            w->Set_Login(login);
+            w->Set_Password(password);
+            ModalAnswerer answerer;
+            w->show();
+            QTRY_VERIFY(started(*w));
+            QCOMPARE(answerer.seen().size(), 0);
+            MainWindowTestAccess access(*w);
+
+            QCOMPARE(f->logRows(), (QStringList{row("none", "0| |0x1|0|"), row(login, "1||0x3|3|")}));
+            QCOMPARE(access.prototypes().size(), 1);
+            QCOMPARE(access.prototypes().at(0).Get_Name(), QStringLiteral("РС-46М"));
+            QVERIFY(access.userAccount().Has_Right(UserAccount::MapEditing));
+            QVERIFY(access.query());
+            QCOMPARE(access.location(), f->location());
+
+            // The scene on both views, which stay hidden until a map is open.
+            auto *view = child<QGraphicsView>(*w, "gvMAPViewer");
+            auto *mini = child<QGraphicsView>(*w, "gvMiniMAPViewer");
+            QCOMPARE(view->scene(), access.scene());
+            QCOMPARE(mini->scene(), access.scene());
+            QCOMPARE(access.scene()->parent(), view);
+            QVERIFY(view->isHidden());
+            QVERIFY(mini->isHidden());
+            QVERIFY(!access.mapOpen());
+            QVERIFY(access.sizeTimer()->isActive());
+            QCOMPARE(access.sizeTimer()->interval(), 500);
+
+            QVERIFY(mapActionsEnabled(*w));
+            QCOMPARE(visibleEntries(child<QMenu>(*w, "menu_2")),
+                     QStringList({"SHKrugList", "SHRVSList", "SHRVSProp", "SHMAPProp"}));
+            QCOMPARE(visibleEntries(child<QMenu>(*w, "menu_3")),
+                     QStringList({"actAddKrug", "actChangeKrug", "actRemoveKrug", "actAddRVS",
+                                  "actChangeRVS", "actRemoveRVS", "actAddLink"}));
+            for (QAction *a : child<QMenu>(*w, "menu_3")->actions())
+                QVERIFY2(!a->isEnabled() || a->isSeparator(), qPrintable(a->objectName()));
+
+            // With no map open, closing one and naming one change nothing.
+            child<QAction>(*w, "MAP_Close")->trigger();
+            child<QLineEdit>(*w, "edtNameMAP")->setText(QStringLiteral("Другая"));
+            QMetaObject::invokeMethod(child<QLineEdit>(*w, "edtNameMAP"), "editingFinished");
+            QVERIFY(!access.mapOpen());
+
+            // "Выход" reaches both of its slots and hides the window once.
+            HideCounter hides;
+            w->installEventFilter(&hides);
+            child<QAction>(*w, "Prog_Exit")->trigger();
+            QVERIFY(!w->isVisible());
+            QCOMPARE(hides.count, 1);
+            QCOMPARE(answerer.seen().size(), 0);
+        }
+        QCOMPARE(f->logRows().value(2), row(login, "0| |0x2|0|"));
+        QCOMPARE(f->logRows().size(), 3);
+    }
+
+    void refusedStarts_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text"); // the box's text begins with it
+        QTest::addColumn<QStringList>("middle"); // rows between start and end; L: the login
+        QTest::newRow("empty login") << "empty" << "Регистрация" << "Ошибка воода логина."
+                                     << QStringList{"none|1||0x3|1|"};
+        QTest::newRow("wrong password in the dialog")
+            << "dialog wrong" << "Регистрация" << "Ошибка соединения: "
+            << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("wrong password on the command line")
+            << "wrong" << "Регистрация" << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("unknown user") << "unknown" << "Регистрация" << "Ошибка соединения: "
+                                      << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("no rvsusers row") << "no row" << "Ошибка идентификации"
+                                         << "Пользователь не найден"
+                                         << QStringList{"L|1||0x3|3|"};
+        QTest::newRow("right 1 missing") << "no right" << "Доступ к ПО"
+                                         << "Отсутствует доступ к данной программе"
+                                         << QStringList{"L|1||0x3|3|"};
+    }
+
+    void refusedStarts()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QStringList, middle);
+        QString login;
+        QString pass = password;
+        if (how == QLatin1String("no row"))
+            login = f->addUser(password, mapEditing, 3, false);
+        else if (how == QLatin1String("no right"))
+            login = f->addUser(password, (1u << 0) | (1u << 4), 3);
+        else if (how == QLatin1String("unknown"))
+            login = QStringLiteral("nobodyhere1");
+        else
+            login = f->addUser(password, mapEditing, 3);
+        if (how.contains(QLatin1String("wrong")))
+            pass = QStringLiteral("not the password");
+
+        {
+            MainWindow w;
+            ModalAnswerer answerer;
+            if (how == QLatin1String("empty") || how == QLatin1String("dialog wrong")) {
+                const QString typed = how == QLatin1String("empty") ? QString() : login;
+                answerer.answerWith([typed, pass](QWidget *dialog) {
+                    QCOMPARE(dialog->windowTitle(), QStringLiteral("Регистрация"));
+                    const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
+                    QCOMPARE(edits.size(), 2);
+                    edits[0]->setText(typed);
+                    edits[1]->setText(pass);
+                    QPushButton *accept = nullptr;
+                    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                        if (b->text() == QStringLiteral("Зарегистрироваться"))
+                            accept = b;
+                    }
+                    QVERIFY(accept);
+                    accept->click();
+                });
+            } else {
+                w.Set_Login(login);
+                w.Set_Password(pass);
+            }
+            answerer.answerMessageBox(QMessageBox::Ok);
+            w.show();
+            QTRY_VERIFY(!w.isVisible());
+            const QList<ModalAnswerer::Seen> seen = answerer.seen();
+            const bool dialog = how == QLatin1String("empty") || how == QLatin1String("dialog wrong");
+            QCOMPARE(seen.size(), dialog ? 2 : 1);
+            const ModalAnswerer::Seen &box = seen.last();
+            QCOMPARE(box.title, title);
+            QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
+            if (text.endsWith(QLatin1Char(' ')))
+                QVERIFY2(box.text.size() > text.size(), "the server's own words follow");
+        }
+        QStringList expected{row("none", "0| |0x1|0|")};
+        for (QString r : middle)
+            expected << r.replace(QLatin1String("L|"), login + QLatin1Char('|'));
+        const QString endUser = how == QLatin1String("empty") ? QStringLiteral("none") : login;
+        expected << row(endUser, "0| |0x2|0|");
+        QCOMPARE(f->logRows(), expected);
+    }
+
+    void rootSkipsTheAccountChecks()
+    {
+        {
+            MainWindow w;
+            w.Set_Login(QStringLiteral("root"));
+            w.Set_Password(TestDatabase::rootPassword());
+            ModalAnswerer answerer;
+            w.show();
+            QTRY_VERIFY(started(w));
+            QCOMPARE(answerer.seen().size(), 0);
+            QVERIFY(!MainWindowTestAccess(w).userAccount().Has_Right(UserAccount::MapEditing));
+        }
+        QCOMPARE(f->logRows(), (QStringList{row("none", "0| |0x1|0|"), row("root", "1||0x3|3|"),
+                                            row("root", "0| |0x2|0|")}));
+    }
+
+    void passwordAge_data()
+    {
+        QTest::addColumn<int>("lifetime"); // from MainP
+        QTest::addColumn<int>("age");      // days since the last change
+        QTest::addColumn<int>("left");     // days the warning gives; 0: no warning; -1: expired
+        QTest::newRow("90: 79 days") << 90 << 79 << 0;
+        QTest::newRow("90: 80 days") << 90 << 80 << 10;
+        QTest::newRow("90: 89 days") << 90 << 89 << 1;
+        QTest::newRow("90: 90 days") << 90 << 90 << -1;
+        QTest::newRow("30: 25 days") << 30 << 25 << 0;
+        QTest::newRow("30: 26 days") << 30 << 26 << 4;
+        QTest::newRow("30: 31 days") << 30 << 31 << -1;
+    }
+
+    void passwordAge()
+    {
+        QFETCH(int, lifetime);
+        QFETCH(int, age);
+        QFETCH(int, left);
+        // Bits 0-7 of MainP are not the map editor's: they change nothing.
+        Registry::setValue(group, QStringLiteral("MainP"), QString::number((lifetime << 8) | 0x17));
+        const QString login = f->addUser(password, mapEditing, age);
+        MainWindow w;
+        w.Set_Login(login);
+        w.Set_Password(password);
+        ModalAnswerer answerer;
+        w.show();
+        if (left == 0) {
+            QTRY_VERIFY(started(w));
+            QCOMPARE(answerer.seen().size(), 0);
+        } else if (left > 0) {
+            QTRY_VERIFY(started(w));
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Предупреждение"));
+            QCOMPARE(answerer.seen().at(0).text,
+                     QStringLiteral("Срок действия пароля истекает через %1 дней. Рекомендуется "
+                                    "сменить пароль.")
+                         .arg(left));
+        } else {
+            QTRY_VERIFY(!w.isVisible());
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка доступа"));
+            QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Пароль просрочен."));
+        }
+    }
+
+    void serverDown_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("hostpick");
+        QTest::newRow("declined") << "127.0.0.3" << false;
+        QTest::newRow("address unset, declined") << "0.0.0.0" << false;
+        QTest::newRow("hostpick finds the server") << "127.0.0.3" << true;
+    }
+
+    void serverDown()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, hostpick);
+        // Nothing listens on 127.0.0.3: the probe is refused.
+        Registry::setValue(group, QStringLiteral("iphost"), address);
+        const QString login = f->addUser(password, mapEditing, 3);
+        if (hostpick)
+            QVERIFY(f->writeScript(QStringLiteral("hostpick"),
+                                   "sed -i 's/^iphost=.*/iphost=127.0.0.1/' \"$ZELKON_REGISTRY\"\n"));
+        {
+            MainWindow w;
+            w.Set_Login(login);
+            w.Set_Password(password);
+            int ticks = 0;
+            QTimer ticker;
+            connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+            ticker.start(5);
+            ModalAnswerer answerer;
+            answerer.answerWith([&](QWidget *box) {
+                const int before = ticks;
+                QTRY_VERIFY(ticks > before + 3); // the question waits, the loop goes on
+                qobject_cast<QMessageBox *>(box)
+                    ->button(hostpick ? QMessageBox::Yes : QMessageBox::No)
+                    ->click();
+            });
+            w.show();
+            if (hostpick) {
+                QTRY_VERIFY(started(w));
+                QCOMPARE(MainWindowTestAccess(w).hostName(), QStringLiteral("127.0.0.1"));
+            } else {
+                QTRY_VERIFY(!w.isVisible());
+                QVERIFY(MainWindowTestAccess(w).startCancelled());
+            }
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral(" "));
+            QCOMPARE(answerer.seen().at(0).text,
+                     QStringLiteral("Связь с сервером не установлена."));
+            QCOMPARE(answerer.seen().at(0).informative,
+                     QStringLiteral("Изменить IP адрес сервера?"));
+        }
+        if (hostpick)
+            QCOMPARE(f->logRows().size(), 3);
+        else
+            QCOMPARE(f->logRows(), QStringList()); // neither a start nor an end
+    }
+
+    // The installation folder below a regular file cannot take the station-type files.
+    void cacheFileNotWritable()
+    {
+        QFile blocker(QDir(f->location()).filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Registry::setValue(group, QStringLiteral("Location"),
+                           blocker.fileName() + QStringLiteral("/installation"));
+        QVERIFY(f->addProgram(QStringLiteral("B_P_0"), QStringLiteral("1"),
+                              StartupFixture::protoFile(3, QStringLiteral("РС-46М"))));
+        const QString login = f->addUser(password, mapEditing, 3);
+        MainWindow w;
+        w.Set_Login(login);
+        w.Set_Password(password);
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w.show();
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Сохранение прототипов"));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Ошибка открытия файла"));
+        QTest::qWait(50); // whatever start-up would still do after the box
+        checkStoppedEarly(w);
+        QVERIFY(Registry::value(group, QStringLiteral("B_P_0")).isNull());
+        QCOMPARE(f->logRows(), (QStringList{row("none", "0| |0x1|0|"), row(login, "1||0x3|3|")}));
+    }
+
+    // The working connection cannot be reopened for the station types (the account went away
+    // while the operator read the expiry warning): the connection's box, one 0x004 row, and the
+    // window stays without map actions.
+    void serverLostForTheStationTypes()
+    {
+        const QString login = f->addUser(password, mapEditing, 85);
+        MainWindow w;
+        w.Set_Login(login);
+        w.Set_Password(password);
+        ModalAnswerer answerer;
+        answerer.answerWith([this, login](QWidget *box) {
+            QSqlQuery q(f->root());
+            QVERIFY2(q.exec(QStringLiteral("DROP USER `%1`").arg(login)),
+                     qPrintable(q.lastError().text()));
+            qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+        });
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(connectionBox(), 30000);
+        QVERIFY(connectionBox()->text().startsWith(
+            QStringLiteral("Ошибка соединения с сервером. Access denied")));
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Предупреждение"));
+        QTRY_COMPARE(f->logRows().size(), 3);
+        const QStringList rows = f->logRows();
+        QCOMPARE(rows.at(1), row(login, "1||0x3|3|"));
+        QVERIFY2(rows.at(2).startsWith(row(login, "0||0x4|1|Access denied")), qPrintable(rows.at(2)));
+        checkStoppedEarly(w);
+        delete connectionBox();
+    }
+
+    // Unchanged files stay, changed and missing ones are fetched; the types are read up to the
+    // first missing file.
+    void stationTypeCache()
+    {
+        const auto localFile = [this](int n, int type, const char *name) {
+            QFile file(QDir(f->location()).filePath(QStringLiteral("B_P_%1.proto").arg(n)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(StartupFixture::protoFile(type, QString::fromUtf8(name)));
+        };
+        QVERIFY(f->addProgram("B_P_0", "1", StartupFixture::protoFile(10, "Сервер0")));
+        QVERIFY(f->addProgram("B_P_1", "2", StartupFixture::protoFile(11, "Сервер1")));
+        QVERIFY(f->addProgram("B_P_2", "1", StartupFixture::protoFile(12, "Сервер2")));
+        localFile(0, 20, "Местный0"); // current: recorded version equals `vers`
+        localFile(1, 21, "Старый1");  // recorded version 1, the server has 2
+        localFile(4, 40, "Дальний4"); // beyond the missing B_P_3
+        Registry::setValue(group, "B_P_0", "1");
+        Registry::setValue(group, "B_P_1", "1");
+        const QString login = f->addUser(password, mapEditing, 3);
+        MainWindow w;
+        w.Set_Login(login);
+        w.Set_Password(password);
+        w.show();
+        QTRY_VERIFY(started(w));
+        QStringList names;
+        for (const StationPrototype &type : MainWindowTestAccess(w).prototypes())
+            names << type.Get_Name();
+        QCOMPARE(names, QStringList({"Местный0", "Сервер1", "Сервер2"}));
+        QCOMPARE(Registry::value(group, "B_P_1"), QStringLiteral("2"));
+        QCOMPARE(Registry::value(group, "B_P_2"), QStringLiteral("1"));
+    }
+
+    void acceptedUpdateStartsFreshen()
+    {
+        Registry::setValue(group, QStringLiteral("chartmaker"), QStringLiteral("1.0"));
+        QVERIFY(f->addProgram(QStringLiteral("chartmaker"), QStringLiteral("1.1"), "exe"));
+        QVERIFY(f->writeFreshenStub());
+        const QString login = f->addUser(password, mapEditing, 3);
+        MainWindow w;
+        w.Set_Login(login);
+        w.Set_Password(password);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QTRY_VERIFY(started(w));
+        QVERIFY(StartupFixture::acceptUpdateOffer());
+        QTRY_COMPARE(f->readFile(QStringLiteral("freshen.args")),
+                     (login + QLatin1Char('\n') + password + QLatin1Char('\n')).toUtf8());
+        QVERIFY(w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestChartmakerStartup)
+#include "tst_chartmakerstartup.moc"
