@@ -1,20 +1,5 @@
 #include "ConsoleQuery.h"
 
-QHostAddress ConsoleQuery::lenientAddress(const QString &text)
-{
-    quint32 parts[5] = {0, 0, 0, 0, 0};
-    int index = 0;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u >= '0' && u <= '9') {
-            parts[index] = qMin<quint32>(parts[index] * 10 + (u - '0'), 255);
-        } else if (u == '.' && index <= 3) {
-            ++index;
-        }
-    }
-    return QHostAddress((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
-}
-
 QByteArray ConsoleQuery::stateRequest(quint8 sequence)
 {
     QByteArray request("PS\xD2", 3);
