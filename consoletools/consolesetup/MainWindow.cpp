@@ -111,6 +111,8 @@ void MainWindow::setUpTables()
         table->setRowCount(rows);
         table->setColumnWidth(0, 165);
         table->setColumnWidth(1, 165);
+        // The style's own minimum would make the rows taller than the form's 23 pixels.
+        table->verticalHeader()->setMinimumSectionSize(23);
         for (int r = 0; r < rows; ++r) {
             auto *header = new QTableWidgetItem(QString::number(r + 1));
             header->setFont(font);
@@ -155,12 +157,6 @@ void MainWindow::New_Config()
     config_title = QStringLiteral("Новая конфигурация");
     ui->comments->setPlainText(config_title + QLatin1Char('\n') + Time_Stamp_Str());
     Image_To_Ui(-1);
-}
-
-void MainWindow::Image_To_Ui(int page)
-{
-    Q_UNUSED(page)
-    setWindowTitle(QLatin1Char('"') + config_title + QLatin1Char('"'));
 }
 
 void MainWindow::Set_Busy_Mode()

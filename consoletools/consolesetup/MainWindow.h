@@ -10,6 +10,9 @@
 #include <memory>
 
 class EventLogger;
+class QComboBox;
+class QLineEdit;
+class QTableWidget;
 class QSerialPort;
 class QTimer;
 class QUdpSocket;
@@ -36,6 +39,9 @@ public:
     void Set_Idle_Mode();
     void Open_COM_Port(int n);
     void Image_To_Ui(int page);
+    void Ui_To_Image(int page);
+    void Check_Image_Ranges();
+    void Combo_From_Image(int offset, QComboBox *box);
     // The resend timer's step (connected in code: the timer is no child of the window).
     void on_Timer2();
 
@@ -65,8 +71,40 @@ private slots:
     void on_COMradioButton_3_clicked();
     void on_COMradioButton_4_clicked();
 
+    void on_tabWidget_1_tabBarClicked(int index);
+    void on_tabWidget_1_currentChanged(int index);
+    void on_comboBox_20_currentIndexChanged(int index);
+    void on_comboBox_72_currentIndexChanged(int index);
+    void on_comboBox_73_currentIndexChanged(int index);
+    void on_comboBox_74_currentIndexChanged(int index);
+    void on_comboBox_75_currentIndexChanged(int index);
+    void on_comboBox_76_currentIndexChanged(int index);
+    void on_comboBox_77_currentIndexChanged(int index);
+    void on_comboBox_78_currentIndexChanged(int index);
+    void on_comboBox_79_currentIndexChanged(int index);
+    void on_comboBox_129_currentIndexChanged(int index);
+    void on_checkBox_128_stateChanged(int state);
+    void on_IP_IPEdit_textEdited(const QString &text);
+    void on_Gate_IPEdit_textEdited(const QString &text);
+    void on_Admin1_IPEdit_textEdited(const QString &text);
+    void on_Admin2_IPEdit_textEdited(const QString &text);
+    void on_Admin3_IPEdit_textEdited(const QString &text);
+    void on_ServMon_IPEdit_textEdited(const QString &text);
+    void on_ServMo2_IPEdit_textEdited(const QString &text);
+    void on_ServMo3_IPEdit_textEdited(const QString &text);
+    void on_NTPServ_IPEdit_textEdited(const QString &text);
+    void on_PBXIPEdit_textEdited(const QString &text);
+    void on_ABIPEdit_textEdited(const QString &text);
+    void on_PSIPEdit_textEdited(const QString &text);
+    void on_RemoteIPEdit_textEdited(const QString &text);
+
 private:
     void setUpTables();
+    // The widget of each address field of page 0, with its image offset.
+    QList<QPair<QLineEdit *, int>> networkAddressEdits() const;
+    void bookToUi(QTableWidget *table, int at, int rows, bool dmr);
+    void storeOption(int offset, QComboBox *box, int index);
+    void colourAddress(QLineEdit *edit, const QString &text);
 
     Ui::MainWindow *ui = nullptr;
 

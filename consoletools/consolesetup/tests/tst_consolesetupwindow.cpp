@@ -192,7 +192,7 @@ private slots:
              {"IP_IPEdit", "Gate_IPEdit", "Admin1_IPEdit", "Admin2_IPEdit", "Admin3_IPEdit",
               "ServMon_IPEdit", "ServMo2_IPEdit", "ServMo3_IPEdit", "NTPServ_IPEdit", "ABIPEdit",
               "PSIPEdit", "PBXIPEdit", "RemoteIPEdit"})
-            QCOMPARE(child<QLineEdit>(w, name)->inputMask(), QStringLiteral("000.000.000.000;_"));
+            QCOMPARE(child<QLineEdit>(w, name)->inputMask(), QStringLiteral("000.000.000.000"));
         const QList<QPair<QString, int>> limits{
             {"ABNameEdit", 12}, {"DMRIDEdit", 8}, {"DMRNameEdit", 12}, {"PSNameEdit", 12},
             {"PBXPortEdit", 5}, {"PBXLoginEdit", 16}, {"PBXDisplayNameEdit", 32},
