@@ -98,6 +98,23 @@ private slots:
     void on_PSIPEdit_textEdited(const QString &text);
     void on_RemoteIPEdit_textEdited(const QString &text);
 
+    void on_FileWriteButton_clicked();
+    void on_FileReadButton_clicked();
+    void on_ABStoreButton_clicked();
+    void on_DMRStoreButton_clicked();
+    void on_PSStoreButton_clicked();
+    void on_AB_tableWidget_itemSelectionChanged();
+    void on_DMR_tableWidget_itemSelectionChanged();
+    void on_PS_tableWidget_itemSelectionChanged();
+    void on_DMRSortNum_clicked();
+    void on_DMRSortName_clicked();
+    void on_ABExportButton_clicked();
+    void on_DMRExportButton_clicked();
+    void on_PSExportButton_clicked();
+    void on_ABImportButton_clicked();
+    void on_DMRImportButton_clicked();
+    void on_PSImportButton_clicked();
+
 private:
     void setUpTables();
     // The widget of each address field of page 0, with its image offset.
@@ -105,6 +122,28 @@ private:
     void bookToUi(QTableWidget *table, int at, int rows, bool dmr);
     void storeOption(int offset, QComboBox *box, int index);
     void colourAddress(QLineEdit *edit, const QString &text);
+
+    // The three address tables: which image entries, which edit fields.
+    struct Book
+    {
+        QTableWidget *table;
+        int at;
+        int rows;
+        bool dmr;
+        QLineEdit *first;   // address, or DMR ID
+        QLineEdit *name;
+    };
+    Book radioBook() const;
+    Book dmrBook() const;
+    Book consoleBook() const;
+    void storeEntry(const Book &book);
+    void selectEntry(const Book &book);
+    void exportBook(const Book &book);
+    void importBook(const Book &book);
+    void sortDmr(int (*compare)(const quint8 *, const quint8 *));
+    void failBox(const QString &text);
+    // Writes the whole file or nothing (an earlier file stays), with a box on failure.
+    bool writeWhole(const QString &path, const QByteArray &bytes, bool privateFile);
 
     Ui::MainWindow *ui = nullptr;
 
