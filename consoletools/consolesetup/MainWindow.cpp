@@ -80,6 +80,8 @@ MainWindow::~MainWindow()
     ui_writeback = false;
     delete udp_socket;
     udp_socket = nullptr;
+    if (serial_port)
+        serial_port->disconnect(this);
     delete serial_port;
     serial_port = nullptr;
     Timer2->stop();
@@ -247,13 +249,10 @@ void MainWindow::Open_COM_Port(int n)
     // to open the port.
     serial_port->setBreakEnabled(false);
     serial_port->setDataTerminalReady(true);
+    connect(serial_port, &QSerialPort::errorOccurred, this, &MainWindow::COM_Error);
+    connect(serial_port, &QSerialPort::readyRead, this, &MainWindow::COM_ReadData);
     ui->ComReadButton->setEnabled(true);
     ui->ComWriteButton->setEnabled(true);
     ui->StatusInfo->setText(QString());
     com_port = n;
-}
-
-void MainWindow::on_Timer2()
-{
-    // The resends come with the link code.
 }

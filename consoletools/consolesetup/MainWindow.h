@@ -3,17 +3,21 @@
 #include "ConfigImage.h"
 #include "ConsoleLogSettings.h"
 #include "CrcTables.h"
+#include "PsFrame.h"
 
 #include <QMainWindow>
+#include <QHostAddress>
 #include <QPalette>
+#include <QSerialPort>
 #include <QString>
+#include <QMessageBox>
+#include <functional>
 #include <memory>
 
 class EventLogger;
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
-class QSerialPort;
 class QTimer;
 class QUdpSocket;
 
@@ -42,6 +46,8 @@ public:
     void Ui_To_Image(int page);
     void Check_Image_Ranges();
     void Combo_From_Image(int offset, QComboBox *box);
+    // Writes a payload to the serial port as one frame, framed or raw as the link is now.
+    void Make_PS_Frame(const quint8 *payload, int length);
     // The resend timer's step (connected in code: the timer is no child of the window).
     void on_Timer2();
 
@@ -115,6 +121,14 @@ private slots:
     void on_DMRImportButton_clicked();
     void on_PSImportButton_clicked();
 
+    void on_NetReadButton_clicked();
+    void on_ComReadButton_clicked();
+    void on_NetWriteButton_clicked();
+    void on_ComWriteButton_clicked();
+    void COM_ReadData();
+    void COM_Error(QSerialPort::SerialPortError error);
+    void readPendingDatagrams();
+
 private:
     void setUpTables();
     // The widget of each address field of page 0, with its image offset.
@@ -145,6 +159,20 @@ private:
     // Writes the whole file or nothing (an earlier file stays), with a box on failure.
     bool writeWhole(const QString &path, const QByteArray &bytes, bool privateFile);
 
+    // The exchanges.
+    void storePacket(int index, const QByteArray &bytes);
+    void sendStored(int index);
+    bool setUpUdp(const QByteArray &payload);
+    void releaseUdp();
+    void handlePayload(const quint8 *payload, int length, bool serial);
+    void readBlock(const quint8 *payload, int length, bool serial);
+    void writeAcknowledged(quint8 status, bool serial);
+    QString readResultText() const;
+    void logWrite(quint64 value, const QString &text);
+    // A box opened after the signal handler that asks for it has returned.
+    void boxLater(QMessageBox::Icon icon, const QString &title, const QString &text,
+                  std::function<void()> after = {});
+
     Ui::MainWindow *ui = nullptr;
 
     QString start_ip;
@@ -164,12 +192,23 @@ private:
     CrcTables crc_tables;
     QTimer *Timer2 = nullptr;
 
-    // The link (its exchanges come with the link code).
+    // The link: state (high nibble transport, low nibble step), the packets of the step kept
+    // for resending, the serial receive side and the console's address.
     quint8 link_state = 0;
     int receive_count = 0;
     quint8 escape_pending = 0;
     quint8 packet_count = 0;
+    quint8 raw_framing = 0;
+    static constexpr int kPackets = 9;
+    static constexpr int kPacketSize = 1536;
+    quint8 packets[kPackets][kPacketSize] = {};
+    quint16 packet_length[kPackets] = {};
+    PsDeframer deframer{crc_tables, 1288, 4};
+    static constexpr int kReadBuffer = 32 + ConfigImage::kSize;
+    static constexpr int kBlock = 1280;
+    quint8 read_buffer[kReadBuffer] = {};
     int com_port = 0;
     QSerialPort *serial_port = nullptr;
     QUdpSocket *udp_socket = nullptr;
+    QHostAddress console_address;
 };

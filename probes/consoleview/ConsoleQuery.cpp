@@ -1,18 +1,21 @@
 #include "ConsoleQuery.h"
 
+#include "PsFrame.h"
+
 QByteArray ConsoleQuery::stateRequest(quint8 sequence)
 {
-    QByteArray request("PS\xD2", 3);
-    request += char(sequence);
-    return request;
+    QByteArray payload(1, char(0xD2));
+    payload += char(sequence);
+    return PsFrame::datagram(payload);
 }
 
 bool ConsoleQuery::readStateAnswer(const QByteArray &datagram, quint8 sequence, QByteArray *text)
 {
-    if (datagram.size() < 4 || datagram[0] != 'P' || datagram[1] != 'S' ||
-        quint8(datagram[2]) != 0xD3 || quint8(datagram[3]) != sequence)
+    QByteArray payload;
+    if (!PsFrame::payloadOf(datagram, &payload) || payload.size() < 2 ||
+        quint8(payload[0]) != 0xD3 || quint8(payload[1]) != sequence)
         return false;
-    QByteArray piece = datagram.mid(4, kMaxStateText);
+    QByteArray piece = payload.mid(2, kMaxStateText);
     const int end = piece.indexOf('\0');
     if (end >= 0)
         piece.truncate(end);
