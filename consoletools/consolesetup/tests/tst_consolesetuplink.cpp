@@ -33,17 +33,18 @@ QByteArray consoleImage()
     QByteArray image(2304, '\0');
     image.replace(0, 10, "PS_KALVIS ");
     image[11] = 1;
-    image.replace(12, 4, "\xFF\xFF\xFF\xFF");
-    image.replace(16, 4, "\x0A\x00\x00\x05");
+    image.replace(12, 4, QByteArray::fromHex("ffffffff"));
+    image.replace(16, 4, QByteArray::fromHex("0a000005"));
     image[76] = 3;
     image[77] = 2;
     image[79] = 3;
-    image.replace(130, 2, "\xC4\x13");
-    image.replace(256, 4, "\x0A\x00\x00\x07");
+    image.replace(130, 2, QByteArray::fromHex("c413"));
+    image.replace(256, 4, QByteArray::fromHex("0a000007"));
     image.replace(260, 12, "~e~e~e~e~e~e");
-    image.replace(272, 4, "\x0A\x00\x00\x05");
-    image.replace(276, 12, ConsoleSimulator::toCp866(QStringLiteral("Пульт ДНЦ")));
+    image.replace(272, 4, QByteArray::fromHex("0a000005"));
+    image.replace(276, 12, ConsoleSimulator::toCp866(QStringLiteral("Пульт ДНЦ")).leftJustified(12, '\0'));
     image[1000] = 0x7E;
+    Q_ASSERT(image.size() == 2304);
     return image;
 }
 
