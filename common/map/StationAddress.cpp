@@ -27,4 +27,18 @@ quint32 fromText(const QString &text)
     return word;
 }
 
+QHostAddress lenient(const QString &text)
+{
+    quint32 parts[5] = {0, 0, 0, 0, 0};
+    int index = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9')
+            parts[index] = qMin<quint32>(parts[index] * 10 + (u - '0'), 255);
+        else if (u == '.' && index <= 3)
+            ++index;
+    }
+    return QHostAddress((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
+}
+
 } // namespace StationAddress

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,4 +13,9 @@ QString toText(quint32 word);
 // The first four dot-separated parts as decimal numbers, each cut to its low eight bits; a part
 // that is empty, missing or no unsigned number reads as 0.
 quint32 fromText(const QString &text);
+// The lenient reading of an address typed by an operator or found in a device's files: decimal
+// digits build up to four numbers, each saturating at 255; "." moves to the next number; every
+// other character is ignored; digits after a fourth dot are dropped. A missing number is 0, so an
+// empty text gives 0.0.0.0. Never fails.
+QHostAddress lenient(const QString &text);
 } // namespace StationAddress

@@ -1,36 +1,23 @@
 #include "ConsoleQuery.h"
 
+#include "PsFrame.h"
 #include "snmp/BerCodec.h"
 #include "snmp/SnmpCommunity.h"
 
-QHostAddress ConsoleQuery::lenientAddress(const QString &text)
-{
-    quint32 parts[5] = {0, 0, 0, 0, 0};
-    int index = 0;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u >= '0' && u <= '9') {
-            parts[index] = qMin<quint32>(parts[index] * 10 + (u - '0'), 255);
-        } else if (u == '.' && index <= 3) {
-            ++index;
-        }
-    }
-    return QHostAddress((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
-}
-
 QByteArray ConsoleQuery::stateRequest(quint8 sequence)
 {
-    QByteArray request("PS\xD2", 3);
-    request += char(sequence);
-    return request;
+    QByteArray payload(1, char(0xD2));
+    payload += char(sequence);
+    return PsFrame::datagram(payload);
 }
 
 bool ConsoleQuery::readStateAnswer(const QByteArray &datagram, quint8 sequence, QByteArray *text)
 {
-    if (datagram.size() < 4 || datagram[0] != 'P' || datagram[1] != 'S' ||
-        quint8(datagram[2]) != 0xD3 || quint8(datagram[3]) != sequence)
+    QByteArray payload;
+    if (!PsFrame::payloadOf(datagram, &payload) || payload.size() < 2 ||
+        quint8(payload[0]) != 0xD3 || quint8(payload[1]) != sequence)
         return false;
-    QByteArray piece = datagram.mid(4, kMaxStateText);
+    QByteArray piece = payload.mid(2, kMaxStateText);
     const int end = piece.indexOf('\0');
     if (end >= 0)
         piece.truncate(end);

@@ -14,11 +14,6 @@ constexpr quint16 kConsolePort = 17476;
 constexpr quint16 kSnmpPort = 161;
 constexpr int kMaxStateText = 1536;
 
-// The lenient reading of an address field: decimal digits build up to four numbers, each
-// capped at 255; "." moves to the next number; every other character is ignored; digits after
-// a fourth dot are dropped. An empty text gives 0.0.0.0.
-QHostAddress lenientAddress(const QString &text);
-
 // "P" "S" D2 seq: the request for one piece of the state text.
 QByteArray stateRequest(quint8 sequence);
 

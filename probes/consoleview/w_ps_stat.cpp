@@ -1,6 +1,7 @@
 #include "w_ps_stat.h"
 
 #include "ConsoleQuery.h"
+#include "map/StationAddress.h"
 #include "Pinger.h"
 #include "platform/LegacyText.h"
 #include "snmp/SnmpCommunity.h"
@@ -68,7 +69,7 @@ w_ps_stat::~w_ps_stat()
     m_timer->stop();
     delete m_timer;
     userSettings().setValue(QStringLiteral("LastIP"),
-                            ConsoleQuery::lenientAddress(lineEdit->text()).toString());
+                            StationAddress::lenient(lineEdit->text()).toString());
 }
 
 void w_ps_stat::buildForm()
@@ -133,7 +134,7 @@ void w_ps_stat::on_pushButton_2_clicked()
     showText();
     m_tail = QStringLiteral("\r\n");
 
-    m_address = ConsoleQuery::lenientAddress(lineEdit->text());
+    m_address = StationAddress::lenient(lineEdit->text());
     if (m_address.toIPv4Address() == 0) {
         QMessageBox::critical(this, QStringLiteral("ОШИБКА!"), QStringLiteral("Введите IP адрес!"));
         return;

@@ -70,6 +70,8 @@ QByteArray ConsoleSimulator::toCp866(const QString &text)
             out += char(0xF1);
         else if (u == 0x2116) // №
             out += char(0xFC);
+        else if (const int at = QStringLiteral("ЄєЇїЎў").indexOf(c); at >= 0)
+            out += char(0xF2 + at);
         else
             out += '?';
     }

@@ -79,6 +79,39 @@ private slots:
         QCOMPARE(StationAddress::fromText(text), word);
     }
 
+    void lenientAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("plain") << "10.1.2.3"
+                               << "10.1.2.3";
+        QTest::newRow("capped") << "10.1.2.300"
+                                << "10.1.2.255";
+        QTest::newRow("saturates, never wraps") << "256.1.99999.1"
+                                                << "255.1.255.1";
+        QTest::newRow("leading zeros") << "192.168.001.010"
+                                       << "192.168.1.10";
+        QTest::newRow("only dots") << "...."
+                                   << "0.0.0.0";
+        QTest::newRow("mask blanks") << "10 .1  .2  .3  "
+                                     << "10.1.2.3";
+        QTest::newRow("letters and blanks") << "10. 1 .x2.300"
+                                            << "10.1.2.255";
+        QTest::newRow("missing part") << "1.2.3"
+                                      << "1.2.3.0";
+        QTest::newRow("fifth part dropped") << "1.2.3.4.5"
+                                            << "1.2.3.4";
+        QTest::newRow("empty") << ""
+                               << "0.0.0.0";
+        QTest::newRow("non-ASCII digits ignored") << QString::fromUtf8("1٢.0.0.1") << "1.0.0.1";
+    }
+    void lenientAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QCOMPARE(StationAddress::lenient(text).toString(), address);
+    }
+
     void stationResetKeepsSceneItemsAndHistory()
     {
         QStantion st;

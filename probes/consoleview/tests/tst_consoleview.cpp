@@ -1,4 +1,5 @@
 #include "ConsoleQuery.h"
+#include "map/StationAddress.h"
 #include "ConsoleSimulator.h"
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
@@ -141,33 +142,6 @@ private slots:
         m_console->setSilent(false);
         m_console->clearRequests();
         lastSettings().remove(QStringLiteral("LastIP"));
-    }
-
-    void lenientAddress_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("address");
-        QTest::newRow("plain") << "10.1.2.3"
-                               << "10.1.2.3";
-        QTest::newRow("capped") << "10.1.2.300"
-                                << "10.1.2.255";
-        QTest::newRow("mask blanks") << "10 .1  .2  .3  "
-                                     << "10.1.2.3";
-        QTest::newRow("letters and blanks") << "10. 1 .x2.300"
-                                            << "10.1.2.255";
-        QTest::newRow("missing part") << "1.2.3"
-                                      << "1.2.3.0";
-        QTest::newRow("fifth part dropped") << "1.2.3.4.5"
-                                            << "1.2.3.4";
-        QTest::newRow("empty") << ""
-                               << "0.0.0.0";
-        QTest::newRow("non-ASCII digits ignored") << QString::fromUtf8("1٢.0.0.1") << "1.0.0.1";
-    }
-    void lenientAddress()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, address);
-        QCOMPARE(ConsoleQuery::lenientAddress(text).toString(), address);
     }
 
     void stateAnswer_data()
@@ -400,7 +374,7 @@ private slots:
         w_ps_stat w;
         w.show();
         auto *edit = w.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
-        QCOMPARE(ConsoleQuery::lenientAddress(edit->text()).toString(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(StationAddress::lenient(edit->text()).toString(), QStringLiteral("10.1.2.3"));
         QTest::qWait(100);
         QVERIFY(getButton(w)->isEnabled());
         QCOMPARE(w.state(), int(w_ps_stat::Idle));
