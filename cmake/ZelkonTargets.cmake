@@ -113,10 +113,13 @@ endfunction()
 # the ones made without the helpers above (fixture libraries, benchmarks), and no program folder
 # needs a line of its own for it.
 
-# The shared precompiled Qt headers: compiled once by zelkon_pch and reused by every target that
-# links Qt's widgets, since all of them compile with the same flags. GCC checks that the flags
-# agree: a target whose flags differ gets a -Winvalid-pch warning and compiles the headers
-# itself, never a wrong result.
+# Precompiled Qt headers (ZELKON_PCH): compiled once by zelkon_pch and reused by every target
+# that links Qt's widgets, since all of them compile with the same flags. GCC checks that the
+# flags agree: a target whose flags differ gets a -Winvalid-pch warning and compiles the headers
+# itself, never a wrong result. Off by default: loading the 200-270 MB header costs GCC more than
+# parsing the headers a file includes (bench/buildtime's figures in the README). A folder that
+# still names these headers for a target of its own follows the option too.
+option(ZELKON_PCH "Share one precompiled Qt header between all targets" OFF)
 set(ZELKON_PCH_HEADERS <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
 
 # zelkon_pch_target(): the target that owns the shared precompiled header (made once).
@@ -215,7 +218,9 @@ endfunction()
 
 # zelkon_finish_targets(<dir>): the above for every target made in <dir> and below.
 function(zelkon_finish_targets dir)
-  zelkon_pch_target()
+  if(ZELKON_PCH)
+    zelkon_pch_target()
+  endif()
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
@@ -229,16 +234,17 @@ function(zelkon_finish_targets dir)
     if(reuse)
       continue()
     endif()
-    # A folder that still names the same Qt headers for its own target shares them too.
     if(own AND NOT own STREQUAL "${ZELKON_PCH_HEADERS}")
       continue()
     endif()
-    zelkon_links_widgets(widgets ${t})
-    if(widgets)
-      if(own)
-        set_property(TARGET ${t} PROPERTY PRECOMPILE_HEADERS)
+    if(own)
+      set_property(TARGET ${t} PROPERTY PRECOMPILE_HEADERS)
+    endif()
+    if(ZELKON_PCH)
+      zelkon_links_widgets(widgets ${t})
+      if(widgets)
+        target_precompile_headers(${t} REUSE_FROM zelkon_pch)
       endif()
-      target_precompile_headers(${t} REUSE_FROM zelkon_pch)
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
