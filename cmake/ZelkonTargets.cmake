@@ -98,6 +98,7 @@ function(zelkon_program name)
   cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
   zelkon_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${name}_core STATIC ${srcs})
+  set_target_properties(${name}_core PROPERTIES ZELKON_CORE TRUE)
   target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_core PUBLIC zelkon_common ${P_LIBS})
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
@@ -113,13 +114,14 @@ endfunction()
 # the ones made without the helpers above (fixture libraries, benchmarks), and no program folder
 # needs a line of its own for it.
 
-# Precompiled Qt headers (ZELKON_PCH): compiled once by zelkon_pch and reused by every target
-# that links Qt's widgets, since all of them compile with the same flags. GCC checks that the
-# flags agree: a target whose flags differ gets a -Winvalid-pch warning and compiles the headers
-# itself, never a wrong result. Off by default: loading the 200-270 MB header costs GCC more than
-# parsing the headers a file includes (bench/buildtime's figures in the README). A folder that
-# still names these headers for a target of its own follows the option too.
-option(ZELKON_PCH "Share one precompiled Qt header between all targets" OFF)
+# Precompiled Qt headers: compiled once by zelkon_pch and reused by the common library and every
+# program's core (and by any target that names the same headers for itself), since all of them
+# compile with the same flags. GCC checks that the flags agree: a target whose flags differ gets
+# a -Winvalid-pch warning and compiles the headers itself, never a wrong result.
+# Tests and other targets go without: in the sanitizer build loading the 200-270 MB header costs
+# GCC about as much as parsing what a file includes (bench/buildtime's figures in the README).
+# The cores' headers lean on it (a class the header only declares ahead), so it stays on there.
+option(ZELKON_PCH "Share one precompiled Qt header between the common library and the cores" ON)
 set(ZELKON_PCH_HEADERS <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
 
 # zelkon_pch_target(): the target that owns the shared precompiled header (made once).
@@ -135,40 +137,6 @@ function(zelkon_pch_target)
   target_link_libraries(zelkon_pch PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
   set_target_properties(zelkon_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   target_precompile_headers(zelkon_pch PRIVATE ${ZELKON_PCH_HEADERS})
-endfunction()
-
-# zelkon_links_widgets(<out-var> <target>): whether <target> links Qt5::Widgets, directly or
-# through targets of this project.
-function(zelkon_links_widgets out target)
-  set(result FALSE)
-  set(todo ${target})
-  set(seen "")
-  while(todo)
-    list(POP_FRONT todo t)
-    if(t IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen ${t})
-    if(t STREQUAL "Qt5::Widgets")
-      set(result TRUE)
-      break()
-    endif()
-    if(NOT TARGET ${t})
-      continue()
-    endif()
-    get_target_property(imported ${t} IMPORTED)
-    if(imported)
-      continue()
-    endif()
-    get_target_property(libs ${t} LINK_LIBRARIES)
-    get_target_property(ilibs ${t} INTERFACE_LINK_LIBRARIES)
-    foreach(l IN LISTS libs ilibs)
-      if(l AND NOT l MATCHES "-NOTFOUND$" AND NOT l MATCHES "^\\$<")
-        list(APPEND todo ${l})
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # zelkon_path_definitions(<target>): the absolute folder names ZELKON_SOURCE_DIR,
@@ -234,17 +202,15 @@ function(zelkon_finish_targets dir)
     if(reuse)
       continue()
     endif()
-    if(own AND NOT own STREQUAL "${ZELKON_PCH_HEADERS}")
+    get_target_property(core ${t} ZELKON_CORE)
+    if(own STREQUAL "${ZELKON_PCH_HEADERS}")
+      set_property(TARGET ${t} PROPERTY PRECOMPILE_HEADERS)
+      set(core TRUE)
+    elseif(own)
       continue()
     endif()
-    if(own)
-      set_property(TARGET ${t} PROPERTY PRECOMPILE_HEADERS)
-    endif()
-    if(ZELKON_PCH)
-      zelkon_links_widgets(widgets ${t})
-      if(widgets)
-        target_precompile_headers(${t} REUSE_FROM zelkon_pch)
-      endif()
+    if(ZELKON_PCH AND core)
+      target_precompile_headers(${t} REUSE_FROM zelkon_pch)
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
