@@ -49,11 +49,15 @@ function(zelkon_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
-  target_compile_definitions(${name} PRIVATE
-    ZELKON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ZELKON_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  add_test(NAME ${name} COMMAND ${name})
+  # ZELKON_SOURCE_DIR, ZELKON_BINARY_DIR and TEST_DATA_DIR are defined where the sources use
+  # them (zelkon_finish_targets).
+  set_target_properties(${name} PROPERTIES ZELKON_TEST_DATA_DIR "${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # A launcher (bench/buildtime's, which takes each test's CPU seconds) when one is asked for.
+  if(DEFINED ENV{ZELKON_TEST_LAUNCHER} AND NOT "$ENV{ZELKON_TEST_LAUNCHER}" STREQUAL "")
+    add_test(NAME ${name} COMMAND $ENV{ZELKON_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -94,6 +98,7 @@ function(zelkon_program name)
   cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
   zelkon_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${name}_core STATIC ${srcs})
+  set_target_properties(${name}_core PROPERTIES ZELKON_CORE TRUE)
   target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_core PUBLIC zelkon_common ${P_LIBS})
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
@@ -102,4 +107,114 @@ function(zelkon_program name)
   if(ZELKON_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
     add_subdirectory(tests)
   endif()
+endfunction()
+
+# --- What every target gets once all folders are read ---------------------------------------
+# Called last by the top CMakeLists.txt, so it reaches every target of every folder, including
+# the ones made without the helpers above (fixture libraries, benchmarks), and no program folder
+# needs a line of its own for it.
+
+# Precompiled Qt headers: compiled once by zelkon_pch and reused by the common library and every
+# program's core (and by any target that names the same headers for itself), since all of them
+# compile with the same flags. GCC checks that the flags agree: a target whose flags differ gets
+# a -Winvalid-pch warning and compiles the headers itself, never a wrong result.
+# Tests and other targets go without: in the sanitizer build loading the 200-270 MB header costs
+# GCC about as much as parsing what a file includes (bench/buildtime's figures in the README).
+# The cores' headers lean on it (a class the header only declares ahead), so it stays on there.
+option(ZELKON_PCH "Share one precompiled Qt header between the common library and the cores" ON)
+set(ZELKON_PCH_HEADERS <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
+
+# zelkon_pch_target(): the target that owns the shared precompiled header (made once).
+function(zelkon_pch_target)
+  if(TARGET zelkon_pch)
+    return()
+  endif()
+  set(src ${PROJECT_BINARY_DIR}/zelkon_pch.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// Owner of the shared precompiled Qt headers.\n")
+  endif()
+  add_library(zelkon_pch OBJECT ${src})
+  target_link_libraries(zelkon_pch PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
+  set_target_properties(zelkon_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_precompile_headers(zelkon_pch PRIVATE ${ZELKON_PCH_HEADERS})
+endfunction()
+
+# zelkon_path_definitions(<target>): the absolute folder names ZELKON_SOURCE_DIR,
+# ZELKON_BINARY_DIR (and TEST_DATA_DIR for tests) only on the sources that use them. Everywhere
+# else they would differ between clones and spoil the shared compile cache for every file.
+function(zelkon_path_definitions target)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(srcdir ${target} SOURCE_DIR)
+  get_target_property(datadir ${target} ZELKON_TEST_DATA_DIR)
+  set(defs ZELKON_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZELKON_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(names ZELKON_SOURCE_DIR ZELKON_BINARY_DIR)
+  if(datadir)
+    list(APPEND defs TEST_DATA_DIR="${datadir}")
+    list(APPEND names TEST_DATA_DIR)
+  endif()
+  # Headers beside the sources may use them in inline code: then the whole target gets them.
+  file(GLOB headers ${srcdir}/*.h)
+  foreach(src IN LISTS srcs headers)
+    if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(cpp|h)$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${srcdir}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      continue()
+    endif()
+    file(READ ${src} text)
+    set(used "")
+    foreach(n d IN ZIP_LISTS names defs)
+      string(FIND "${text}" "${n}" at)
+      if(at GREATER -1)
+        list(APPEND used ${d})
+      endif()
+    endforeach()
+    if(NOT used)
+      continue()
+    endif()
+    if(src MATCHES "\\.h$")
+      target_compile_definitions(${target} PRIVATE ${used})
+    else()
+      set_property(SOURCE ${src} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS
+                   ${used})
+    endif()
+  endforeach()
+endfunction()
+
+# zelkon_finish_targets(<dir>): the above for every target made in <dir> and below.
+function(zelkon_finish_targets dir)
+  if(ZELKON_PCH)
+    zelkon_pch_target()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+       OR t STREQUAL "zelkon_pch")
+      continue()
+    endif()
+    zelkon_path_definitions(${t})
+    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    if(reuse)
+      continue()
+    endif()
+    get_target_property(core ${t} ZELKON_CORE)
+    if(own STREQUAL "${ZELKON_PCH_HEADERS}")
+      set_property(TARGET ${t} PROPERTY PRECOMPILE_HEADERS)
+      set(core TRUE)
+    elseif(own)
+      continue()
+    endif()
+    if(ZELKON_PCH AND core)
+      target_precompile_headers(${t} REUSE_FROM zelkon_pch)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d IN LISTS subdirs)
+    zelkon_finish_targets(${d})
+  endforeach()
 endfunction()
