@@ -1,5 +1,6 @@
 #include "platform/LegacyText.h"
 
+#include <QTextCodec>
 #include <QtTest>
 
 class TestLegacyText : public QObject
@@ -14,6 +15,28 @@ private slots:
         QCOMPARE(LegacyText::encode(LegacyText::decode(all)), all);
         QCOMPARE(LegacyText::encode866(LegacyText::decode866(all)), all);
         QCOMPARE(LegacyText::decode(all).size(), 256);
+    }
+
+    // Texts with characters outside the page, mixed with ones inside it, come out as the codec
+    // itself gives them, in both directions.
+    void sameAsTheCodec_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString("");
+        QTest::newRow("ascii") << QStringLiteral("1.3.6.1.4.1.99.1.0 kestrel");
+        QTest::newRow("cyrillic and signs") << QStringLiteral("Станция №5 — «Южная» €");
+        QTest::newRow("outside the page") << QStringLiteral("Ж中ж");
+        QTest::newRow("outside the plane") << QStringLiteral("a\U0001F600b");
+    }
+
+    void sameAsTheCodec()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(LegacyText::encode(text), LegacyText::codec1251()->fromUnicode(text));
+        QCOMPARE(LegacyText::encode866(text), LegacyText::codec866()->fromUnicode(text));
+        const QByteArray bytes = LegacyText::encode(text);
+        QCOMPARE(LegacyText::decode(bytes), LegacyText::codec1251()->toUnicode(bytes));
+        QCOMPARE(LegacyText::decode866(bytes), LegacyText::codec866()->toUnicode(bytes));
     }
 
     void knownLetters_data()
