@@ -9,6 +9,7 @@
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
 #include "snmp/ProSNMP.h"
+#include "widgets/ExchangeQuestion.h"
 
 #include <QApplication>
 #include <QGraphicsTextItem>
@@ -379,34 +380,38 @@ void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, boo
         const OIDPrototipe &parameter = MenuForm_Params.at(position);
         name = parameter.Get_Text(parameter.Get_Key() + 1);
     }
-    const int answer = Error_Message_Dialog(
+    // Asked without a modal loop: this runs inside the station socket's reader, and a box that
+    // waited here would stop the polling of the whole map until it is answered.
+    ExchangeQuestion::askLater(
         this, QStringLiteral("Ошибка snmp сообщения"),
-        QStringLiteral("Параметры:") + QStringLiteral(" [") + name + QStringLiteral("]"), text);
-    switch (answer) {
-    case QMessageBox::Retry:
-        MenuForm_Answered = false;
-        MenuFormTimer_Event();
-        break;
-    case QMessageBox::Ignore:
-        if (MenuForm_Set_Mode)
-            Break_SET_Message_MenuForm();
-        MenuForm_Answered = true;
-        MenuFormTimer_Event();
-        break;
-    case QMessageBox::YesToAll:
-        if (MenuForm_Set_Mode)
-            Break_SET_Message_MenuForm();
-        MenuForm_Skip_All = true;
-        MenuForm_Answered = true;
-        MenuFormTimer_Event();
-        break;
-    case QMessageBox::Abort:
-        if (!MenuForm_Set_Mode)
-            Close_MenuForm_Form();
-        break;
-    default:
-        break;
-    }
+        QStringLiteral("Параметры:") + QStringLiteral(" [") + name + QStringLiteral("]"), text,
+        [this](int answer) {
+        switch (answer) {
+        case QMessageBox::Retry:
+            MenuForm_Answered = false;
+            MenuFormTimer_Event();
+            break;
+        case QMessageBox::Ignore:
+            if (MenuForm_Set_Mode)
+                Break_SET_Message_MenuForm();
+            MenuForm_Answered = true;
+            MenuFormTimer_Event();
+            break;
+        case QMessageBox::YesToAll:
+            if (MenuForm_Set_Mode)
+                Break_SET_Message_MenuForm();
+            MenuForm_Skip_All = true;
+            MenuForm_Answered = true;
+            MenuFormTimer_Event();
+            break;
+        case QMessageBox::Abort:
+            if (!MenuForm_Set_Mode)
+                Close_MenuForm_Form();
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
