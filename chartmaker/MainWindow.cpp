@@ -5,6 +5,7 @@
 #include "map/QRVSMap.h"
 #include "platform/HelpPage.h"
 #include "platform/Registry.h"
+#include "widgets/AboutBox.h"
 
 #include <QBrush>
 #include <QGraphicsScene>
@@ -223,4 +224,10 @@ void MainWindow::Helper()
     HelpPage::open(location);
 }
 
-void MainWindow::AboutPO() {}
+void MainWindow::AboutPO()
+{
+    AboutBox::show(this,
+                   AboutBox::titledLines(QStringLiteral("Zelkon-Редактор карт"),
+                                         QStringLiteral("Программа редактирования карт радиосети")),
+                   buildText, versionText);
+}

@@ -128,6 +128,22 @@ private slots:
             QVERIFY(view->isHidden());
             QVERIFY(mini->isHidden());
             QVERIFY(!access.mapOpen());
+
+            // About: the suite's nine lines with the map editor's title and description, ending
+            // in the build and version texts that the window read from the registry.
+            child<QAction>(*w, "aAboutPO")->trigger();
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral(" "));
+            const QStringList about{"",
+                                    " ",
+                                    "\"Zelkon-Редактор карт\" ",
+                                    " ",
+                                    "Программа редактирования карт радиосети ",
+                                    " ",
+                                    "",
+                                    "Версия сборки: " + access.buildText(),
+                                    "Версия ПО: " + access.versionText()};
+            QCOMPARE(answerer.seen().at(0).text, about.join(QLatin1Char('\n')));
             QVERIFY(access.sizeTimer()->isActive());
             QCOMPARE(access.sizeTimer()->interval(), 500);
 
