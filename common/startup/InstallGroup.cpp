@@ -53,7 +53,13 @@ QString askOperator(const InstallGroupRule &rule, const QStringList &found, QWid
 
 QString InstallGroup::find(const InstallGroupRule &rule, QWidget *parent)
 {
-    const QString dirName = directoryName(QDir(QDir::currentPath()).absolutePath());
+    return find(rule, parent, QDir(QDir::currentPath()).absolutePath());
+}
+
+QString InstallGroup::find(const InstallGroupRule &rule, QWidget *parent,
+                           const QString &workingDirectory)
+{
+    const QString dirName = directoryName(workingDirectory);
     if (!dirName.isEmpty() && rule.matches(rule.directory, dirName))
         return dirName;
 

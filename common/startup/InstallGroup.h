@@ -50,6 +50,8 @@ QStringList candidates(const InstallGroupRule &rule, const QStringList &software
 // The choice dialog, when the rule asks, is shown without a modal loop with `parent` as its
 // parent, and events are served until it is hidden.
 QString find(const InstallGroupRule &rule, QWidget *parent);
+// The same for a program that names the folder it works from itself.
+QString find(const InstallGroupRule &rule, QWidget *parent, const QString &workingDirectory);
 
 // The prefix of the database account names of an installation: empty for "Zelkon"; otherwise
 // "zk", the group without its product words and hyphens, "_" ("Zelkon-2" gives "zk2_").

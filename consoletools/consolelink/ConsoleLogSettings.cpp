@@ -1,6 +1,7 @@
 #include "ConsoleLogSettings.h"
 
 #include "platform/Registry.h"
+#include "startup/InstallGroup.h"
 
 ConsoleLogSettings ConsoleLogSettings::forGroup(const QString &group)
 {
@@ -8,12 +9,7 @@ ConsoleLogSettings ConsoleLogSettings::forGroup(const QString &group)
     s.group = group;
     if (group.isEmpty())
         return s;
-    QString rest = group;
-    rest.remove(QStringLiteral("Zelkon"));
-    if (!rest.isEmpty()) {
-        rest.remove(QLatin1Char('-'));
-        s.prefix = QStringLiteral("zk") + rest + QLatin1Char('_');
-    }
+    s.prefix = InstallGroup::accountPrefix(group);
     const QString database = Registry::value(group, QStringLiteral("namebd"));
     if (!database.isNull())
         s.database = database;
@@ -28,19 +24,9 @@ QString ConsoleLogSettings::logUser(const QString &userName) const
     return userName == QLatin1String("root") ? userName : prefix + userName;
 }
 
-// TEMPORARY until the shared installation-group finder lands: replaced by its call.
 ConsoleLogSettings ConsoleLogSettings::read(const QString &workingDirectory)
 {
-    const QString dir = workingDirectory.split(QLatin1Char('\\')).last().split(QLatin1Char('/')).last();
-    QString group;
-    if (dir.startsWith(QLatin1String("Zelkon"))) {
-        group = dir;
-    } else {
-        for (const QString &g : Registry::softwareGroups())
-            if (g.contains(QLatin1String("Zelkon"))) {
-                group = g;
-                break;
-            }
-    }
-    return forGroup(group);
+    InstallGroupRule rule; // a folder that begins with the product word, else a group with it
+    rule.several = InstallGroupRule::Several::First;
+    return forGroup(InstallGroup::find(rule, nullptr, workingDirectory));
 }
