@@ -168,7 +168,7 @@ private slots:
             child<QAction>(*w, "Prog_Exit")->trigger();
             QVERIFY(!w->isVisible());
             QCOMPARE(hides.count, 1);
-            QCOMPARE(answerer.seen().size(), 0);
+            QCOMPARE(answerer.seen().size(), 1); // the About box alone
         }
         QCOMPARE(f->logRows().value(2), row(login, "0| |0x2|0|"));
         QCOMPARE(f->logRows().size(), 3);
