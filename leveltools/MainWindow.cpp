@@ -1,0 +1,306 @@
+#include "MainWindow.h"
+
+#include "LevelForm.h"
+#include "SlotTypes.h"
+#include "proto/OIDPrototipe.h"
+#include "snmp/ProSNMP.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+#include <qcustomplot.h>
+
+namespace {
+
+constexpr qint64 ParameterKey = 255;
+constexpr int PollPeriodMs = 1000;
+
+// An IPv4 sender may come as a v4-mapped IPv6 address; compare the plain forms.
+QHostAddress plain(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4) : address;
+}
+
+QString errorMessage(int status, int index)
+{
+    switch (status) {
+    case 1:
+        return QStringLiteral("Клиент не может поместить отклик в одно сообщение");
+    case 2:
+        return QStringLiteral("Несуществующая переменная");
+    case 3:
+        return QStringLiteral("Недопустимое значение");
+    case 4:
+    case 17:
+        return QStringLiteral("Параметр только для чтения");
+    case 5:
+        return QStringLiteral("Неопознанная ошибка") + QStringLiteral(" с индексом: ")
+               + QString::number(index);
+    default:
+        return QStringLiteral("Неопознанная ошибка") + QStringLiteral(" № ")
+               + QString::number(status) + QStringLiteral(" с индексом № ")
+               + QString::number(index);
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(const LevelVariant &variant, const QStringList &arguments,
+                       QWidget *parent)
+    : QMainWindow(parent), m_variant(variant), m_packetBox(this)
+{
+    ui = new Ui_MainWindow;
+    ui->setupUi(this, m_variant);
+
+    QPen pen;
+    for (int s = 0; s < 4; ++s) {
+        QCustomPlot *plot = ui->customPlot[s];
+        plot->yAxis->setRange(0, 255);
+        plot->yAxis->setLabel(m_variant.quantity);
+        plot->xAxis->setTicks(false);
+        plot->xAxis->setRange(0, 100);
+        plot->xAxis->setTickLabels(false);
+        if (m_variant.thresholds) {
+            graph_limit[s] = plot->addGraph();
+            pen.setWidth(1);
+            pen.setColor(Qt::red);
+            graph_limit[s]->setPen(pen);
+            graph_limit[s]->setData({0, 100}, {0, 0});
+        }
+        graph_level[s] = plot->addGraph();
+        pen.setWidth(1);
+        pen.setColor(Qt::darkGreen);
+        graph_level[s]->setPen(pen);
+        m_history[s].fill(0, HistorySize);
+    }
+    Update_Slot_Views();
+
+    const QStringList &args = arguments;
+    if (args.size() < 2)
+        QTimer::singleShot(1, this, &QWidget::close);
+    else
+        ip_station = QHostAddress(args.at(1));
+    name_station = args.size() > 2 ? args.at(2) : QString();
+    setWindowTitle(name_station.isEmpty() ? m_variant.addressTitle + ip_station.toString()
+                                          : m_variant.nameTitle + name_station);
+
+    for (int s = 0; s < 4; ++s)
+        ui->customPlot[s]->setBackground(QBrush(QColor(224, 224, 224, 255)));
+
+    m_community = levelCommunity();
+    prototype.Clear();
+    for (int i = 0; i < m_variant.parameters.size(); ++i) {
+        const LevelParameter &row = m_variant.parameters.at(i);
+        OIDPrototipe record;
+        record.Set_OID(row.oid);
+        record.Set_Key(ParameterKey);
+        record.Set_Community(m_community);
+        record.Set_Type(row.type);
+        record.Set_Group(0);
+        record.Add_Text(ParameterKey + 1, row.name);
+        record.Add_Text(ParameterKey + 3, QStringLiteral("0"));
+        record.Add_Text(ParameterKey + 4, row.maximum);
+        oid_index.insert(record.Get_OID(), uchar(i));
+        prototype.Add_Parameter(record);
+        m_oids.append(row.oid);
+    }
+
+    snmp_socket = new QUdpSocket(this);
+    // Not shared, so a second copy cannot take this one's replies; when the port is taken the
+    // system's choice of a free port still brings this copy its own.
+    if (!snmp_socket->bind(QHostAddress::Any, m_variant.localPort, QUdpSocket::DontShareAddress))
+        snmp_socket->bind(QHostAddress::Any, 0, QUdpSocket::DontShareAddress);
+    connect(snmp_socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead);
+    main_timer = new QTimer(this);
+    main_timer->setSingleShot(true);
+    connect(main_timer, &QTimer::timeout, this, &MainWindow::MainTimerEvent);
+    main_timer->start(PollPeriodMs);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+quint16 MainWindow::localPort() const
+{
+    return snmp_socket->localPort();
+}
+
+void MainWindow::on_pushButton_clicked()
+{
+    close();
+}
+
+void MainWindow::MainTimerEvent()
+{
+    main_timer->stop();
+    Update_Slot_Views();
+    for (QVector<quint16> &h : m_history)
+        std::copy(h.begin() + 1, h.end(), h.begin());
+    ++get_request_id;
+    const QByteArray request =
+        ProSNMP::Build_Get_Request_List(m_oids, m_community, get_request_id, 1);
+    if (!ip_station.isNull())
+        snmp_socket->writeDatagram(request, ip_station, AgentPort);
+    main_timer->start(PollPeriodMs);
+}
+
+void MainWindow::SNMPSocketReadyRead()
+{
+    while (snmp_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = snmp_socket->receiveDatagram();
+        handleDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
+    }
+}
+
+QString MainWindow::parameterName(const QString &oid) const
+{
+    const OIDPrototipe p = prototype.Copy_Parameter(oid);
+    return p.Get_Text(p.Get_Key() + 1);
+}
+
+void MainWindow::showPacketFault(const QString &text)
+{
+    // Not from inside the read handler: the box opens once the handler is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            m_packetBox.show(QMessageBox::Information, QStringLiteral("Прием/передача пакета"),
+                             text);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &sender,
+                                quint16 port)
+{
+    ++m_datagramsRead;
+    // Only the station itself may plant values or raise boxes.
+    if (port != AgentPort || ip_station.isNull() || plain(sender) != plain(ip_station))
+        return;
+
+    ProSNMP reply;
+    const int result = reply.Parse_Get_Response(datagram, prototype, 1);
+    const QString firstOid = reply.Get_Count() > 0 ? reply.Get_Oid(0) : QString();
+    const OIDPrototipe first = prototype.Copy_Parameter(firstOid);
+    const QString name = first.Get_Text(first.Get_Key() + 1);
+    const int status = reply.Get_Error_Status();
+    if (status == 0 && result > 0) {
+        showPacketFault(QStringLiteral("Ошибка в '") + name + QStringLiteral("' №")
+                        + QString::number(result));
+        return;
+    }
+    const quint16 id = quint16(reply.Get_Request_Id());
+    if (reply.Get_Request_Id() != get_request_id
+        && (!m_variant.thresholds || reply.Get_Request_Id() != set_request_id))
+        return;
+    if (status != 0) {
+        showPacketFault(QStringLiteral("Ошибка в ") + name + QStringLiteral(".")
+                        + errorMessage(status, reply.Get_Error_Index()));
+        return;
+    }
+    if (reply.Get_Community() != first.Get_Community())
+        return;
+
+    if (id == get_request_id) {
+        for (int i = 0; i < reply.Get_Count(); ++i) {
+            const auto found = oid_index.constFind(reply.Get_Oid(i));
+            if (found == oid_index.constEnd())
+                continue;
+            const int index = found.value();
+            if (index < LevelIndex::FirstType) {
+                const quint32 level = reply.Get_UInt32_T6(i);
+                m_history[index][HistorySize - 1] = quint16(level & m_variant.sampleMask);
+                ui->edtCurrPSH[index]->setText(QString::number(level));
+            } else if (index < LevelIndex::Threshold1539) {
+                type_slot[index - LevelIndex::FirstType] = quint8(reply.Get_Int_T1(i) & 0xFF);
+            } else if (index == LevelIndex::Threshold1539) {
+                const quint32 value = reply.Get_UInt32_T6(i);
+                if (value != limit_1539) {
+                    limit_1539 = quint8(value & 0xFF);
+                    limit_1539_changed = 1;
+                    Change_Limit_PSh(0);
+                }
+            } else {
+                const int slot = index - LevelIndex::FirstThreshold;
+                const quint8 value = quint8(reply.Get_Int_T1(i) & 0xFF);
+                if (value != limit_slot[slot]) {
+                    limit_slot[slot] = value;
+                    limit_slot_changed[slot] = 1;
+                    Change_Limit_PSh(uchar(slot));
+                }
+            }
+        }
+        return;
+    }
+
+    // The answer to the pending threshold write. One that names another parameter is dropped
+    // and the write stays pending; the datagrams queued behind it are still read.
+    if (set_oid.isEmpty() || firstOid != set_oid)
+        return;
+    const auto found = oid_index.constFind(firstOid);
+    if (found == oid_index.constEnd() || found.value() < LevelIndex::Threshold1539
+        || found.value() > LevelIndex::Count - 1)
+        return;
+    if (found.value() == LevelIndex::Threshold1539) {
+        limit_1539 = set_value;
+        Change_Limit_PSh(0);
+    } else {
+        const int slot = found.value() - LevelIndex::FirstThreshold;
+        limit_slot[slot] = set_value;
+        Change_Limit_PSh(uchar(slot));
+    }
+    set_oid = QString();
+    set_value = 0;
+}
+
+void MainWindow::Update_Slot_Views()
+{
+    for (int s = 0; s < 4; ++s) {
+        const quint8 type = type_slot[s];
+        ui->groupSlot[s]->setTitle(SlotTypes::title(s, type));
+        QVector<double> keys, values;
+        if (SlotTypes::usable(s, type)) {
+            ui->groupSlot[s]->setEnabled(true);
+            if (m_variant.thresholds) {
+                if (s == 0 && type == 1) {
+                    if (limit_1539_changed) {
+                        limit_1539_changed = 0;
+                        ui->edtLimPSH[0]->setText(QString::number(limit_1539));
+                    }
+                } else if (limit_slot_changed[s]) {
+                    limit_slot_changed[s] = 0;
+                    ui->edtLimPSH[s]->setText(QString::number(limit_slot[s]));
+                }
+            }
+            keys.reserve(HistorySize);
+            values.reserve(HistorySize);
+            for (int i = 0; i < HistorySize; ++i) {
+                keys.append(i);
+                values.append(m_history[s].at(i));
+            }
+        } else {
+            ui->groupSlot[s]->setEnabled(false);
+        }
+        graph_level[s]->setData(keys, values, true);
+        ui->customPlot[s]->replot();
+        if (m_variant.thresholds)
+            Change_Limit_PSh(uchar(s));
+    }
+}
+
+void MainWindow::Change_Limit_PSh(uchar num_slot)
+{
+    if (!m_variant.thresholds || num_slot > 3
+        || !SlotTypes::hasThreshold(num_slot, type_slot[num_slot]))
+        return;
+    const int t = (num_slot == 0 && type_slot[0] == 1) ? limit_1539 : limit_slot[num_slot];
+    graph_limit[num_slot]->setData({0, 100}, {double(t), double(t)});
+    ui->customPlot[num_slot]->replot();
+}

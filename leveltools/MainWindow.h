@@ -1,0 +1,78 @@
+#pragma once
+
+#include "LevelVariant.h"
+#include "proto/StationPrototype.h"
+#include "widgets/OneBox.h"
+
+#include <QHostAddress>
+#include <QMainWindow>
+#include <QMap>
+#include <QVector>
+
+class QCPGraph;
+class QTimer;
+class QUdpSocket;
+class Ui_MainWindow;
+
+// The window of a level tool: polls one station's four transceiver slots once a second and
+// plots each slot's last 101 levels with its type and, where the tool has them, its threshold.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int HistorySize = 101;
+    static constexpr quint16 AgentPort = 161;
+
+    // `arguments` as the process got them: the program, the station's address, its name.
+    MainWindow(const LevelVariant &variant, const QStringList &arguments,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void Update_Slot_Views();
+
+    // For tests and the benchmark: the state the window shows at its next refresh.
+    const QVector<quint16> &history(int slot) const { return m_history[slot]; }
+    quint8 typeSlot(int slot) const { return type_slot[slot]; }
+    quint16 getRequestId() const { return get_request_id; }
+    void presetGetRequestId(quint16 id) { get_request_id = id; }
+    quint16 localPort() const;
+    // Datagrams taken from the socket so far, whatever became of them.
+    quint64 datagramsRead() const { return m_datagramsRead; }
+    const OneBox &packetBox() const { return m_packetBox; }
+    // Handles one datagram as if it had come from `sender`, `port` (the benchmark's way in).
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 port);
+
+public slots:
+    void on_pushButton_clicked();
+    void MainTimerEvent();
+    void SNMPSocketReadyRead();
+    void Change_Limit_PSh(uchar num_slot);
+
+private:
+    QString parameterName(const QString &oid) const;
+    void showPacketFault(const QString &text);
+
+    LevelVariant m_variant;
+    QCPGraph *graph_limit[4] = {};
+    QCPGraph *graph_level[4] = {};
+    QHostAddress ip_station;
+    QString name_station;
+    StationPrototype prototype;
+    QMap<QString, uchar> oid_index;
+    QVector<quint16> m_history[4];
+    quint8 type_slot[4] = {};
+    quint8 limit_1539 = 0, limit_1539_changed = 0;
+    quint8 limit_slot[4] = {}, limit_slot_changed[4] = {};
+    QTimer *main_timer = nullptr;
+    QUdpSocket *snmp_socket = nullptr;
+    quint16 get_request_id = 0;
+    quint16 set_request_id = 0;
+    QString set_oid;
+    quint8 set_value = 0;
+    Ui_MainWindow *ui = nullptr;
+
+    QString m_community;
+    QStringList m_oids;
+    OneBox m_packetBox;
+    quint64 m_datagramsRead = 0;
+};

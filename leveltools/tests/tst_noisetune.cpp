@@ -1,0 +1,560 @@
+#include "MainWindow.h"
+#include "platform/Registry.h"
+#include "station/driver/StationSimProcess.h"
+
+#include "FreshRegistry.h"
+#include "TestAddresses.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <memory>
+#include <qcustomplot.h>
+
+using stationsim::StationSimProcess;
+
+// One poll now, its answer handled (or dropped) before the test goes on.
+#define POLL(w)                                                                                    \
+    do {                                                                                           \
+        pollOnce(w);                                                                               \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+namespace {
+
+const QString Base = QStringLiteral("1.3.6.1.4.1.52640.12.");
+QString levelOid(int slot) { return Base + QStringLiteral("211.%1.0").arg(slot + 1); }
+QString typeOid(int slot) { return Base + QStringLiteral("%1.1.0").arg(784 + 8 * slot); }
+QString thresholdOid(int slot) { return Base + QStringLiteral("1667.%1.0").arg(slot + 1); }
+const QString Threshold1539 = Base + QStringLiteral("1539.1.0");
+
+// BER written out by hand, apart from the suite's codec.
+QByteArray tlv(quint8 tag, const QByteArray &content)
+{
+    QByteArray out(1, char(tag));
+    if (content.size() < 0x80) {
+        out.append(char(content.size()));
+    } else if (content.size() < 0x100) {
+        out.append(char(0x81));
+        out.append(char(content.size()));
+    } else {
+        out.append(char(0x82));
+        out.append(char(content.size() >> 8));
+        out.append(char(content.size() & 0xFF));
+    }
+    return out + content;
+}
+
+QByteArray integer(int value)
+{
+    QByteArray c;
+    if (value < 0x80)
+        c.append(char(value));
+    else if (value < 0x8000)
+        c.append(char(value >> 8)).append(char(value & 0xFF));
+    else
+        c.append(char(0)).append(char(value >> 8)).append(char(value & 0xFF));
+    return tlv(0x02, c);
+}
+
+QByteArray oid(const QString &text)
+{
+    const QStringList arcs = text.split('.');
+    QByteArray c(1, char(40 * arcs.at(0).toInt() + arcs.at(1).toInt()));
+    for (int i = 2; i < arcs.size(); ++i) {
+        quint32 v = arcs.at(i).toUInt();
+        QByteArray enc(1, char(v & 0x7F));
+        while (v >>= 7)
+            enc.prepend(char(0x80 | (v & 0x7F)));
+        c += enc;
+    }
+    return tlv(0x06, c);
+}
+
+// The poll as the station must receive it: 13 NULL bindings in table order.
+QByteArray expectedPoll(const QString &community, int requestId)
+{
+    QStringList oids;
+    for (int s = 0; s < 4; ++s)
+        oids << levelOid(s);
+    for (int s = 0; s < 4; ++s)
+        oids << typeOid(s);
+    oids << Threshold1539;
+    for (int s = 0; s < 4; ++s)
+        oids << thresholdOid(s);
+    QByteArray bindings;
+    for (const QString &o : oids)
+        bindings += tlv(0x30, oid(o) + QByteArray::fromHex("0500"));
+    return tlv(0x30, integer(1) + tlv(0x04, community.toLatin1())
+                         + tlv(0xA0, integer(requestId) + integer(0) + integer(0)
+                                         + tlv(0x30, bindings)));
+}
+
+int visibleBoxes()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox *>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class TestNoisetune : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_station;
+    QString m_other; // another address of the block
+    std::unique_ptr<StationSimProcess> m_sim;
+    FreshRegistry m_registry;
+
+    QByteArray scenario(const QString &community = QStringLiteral("kestrel"))
+    {
+        QString values;
+        for (int s = 0; s < 4; ++s)
+            values += QStringLiteral("\"%1\": {\"type\": \"UInteger32\", \"value\": %2},")
+                          .arg(levelOid(s))
+                          .arg(10 * (s + 1));
+        for (int s = 0; s < 4; ++s)
+            values += QStringLiteral("\"%1\": 0,").arg(typeOid(s));
+        values += QStringLiteral("\"%1\": {\"type\": \"UInteger32\", \"value\": 0},")
+                      .arg(Threshold1539);
+        for (int s = 0; s < 4; ++s)
+            values += QStringLiteral("\"%1\": 0%2").arg(thresholdOid(s), s < 3 ? "," : "");
+        return QStringLiteral("{\"community\": \"%1\", \"stations\": ["
+                              "{\"address\": \"%2\", \"capture\": true, \"values\": {%3}},"
+                              "{\"address\": \"%4\"}]}")
+            .arg(community, m_station, values, m_other)
+            .toUtf8();
+    }
+
+    void startSim(const QString &community = QStringLiteral("kestrel"))
+    {
+        m_sim.reset(new StationSimProcess);
+        QVERIFY2(m_sim->start(scenario(community)), qPrintable(m_sim->errorText()));
+    }
+
+    std::unique_ptr<MainWindow> window(const QStringList &extra = {})
+    {
+        auto w = std::make_unique<MainWindow>(LevelVariant::noisetune(),
+                                              QStringList{"noisetune", m_station} + extra);
+        w->show();
+        return w;
+    }
+
+    // One poll now, and its answer handled (or dropped) before returning.
+    void pollOnce(MainWindow &w)
+    {
+        const quint64 before = w.datagramsRead();
+        w.MainTimerEvent();
+        QTRY_VERIFY_WITH_TIMEOUT(w.datagramsRead() > before, 5000);
+        QCoreApplication::processEvents();
+    }
+
+    void set(const QString &o, const QString &syntax, const QString &value)
+    {
+        QVERIFY(m_sim->send(QStringLiteral("set %1 %2 %3 %4").arg(m_station, o, syntax, value)));
+    }
+
+    static QCustomPlot *plot(MainWindow &w, int slot)
+    {
+        return w.findChild<QCustomPlot *>(QStringLiteral("customPlot%1").arg(slot + 1));
+    }
+    static QGroupBox *group(MainWindow &w, int slot)
+    {
+        return w.findChild<QGroupBox *>(QStringLiteral("groupSlot%1").arg(slot + 1));
+    }
+    static QString field(MainWindow &w, const QString &name, int slot)
+    {
+        return w.findChild<QLineEdit *>(name + QString::number(slot + 1))->text();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_station = TestAddresses::address(0, 1);
+        m_other = TestAddresses::address(0, 2);
+    }
+
+    void init()
+    {
+        qputenv("ZELKON_REGISTRY", m_registry.next().toUtf8());
+    }
+
+    void cleanup()
+    {
+        if (m_sim)
+            m_sim->stop();
+        m_sim.reset();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox *>(w))
+                delete w;
+    }
+
+    void titlesAndStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("address") << QStringList{"noisetune", "127.60.0.1"}
+                                 << "Регулировка порогов ПШ: 127.60.0.1";
+        QTest::newRow("address and name")
+            << QStringList{"noisetune", "127.60.0.1", "Узел 7", "more"}
+            << "Регулировка попрога ПШ: Узел 7";
+        QTest::newRow("unparsable address") << QStringList{"noisetune", "300.1.2.x"}
+                                            << "Регулировка порогов ПШ: ";
+    }
+    void titlesAndStart()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, title);
+        MainWindow w(LevelVariant::noisetune(), arguments);
+        QCOMPARE(w.windowTitle(), title);
+        for (int s = 0; s < 4; ++s) {
+            QCOMPARE(group(w, s)->title(), QStringLiteral("ПП%1: Свободно").arg(s + 1));
+            QVERIFY(!group(w, s)->isEnabled());
+            QCustomPlot *p = plot(w, s);
+            QCOMPARE(p->graphCount(), 2);
+            QCOMPARE(p->graph(0)->pen().color(), QColor(Qt::red));
+            QCOMPARE(p->graph(0)->data()->size(), 2);
+            QCOMPARE(p->graph(0)->data()->at(0)->value, 0.0);
+            QCOMPARE(p->graph(0)->data()->at(1)->key, 100.0);
+            QCOMPARE(p->graph(1)->data()->size(), 0);
+            QCOMPARE(p->yAxis->label(), QStringLiteral("ПШ"));
+            QCOMPARE(p->yAxis->range().upper, 255.0);
+        }
+        // An unparsable address sends nothing and polls on.
+        w.MainTimerEvent();
+        QCOMPARE(w.getRequestId(), quint16(1));
+    }
+
+    void missingAddressCloses()
+    {
+        MainWindow w(LevelVariant::noisetune(), {"noisetune"});
+        w.show();
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(w.getRequestId(), quint16(0));
+    }
+
+    void firstRequest_data()
+    {
+        QTest::addColumn<QString>("registryCommunity");
+        QTest::addColumn<QString>("community");
+        QTest::newRow("no registry file") << QString() << "kestrel";
+        QTest::newRow("registry value") << "falcon" << "falcon";
+    }
+    void firstRequest()
+    {
+        QFETCH(QString, registryCommunity);
+        QFETCH(QString, community);
+        if (!registryCommunity.isNull())
+            Registry::setValue("Zelkon", "SnmpCommunity", registryCommunity);
+        startSim(community);
+        auto w = window();
+        QCOMPARE(w->localPort(), quint16(49078));
+        QVector<StationSimProcess::Datagram> got;
+        // The first poll leaves one period after start.
+        QTRY_VERIFY_WITH_TIMEOUT((m_sim->capture(m_station, got), got.size() >= 2), 5000);
+        QVERIFY(!got.at(0).sent);
+        QCOMPARE(got.at(0).fromPort, quint16(49078));
+        QCOMPARE(got.at(0).octets.toHex(), expectedPoll(community, 1).toHex());
+        // The answer with the configured community is taken.
+        QTRY_COMPARE(field(*w, "edtCurrPSH", 3), QStringLiteral("40"));
+    }
+
+    void idsWrap()
+    {
+        startSim();
+        auto w = window();
+        w->presetGetRequestId(65534);
+        QVector<StationSimProcess::Datagram> got;
+        QVERIFY(m_sim->capture(m_station, got, true));
+        for (int i = 0; i < 3; ++i) {
+            set(levelOid(0), "UInteger32", QString::number(100 + i));
+            POLL(*w);
+            QCOMPARE(field(*w, "edtCurrPSH", 0), QString::number(100 + i));
+        }
+        QVERIFY(m_sim->capture(m_station, got));
+        QStringList sent;
+        for (const auto &d : got)
+            if (!d.sent)
+                sent << d.octets.toHex();
+        QCOMPARE(sent, QStringList({expectedPoll("kestrel", 65535).toHex(),
+                                    expectedPoll("kestrel", 0).toHex(),
+                                    expectedPoll("kestrel", 1).toHex()}));
+    }
+
+    void valuesReachTheViews()
+    {
+        startSim();
+        auto w = window();
+        set(levelOid(0), "UInteger32", "300");
+        set(levelOid(1), "UInteger32", "77");
+        set(typeOid(0), "INTEGER", "1");
+        set(typeOid(1), "INTEGER", "2");
+        set(typeOid(2), "INTEGER", "5");
+        set(typeOid(3), "INTEGER", "0x00000116"); // 278: its low 8 bits are 22
+        set(Threshold1539, "UInteger32", "120");
+        set(thresholdOid(0), "INTEGER", "33");
+        set(thresholdOid(1), "INTEGER", "90");
+        set(thresholdOid(2), "INTEGER", "251");
+        POLL(*w);
+        QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("300"));
+        QCOMPARE(w->history(0).last(), quint16(300 & 0xFF));
+        QCOMPARE(w->history(1).last(), quint16(77));
+        QCOMPARE(w->typeSlot(3), quint8(22));
+        // Shown at the next refresh.
+        w->Update_Slot_Views();
+        QCOMPARE(group(*w, 0)->title(), QStringLiteral("ПП1: КВ"));
+        QCOMPARE(group(*w, 1)->title(), QStringLiteral("ПП2: УКВ"));
+        QCOMPARE(group(*w, 2)->title(), QStringLiteral("ПП3: УКВ в режиме ДМР"));
+        QCOMPARE(group(*w, 3)->title(), QStringLiteral("ПП4: Мост УКВ передатчик"));
+        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("120")); // type 1 shows .1539
+        QCOMPARE(field(*w, "edtLimPSH", 1), QStringLiteral("90"));
+        QCOMPARE(field(*w, "edtLimPSH", 2), QStringLiteral("251"));
+        QCOMPARE(plot(*w, 0)->graph(0)->data()->at(0)->value, 120.0);
+        QCOMPARE(plot(*w, 1)->graph(0)->data()->at(1)->value, 90.0);
+        QCOMPARE(plot(*w, 0)->graph(1)->data()->at(100)->value, 44.0);
+
+        // Slot 1 of type 2 shows .1667.1, the same station values being read.
+        set(typeOid(0), "INTEGER", "2");
+        POLL(*w);
+        w->Update_Slot_Views();
+        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("33"));
+        QCOMPARE(plot(*w, 0)->graph(0)->data()->at(0)->value, 33.0);
+
+        // A silent station: the fields stay, the curves repeat their last level.
+        QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
+        const qint64 silenced = m_sim->counter(m_station, "silenced");
+        w->MainTimerEvent();
+        QTRY_VERIFY(m_sim->counter(m_station, "silenced") > silenced);
+        QCOMPARE(field(*w, "edtCurrPSH", 1), QStringLiteral("77"));
+        QCOMPARE(w->history(1).at(99), quint16(77));
+        QCOMPARE(w->history(1).at(100), quint16(77));
+    }
+
+    void foreignRepliesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("on");
+        QTest::addColumn<QString>("off");
+        QTest::newRow("another community") << "replycommunity @ hawk" << "replycommunity @ off";
+        QTest::newRow("another port") << "wrongport @ on" << "wrongport @ off";
+        QTest::newRow("another sender") << "replyfrom @ " + TestAddresses::address(0, 2)
+                                        << "replyfrom @ off";
+        QTest::newRow("inverted request-id") << "wrongid @ on" << "wrongid @ off";
+        QTest::newRow("late") << "hold @ on" << "hold @ off";
+        QTest::newRow("undecodable from another sender")
+            << "replyfrom @ " + TestAddresses::address(0, 2) << "replyfrom @ off";
+    }
+    void foreignRepliesChangeNothing()
+    {
+        QFETCH(QString, on);
+        QFETCH(QString, off);
+        startSim();
+        auto w = window();
+        POLL(*w);
+        QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("10"));
+        set(levelOid(0), "UInteger32", "99");
+        if (QString(QTest::currentDataTag()).startsWith("undecodable"))
+            set(levelOid(0), "raw", "4705");
+        QVERIFY(m_sim->send(on.replace('@', m_station)));
+        if (on.startsWith("hold")) {
+            const qint64 held = m_sim->counter(m_station, "held");
+            w->MainTimerEvent();
+            QTRY_VERIFY(m_sim->counter(m_station, "held") > held);
+            // The next poll has gone out meanwhile.
+            w->presetGetRequestId(quint16(w->getRequestId() + 1));
+            const quint64 before = w->datagramsRead();
+            QVERIFY(m_sim->send(off.replace('@', m_station)));
+            QTRY_VERIFY(w->datagramsRead() > before);
+        } else {
+            POLL(*w);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("10"));
+        QCOMPARE(w->history(0).last(), quint16(10));
+        QCOMPARE(visibleBoxes(), 0);
+    }
+
+    void errorBoxes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString unknown = QStringLiteral("Неопознанная ошибка № %1 с индексом № 3");
+        QTest::newRow("1") << 1 << "Клиент не может поместить отклик в одно сообщение";
+        QTest::newRow("2") << 2 << "Несуществующая переменная";
+        QTest::newRow("3") << 3 << "Недопустимое значение";
+        QTest::newRow("4") << 4 << "Параметр только для чтения";
+        QTest::newRow("5") << 5 << "Неопознанная ошибка с индексом: 3";
+        for (int s = 6; s <= 16; ++s)
+            QTest::newRow(qPrintable(QString::number(s))) << s << unknown.arg(s);
+        QTest::newRow("17") << 17 << "Параметр только для чтения";
+        QTest::newRow("18") << 18 << unknown.arg(18);
+    }
+    void errorBoxes()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        startSim();
+        // The first binding names the parameter.
+        QVERIFY(m_sim->send(QStringLiteral("errornull %1 on").arg(m_station)));
+        QVERIFY(m_sim->send(QStringLiteral("error %1 %2 3").arg(m_station).arg(status)));
+        auto w = window();
+        POLL(*w);
+        QTRY_VERIFY(w->packetBox().isOpen());
+        QMessageBox *box = w->packetBox().box();
+        QCOMPARE(box->windowTitle(), QStringLiteral("Прием/передача пакета"));
+        QCOMPARE(box->text(), "Ошибка в Уровень ПШ(ПП1)." + message);
+        QCOMPARE(w->typeSlot(0), quint8(0));
+    }
+
+    void decodeFaultBoxAndOneAtATime()
+    {
+        startSim();
+        set(levelOid(1), "raw", "4705");
+        auto w = window();
+        POLL(*w);
+        QTRY_VERIFY(w->packetBox().isOpen());
+        QCOMPARE(w->packetBox().box()->text(), QStringLiteral("Ошибка в 'Уровень ПШ(ПП1)' №2"));
+        QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("0"));
+        // Every poll fails; one box stays open while the polls go on.
+        for (int i = 0; i < 3; ++i)
+            POLL(*w);
+        QVERIFY(w->getRequestId() >= 4);
+        QCOMPARE(visibleBoxes(), 1);
+        QVERIFY(w->packetBox().unshown() >= 3);
+        // Closed by the operator, the next fault opens a new one.
+        w->packetBox().box()->close();
+        POLL(*w);
+        QTRY_VERIFY(w->packetBox().isOpen());
+        QCOMPARE(visibleBoxes(), 1);
+    }
+
+    void slotTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("slot1Usable");
+        QTest::addColumn<bool>("othersUsable");
+        QTest::newRow("0") << 0 << "Свободно" << false << false;
+        QTest::newRow("1") << 1 << "КВ" << true << false;
+        QTest::newRow("2") << 2 << "УКВ" << true << true;
+        QTest::newRow("3") << 3 << "ДМР ПРС инд.канал" << false << false;
+        QTest::newRow("4") << 4 << "DMR ПРС групповой канал" << false << false;
+        QTest::newRow("5") << 5 << "УКВ в режиме ДМР" << true << true;
+        QTest::newRow("6") << 6 << "УКВ репитер приемник" << false << false;
+        QTest::newRow("7") << 7 << "УКВ репитер передатчик" << false << false;
+        QTest::newRow("8") << 8 << "ДМР репитер приемник" << false << false;
+        QTest::newRow("9") << 9 << "ДМР репитер передатчик" << false << false;
+        QTest::newRow("10") << 10 << "ДМР передача данных" << false << false;
+        QTest::newRow("11") << 11 << "ДМР СРС приемопередатчик" << false << false;
+        QTest::newRow("12") << 12 << "ДМР СРС приемопередатчик" << false << false;
+        QTest::newRow("13") << 13 << "ДМР передача данных(тест)" << false << false;
+        QTest::newRow("14") << 14 << "ДМР Tier3 приемник" << false << false;
+        QTest::newRow("15") << 15 << "ДМР Tier3 передатчик" << false << false;
+        QTest::newRow("16") << 16 << "ДМР аудиоканал Tier3 приемник" << false << false;
+        QTest::newRow("17") << 17 << "ДМР аудиоканал Tier3 передатчик" << false << false;
+        QTest::newRow("18") << 18 << "ДМР Tier2 приемник" << false << false;
+        QTest::newRow("19") << 19 << "ДМР Tier2 передатчик" << false << false;
+        QTest::newRow("20") << 20 << "ДМР Репитер Вельдор приемник" << false << false;
+        QTest::newRow("21") << 21 << "ДМР Репитер Вельдор передатчик" << false << false;
+        QTest::newRow("22") << 22 << "Мост УКВ передатчик" << true << true;
+        QTest::newRow("23") << 23 << "Неизвестный тип" << false << false;
+        QTest::newRow("255") << 255 << "Неизвестный тип" << false << false;
+    }
+    void slotTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(bool, slot1Usable);
+        QFETCH(bool, othersUsable);
+        startSim();
+        auto w = window();
+        for (int s = 0; s < 4; ++s)
+            set(typeOid(s), "INTEGER", QString::number(type));
+        POLL(*w);
+        w->Update_Slot_Views();
+        for (int s = 0; s < 4; ++s) {
+            const bool usable = s == 0 ? slot1Usable : othersUsable;
+            QCOMPARE(group(*w, s)->title(), QStringLiteral("ПП%1: ").arg(s + 1) + text);
+            QCOMPARE(group(*w, s)->isEnabled(), usable);
+            QCOMPARE(plot(*w, s)->graph(1)->data()->size(), usable ? 101 : 0);
+        }
+    }
+
+    void curveGoesLineStays()
+    {
+        startSim();
+        auto w = window();
+        set(typeOid(1), "INTEGER", "2");
+        set(thresholdOid(1), "INTEGER", "80");
+        POLL(*w);
+        w->Update_Slot_Views();
+        QCOMPARE(plot(*w, 1)->graph(1)->data()->size(), 101);
+        QCOMPARE(plot(*w, 1)->graph(1)->data()->at(100)->value, 20.0);
+        set(typeOid(1), "INTEGER", "0");
+        POLL(*w);
+        w->Update_Slot_Views();
+        QVERIFY(!group(*w, 1)->isEnabled());
+        QCOMPARE(plot(*w, 1)->graph(1)->data()->size(), 0);
+        QCOMPARE(plot(*w, 1)->graph(0)->data()->at(0)->value, 80.0);
+        QCOMPARE(plot(*w, 1)->graph(0)->data()->at(1)->value, 80.0);
+    }
+
+    void damagedReplies()
+    {
+        startSim();
+        auto w = window();
+        QVector<StationSimProcess::Datagram> got;
+        POLL(*w);
+        QVERIFY(m_sim->capture(m_station, got));
+        QByteArray reply;
+        for (const auto &d : got)
+            if (d.sent)
+                reply = d.octets;
+        QVERIFY(!reply.isEmpty());
+        const QHostAddress station(m_station);
+        const QVector<quint16> before = w->history(0);
+        // Every truncation fails to decode and stores nothing.
+        for (int n = 0; n < reply.size(); ++n) {
+            w->handleDatagram(reply.left(n), station, 161);
+            QCoreApplication::processEvents();
+            QVERIFY(visibleBoxes() <= 1);
+        }
+        QCOMPARE(w->history(0), before);
+        QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("10"));
+        QVERIFY(w->packetBox().isOpen());
+        // Mutations: never a crash, never more than one box.
+        QRandomGenerator random(60);
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray bad = reply;
+            for (int k = 0, n = 1 + random.bounded(4); k < n; ++k)
+                bad[random.bounded(bad.size())] = char(random.bounded(256));
+            w->handleDatagram(bad, station, 161);
+            if (i % 100 == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(visibleBoxes(), 1);
+    }
+
+    void secondCopyGetsItsOwnReplies()
+    {
+        startSim();
+        auto first = window();
+        auto second = window();
+        QCOMPARE(first->localPort(), quint16(49078));
+        QVERIFY(second->localPort() != 49078);
+        POLL(*second);
+        QCOMPARE(field(*second, "edtCurrPSH", 2), QStringLiteral("30"));
+    }
+};
+
+QTEST_MAIN(TestNoisetune)
+#include "tst_noisetune.moc"
