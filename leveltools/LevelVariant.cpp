@@ -1,7 +1,5 @@
 #include "LevelVariant.h"
 
-#include "platform/Registry.h"
-
 namespace {
 const QString Base = QStringLiteral("1.3.6.1.4.1.52640.12.");
 }
@@ -30,9 +28,3 @@ LevelVariant LevelVariant::noisetune()
     return v;
 }
 
-QString levelCommunity()
-{
-    // The level tools have no registry group of their own.
-    const QString value = Registry::value(QStringLiteral("Zelkon"), QStringLiteral("SnmpCommunity"));
-    return value.isEmpty() ? QStringLiteral("kestrel") : value;
-}

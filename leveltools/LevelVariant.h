@@ -37,6 +37,3 @@ constexpr int FirstThreshold = 9;
 constexpr int Count = 13;
 } // namespace LevelIndex
 
-// The community every request of the level tools carries.
-// TODO(move): onto the suite's shared SnmpCommunity reader once it is in common/.
-QString levelCommunity();

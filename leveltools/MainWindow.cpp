@@ -4,6 +4,7 @@
 #include "SlotTypes.h"
 #include "proto/OIDPrototipe.h"
 #include "snmp/ProSNMP.h"
+#include "snmp/SnmpCommunity.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -92,7 +93,7 @@ MainWindow::MainWindow(const LevelVariant &variant, const QStringList &arguments
     for (int s = 0; s < 4; ++s)
         ui->customPlot[s]->setBackground(QBrush(QColor(224, 224, 224, 255)));
 
-    m_community = levelCommunity();
+    m_community = SnmpCommunity::read(); // the level tools have no group of their own: "Zelkon"
     prototype.Clear();
     for (int i = 0; i < m_variant.parameters.size(); ++i) {
         const LevelParameter &row = m_variant.parameters.at(i);
