@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -164,6 +167,26 @@ void ModalAnswerer::rejectDialog()
     m_answers << [](QWidget *w, Seen &seen) { closeAny(w, seen); };
 }
 
+void ModalAnswerer::chooseFile(const QString &path)
+{
+    m_answers << [path](QWidget *w, Seen &seen) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                            : nullptr;
+        if (path.isEmpty() || !name) {
+            closeAny(w, seen);
+            return;
+        }
+        // Typed rather than selected: a wildcard the program put into the name field would
+        // otherwise stay there and become the answer.
+        const QFileInfo file(path);
+        dialog->setDirectory(file.absolutePath());
+        name->setText(file.fileName());
+        seen.answer = path;
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
 bool ModalAnswerer::waitHandled(int count, int timeoutMs)
 {
     QElapsedTimer t;
@@ -171,6 +194,21 @@ bool ModalAnswerer::waitHandled(int count, int timeoutMs)
     while (m_seen.size() < count && t.elapsed() < timeoutMs)
         QTest::qWait(10);
     return m_seen.size() >= count;
+}
+
+bool ModalAnswerer::escapeUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    escape.start(10);
+    QElapsedTimer t;
+    t.start();
+    while (!(done() && !QApplication::activeModalWidget()) && t.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return done() && !QApplication::activeModalWidget();
 }
 
 void ModalAnswerer::clear()
@@ -229,4 +267,12 @@ bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event)
         m_handled.removeAll(QPointer<QWidget>(qobject_cast<QWidget *>(watched)));
     }
     return QObject::eventFilter(watched, event);
+}
+
+int ModalAnswerer::visibleMessageBoxes()
+{
+    int shown = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        shown += qobject_cast<QMessageBox *>(w) && w->isVisible();
+    return shown;
 }

@@ -41,6 +41,9 @@ public:
     void answerWith(const std::function<void(QWidget *)> &handler);
     void acceptDialog();
     void rejectDialog();
+    // Answers the next file dialog (Qt's own, as tests show it) with `path`: its folder chosen
+    // and its name typed in, then accepted; an empty path cancels the dialog.
+    void chooseFile(const QString &path);
 
     // Waits until `count` windows were handled or the time ran out; true when they were.
     bool waitHandled(int count, int timeoutMs = 5000);
@@ -49,8 +52,16 @@ public:
     int pending() const { return m_answers.size(); }
     void clear();
 
+    // Serves events, pressing Escape on every modal window that opens, until `done` holds with
+    // no modal window left or the time runs out; true when it held. For tests that let a
+    // program's start-up run to its first question and decline whatever it asks.
+    static bool escapeUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+
     // Actions of a menu by text, as a user sees them (ampersands removed).
     static QStringList menuTexts(const QMenu *menu);
+
+    // Message boxes on screen now, modal or not (e.g. the boxes that wait for nobody).
+    static int visibleMessageBoxes();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,7 @@
 #include "NetworkNamespace.h"
 
+#include "RunAgain.h"
+
 #include <QByteArray>
 #include <QVector>
 
@@ -33,22 +35,8 @@ void NetworkNamespace::enter(int argc, char **argv, const QStringList &options)
             ::fcntl(hold, F_SETFD, FD_CLOEXEC);
         return;
     }
-    const QByteArray helper = QByteArrayLiteral(ZELKON_SOURCE_DIR "/scripts/netns-run");
-    QList<QByteArray> words;
-    words << helper;
-    for (const QString &o : options)
-        words << o.toUtf8();
-    words << QByteArrayLiteral("--");
-    for (int i = 0; i < argc; ++i)
-        words << QByteArray(argv[i]);
-    QVector<char *> args;
-    for (QByteArray &w : words)
-        args << w.data();
-    args << nullptr;
-    std::fflush(nullptr);
-    ::execv(helper.constData(), args.data());
-    std::fprintf(stderr, "cannot start %s: %s\n", helper.constData(), std::strerror(errno));
-    std::exit(1);
+    runAgainThrough(QByteArrayLiteral(ZELKON_SOURCE_DIR "/scripts/netns-run"), options, argc,
+                    argv);
 }
 
 QStringList NetworkNamespace::deviceOptions(const QString &ours, const QStringList &device)

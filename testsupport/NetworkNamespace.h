@@ -7,6 +7,8 @@
 // holds, ICMP settings of their own): the test executable runs itself again inside a fresh
 // network namespace built by scripts/netns-run with the given options. The namespace has no
 // name and disappears with the test, so nothing is left behind even when the test crashes.
+// The option "--pid" adds a process table of the test's own: the test sees and can signal only
+// the processes it started (a test that ends programs by name can touch nothing else).
 namespace NetworkNamespace {
 
 // True when this process is the command that scripts/netns-run started.

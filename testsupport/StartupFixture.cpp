@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
+#include <QtEndian>
 
 namespace {
 const QString zelkondb = QStringLiteral("zelkondb");
@@ -27,6 +28,13 @@ bool run(QSqlQuery &q, const QString &statement, QString *error)
         return true;
     *error = statement + QStringLiteral(": ") + q.lastError().text();
     return false;
+}
+
+QByteArray littleEndianCount(int count)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<qint32>(count, bytes.data());
+    return bytes;
 }
 } // namespace
 
@@ -263,12 +271,20 @@ void StartupTestCase::init()
 
 QByteArray StartupFixture::protoFile(const QVector<StationPrototype> &types)
 {
+    // The writer puts one type into each file it writes; a file of several is their count and
+    // then the records of one-type files one after the other.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("types.proto"));
-    if (PrototipeFile().Write_Proto_Files(types, path, false) != 0)
-        return QByteArray();
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QString path = dir.filePath(QStringLiteral("type.proto"));
+    QByteArray records;
+    for (const StationPrototype &type : types) {
+        if (PrototipeFile().Write_Proto_Files({type}, path, false) != 0)
+            return QByteArray();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        records += file.readAll().mid(4);
+    }
+    return littleEndianCount(types.size()) + records;
 }
 
 QByteArray StartupFixture::protoFile(int typeNumber, const QString &name)

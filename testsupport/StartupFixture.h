@@ -58,6 +58,8 @@ public:
     QString databaseName() const;
     QSqlDatabase root();
     QString location() const { return m_location ? m_location->path() : QString(); }
+    // The server of the Zelkondb form (null in the other form), for tests that stop it.
+    PrivateServer *server() const { return m_server.get(); }
     QString registryPath() const { return m_registry; }
 
     // A server account with `password` that may read and write the database, and, with

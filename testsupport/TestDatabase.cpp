@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -203,6 +204,13 @@ bool TestDatabase::runClient(const QStringList &arguments, const QString &input,
         return false;
     }
     return true;
+}
+
+QString TestDatabase::clientPrefix()
+{
+    const QString program = clientProgram();
+    return program.isEmpty() ? QString()
+                             : QDir::cleanPath(QFileInfo(program).absolutePath() + "/..");
 }
 
 bool TestDatabase::loadSchema(const QString &database, QString *error)

@@ -68,6 +68,9 @@ public:
     static bool loadSchema(const QString &database, QString *error);
 
     static QString schemaPath();
+    // The prefix whose bin/ holds the MariaDB client programs, as the registry's MySQL
+    // "Location" names it (empty when the client is not installed).
+    static QString clientPrefix();
 
 private:
     QString m_name;

@@ -2,9 +2,7 @@
 
 #include "db/DbConnection.h"
 
-#include <QApplication>
 #include <QDateTime>
-#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QWidget>
@@ -92,34 +90,15 @@ void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_eve
         fail(QStringLiteral("Ошибка записи данных: ") + insertError, m_parent);
 }
 
-bool EventLogger::boxOpen() const
-{
-    // A closed box is only hidden until the event loop deletes it.
-    return m_box && m_box->isVisible();
-}
-
 int EventLogger::Get_Unshown_Failures() const
 {
-    return boxOpen() ? m_unshown : 0;
+    return m_box.unshown();
 }
 
 void EventLogger::fail(const QString &text, QWidget *parent)
 {
-    if (boxOpen()) {
-        ++m_unshown;
-        m_box->setInformativeText(QStringLiteral("Ещё не записано событий: %1").arg(m_unshown));
-        return;
-    }
-    m_unshown = 0;
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        // A program without windows has nowhere to show a box.
-        qWarning("лог: %s", qUtf8Printable(text));
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("лог"), text, QMessageBox::Ok,
-                                parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
-    m_box = box;
+    if (!m_box.showOver(parent, QMessageBox::Critical, QStringLiteral("лог"), text) &&
+        m_box.isOpen())
+        m_box.box()->setInformativeText(
+            QStringLiteral("Ещё не записано событий: %1").arg(m_box.unshown()));
 }

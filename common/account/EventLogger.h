@@ -1,11 +1,11 @@
 #pragma once
 
 #include "account/SettingsWords.h"
+#include "widgets/OneBox.h"
 
 #include <QPointer>
 #include <QString>
 
-class QMessageBox;
 class QWidget;
 
 // A program's writer of the common event log: every call inserts one row into `log_work` over
@@ -58,7 +58,6 @@ public:
 
 private:
     void fail(const QString &text, QWidget *parent);
-    bool boxOpen() const;
 
     QPointer<QWidget> m_parent;
     QString m_user = QStringLiteral("none");
@@ -66,6 +65,7 @@ private:
     QString m_host;
     QString m_database;
     QString m_group;
-    QPointer<QMessageBox> m_box;
-    int m_unshown = 0;
+    // The failure box stops the whole program until the operator has read it, yet never the
+    // caller: it is shown without waiting.
+    OneBox m_box{nullptr, Qt::ApplicationModal};
 };

@@ -50,9 +50,9 @@ std::optional<quint32> readRaw(const QString &group, const QString &name)
     return parse(text);
 }
 
-void writeRaw(const QString &group, const QString &name, quint32 word)
+bool writeRaw(const QString &group, const QString &name, quint32 word)
 {
-    Registry::setValue(group, name, format(word));
+    return Registry::setValue(group, name, format(word));
 }
 
 } // namespace SettingsWords

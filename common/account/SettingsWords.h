@@ -34,7 +34,8 @@ QString format(quint32 word);
 
 // One value of a group; empty when the group does not hold it.
 std::optional<quint32> readRaw(const QString &group, const QString &name);
-void writeRaw(const QString &group, const QString &name, quint32 word);
+// False when the store could not take it.
+bool writeRaw(const QString &group, const QString &name, quint32 word);
 
 } // namespace SettingsWords
 
@@ -217,9 +218,9 @@ template <typename Word> Word readOrDefault(const QString &group = defaultGroup(
     return read<Word>(group).value_or(Word{});
 }
 
-template <typename Word> void write(const Word &word, const QString &group = defaultGroup())
+template <typename Word> bool write(const Word &word, const QString &group = defaultGroup())
 {
-    writeRaw(group, QString::fromLatin1(Word::name), word.encode());
+    return writeRaw(group, QString::fromLatin1(Word::name), word.encode());
 }
 
 } // namespace SettingsWords

@@ -8,7 +8,9 @@
 QString DbAccounts::quoted(const QSqlDatabase &db, const QString &text)
 {
     QSqlField field(QString(), QVariant::String);
-    field.setValue(text);
+    // A null text would be formatted as NULL, which CREATE USER ... IDENTIFIED BY refuses: an
+    // account with an empty password history is an empty literal.
+    field.setValue(text.isNull() ? QStringLiteral("") : text);
     return db.driver()->formatValue(field);
 }
 

@@ -13,6 +13,13 @@ int DbConnection::port()
     return ok && p > 0 && p < 65536 ? p : DefaultPort;
 }
 
+QString DbConnection::unixSocket()
+{
+    const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
+    // ';' would split the driver's option list.
+    return socket.contains(';') ? QString() : socket;
+}
+
 QSqlDatabase DbConnection::prepare(const QString &name, const QString &host,
                                    const QString &database, const QString &user,
                                    const QString &password)
@@ -32,8 +39,8 @@ QSqlDatabase DbConnection::prepare(const QString &name, const QString &host,
     QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectTimeoutSeconds)};
     // The client library would take the socket from the system's option files before the
     // environment; the private servers of the tests and the demo name theirs here.
-    const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
-    if (host == QLatin1String("localhost") && !socket.isEmpty() && !socket.contains(';'))
+    const QString socket = unixSocket();
+    if (host == QLatin1String("localhost") && !socket.isEmpty())
         options << QStringLiteral("UNIX_SOCKET=") + socket;
     db.setConnectOptions(options.join(';'));
     return db;

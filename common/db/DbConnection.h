@@ -27,6 +27,10 @@ public:
     // $ZELKON_DB_PORT when it is a number from 1 to 65535, else 3306.
     static int port();
 
+    // The Unix socket that host "localhost" reaches: $MYSQL_UNIX_PORT, or empty for the client
+    // library's built-in one. Connections here and the client programs (DbClient) both use it.
+    static QString unixSocket();
+
     // Registers (or re-uses) the connection `name` and sets its driver, host, database, user,
     // password, port and options; it stays closed. Open it with QSqlDatabase::open().
     static QSqlDatabase prepare(const QString &name, const QString &host, const QString &database,

@@ -41,4 +41,28 @@ QHostAddress lenient(const QString &text)
     return QHostAddress((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]);
 }
 
+std::optional<quint32> strict(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QVector<QStringRef> parts = trimmed.splitRef(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 word = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QStringRef part = parts.at(i);
+        if (part.isEmpty())
+            return std::nullopt;
+        uint value = 0;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+            value = value * 10 + uint(c.unicode() - '0');
+            if (value > 255)
+                return std::nullopt;
+        }
+        word |= quint32(value) << (8 * i);
+    }
+    return word;
+}
+
 } // namespace StationAddress

@@ -22,7 +22,8 @@ void GroupProcess::killGroup()
 namespace ProcessRunner {
 
 ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs,
-                  const QString &workingDirectory, const QProcessEnvironment &environment)
+                  const QString &workingDirectory, const QProcessEnvironment &environment,
+                  const QString &inputFile, const QString &outputFile)
 {
     ProcessResult result;
     GroupProcess process;
@@ -30,6 +31,10 @@ ProcessResult run(const QString &program, const QStringList &arguments, int time
         process.setWorkingDirectory(workingDirectory);
     if (!environment.isEmpty())
         process.setProcessEnvironment(environment);
+    if (!inputFile.isEmpty())
+        process.setStandardInputFile(inputFile);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.setProgram(program);
     process.setArguments(arguments);
     process.start(QIODevice::ReadOnly);

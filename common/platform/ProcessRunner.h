@@ -37,10 +37,12 @@ protected:
 namespace ProcessRunner {
 
 // Starts the program, waits at most timeoutMs (negative: no limit), kills it (with its process
-// group) when the time runs out, and reports how it ended.
+// group) when the time runs out, and reports how it ended. A non-empty inputFile becomes its
+// standard input, a non-empty outputFile takes its standard output (created or truncated).
 ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs,
                   const QString &workingDirectory = QString(),
-                  const QProcessEnvironment &environment = QProcessEnvironment());
+                  const QProcessEnvironment &environment = QProcessEnvironment(),
+                  const QString &inputFile = QString(), const QString &outputFile = QString());
 
 // Starts the program detached; the caller neither waits nor reads anything back.
 bool startDetached(const QString &program, const QStringList &arguments,

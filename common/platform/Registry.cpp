@@ -60,9 +60,10 @@ QString Registry::value(const QString &group, const QString &name)
     return v.isValid() ? v.toString() : QString();
 }
 
-void Registry::setValue(const QString &group, const QString &name, const QString &value)
+bool Registry::setValue(const QString &group, const QString &name, const QString &value)
 {
     auto s = openGroup(group);
     s->setValue(name, value);
     s->sync();
+    return s->status() == QSettings::NoError;
 }

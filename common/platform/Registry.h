@@ -29,5 +29,7 @@ public:
 
     // Reads one value of a group; an absent value reads as a null QString.
     static QString value(const QString &group, const QString &name);
-    static void setValue(const QString &group, const QString &name, const QString &value);
+    // Writes one value and syncs the store; false when it could not be stored (the file
+    // cannot be written).
+    static bool setValue(const QString &group, const QString &name, const QString &value);
 };

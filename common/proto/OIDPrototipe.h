@@ -15,7 +15,7 @@ public:
     OIDPrototipe();
 
     void Set_OID(const QString &oid) { m_oid = oid; }
-    QString Get_OID() const { return m_oid; }
+    const QString &Get_OID() const { return m_oid; }
     void Set_Key(qint64 key) { m_key = key; }
     qint64 Get_Key() const { return m_key; }
     void Set_Group(qint32 group) { m_group = group; }

@@ -1,6 +1,7 @@
 #include "proto/StationPrototype.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 StationPrototype::StationPrototype() : m_name(QLatin1String("")) {}
@@ -46,8 +47,22 @@ bool StationPrototype::Has_Parameter(const QString &oid) const
 
 OIDPrototipe *StationPrototype::Find_Parameter(const QString &oid)
 {
-    auto it = std::find_if(m_parameters.begin(), m_parameters.end(),
-                           [&](const OIDPrototipe &p) { return p.Get_OID() == oid; });
+    return const_cast<OIDPrototipe *>(std::as_const(*this).Find_Parameter(oid));
+}
+
+const OIDPrototipe *StationPrototype::Find_Parameter(const QString &oid) const
+{
+    // Looked up for every binding of every reply. The OIDs of a type mostly differ in their
+    // last arc only, so the last character tells most of them apart.
+    const int size = oid.size();
+    const QChar last = size > 0 ? oid.at(size - 1) : QChar();
+    auto it = std::find_if(m_parameters.begin(), m_parameters.end(), [&](const OIDPrototipe &p) {
+        const QString &own = p.Get_OID();
+        return own.size() == size &&
+               (size == 0 || (own.at(size - 1) == last &&
+                              std::memcmp(own.constData(), oid.constData(),
+                                          sizeof(QChar) * size_t(size)) == 0));
+    });
     return it == m_parameters.end() ? nullptr : &*it;
 }
 

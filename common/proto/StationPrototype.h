@@ -61,6 +61,7 @@ public:
     QVector<OIDPrototipe> Get_Parameters() const;
     bool Has_Parameter(const QString &oid) const;
     OIDPrototipe *Find_Parameter(const QString &oid);
+    const OIDPrototipe *Find_Parameter(const QString &oid) const;
     // The parameter with that OID; when none has it, the first parameter; when there are none,
     // a new one. Callers that must not get a substitute ask Has_Parameter first.
     OIDPrototipe Copy_Parameter(const QString &oid) const;

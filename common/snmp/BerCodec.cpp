@@ -11,6 +11,8 @@
 
 namespace {
 
+using Span = BerCodec::Span;
+
 // Identifier and length octets of the element at the front of a buffer.
 struct Header
 {
@@ -22,12 +24,12 @@ struct Header
 // Reads the definite length form (short, or long with one to four octets) and checks that the
 // content lies within the buffer. The indefinite form (0x80) and longer length fields are refused:
 // the stations never send them.
-bool readHeader(const QByteArray &buffer, Header &header)
+bool readHeader(const Span &in, Header &header)
 {
-    const int size = buffer.size();
+    const int size = in.size;
     if (size < 2)
         return false;
-    const quint8 first = quint8(buffer.at(1));
+    const quint8 first = in.data[1];
     quint64 length = 0;
     int headerSize = 2;
     if (first < 0x80) {
@@ -37,7 +39,7 @@ bool readHeader(const QByteArray &buffer, Header &header)
         if (count < 1 || count > 4 || size < 2 + count)
             return false;
         for (int i = 0; i < count; ++i)
-            length = (length << 8) | quint8(buffer.at(2 + i));
+            length = (length << 8) | in.data[2 + i];
         headerSize = 2 + count;
     }
     if (length > quint64(size - headerSize))
@@ -48,37 +50,32 @@ bool readHeader(const QByteArray &buffer, Header &header)
 }
 
 // Common start of every decoder: the identifier, then a length that fits the buffer.
-int openElement(const QByteArray &buffer, quint8 tag, int wrongTagCode, Header &header)
+int openElement(const Span &in, quint8 tag, int wrongTagCode, Header &header)
 {
-    if (buffer.isEmpty() || quint8(buffer.at(0)) != tag)
+    if (in.size == 0 || in.data[0] != tag)
         return wrongTagCode;
-    if (!readHeader(buffer, header))
+    if (!readHeader(in, header))
         return BerCodec::BadLength;
     return BerCodec::Ok;
 }
 
-QByteArray lengthOctets(int length)
+const uchar *contentOf(const Span &in, const Header &h)
 {
-    QByteArray out;
-    if (length < 0x80) {
-        out.append(char(length));
-        return out;
-    }
-    QByteArray digits;
-    for (quint32 rest = quint32(length); rest != 0; rest >>= 8)
-        digits.prepend(char(rest & 0xFF));
-    out.append(char(0x80 + digits.size()));
-    out.append(digits);
-    return out;
+    return in.data + h.headerSize;
+}
+
+void skip(Span &in, const Header &h)
+{
+    in.data += h.end();
+    in.size -= h.end();
 }
 
 QByteArray element(quint8 tag, const QByteArray &content)
 {
-    QByteArray out;
-    out.reserve(content.size() + 6);
-    out.append(char(tag));
-    out.append(lengthOctets(content.size()));
-    out.append(content);
+    QByteArray out(BerCodec::Header_Size(content.size()) + content.size(), Qt::Uninitialized);
+    char *at = BerCodec::Write_Header(out.data(), tag, content.size());
+    if (!content.isEmpty())
+        std::memcpy(at, content.constData(), size_t(content.size()));
     return out;
 }
 
@@ -96,43 +93,10 @@ QByteArray unsignedContent(quint64 value)
     return digits;
 }
 
-// Reads an unsigned content of at most maxOctets octets; the value keeps its low 64 bits.
-int decodeUnsigned(const QByteArray &buffer, QByteArray &rest, quint64 &value, quint8 tag,
-                   int maxOctets)
+// The widest content a reader of each unsigned type takes, in octets (a sign octet included).
+int maxUnsignedOctets(quint8 tag)
 {
-    Header h;
-    const int code = openElement(buffer, tag, BerCodec::NotInteger, h);
-    if (code != BerCodec::Ok)
-        return code;
-    if (h.contentSize > maxOctets)
-        return BerCodec::BadLength;
-    quint64 v = 0;
-    for (int i = 0; i < h.contentSize; ++i)
-        v = (v << 8) | quint8(buffer.at(h.headerSize + i));
-    value = v;
-    rest = buffer.mid(h.end());
-    return BerCodec::Ok;
-}
-
-int decodeUnsigned32(const QByteArray &buffer, QByteArray &rest, quint32 &value, quint8 tag)
-{
-    quint64 v = 0;
-    const int code = decodeUnsigned(buffer, rest, v, tag, 5);
-    if (code == BerCodec::Ok)
-        value = quint32(v);
-    return code;
-}
-
-int decodeConstructed(const QByteArray &buffer, QByteArray &content, quint8 tag, int wrongTagCode,
-                      int lengthCode)
-{
-    if (buffer.isEmpty() || quint8(buffer.at(0)) != tag)
-        return wrongTagCode;
-    Header h;
-    if (!readHeader(buffer, h) || h.end() != buffer.size())
-        return lengthCode;
-    content = buffer.mid(h.headerSize, h.contentSize);
-    return BerCodec::Ok;
+    return tag == BerCodec::TagTimeTicks || tag == BerCodec::TagCounter64 ? 9 : 5;
 }
 
 void appendBase128(QByteArray &out, quint32 value)
@@ -146,6 +110,31 @@ void appendBase128(QByteArray &out, quint32 value)
     while (n > 1)
         out.append(char(groups[--n] | 0x80));
     out.append(groups[0]);
+}
+
+// An arc of dotted text: plain decimal digits are read here; anything else (a sign, blanks, a
+// number beyond 32 bits, no number at all) as QString reads it, a negative number keeping its
+// two's-complement bits and a part that is no number counting as 0.
+qint64 oidArc(const QChar *part, int length)
+{
+    if (length > 0 && length <= 9) {
+        quint32 arc = 0;
+        int i = 0;
+        for (; i < length; ++i) {
+            const ushort c = part[i].unicode();
+            if (c < '0' || c > '9')
+                break;
+            arc = arc * 10 + (c - '0');
+        }
+        if (i == length)
+            return arc;
+    }
+    const QString text(part, length);
+    bool ok = false;
+    qint64 arc = text.toUInt(&ok);
+    if (!ok)
+        arc = text.toInt();
+    return arc;
 }
 
 // Value of a binary REAL: sign, base, scale and exponent from the first octet, then the mantissa.
@@ -189,23 +178,62 @@ int decodeBinaryReal(const uchar *content, int size, double &value)
 
 QByteArray BerCodec::Encode_Integer(qint32 value)
 {
-    QByteArray digits;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        digits.append(char((quint32(value) >> shift) & 0xFF));
-    while (digits.size() > 1) {
-        const quint8 lead = quint8(digits.at(0));
-        const quint8 next = quint8(digits.at(1));
-        if ((lead == 0x00 && !(next & 0x80)) || (lead == 0xFF && (next & 0x80)))
-            digits.remove(0, 1);
-        else
+    char content[4];
+    const int n = Integer_Content(value, content);
+    QByteArray out(2 + n, Qt::Uninitialized);
+    std::memcpy(Write_Header(out.data(), TagInteger, n), content, size_t(n));
+    return out;
+}
+
+int BerCodec::Integer_Content(qint32 value, char out[4])
+{
+    // Leading octets that only repeat the sign of the next one are left out.
+    int skipped = 0;
+    while (skipped < 3) {
+        const quint32 top = quint32(value) >> (23 - 8 * skipped);
+        const quint32 nine = top & 0x1FF;
+        if (nine != 0 && nine != 0x1FF)
             break;
+        ++skipped;
     }
-    return element(TagInteger, digits);
+    const int n = 4 - skipped;
+    for (int i = 0; i < n; ++i)
+        out[i] = char((quint32(value) >> (8 * (n - 1 - i))) & 0xFF);
+    return n;
+}
+
+int BerCodec::Header_Size(int length)
+{
+    if (length < 0x80)
+        return 2;
+    int octets = 0;
+    for (quint32 rest = quint32(length); rest != 0; rest >>= 8)
+        ++octets;
+    return 2 + octets;
+}
+
+char *BerCodec::Write_Header(char *out, quint8 tag, int length)
+{
+    *out++ = char(tag);
+    if (length < 0x80) {
+        *out++ = char(length);
+        return out;
+    }
+    const int octets = Header_Size(length) - 2;
+    *out++ = char(0x80 + octets);
+    for (int i = octets - 1; i >= 0; --i)
+        *out++ = char((quint32(length) >> (8 * i)) & 0xFF);
+    return out;
 }
 
 QByteArray BerCodec::Encode_Octet_String(const QString &text)
 {
     return element(TagOctetString, LegacyText::encode(text));
+}
+
+QByteArray BerCodec::Encode_Octets(const QByteArray &octets)
+{
+    return element(TagOctetString, octets);
 }
 
 QByteArray BerCodec::Encode_Null()
@@ -215,24 +243,35 @@ QByteArray BerCodec::Encode_Null()
 
 QByteArray BerCodec::Encode_Oid(const QString &oid)
 {
-    // Arcs run to 2^32 - 1 on the wire; a negative number keeps its two's-complement bits, and
-    // a part that is no number (an empty one included) counts as 0.
-    QVarLengthArray<qint64, 32> arcs;
-    for (const QStringRef &part : oid.splitRef(QLatin1Char('.'))) {
-        bool ok = false;
-        qint64 arc = part.toUInt(&ok);
-        if (!ok)
-            arc = part.toInt();
-        arcs.append(arc);
-    }
-    while (arcs.size() < 2)
-        arcs.append(0);
     QByteArray content;
-    content.reserve(arcs.size() * 2 + 4);
-    appendBase128(content, quint32(40 * arcs.at(0) + arcs.at(1)));
-    for (int i = 2; i < arcs.size(); ++i)
-        appendBase128(content, quint32(arcs.at(i)));
+    Append_Oid_Content(content, oid);
     return element(TagOid, content);
+}
+
+void BerCodec::Append_Oid_Content(QByteArray &out, const QString &oid)
+{
+    // Arcs run to 2^32 - 1 on the wire; the first two share one sub-identifier, and missing
+    // ones count as 0.
+    const QChar *text = oid.constData();
+    const int size = oid.size();
+    qint64 first = 0;
+    int arcs = 0;
+    int start = 0;
+    for (int i = 0; i <= size; ++i) {
+        if (i < size && text[i] != QLatin1Char('.'))
+            continue;
+        const qint64 arc = oidArc(text + start, i - start);
+        start = i + 1;
+        if (arcs == 0)
+            first = arc;
+        else if (arcs == 1)
+            appendBase128(out, quint32(40 * first + arc));
+        else
+            appendBase128(out, quint32(arc));
+        ++arcs;
+    }
+    if (arcs < 2)
+        appendBase128(out, quint32(40 * first));
 }
 
 QByteArray BerCodec::Encode_Real(double value)
@@ -336,44 +375,55 @@ QByteArray BerCodec::Encode_Trap_Pdu(const QByteArray &content)
     return element(TagTrapPdu, content);
 }
 
-int BerCodec::Decode_Integer(const QByteArray &buffer, QByteArray &rest, qint32 &value)
+// ---- Reading in place ----
+
+int BerCodec::Read_Integer(Span &in, qint32 &value)
 {
     Header h;
-    const int code = openElement(buffer, TagInteger, NotInteger, h);
+    const int code = openElement(in, TagInteger, NotInteger, h);
     if (code != Ok)
         return code;
     if (h.contentSize > 4)
         return BadLength;
+    const uchar *c = contentOf(in, h);
     quint32 v = 0;
-    if (h.contentSize > 0 && (quint8(buffer.at(h.headerSize)) & 0x80))
+    if (h.contentSize > 0 && (c[0] & 0x80))
         v = 0xFFFFFFFFu;
     for (int i = 0; i < h.contentSize; ++i)
-        v = (v << 8) | quint8(buffer.at(h.headerSize + i));
+        v = (v << 8) | c[i];
     value = qint32(v);
-    rest = buffer.mid(h.end());
+    skip(in, h);
     return Ok;
 }
 
-int BerCodec::Decode_Octet_String(const QByteArray &buffer, QByteArray &rest, QString &text)
+int BerCodec::Read_Octet_String(Span &in, QString &text)
 {
     Header h;
-    const int code = openElement(buffer, TagOctetString, NotOctetString, h);
+    const int code = openElement(in, TagOctetString, NotOctetString, h);
     if (code != Ok)
         return code;
-    text = LegacyText::decode(buffer.mid(h.headerSize, h.contentSize));
-    rest = buffer.mid(h.end());
+    text = LegacyText::decode(QByteArray::fromRawData(
+        reinterpret_cast<const char *>(contentOf(in, h)), h.contentSize));
+    skip(in, h);
     return Ok;
 }
 
-int BerCodec::Decode_Oid(const QByteArray &buffer, QByteArray &rest, QString &oid)
+int BerCodec::Read_Oid(Span &in, QString &oid)
 {
     Header h;
-    const int code = openElement(buffer, TagOid, NotOid, h);
+    const int code = openElement(in, TagOid, NotOid, h);
     if (code != Ok)
         return code;
-    // Up to 11 characters per arc ("." and ten digits), converted to a QString once.
-    QVarLengthArray<char, 128> text;
-    const auto appendNumber = [&text](quint64 number) {
+    const uchar *c = contentOf(in, h);
+    // Every sub-identifier ends in an octet of its own and is written as at most ten digits and
+    // a dot; the first one as two numbers: room for all of them is taken once.
+    QVarLengthArray<char, 256> text(11 * h.contentSize + 2);
+    char *out = text.data();
+    const auto appendNumber = [&out](quint64 number) {
+        if (number < 10) { // most arcs
+            *out++ = char('0' + number);
+            return;
+        }
         char digits[20];
         int n = 0;
         do {
@@ -381,13 +431,13 @@ int BerCodec::Decode_Oid(const QByteArray &buffer, QByteArray &rest, QString &oi
             number /= 10;
         } while (number != 0);
         while (n > 0)
-            text.append(digits[--n]);
+            *out++ = digits[--n];
     };
     quint64 value = 0;
     bool first = true;
     bool pending = false;
     for (int i = 0; i < h.contentSize; ++i) {
-        const quint8 octet = quint8(buffer.at(h.headerSize + i));
+        const quint8 octet = c[i];
         value = (value << 7) | (octet & 0x7F);
         pending = true;
         if (value > 0xFFFFFFFFu)
@@ -396,11 +446,11 @@ int BerCodec::Decode_Oid(const QByteArray &buffer, QByteArray &rest, QString &oi
             continue;
         if (first) {
             appendNumber(value < 80 ? value / 40 : 2);
-            text.append('.');
+            *out++ = '.';
             appendNumber(value < 80 ? value % 40 : value - 80);
             first = false;
         } else {
-            text.append('.');
+            *out++ = '.';
             appendNumber(value);
         }
         value = 0;
@@ -408,22 +458,22 @@ int BerCodec::Decode_Oid(const QByteArray &buffer, QByteArray &rest, QString &oi
     }
     if (pending)
         return BadLength; // the last sub-identifier never ended
-    oid += QLatin1String(text.constData(), text.size());
-    rest = buffer.mid(h.end());
+    oid += QLatin1String(text.constData(), int(out - text.constData()));
+    skip(in, h);
     return Ok;
 }
 
-int BerCodec::Decode_Real(const QByteArray &buffer, QByteArray &rest, double &value)
+int BerCodec::Read_Real(Span &in, double &value)
 {
-    if (buffer.isEmpty())
+    if (in.size == 0)
         return NotReal;
-    const quint8 tag = quint8(buffer.at(0));
+    const quint8 tag = in.data[0];
     if (tag != TagReal && tag != TagOpaque)
         return NotReal;
     Header h;
-    if (!readHeader(buffer, h))
+    if (!readHeader(in, h))
         return BadLength;
-    const uchar *content = reinterpret_cast<const uchar *>(buffer.constData()) + h.headerSize;
+    const uchar *content = contentOf(in, h);
     const int size = h.contentSize;
     double v = 0;
 
@@ -470,22 +520,140 @@ int BerCodec::Decode_Real(const QByteArray &buffer, QByteArray &rest, double &va
         }
     }
     value = v;
-    rest = buffer.mid(h.end());
+    skip(in, h);
     return Ok;
+}
+
+int BerCodec::Read_Ip_Address(Span &in, quint32 &address)
+{
+    if (in.size == 0 || in.data[0] != TagIpAddress)
+        return NotSequence;
+    if (in.size < 2 || in.data[1] != 4 || in.size < 6)
+        return BadLength;
+    quint32 v = 0;
+    for (int i = 2; i < 6; ++i)
+        v = (v << 8) | in.data[i];
+    address = v;
+    in.data += 6;
+    in.size -= 6;
+    return Ok;
+}
+
+int BerCodec::Read_Unsigned(Span &in, quint8 tag, quint64 &value)
+{
+    Header h;
+    const int code = openElement(in, tag, NotInteger, h);
+    if (code != Ok)
+        return code;
+    if (h.contentSize > maxUnsignedOctets(tag))
+        return BadLength;
+    const uchar *c = contentOf(in, h);
+    quint64 v = 0;
+    for (int i = 0; i < h.contentSize; ++i)
+        v = (v << 8) | c[i];
+    value = v;
+    skip(in, h);
+    return Ok;
+}
+
+int BerCodec::Read_Opaque(Span &in, QByteArray &octets)
+{
+    Header h;
+    const int code = openElement(in, TagOpaque, NotOctetString, h);
+    if (code != Ok)
+        return code;
+    octets = QByteArray(reinterpret_cast<const char *>(contentOf(in, h)), h.contentSize);
+    skip(in, h);
+    return Ok;
+}
+
+int BerCodec::Read_Constructed(Span &in, quint8 tag, int wrongTagCode, int lengthCode,
+                               Span &content)
+{
+    if (in.size == 0 || in.data[0] != tag)
+        return wrongTagCode;
+    Header h;
+    if (!readHeader(in, h) || h.end() != in.size)
+        return lengthCode;
+    const Span inner(contentOf(in, h), h.contentSize);
+    skip(in, h);
+    content = inner; // may be `in` itself
+    return Ok;
+}
+
+int BerCodec::Read_Element(Span &in, Span &element)
+{
+    Header h;
+    if (!readHeader(in, h))
+        return BadLength;
+    const Span whole(in.data, h.end());
+    skip(in, h);
+    element = whole; // may be `in` itself
+    return Ok;
+}
+
+// ---- The QByteArray forms ----
+
+namespace {
+
+// Runs an in-place reader over `buffer` and hands back what follows the element in `rest`.
+template <typename Reader>
+int readFrom(const QByteArray &buffer, QByteArray &rest, Reader read)
+{
+    Span in(buffer);
+    const int code = read(in);
+    if (code == BerCodec::Ok)
+        rest = buffer.mid(buffer.size() - in.size);
+    return code;
+}
+
+int decodeConstructed(const QByteArray &buffer, QByteArray &content, quint8 tag, int wrongTagCode,
+                      int lengthCode)
+{
+    Span in(buffer);
+    Span inner;
+    const int code = BerCodec::Read_Constructed(in, tag, wrongTagCode, lengthCode, inner);
+    if (code == BerCodec::Ok)
+        content = buffer.mid(int(inner.data - reinterpret_cast<const uchar *>(buffer.constData())),
+                             inner.size);
+    return code;
+}
+
+int decodeUnsigned32(const QByteArray &buffer, QByteArray &rest, quint32 &value, quint8 tag)
+{
+    quint64 v = 0;
+    const int code =
+        readFrom(buffer, rest, [&](Span &in) { return BerCodec::Read_Unsigned(in, tag, v); });
+    if (code == BerCodec::Ok)
+        value = quint32(v);
+    return code;
+}
+
+} // namespace
+
+int BerCodec::Decode_Integer(const QByteArray &buffer, QByteArray &rest, qint32 &value)
+{
+    return readFrom(buffer, rest, [&](Span &in) { return Read_Integer(in, value); });
+}
+
+int BerCodec::Decode_Octet_String(const QByteArray &buffer, QByteArray &rest, QString &text)
+{
+    return readFrom(buffer, rest, [&](Span &in) { return Read_Octet_String(in, text); });
+}
+
+int BerCodec::Decode_Oid(const QByteArray &buffer, QByteArray &rest, QString &oid)
+{
+    return readFrom(buffer, rest, [&](Span &in) { return Read_Oid(in, oid); });
+}
+
+int BerCodec::Decode_Real(const QByteArray &buffer, QByteArray &rest, double &value)
+{
+    return readFrom(buffer, rest, [&](Span &in) { return Read_Real(in, value); });
 }
 
 int BerCodec::Decode_Ip_Address(const QByteArray &buffer, QByteArray &rest, quint32 &address)
 {
-    if (buffer.isEmpty() || quint8(buffer.at(0)) != TagIpAddress)
-        return NotSequence;
-    if (buffer.size() < 2 || quint8(buffer.at(1)) != 4 || buffer.size() < 6)
-        return BadLength;
-    quint32 v = 0;
-    for (int i = 2; i < 6; ++i)
-        v = (v << 8) | quint8(buffer.at(i));
-    address = v;
-    rest = buffer.mid(6);
-    return Ok;
+    return readFrom(buffer, rest, [&](Span &in) { return Read_Ip_Address(in, address); });
 }
 
 int BerCodec::Decode_Counter32(const QByteArray &buffer, QByteArray &rest, quint32 &value)
@@ -505,24 +673,22 @@ int BerCodec::Decode_UInteger32(const QByteArray &buffer, QByteArray &rest, quin
 
 int BerCodec::Decode_TimeTicks(const QByteArray &buffer, QByteArray &rest, quint64 &value)
 {
-    return decodeUnsigned(buffer, rest, value, TagTimeTicks, 9);
+    return readFrom(buffer, rest, [&](Span &in) { return Read_Unsigned(in, TagTimeTicks, value); });
 }
 
 int BerCodec::Decode_Counter64(const QByteArray &buffer, QByteArray &rest, quint64 &value)
 {
-    return decodeUnsigned(buffer, rest, value, TagCounter64, 9);
+    return readFrom(buffer, rest,
+                    [&](Span &in) { return Read_Unsigned(in, TagCounter64, value); });
 }
 
 int BerCodec::Decode_Opaque(const QByteArray &buffer, QByteArray &rest, QByteArray &octets)
 {
-    Header h;
-    const int code = openElement(buffer, TagOpaque, NotOctetString, h);
-    if (code != Ok)
-        return code;
-    const QByteArray content = buffer.mid(h.headerSize, h.contentSize);
-    rest = buffer.mid(h.end());
-    octets = content;
-    return Ok;
+    QByteArray content;
+    const int code = readFrom(buffer, rest, [&](Span &in) { return Read_Opaque(in, content); });
+    if (code == Ok)
+        octets = content;
+    return code;
 }
 
 int BerCodec::Decode_Sequence(const QByteArray &buffer, QByteArray &content)
@@ -542,11 +708,13 @@ int BerCodec::Decode_Trap_Pdu(const QByteArray &buffer, QByteArray &content)
 
 int BerCodec::Split_Element(const QByteArray &buffer, QByteArray &element, QByteArray &rest)
 {
-    Header h;
-    if (!readHeader(buffer, h))
-        return BadLength;
-    const QByteArray first = buffer.left(h.end());
-    rest = buffer.mid(h.end());
-    element = first;
+    Span in(buffer);
+    Span first;
+    const int code = Read_Element(in, first);
+    if (code != Ok)
+        return code;
+    const QByteArray head = buffer.left(first.size);
+    rest = buffer.mid(first.size);
+    element = head;
     return Ok;
 }

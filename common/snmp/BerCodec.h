@@ -59,6 +59,8 @@ public:
     static QByteArray Encode_Integer(qint32 value);
     // Text goes out in Windows-1251, the same code page that Decode_Octet_String reads.
     static QByteArray Encode_Octet_String(const QString &text);
+    // The octets as they are, zeros included (a MAC address may begin with 00).
+    static QByteArray Encode_Octets(const QByteArray &octets);
     static QByteArray Encode_Null();
     static QByteArray Encode_Oid(const QString &oid);
     static QByteArray Encode_Real(double value);
@@ -99,4 +101,43 @@ public:
 
     // Cuts the first element, whatever its identifier, off `buffer`. `rest` may be `buffer`.
     static int Split_Element(const QByteArray &buffer, QByteArray &element, QByteArray &rest);
+
+    // Reading in place, for the parsers of whole messages: a window on octets that the caller
+    // keeps alive. Each reader takes the element at the front of `in` and, on success, moves
+    // `in` past it; on any other result nothing is stored and `in` is untouched. The result
+    // codes are those of the Decode_ forms above.
+    struct Span
+    {
+        const uchar *data = nullptr;
+        int size = 0;
+        Span() = default;
+        Span(const uchar *d, int n) : data(d), size(n) {}
+        explicit Span(const QByteArray &bytes)
+            : data(reinterpret_cast<const uchar *>(bytes.constData())), size(bytes.size())
+        {
+        }
+        bool isEmpty() const { return size == 0; }
+    };
+    static int Read_Integer(Span &in, qint32 &value);
+    static int Read_Octet_String(Span &in, QString &text);
+    static int Read_Oid(Span &in, QString &oid);
+    static int Read_Real(Span &in, double &value);
+    static int Read_Ip_Address(Span &in, quint32 &address);
+    static int Read_Unsigned(Span &in, quint8 tag, quint64 &value);
+    static int Read_Opaque(Span &in, QByteArray &octets);
+    // A constructed element of identifier `tag` that must fill `in` exactly; `content` receives
+    // its content. Wrong identifier: `wrongTagCode`; bad or short length: `lengthCode`.
+    static int Read_Constructed(Span &in, quint8 tag, int wrongTagCode, int lengthCode,
+                                Span &content);
+    static int Read_Element(Span &in, Span &element);
+
+    // Pieces for writers that lay a whole message out in one buffer.
+    // Octets of an identifier and a definite length of `length`.
+    static int Header_Size(int length);
+    // Writes them at `out` and returns the position after them.
+    static char *Write_Header(char *out, quint8 tag, int length);
+    // The content octets of an INTEGER (two's complement, fewest octets); returns their count.
+    static int Integer_Content(qint32 value, char out[4]);
+    // Appends the content octets of an OBJECT IDENTIFIER given as dotted text.
+    static void Append_Oid_Content(QByteArray &out, const QString &oid);
 };

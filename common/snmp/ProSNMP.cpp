@@ -5,6 +5,10 @@
 #include "proto/StationPrototype.h"
 #include "snmp/BerCodec.h"
 
+#include <QVarLengthArray>
+
+#include <cstring>
+
 namespace {
 
 QByteArray bigEndian(quint64 value, int octets)
@@ -22,6 +26,14 @@ quint64 unsignedFromOctets(const QByteArray &octets)
     for (char c : octets)
         value = (value << 8) | quint8(c);
     return value;
+}
+
+// Messages are parsed by the thousand: a map that holds nothing is left as it is.
+template <typename Map>
+void clearUsed(Map &map)
+{
+    if (!map.isEmpty())
+        map.clear();
 }
 
 QString textUpToZero(const QByteArray &utf8)
@@ -68,37 +80,37 @@ void ProSNMP::Clear_Values()
     m_oids.clear();
     m_errorStatus = 0;
     m_errorIndex = 0;
-    m_t1.clear();
-    m_t2.clear();
-    m_t3.clear();
-    m_t4.clear();
-    m_t5.clear();
-    m_t6.clear();
-    m_t7.clear();
-    m_t8.clear();
-    m_t9.clear();
-    m_t10.clear();
-    m_t11.clear();
-    m_t12.clear();
-    m_t13.clear();
-    m_t14.clear();
-    m_t15.clear();
-    m_t17.clear();
-    m_t18.clear();
-    m_t19.clear();
-    m_t20.clear();
-    m_t21.clear();
-    m_t33.clear();
-    m_t34.clear();
-    m_t35.clear();
-    m_t36.clear();
-    m_t37.clear();
-    m_t38.clear();
-    m_t48.clear();
-    m_t49.clear();
-    m_t50.clear();
-    m_t51.clear();
-    m_t66.clear();
+    clearUsed(m_t1);
+    clearUsed(m_t2);
+    clearUsed(m_t3);
+    clearUsed(m_t4);
+    clearUsed(m_t5);
+    clearUsed(m_t6);
+    clearUsed(m_t7);
+    clearUsed(m_t8);
+    clearUsed(m_t9);
+    clearUsed(m_t10);
+    clearUsed(m_t11);
+    clearUsed(m_t12);
+    clearUsed(m_t13);
+    clearUsed(m_t14);
+    clearUsed(m_t15);
+    clearUsed(m_t17);
+    clearUsed(m_t18);
+    clearUsed(m_t19);
+    clearUsed(m_t20);
+    clearUsed(m_t21);
+    clearUsed(m_t33);
+    clearUsed(m_t34);
+    clearUsed(m_t35);
+    clearUsed(m_t36);
+    clearUsed(m_t37);
+    clearUsed(m_t38);
+    clearUsed(m_t48);
+    clearUsed(m_t49);
+    clearUsed(m_t50);
+    clearUsed(m_t51);
+    clearUsed(m_t66);
 }
 
 void ProSNMP::Clear_All()
@@ -199,14 +211,55 @@ QByteArray ProSNMP::Build_Get_Request(const QString &oid, const QString &communi
 QByteArray ProSNMP::Build_Get_Request_List(const QStringList &oids, const QString &community,
                                            qint32 requestId, quint8 version)
 {
-    QByteArray bindings;
+    using B = BerCodec;
+    // The message is laid out in one buffer: the lengths first, from the inside out.
     const int n = qMin(oids.size(), MaxRequestOids);
-    for (int i = 0; i < n; ++i)
-        bindings +=
-            BerCodec::Encode_Sequence(BerCodec::Encode_Oid(oids.at(i)) + BerCodec::Encode_Null());
-    return message(version, community,
-                   BerCodec::Encode_Get_Request_Pdu(requestHeader(requestId) +
-                                                    BerCodec::Encode_Sequence(bindings)));
+    QByteArray names;
+    QVarLengthArray<int, 8> nameEnds;
+    int listLength = 0;
+    for (int i = 0; i < n; ++i) {
+        const int before = names.size();
+        B::Append_Oid_Content(names, oids.at(i));
+        nameEnds.append(names.size());
+        const int nameLength = names.size() - before;
+        const int bindingLength = B::Header_Size(nameLength) + nameLength + 2;
+        listLength += B::Header_Size(bindingLength) + bindingLength;
+    }
+    const QByteArray communityOctets = LegacyText::encode(community);
+    char idOctets[4];
+    const int idLength = B::Integer_Content(requestId, idOctets);
+    char versionOctets[4];
+    const int versionLength = B::Integer_Content(version, versionOctets);
+    const int pduLength = 2 + idLength + 3 + 3 + B::Header_Size(listLength) + listLength;
+    const int messageLength = 2 + versionLength + B::Header_Size(communityOctets.size()) +
+                              communityOctets.size() + B::Header_Size(pduLength) + pduLength;
+
+    QByteArray out(B::Header_Size(messageLength) + messageLength, Qt::Uninitialized);
+    char *at = B::Write_Header(out.data(), B::TagSequence, messageLength);
+    const auto put = [&at](const char *octets, int count) {
+        std::memcpy(at, octets, size_t(count));
+        at += count;
+    };
+    at = B::Write_Header(at, B::TagInteger, versionLength);
+    put(versionOctets, versionLength);
+    at = B::Write_Header(at, B::TagOctetString, communityOctets.size());
+    put(communityOctets.constData(), communityOctets.size());
+    at = B::Write_Header(at, B::TagGetRequestPdu, pduLength);
+    at = B::Write_Header(at, B::TagInteger, idLength);
+    put(idOctets, idLength);
+    put("\x02\x01\x00\x02\x01\x00", 6); // error-status and error-index 0
+    at = B::Write_Header(at, B::TagSequence, listLength);
+    int nameStart = 0;
+    for (int i = 0; i < n; ++i) {
+        const int nameLength = nameEnds.at(i) - nameStart;
+        at = B::Write_Header(at, B::TagSequence, B::Header_Size(nameLength) + nameLength + 2);
+        at = B::Write_Header(at, B::TagOid, nameLength);
+        put(names.constData() + nameStart, nameLength);
+        put("\x05\x00", 2);
+        nameStart = nameEnds.at(i);
+    }
+    Q_ASSERT(at == out.constData() + out.size());
+    return out;
 }
 
 QByteArray ProSNMP::Build_Set_Request(const QString &community, qint32 requestId,
@@ -232,11 +285,9 @@ QByteArray ProSNMP::encodeValue(int i) const
     const auto opaque = [](const QByteArray &v) { return B::Encode_Opaque(v); };
     const auto ip = [](quint32 v) { return B::Encode_Ip_Address(v); };
     const auto oid = [](const QString &v) { return B::Encode_Oid(v); };
-    // Octets kept as octets go out as the text they read as, up to the first zero octet.
-    const auto octets = [](const QByteArray &v) {
-        const int zero = v.indexOf('\0');
-        return B::Encode_Octet_String(LegacyText::decode(zero < 0 ? v : v.left(zero)));
-    };
+    // Octets kept as octets go out whole: cut at the first zero octet, as a text would be, a MAC
+    // address beginning with 00 went out empty and one with a 00 inside went out short.
+    const auto octets = [](const QByteArray &v) { return B::Encode_Octets(v); };
     const auto int64 = [](qint64 v) { return B::Encode_Integer(qint32(quint32(quint64(v)))); };
 
     QByteArray out;
@@ -289,62 +340,53 @@ enum { UnknownIdentifier = -1 };
 // Decodes the value that follows a binding's name. NULL (or nothing at all, which the caller
 // tells apart) decodes to nothing; an identifier outside the SNMP types gives UnknownIdentifier.
 // An Opaque is read as a float when `opaqueFloat` is set, else as its content octets.
-int decodeBindingValue(const QByteArray &bytes, bool opaqueFloat, BindingValue &v)
+int decodeBindingValue(BerCodec::Span bytes, bool opaqueFloat, BindingValue &v)
 {
     using B = BerCodec;
-    QByteArray rest;
-    quint32 u32 = 0;
-    int code = B::Ok;
-    v.tag = bytes.isEmpty() ? quint8(B::TagNull) : quint8(bytes.at(0));
+    v.tag = bytes.isEmpty() ? quint8(B::TagNull) : bytes.data[0];
     switch (v.tag) {
     case B::TagNull:
         return B::Ok;
     case B::TagInteger:
-        return B::Decode_Integer(bytes, rest, v.integer);
+        return B::Read_Integer(bytes, v.integer);
     case B::TagOctetString:
-        return B::Decode_Octet_String(bytes, rest, v.text);
+        return B::Read_Octet_String(bytes, v.text);
     case B::TagOid:
-        return B::Decode_Oid(bytes, rest, v.text);
+        return B::Read_Oid(bytes, v.text);
     case B::TagReal:
-        return B::Decode_Real(bytes, rest, v.real);
+        return B::Read_Real(bytes, v.real);
     case B::TagOpaque:
-        return opaqueFloat ? B::Decode_Real(bytes, rest, v.real)
-                           : B::Decode_Opaque(bytes, rest, v.octets);
-    case B::TagIpAddress:
-        code = B::Decode_Ip_Address(bytes, rest, u32);
-        break;
+        return opaqueFloat ? B::Read_Real(bytes, v.real) : B::Read_Opaque(bytes, v.octets);
+    case B::TagIpAddress: {
+        quint32 address = 0;
+        const int code = B::Read_Ip_Address(bytes, address);
+        v.number = address;
+        return code;
+    }
     case B::TagCounter32:
-        code = B::Decode_Counter32(bytes, rest, u32);
-        break;
     case B::TagGauge32:
-        code = B::Decode_Gauge32(bytes, rest, u32);
-        break;
     case B::TagUInteger32:
-        code = B::Decode_UInteger32(bytes, rest, u32);
-        break;
     case B::TagTimeTicks:
-        return B::Decode_TimeTicks(bytes, rest, v.number);
     case B::TagCounter64:
-        return B::Decode_Counter64(bytes, rest, v.number);
+        return B::Read_Unsigned(bytes, v.tag, v.number);
     default:
         return UnknownIdentifier;
     }
-    v.number = u32;
-    return code;
 }
 
 } // namespace
 
-int ProSNMP::nextBinding(QByteArray &list, QString &oid, QByteArray &value)
+int ProSNMP::nextBinding(BerCodec::Span &list, QString &oid, BerCodec::Span &value)
 {
-    QByteArray binding;
-    int code = BerCodec::Split_Element(list, binding, list);
-    if (code == BerCodec::Ok)
-        code = BerCodec::Decode_Sequence(binding, binding);
+    using B = BerCodec;
+    B::Span binding;
+    int code = B::Read_Element(list, binding);
+    if (code == B::Ok)
+        code = B::Read_Constructed(binding, B::TagSequence, B::NotSequence, B::BadLength, binding);
     oid.clear();
-    if (code == BerCodec::Ok)
-        code = BerCodec::Decode_Oid(binding, binding, oid);
-    if (code == BerCodec::Ok)
+    if (code == B::Ok)
+        code = B::Read_Oid(binding, oid);
+    if (code == B::Ok)
         value = binding;
     return code;
 }
@@ -418,10 +460,11 @@ int ProSNMP::Parse_Trap_V1(const QByteArray &datagram)
 
     // Values are filed by their identifier alone, into the base map of each syntax.
     int i = 0;
-    while (!buf.isEmpty()) {
+    B::Span list(buf);
+    while (!list.isEmpty()) {
         QString oid;
-        QByteArray bytes;
-        if ((code = nextBinding(buf, oid, bytes)) != B::Ok)
+        B::Span bytes;
+        if ((code = nextBinding(list, oid, bytes)) != B::Ok)
             return code;
         m_oids.append(oid);
         BindingValue v;
@@ -473,6 +516,21 @@ int ProSNMP::Parse_Trap_V1(const QByteArray &datagram)
     return B::Ok;
 }
 
+bool ProSNMP::Peek_Request_Id(const QByteArray &datagram, qint32 &requestId)
+{
+    using B = BerCodec;
+    B::Span in(datagram);
+    B::Span buf;
+    B::Span community;
+    qint32 version = 0;
+    return B::Read_Constructed(in, B::TagSequence, B::NotSequence, B::BadLength, buf) == B::Ok &&
+           B::Read_Integer(buf, version) == B::Ok && !buf.isEmpty() &&
+           buf.data[0] == B::TagOctetString && B::Read_Element(buf, community) == B::Ok &&
+           B::Read_Constructed(buf, B::TagGetResponsePdu, B::NotExpectedPdu, B::PduLength,
+                               buf) == B::Ok &&
+           B::Read_Integer(buf, requestId) == B::Ok;
+}
+
 // A GetResponse from a station, each value filed by the type code of the station type's
 // parameter with that OID. Stops at the first fault and returns its code; a value of the wrong
 // syntax is only marked. A positive error-status of the agent is returned as it is.
@@ -483,41 +541,46 @@ int ProSNMP::Parse_Get_Response(const QByteArray &datagram, const StationPrototy
     const qint32 count = m_count;
     Clear_Values();
     m_count = count;
-    m_wrongType.clear();
+    clearUsed(m_wrongType);
 
     using B = BerCodec;
-    QByteArray buf;
-    int code = B::Decode_Sequence(datagram, buf);
+    // Every level is read in place, within the datagram.
+    B::Span in(datagram);
+    B::Span buf;
+    int code = B::Read_Constructed(in, B::TagSequence, B::NotSequence, B::BadLength, buf);
     if (code != B::Ok)
         return code;
-    if ((code = B::Decode_Integer(buf, buf, m_version)) != B::Ok)
+    if ((code = B::Read_Integer(buf, m_version)) != B::Ok)
         return code;
     if (m_version != version)
         return VersionMismatch;
-    if ((code = B::Decode_Octet_String(buf, buf, m_community)) != B::Ok)
+    if ((code = B::Read_Octet_String(buf, m_community)) != B::Ok)
         return code;
-    if ((code = B::Decode_Get_Response_Pdu(buf, buf)) != B::Ok)
+    if ((code = B::Read_Constructed(buf, B::TagGetResponsePdu, B::NotExpectedPdu, B::PduLength,
+                                    buf)) != B::Ok)
         return code;
-    if ((code = B::Decode_Integer(buf, buf, m_requestId)) != B::Ok)
+    if ((code = B::Read_Integer(buf, m_requestId)) != B::Ok)
         return code;
-    if ((code = B::Decode_Integer(buf, buf, m_errorStatus)) != B::Ok)
+    if ((code = B::Read_Integer(buf, m_errorStatus)) != B::Ok)
         return code;
-    if ((code = B::Decode_Integer(buf, buf, m_errorIndex)) != B::Ok)
+    if ((code = B::Read_Integer(buf, m_errorIndex)) != B::Ok)
         return code;
-    if ((code = B::Decode_Sequence(buf, buf)) != B::Ok)
+    if ((code = B::Read_Constructed(buf, B::TagSequence, B::NotSequence, B::BadLength, buf)) !=
+        B::Ok)
         return code;
 
-    m_nullOids.clear();
+    clearUsed(m_nullOids);
     int i = 0;
     while (!buf.isEmpty()) {
         QString oid;
-        QByteArray bytes;
+        B::Span bytes;
         if ((code = nextBinding(buf, oid, bytes)) != B::Ok)
             return code;
         m_oids.append(oid);
-        if (!type.Has_Parameter(oid))
+        const OIDPrototipe *parameter = type.Find_Parameter(oid);
+        if (!parameter)
             return UnknownOid;
-        const quint8 t = type.Copy_Parameter(oid).Get_Type();
+        const quint8 t = parameter->Get_Type();
         if (bytes.isEmpty())
             return UnexpectedValue;
         BindingValue v;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "snmp/BerCodec.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -172,6 +174,9 @@ public:
                                              qint32 requestId, quint8 version);
     QByteArray Build_Set_Request(const QString &community, qint32 requestId, quint8 version) const;
 
+    // The request-id of a GetResponse, read without decoding the rest; false when the datagram
+    // is damaged before it (Parse_Get_Response would then fail too).
+    static bool Peek_Request_Id(const QByteArray &datagram, qint32 &requestId);
     // 0, a BerCodec or ParseResult code, or the reply's positive error-status.
     int Parse_Get_Response(const QByteArray &datagram, const StationPrototype &type,
                            quint8 version);
@@ -186,7 +191,7 @@ private:
     QByteArray bindingList() const;
     QByteArray encodeValue(int index) const;
     // Cuts the next binding off `list` and decodes its name; `value` receives what follows it.
-    int nextBinding(QByteArray &list, QString &oid, QByteArray &value);
+    int nextBinding(BerCodec::Span &list, QString &oid, BerCodec::Span &value);
 
     qint32 m_version = 0;
     QString m_community;

@@ -2,6 +2,7 @@
 
 #include "account/UserAccount.h"
 
+#include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -49,6 +50,20 @@ QString expiryWarningText(int remaining)
 {
     return QStringLiteral("Срок действия пароля истекает через ") + QString::number(remaining) +
            QStringLiteral(" дней. Рекомендуется сменить пароль.");
+}
+
+bool confirmPasswordAge(QWidget *parent, const QDateTime &changed, int lifetime, bool warn)
+{
+    const PasswordAge age = passwordAge(changed, lifetime);
+    if (age.expired) {
+        QMessageBox::critical(parent, QStringLiteral("Ошибка доступа"),
+                              QStringLiteral("Пароль просрочен."));
+        return false;
+    }
+    if (age.warn && warn)
+        QMessageBox::information(parent, QStringLiteral("Предупреждение"),
+                                 expiryWarningText(age.remaining));
+    return true;
 }
 
 } // namespace AccountCheck

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QWidget;
 class UserAccount;
 
 // The checks of a login against the user's row of `rvsusers`.
@@ -33,5 +34,11 @@ PasswordAge passwordAge(const QDateTime &changed, int lifetime,
 
 // "Срок действия пароля истекает через <n> дней. Рекомендуется сменить пароль."
 QString expiryWarningText(int remaining);
+
+// The password age at login, told in boxes parented to `parent`: an expired password shows
+// "Ошибка доступа" / "Пароль просрочен." and gives false (the login ends); a close expiry shows
+// "Предупреждение" with expiryWarningText when `warn` is set, and gives true.
+bool confirmPasswordAge(QWidget *parent, const QDateTime &changed, int lifetime,
+                        bool warn = true);
 
 } // namespace AccountCheck

@@ -22,6 +22,10 @@ struct StartupOptions
     // login came from the command line).
     bool expiryWarning = true;
 
+    // Open the working connection once more after the user's checks, "root" included (a
+    // failure is the refused login of the first open).
+    bool reopenAfterUserCheck = false;
+
     // A packet size the server would not take: the warning's title, and whether the failure
     // is logged too.
     QString packetFailureTitle = QStringLiteral("Настройка соединения");

@@ -6,6 +6,7 @@
 #include "startup/LoginDialog.h"
 #include "startup/PacketLimit.h"
 #include "startup/ServerProbe.h"
+#include "startup/StartupEvents.h"
 #include "startup/StationTypeCache.h"
 #include "startup/UpdateCheck.h"
 #include "startup/WorkConnection.h"
@@ -13,14 +14,7 @@
 #include <QMessageBox>
 
 namespace {
-// Event numbers of the start-up.
-constexpr uint ProgramStart = 0x001;
-constexpr uint LoginAttempt = 0x003;
-constexpr uint NetworkFailure = 0x004;
-// Values of LoginAttempt.
-constexpr quint64 EmptyLogin = 1;
-constexpr quint64 AccessDenied = 2;
-constexpr quint64 AccessAllowed = 3;
+using namespace StartupEvents;
 
 const QString serverErrorPrefix = QStringLiteral("Ошибка соединения с сервером. ");
 } // namespace
@@ -65,7 +59,8 @@ StartupSequence::Outcome StartupSequence::run()
                                              m_options.databaseName, m_options.group);
     m_logger->Write_Event(0, QStringLiteral(" "), ProgramStart, 0, QString());
 
-    if (!logIn() || !checkUser() || !ensurePacketLimit())
+    if (!logIn() || !checkUser() || (m_options.reopenAfterUserCheck && !reopen()) ||
+        !ensurePacketLimit())
         return Closed;
 
     if (m_options.cacheStationTypes) {
@@ -158,17 +153,8 @@ bool StartupSequence::checkUser()
     const auto lifetime = SettingsWords::readRaw(m_options.group, QLatin1String(MainPWord::name));
     const int days =
         lifetime ? MainPWord::decode(*lifetime).passwordLifetime : MainPWord().passwordLifetime;
-    const AccountCheck::PasswordAge age =
-        AccountCheck::passwordAge(m_user.Get_Date_Change_Password(), days);
-    if (age.expired) {
-        QMessageBox::critical(m_window, QStringLiteral("Ошибка доступа"),
-                              QStringLiteral("Пароль просрочен."));
-        return false;
-    }
-    if (age.warn && m_options.expiryWarning)
-        QMessageBox::information(m_window, QStringLiteral("Предупреждение"),
-                                 AccountCheck::expiryWarningText(age.remaining));
-    return true;
+    return AccountCheck::confirmPasswordAge(m_window, m_user.Get_Date_Change_Password(), days,
+                                            m_options.expiryWarning);
 }
 
 bool StartupSequence::ensurePacketLimit()
@@ -189,12 +175,15 @@ bool StartupSequence::ensurePacketLimit()
         break;
     }
     // A session takes the limit when it connects.
-    if (!m_connection->reconnect(WorkConnection::Quiet)) {
-        log(1, LoginAttempt, AccessDenied);
-        QMessageBox::critical(m_window, QStringLiteral("Регистрация"),
-                              QStringLiteral("Ошибка соединения: ") +
-                                  m_connection->lastErrorText());
-        return false;
-    }
-    return true;
+    return reopen();
+}
+
+bool StartupSequence::reopen()
+{
+    if (m_connection->reconnect(WorkConnection::Quiet))
+        return true;
+    log(1, LoginAttempt, AccessDenied);
+    QMessageBox::critical(m_window, QStringLiteral("Регистрация"),
+                          QStringLiteral("Ошибка соединения: ") + m_connection->lastErrorText());
+    return false;
 }

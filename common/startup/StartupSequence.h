@@ -65,6 +65,7 @@ private:
     bool logIn();
     bool checkUser();
     bool ensurePacketLimit();
+    bool reopen();
     void log(uint typeObj, uint event, quint64 value, const QString &text = QString());
 
     QWidget *m_window;

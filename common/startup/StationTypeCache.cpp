@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QMap>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -15,7 +14,6 @@ namespace StationTypeCache {
 
 namespace {
 const QString marker = QStringLiteral("B_P_");
-constexpr int pieceSize = 1024;
 
 QString cachePath(const QString &location, const QString &name)
 {
@@ -27,21 +25,6 @@ bool isCacheName(const QString &name)
 {
     return name.contains(marker) && !name.contains(QLatin1Char('/')) &&
            !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
-WriteResult writeFile(const QString &path, const QByteArray &data)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return OpenFailed;
-    for (int at = 0; at < data.size(); at += pieceSize) {
-        const QByteArray piece = data.mid(at, pieceSize);
-        if (file.write(piece) != piece.size() || !file.flush()) {
-            file.cancelWriting();
-            return WriteFailed;
-        }
-    }
-    return file.commit() ? Written : WriteFailed;
 }
 
 Refresh refresh(WorkConnection &connection, const QString &location, const QString &group)
@@ -82,7 +65,7 @@ Refresh refresh(WorkConnection &connection, const QString &location, const QStri
         blob.addBindValue(it.key());
         if (!blob.exec() || !blob.next())
             continue;
-        const WriteResult written = writeFile(path, blob.value(0).toByteArray());
+        const WriteResult written = AtomicFile::write(path, blob.value(0).toByteArray());
         if (written != Written) {
             outcome.result = written;
             outcome.fileName = path;

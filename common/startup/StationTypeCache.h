@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
 #include "proto/StationPrototype.h"
 
 #include <QByteArray>
@@ -13,7 +14,11 @@ class WorkConnection;
 // group records the version (`vers`) the file was written from.
 namespace StationTypeCache {
 
-enum WriteResult { Written, OpenFailed, WriteFailed };
+// How writing a file ended: the suite's atomic writer's results.
+using WriteResult = AtomicFile::Result;
+using AtomicFile::OpenFailed;
+using AtomicFile::WriteFailed;
+using AtomicFile::Written;
 
 struct Refresh
 {
@@ -29,10 +34,6 @@ struct Refresh
 // True for a row name the cache takes: it contains "B_P_" and names a plain file (no folder
 // part), since it becomes both a file name and a registry value name.
 bool isCacheName(const QString &name);
-
-// Writes `data` to `path` as a whole or not at all: the old content stays until the new one is
-// complete on disk.
-WriteResult writeFile(const QString &path, const QByteArray &data);
 
 // Brings the files of `location` up to date with `programms`, in ascending order of the names.
 // A file that exists and whose recorded version equals `vers` is left alone; the others are

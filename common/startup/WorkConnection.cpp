@@ -9,7 +9,8 @@
 #include <QSqlQuery>
 #include <QTimer>
 
-WorkConnection::WorkConnection(QWidget *window, QObject *parent) : QObject(parent), m_window(window)
+WorkConnection::WorkConnection(QWidget *window, QObject *parent)
+    : QObject(parent), m_box(window, Qt::NonModal)
 {
     // Once the program ends, waiting for the server any longer helps nobody.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
@@ -18,8 +19,6 @@ WorkConnection::WorkConnection(QWidget *window, QObject *parent) : QObject(paren
 WorkConnection::~WorkConnection()
 {
     m_query.reset();
-    if (m_box)
-        delete m_box.data();
 }
 
 void WorkConnection::configure(const QString &host, const QString &database, const QString &account,
@@ -87,13 +86,7 @@ bool WorkConnection::reconnect(Report report)
 void WorkConnection::reportFailure(const QString &errorText)
 {
     const QString text = QStringLiteral("Ошибка соединения с сервером. ") + errorText;
-    if (m_box) {
-        m_box->setText(text);
-        return;
-    }
-    m_box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Настройка соединения"), text,
-                            QMessageBox::Ok, m_window);
-    m_box->setAttribute(Qt::WA_DeleteOnClose);
-    m_box->setWindowModality(Qt::NonModal);
-    m_box->show();
+    if (!m_box.show(QMessageBox::Warning, QStringLiteral("Настройка соединения"), text) &&
+        m_box.isOpen())
+        m_box.box()->setText(text);
 }

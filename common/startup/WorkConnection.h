@@ -1,12 +1,12 @@
 #pragma once
 
+#include "widgets/OneBox.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
-class QMessageBox;
 class QSqlQuery;
 class QWidget;
 
@@ -60,7 +60,7 @@ public:
     void setAttempts(int attempts, int intervalMs = RetryIntervalMs);
 
     // The report of the last failure, while it is shown.
-    QMessageBox *failureBox() const { return m_box; }
+    QMessageBox *failureBox() const { return m_box.box(); }
 
     // Reports a failure of the connection in the server's words: a statement that failed on it,
     // or the last attempt to open it. Shown in the box described above, or written into the one
@@ -70,7 +70,6 @@ public:
 private:
     bool attempt();
 
-    QWidget *m_window;
     bool m_configured = false;
     bool m_busy = false;
     bool m_quitting = false;
@@ -78,5 +77,6 @@ private:
     int m_intervalMs = RetryIntervalMs;
     QString m_errorText;
     std::unique_ptr<QSqlQuery> m_query;
-    QPointer<QMessageBox> m_box;
+    // Not modal: the operator may go on working while the server is away.
+    OneBox m_box;
 };

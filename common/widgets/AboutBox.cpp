@@ -1,5 +1,7 @@
 #include "widgets/AboutBox.h"
 
+#include "platform/Registry.h"
+
 #include <QMessageBox>
 
 QString AboutBox::text(const QStringList &lines, const QString &build, const QString &version)
@@ -25,4 +27,13 @@ void AboutBox::show(QWidget *parent, const QStringList &lines, const QString &bu
                     const QString &version)
 {
     QMessageBox::about(parent, QStringLiteral(" "), text(lines, build, version));
+}
+
+QString AboutBox::buildText(const QString &group, const QString &server)
+{
+    const QString build = Registry::value(group, QStringLiteral("Build"));
+    if (build.isNull())
+        return QStringLiteral("-");
+    return (server == QLatin1String("localhost") ? QStringLiteral("S ") : QStringLiteral("C ")) +
+           build;
 }

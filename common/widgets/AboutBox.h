@@ -18,4 +18,8 @@ QStringList titledLines(const QString &title, const QString &description);
 
 void show(QWidget *parent, const QStringList &lines, const QString &build, const QString &version);
 
+// The build text of an installation: "S " (the server machine, whose server address is
+// "localhost") or "C " followed by the group's `Build`, or "-" when the group holds no `Build`.
+QString buildText(const QString &group, const QString &server);
+
 } // namespace AboutBox

@@ -13,14 +13,23 @@ class QWidget;
 class OneBox
 {
 public:
-    explicit OneBox(QWidget *parent = nullptr) : m_parent(parent) {}
+    // `modality` is how much of the program the open box keeps from the operator; no modality
+    // makes the box wait (there is no nested event loop).
+    explicit OneBox(QWidget *parent = nullptr, Qt::WindowModality modality = Qt::WindowModal)
+        : m_parent(parent), m_modality(modality)
+    {
+    }
     OneBox(const OneBox &) = delete;
     OneBox &operator=(const OneBox &) = delete;
     ~OneBox();
 
-    // Opens the box window-modal (without a nested event loop) unless one is open; then only
-    // counts. True when this call opened the box.
+    // Opens the box over the owner's window unless one is open; then only counts. True when
+    // this call opened the box. A program without windows has nowhere to show a box: the text
+    // goes to the program's warnings instead.
     bool show(QMessageBox::Icon icon, const QString &title, const QString &text);
+    // The same over another window (none: a box of its own on the screen).
+    bool showOver(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                  const QString &text);
 
     bool isOpen() const;
     // Failures since the open box appeared that it did not show on their own (0 when none open).
@@ -29,6 +38,7 @@ public:
 
 private:
     QPointer<QWidget> m_parent;
+    Qt::WindowModality m_modality;
     QPointer<QMessageBox> m_box;
     int m_unshown = 0;
 };

@@ -1,6 +1,11 @@
 #include "ConsoleDevice.h"
 
+#include "ConsoleSimulator.h"
+
 #include <QCryptographicHash>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTimer>
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
 #include <QUdpSocket>
@@ -11,7 +16,63 @@
 #include <termios.h>
 #include <unistd.h>
 
-ConsoleDevice::ConsoleDevice(QObject *parent) : QObject(parent), image(kImageSize, '\0') {}
+ConsoleDevice::ConsoleDevice(QObject *parent) : QObject(parent), image(kImageSize, '\0')
+{
+    for (int u = 0; u < 12; ++u)
+        for (int i = 0; i < 16; ++i)
+            users[u].salt += char(u * 17 + i * 3 + 1);
+}
+
+QByteArray ConsoleDevice::deriveKey(const QByteArray &codes, const QByteArray &salt)
+{
+    QByteArray b = codes.left(32).leftJustified(32, '\0') + salt;
+    for (int round = 0; round < 40000; ++round)
+        b.replace(0, 32, QCryptographicHash::hash(b, QCryptographicHash::Sha256));
+    return b.left(32);
+}
+
+QByteArray ConsoleDevice::hmacSha256(const QByteArray &key, const QByteArray &message)
+{
+    QByteArray k = key.size() > 64 ? QCryptographicHash::hash(key, QCryptographicHash::Sha256)
+                                   : key;
+    k = k.leftJustified(64, '\0');
+    QByteArray inner(64, '\0'), outer(64, '\0');
+    for (int i = 0; i < 64; ++i) {
+        inner[i] = char(k.at(i) ^ 0x36);
+        outer[i] = char(k.at(i) ^ 0x5C);
+    }
+    return QCryptographicHash::hash(
+        outer + QCryptographicHash::hash(inner + message, QCryptographicHash::Sha256),
+        QCryptographicHash::Sha256);
+}
+
+void ConsoleDevice::setPassword(int user, const QByteArray &codes)
+{
+    users[user].key = deriveKey(codes, users[user].salt);
+}
+
+QByteArray ConsoleDevice::adminList()
+{
+    challenge.clear();
+    nonce2.clear();
+    for (int i = 0; i < 8; ++i) {
+        const quint32 a = QRandomGenerator::global()->generate();
+        const quint32 b = QRandomGenerator::global()->generate();
+        challenge += QByteArray(reinterpret_cast<const char *>(&a), 4);
+        nonce2 += QByteArray(reinterpret_cast<const char *>(&b), 4);
+    }
+    QByteArray body = challenge + nonce2 + users[0].salt;
+    for (int k = 1; k <= 11; ++k)
+        body += users[k].salt +
+                ConsoleSimulator::toCp866(users[k].name).left(16).leftJustified(16, '\0');
+    QByteArray digest = QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+    if (listAnswer == ListAnswer::WrongDigest)
+        digest[0] = char(digest.at(0) ^ 1);
+    QByteArray out = QByteArray("\xF9\x00\x00\x00", 4) + digest + body;
+    if (listAnswer == ListAnswer::Short)
+        out.chop(1);
+    return out;
+}
 
 ConsoleDevice::~ConsoleDevice()
 {
@@ -90,19 +151,38 @@ void ConsoleDevice::closeSerial()
     m_slave = -1;
 }
 
-bool ConsoleDevice::listenUdp(const QHostAddress &address, QString *error)
+bool ConsoleDevice::listenUdp(const QHostAddress &address, QString *error, quint16 port)
 {
-    delete m_udp;
-    m_udp = new QUdpSocket(this);
-    if (!m_udp->bind(address, kPort, QUdpSocket::DontShareAddress)) {
+    auto *socket = new QUdpSocket(this);
+    const bool bound = socket->bind(address, port, QUdpSocket::DontShareAddress);
+    if (!bound)
         *error = QStringLiteral("cannot listen on %1:%2: %3")
                      .arg(address.toString())
-                     .arg(kPort)
-                     .arg(m_udp->errorString());
-        delete m_udp;
-        m_udp = nullptr;
+                     .arg(port)
+                     .arg(socket->errorString());
+    return takeUdp(socket, bound);
+}
+
+bool ConsoleDevice::adoptUdp(qintptr descriptor, QString *error)
+{
+    auto *socket = new QUdpSocket(this);
+    const bool bound = socket->setSocketDescriptor(descriptor, QAbstractSocket::BoundState);
+    if (!bound)
+        *error = QStringLiteral("cannot take socket %1: %2")
+                     .arg(descriptor)
+                     .arg(socket->errorString());
+    return takeUdp(socket, bound);
+}
+
+bool ConsoleDevice::takeUdp(QUdpSocket *socket, bool bound)
+{
+    delete m_udp;
+    m_udp = nullptr;
+    if (!bound) {
+        delete socket;
         return false;
     }
+    m_udp = socket;
     connect(m_udp, &QUdpSocket::readyRead, this, &ConsoleDevice::readUdp);
     return true;
 }
@@ -146,12 +226,12 @@ void ConsoleDevice::frameEnded()
             payload = inner.mid(2);
         }
     }
-    m_received << Received{payload, raw};
+    m_received << Received{payload, raw, 0};
     emit payloadReceived(payload, raw);
     if (silent || (raw && answers == Framing::FramedOnly) ||
         (!raw && answers == Framing::RawOnly))
         return;
-    for (const QByteArray &out : answer(payload))
+    for (const QByteArray &out : answer(payload, false))
         sendSerial(out, raw);
 }
 
@@ -182,19 +262,133 @@ void ConsoleDevice::readUdp()
         const QByteArray data = datagram.data();
         if (!data.startsWith("PS"))
             continue;
+        if (otherDatagram && data.size() >= 3 && quint8(data.at(2)) == 0xD2) {
+            const QByteArray reply = otherDatagram(data);
+            if (!reply.isEmpty())
+                m_udp->writeDatagram(reply, datagram.senderAddress(),
+                                     quint16(datagram.senderPort()));
+            continue;
+        }
         const QByteArray payload = data.mid(2);
-        m_received << Received{payload, false};
+        m_received << Received{payload, false, quint16(datagram.senderPort())};
         emit payloadReceived(payload, false);
         if (silent)
             continue;
-        for (const QByteArray &out : answer(payload))
+        for (const QByteArray &out : answer(payload, true))
             m_udp->writeDatagram(QByteArray("PS") + out, datagram.senderAddress(),
                                  quint16(datagram.senderPort()));
     }
 }
 
-QList<QByteArray> ConsoleDevice::answer(const QByteArray &payload)
+QByteArray ConsoleDevice::serialStream(const QByteArray &nonce)
 {
+    QByteArray out;
+    QByteArray k = nonce;
+    while (out.size() < 736) {
+        k = QCryptographicHash::hash(k, QCryptographicHash::Sha256);
+        out += k;
+    }
+    return out;
+}
+
+QByteArray ConsoleDevice::networkStream(const QByteArray &n2, const QByteArray &key)
+{
+    QByteArray out;
+    QByteArray b = n2;
+    while (out.size() < 736) {
+        b = QCryptographicHash::hash(b + key, QCryptographicHash::Sha256);
+        out += b;
+    }
+    return out;
+}
+
+namespace {
+
+QByteArray xorBytes(const QByteArray &a, const QByteArray &b)
+{
+    QByteArray out = a;
+    for (int i = 0; i < out.size() && i < b.size(); ++i)
+        out[i] = char(out.at(i) ^ b.at(i));
+    return out;
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray out;
+    while (out.size() < n)
+        out += char(QRandomGenerator::global()->bounded(256));
+    return out;
+}
+
+} // namespace
+
+QList<QByteArray> ConsoleDevice::passwordAnswer(const QByteArray &payload, bool udp)
+{
+    const quint8 kind = quint8(payload.at(0));
+    const int user = payload.size() > 2 ? quint8(payload.at(2)) : 0;
+    const QByteArray key = user < 12 ? users[user].key : QByteArray();
+    const bool knownUser = key.size() == 32 && challenge.size() == 32;
+    if (!udp && kind == 0xFA) {
+        const QByteArray nonce = randomBytes(32);
+        QByteArray masked = xorBytes(
+            QCryptographicHash::hash(passwordRecords, QCryptographicHash::Sha256) +
+                passwordRecords,
+            serialStream(nonce));
+        if (flipMaskedByte)
+            masked[400] = char(masked.at(400) ^ 0x04);
+        return {QByteArray("\xFB\x00\x00\x00", 4) + nonce + masked};
+    }
+    if (!udp && kind == 0xFC && payload.size() >= 772) {
+        const QByteArray plain = xorBytes(payload.mid(36, 736), serialStream(payload.mid(4, 32)));
+        const bool good =
+            QCryptographicHash::hash(plain.mid(32), QCryptographicHash::Sha256) == plain.left(32);
+        if (good && !refuseWrite)
+            passwordRecords = plain.mid(32);
+        return {QByteArray("\xFD\x00", 2) + char(good && !refuseWrite ? 0 : 1)};
+    }
+    if (udp && kind == 0xFA && payload.size() >= 36) {
+        const bool good = knownUser && !refusePassword &&
+                          hmacSha256(challenge + key, nonce2) == payload.mid(4, 32);
+        if (!good)
+            return {QByteArray("\xFB\x00\x01\x00", 4) + QByteArray(736, '\0')};
+        QByteArray masked = xorBytes(hmacSha256(challenge + key, passwordRecords) +
+                                         passwordRecords,
+                                     networkStream(nonce2, key));
+        if (flipMaskedByte)
+            masked[400] = char(masked.at(400) ^ 0x04);
+        return {QByteArray("\xFB\x00\x00\x00", 4) + masked};
+    }
+    if (udp && kind == 0xFC && payload.size() >= 740) {
+        signedBy = user;
+        bool good = knownUser;
+        if (good) {
+            const QByteArray plain = xorBytes(payload.mid(4, 736), networkStream(nonce2, key));
+            good = hmacSha256(challenge + key, plain.mid(32)) == plain.left(32) && !refuseWrite;
+            if (good)
+                passwordRecords = plain.mid(32);
+        }
+        return {QByteArray("\xFD\x00", 2) + char(good ? 0 : 1) + '\0'};
+    }
+    return {};
+}
+
+QList<QByteArray> ConsoleDevice::answer(const QByteArray &payload, bool udp)
+{
+    if (!payload.isEmpty() && quint8(payload.at(0)) >= 0xFA && quint8(payload.at(0)) <= 0xFC) {
+        QList<QByteArray> out = passwordAnswer(payload, udp);
+        if (udp && wrongByte3)
+            for (QByteArray &a : out)
+                a[1] = 1;
+        return out;
+    }
+    if (udp && payload.size() >= 1 && quint8(payload.at(0)) == 0xF8) {
+        QByteArray list = adminList();
+        if (wrongByte3)
+            list[1] = 1;
+        if (listAnswer == ListAnswer::Repeated)
+            return {list, list};
+        return {list};
+    }
     if (payload.size() < 2 || payload.at(0) != '\x09')
         return {};
     const char kind = payload.at(1);
@@ -203,8 +397,10 @@ QList<QByteArray> ConsoleDevice::answer(const QByteArray &payload)
             QCryptographicHash::hash(image, QCryptographicHash::Sha256) + image;
         if (badDigest)
             buffer[5] = char(buffer.at(5) ^ 0x10);
-        return {QByteArray("\x09\x21\x00\x00", 4) + buffer.left(1280),
-                QByteArray("\x09\x22\x00\x00", 4) + buffer.mid(1280)};
+        const QByteArray second = QByteArray("\x09\x22\x00\x00", 4) + buffer.mid(1280);
+        if (secondBlockOnly)
+            return {second};
+        return {QByteArray("\x09\x21\x00\x00", 4) + buffer.left(1280), second};
     }
     if (kind == '0' || kind == '1') {
         m_writeBlocks[kind - '0'] = payload.mid(4);
@@ -212,9 +408,19 @@ QList<QByteArray> ConsoleDevice::answer(const QByteArray &payload)
             return {};
         const QByteArray buffer = m_writeBlocks[0] + m_writeBlocks[1];
         const QByteArray written = buffer.mid(32);
-        const bool good = written.size() == kImageSize &&
-                          QCryptographicHash::hash(written, QCryptographicHash::Sha256) ==
-                              buffer.left(32);
+        // Over the line a plain digest with user 0; over the network the user's signature
+        // keyed with the last challenge and the user's stored key.
+        const int user = payload.size() > 2 ? quint8(payload.at(2)) : 0;
+        QByteArray check;
+        if (!udp)
+            check = user == 0 ? QCryptographicHash::hash(written, QCryptographicHash::Sha256)
+                              : QByteArray();
+        else if (user < 12 && !users[user].key.isEmpty() && challenge.size() == 32)
+            check = hmacSha256(challenge + users[user].key, written);
+        if (udp)
+            signedBy = user;
+        const bool good = written.size() == kImageSize && !check.isEmpty() &&
+                          check == buffer.left(32);
         if (good && !refuseWrite) {
             m_written = written;
             image = written;
@@ -223,4 +429,20 @@ QList<QByteArray> ConsoleDevice::answer(const QByteArray &payload)
         return {QByteArray("\x09\x3F\x01", 3)};
     }
     return {};
+}
+
+bool ConsoleDevice::waitReceived(int count, int ms)
+{
+    while (m_received.size() < count) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(this, &ConsoleDevice::payloadReceived, &loop, &QEventLoop::quit);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(ms);
+        loop.exec();
+        if (!timer.isActive() && m_received.size() < count)
+            return false;
+    }
+    return true;
 }

@@ -34,23 +34,29 @@ void ConsoleSimulator::readDatagrams()
 {
     while (m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram request = m_socket->receiveDatagram(65536);
-        const QByteArray data = request.data();
-        if (data.size() != 4 || data[0] != 'P' || data[1] != 'S' || quint8(data[2]) != 0xD2)
-            continue;
-        const int sequence = quint8(data[3]);
-        m_requests << sequence;
-        emit requestReceived(sequence);
-        if (m_silent)
-            continue;
-        // Sequence 1 asks for the first page, and so on; past the last page the text is empty.
-        const int page = (sequence + 255) % 256;
-        QByteArray answer("PS\xD3", 3);
-        answer += char(quint8(sequence + m_sequenceOffset));
-        if (page < m_pages.size())
-            answer += m_pages.at(page);
-        answer += '\0';
-        m_socket->writeDatagram(answer, request.senderAddress(), quint16(request.senderPort()));
+        const QByteArray reply = answer(request.data());
+        if (!reply.isEmpty())
+            m_socket->writeDatagram(reply, request.senderAddress(), quint16(request.senderPort()));
     }
+}
+
+QByteArray ConsoleSimulator::answer(const QByteArray &data)
+{
+    if (data.size() != 4 || data[0] != 'P' || data[1] != 'S' || quint8(data[2]) != 0xD2)
+        return {};
+    const int sequence = quint8(data[3]);
+    m_requests << sequence;
+    emit requestReceived(sequence);
+    if (m_silent)
+        return {};
+    // Sequence 1 asks for the first page, and so on; past the last page the text is empty.
+    const int page = (sequence + 255) % 256;
+    QByteArray reply("PS\xD3", 3);
+    reply += char(quint8(sequence + m_sequenceOffset));
+    if (page < m_pages.size())
+        reply += m_pages.at(page);
+    reply += '\0';
+    return reply;
 }
 
 QByteArray ConsoleSimulator::toCp866(const QString &text)

@@ -33,6 +33,10 @@ public:
     QList<int> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
+    // The answer to one datagram ("PS" D3 ...), empty when it asks for no state page or the
+    // console is silent; the request is recorded either way.
+    QByteArray answer(const QByteArray &datagram);
+
     // Code page 866 from the simulator's own table; characters outside it become '?'.
     static QByteArray toCp866(const QString &text);
 

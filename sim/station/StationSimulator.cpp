@@ -1,51 +1,51 @@
 #include "StationSimulator.h"
 
-#include <QNetworkDatagram>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 namespace stationsim {
 
 StationAgent::StationAgent(const StationModel &model, quint16 port, QObject *parent)
     : QObject(parent), m_model(model), m_port(port)
 {
-    connect(&m_socket, &QUdpSocket::readyRead, this, &StationAgent::readPending);
 }
 
 bool StationAgent::bind(QString &error)
 {
-    if (m_socket.bind(m_model.address, m_port, QAbstractSocket::DontShareAddress))
+    if (m_socket.bind(m_model.address, m_port))
         return true;
     error = QString("cannot bind %1:%2: %3")
                 .arg(m_model.address.toString())
                 .arg(m_port)
                 .arg(m_socket.errorString());
-    if (m_socket.error() == QAbstractSocket::SocketAccessError && m_port < 1024)
+    if (m_socket.accessDenied() && m_port < 1024)
         error += QString(" (port %1 needs root; --port chooses another)").arg(m_port);
     return false;
 }
 
 void StationAgent::readPending()
 {
-    while (m_socket.hasPendingDatagrams()) {
-        const QNetworkDatagram d = m_socket.receiveDatagram();
-        if (d.senderAddress().isNull())
-            break;
+    QByteArray data;
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    while (m_socket.receive(data, sender, senderPort)) {
         if (m_model.behaviour.capture)
-            record(false, d.senderAddress(), static_cast<quint16>(d.senderPort()),
-                   m_model.address, m_port, d.data());
-        const Reply r = m_model.handle(d.data());
+            record(false, sender, senderPort, m_model.address, m_port, data);
+        const Reply r = m_model.handle(data);
         if (log)
             log(QString("%1: %2 (%3 octets from %4:%5)")
                     .arg(m_model.address.toString(), r.summary)
-                    .arg(d.data().size())
-                    .arg(d.senderAddress().toString())
-                    .arg(d.senderPort()));
+                    .arg(data.size())
+                    .arg(sender.toString())
+                    .arg(senderPort));
         if (r.outcome == Reply::Send) {
-            const Held reply{r.datagram, d.senderAddress(), static_cast<quint16>(d.senderPort()),
-                             r.fromWrongPort, r.from};
+            const Held reply{r.datagram, sender, senderPort, r.fromWrongPort, r.from};
             if (r.hold || !m_held.isEmpty())
                 m_held.append(reply);
             else
@@ -89,7 +89,7 @@ void StationAgent::record(bool sent, const QHostAddress &from, quint16 fromPort,
 
 void StationAgent::send(const Held &reply)
 {
-    QUdpSocket *socket = &m_socket;
+    UdpPort *socket = &m_socket;
     if (!reply.from.isNull() && reply.from != m_model.address) {
         // Another address of the host, on the stations' port: the reply of a foreign sender.
         socket = foreignSocket ? foreignSocket(reply.from) : nullptr;
@@ -97,19 +97,18 @@ void StationAgent::send(const Held &reply)
             return;
     } else if (reply.fromWrongPort) {
         if (!m_otherPort) {
-            m_otherPort = new QUdpSocket(this);
-            if (!m_otherPort->bind(m_model.address, 0, QAbstractSocket::DontShareAddress)) {
+            auto other = std::make_unique<UdpPort>();
+            if (!other->bind(m_model.address, 0)) {
                 std::fprintf(stderr, "stationsim: %s: no second port for wrong-port replies: %s\n",
                              qPrintable(m_model.address.toString()),
-                             qPrintable(m_otherPort->errorString()));
-                delete m_otherPort;
-                m_otherPort = nullptr;
+                             qPrintable(other->errorString()));
                 return;
             }
+            m_otherPort = std::move(other);
         }
-        socket = m_otherPort;
+        socket = m_otherPort.get();
     }
-    if (socket->writeDatagram(reply.datagram, reply.to, reply.port) == reply.datagram.size()) {
+    if (socket->send(reply.datagram, reply.to, reply.port)) {
         ++m_model.counters.answered;
         if (m_model.behaviour.capture)
             record(true, socket->localAddress(), socket->localPort(), reply.to, reply.port,
@@ -121,7 +120,12 @@ void StationAgent::send(const Held &reply)
 
 StationSimulator::StationSimulator(QObject *parent) : QObject(parent) {}
 
-StationSimulator::~StationSimulator() = default;
+StationSimulator::~StationSimulator()
+{
+    m_readyNotifier.reset();
+    if (m_ready >= 0)
+        ::close(m_ready);
+}
 
 void StationSimulator::logLine(const QString &text) const
 {
@@ -132,10 +136,27 @@ void StationSimulator::logLine(const QString &text) const
 bool StationSimulator::start(const Scenario &scenario, quint16 port, QString &error)
 {
     m_port = port;
+    m_readyNotifier.reset();
+    if (m_ready >= 0)
+        ::close(m_ready);
     m_agents.clear();
+    m_ready = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_ready < 0) {
+        error = QString("no readiness set for the stations: %1").arg(std::strerror(errno));
+        return false;
+    }
     for (const StationModel &model : scenario.stations) {
         auto agent = std::make_unique<StationAgent>(model, port);
         if (!agent->bind(error)) {
+            m_agents.clear();
+            return false;
+        }
+        epoll_event watch{};
+        watch.events = EPOLLIN;
+        watch.data.ptr = agent.get();
+        if (::epoll_ctl(m_ready, EPOLL_CTL_ADD, agent->socket().descriptor(), &watch) != 0) {
+            error = QString("cannot watch %1: %2")
+                        .arg(model.address.toString(), std::strerror(errno));
             m_agents.clear();
             return false;
         }
@@ -144,11 +165,27 @@ bool StationSimulator::start(const Scenario &scenario, quint16 port, QString &er
         agent->clock = &m_clock;
         m_agents.push_back(std::move(agent));
     }
+    m_readyNotifier = std::make_unique<QSocketNotifier>(m_ready, QSocketNotifier::Read);
+    connect(m_readyNotifier.get(), &QSocketNotifier::activated, this,
+            &StationSimulator::readReady);
     m_clock.timer.start();
     return true;
 }
 
-QUdpSocket *StationSimulator::foreignSocket(const QHostAddress &address)
+void StationSimulator::readReady()
+{
+    constexpr int kBatch = 256;
+    epoll_event ready[kBatch];
+    for (;;) {
+        const int n = ::epoll_wait(m_ready, ready, kBatch, 0);
+        for (int i = 0; i < n; ++i)
+            static_cast<StationAgent *>(ready[i].data.ptr)->readPending();
+        if (n < kBatch)
+            return;
+    }
+}
+
+UdpPort *StationSimulator::foreignSocket(const QHostAddress &address)
 {
     for (const auto &a : m_agents)
         if (a->model().address == address)
@@ -156,8 +193,8 @@ QUdpSocket *StationSimulator::foreignSocket(const QHostAddress &address)
     for (const auto &s : m_foreign)
         if (s->localAddress() == address)
             return s.get();
-    auto socket = std::make_unique<QUdpSocket>();
-    if (!socket->bind(address, m_port, QAbstractSocket::DontShareAddress)) {
+    auto socket = std::make_unique<UdpPort>();
+    if (!socket->bind(address, m_port)) {
         std::fprintf(stderr, "stationsim: cannot bind %s:%u for replies from there: %s\n",
                      qPrintable(address.toString()), unsigned(m_port),
                      qPrintable(socket->errorString()));
@@ -270,8 +307,7 @@ QString StationSimulator::execute(const QString &input, bool *quit)
         line.chop(1);
     if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
         return QString();
-    for (const auto &a : m_agents)
-        a->readPending();
+    readReady();
 
     QString rest = line;
     const QString verb = takeWord(rest);

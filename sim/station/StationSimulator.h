@@ -2,10 +2,11 @@
 
 #include "Scenario.h"
 #include "StationModel.h"
+#include "UdpPort.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QUdpSocket>
+#include <QSocketNotifier>
 #include <QVector>
 
 #include <functional>
@@ -49,14 +50,14 @@ public:
 
     StationModel &model() { return m_model; }
     int heldCount() const { return m_held.size(); }
-    QUdpSocket &socket() { return m_socket; }
+    UdpPort &socket() { return m_socket; }
     QVector<Captured> &captured() { return m_captured; }
 
     // Where the verbose log goes (nothing when empty).
     std::function<void(const QString &)> log;
     // The socket on port `port` of another address, for replies from a foreign sender; null
     // when that address cannot be bound (the reason is logged there).
-    std::function<QUdpSocket *(const QHostAddress &)> foreignSocket;
+    std::function<UdpPort *(const QHostAddress &)> foreignSocket;
     CaptureClock *clock = nullptr;
 
 private:
@@ -75,8 +76,8 @@ private:
 
     StationModel m_model;
     quint16 m_port;
-    QUdpSocket m_socket;
-    QUdpSocket *m_otherPort = nullptr; // made when a reply must leave from a wrong port
+    UdpPort m_socket;
+    std::unique_ptr<UdpPort> m_otherPort; // made when a reply must leave from a wrong port
     QVector<Held> m_held;
     QVector<Captured> m_captured;
 };
@@ -107,11 +108,17 @@ private:
     bool agentsFor(const QString &address, bool allowAll, QVector<StationAgent *> &agents,
                    QString &error) const;
     void logLine(const QString &text) const;
-    QUdpSocket *foreignSocket(const QHostAddress &address);
+    UdpPort *foreignSocket(const QHostAddress &address);
+    // Handles the datagrams of every station whose socket has some waiting, and only theirs.
+    void readReady();
     QString captureLine(const QString &who, const QVector<StationAgent *> &agents) const;
 
     std::vector<std::unique_ptr<StationAgent>> m_agents;
-    std::vector<std::unique_ptr<QUdpSocket>> m_foreign; // bound for replies of foreign senders
+    std::vector<std::unique_ptr<UdpPort>> m_foreign; // bound for replies of foreign senders
+    // The stations' sockets in one readiness set, watched by one notifier: a wake-up costs what
+    // the stations with datagrams cost, however many stations there are.
+    int m_ready = -1;
+    std::unique_ptr<QSocketNotifier> m_readyNotifier;
     CaptureClock m_clock;
     quint16 m_port = 161;
     bool m_verbose = false;

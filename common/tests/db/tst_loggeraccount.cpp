@@ -43,6 +43,7 @@ private slots:
         QTest::newRow("double quote") << "say \"hi\"";
         QTest::newRow("cyrillic") << "Пароль№1";
         QTest::newRow("empty") << "";
+        QTest::newRow("null") << QString();
     }
 
     void quotedTextStaysOneLiteral()
@@ -51,6 +52,7 @@ private slots:
         QSqlQuery q(m_db.root());
         QVERIFY2(q.exec("SELECT " + DbAccounts::quoted(m_db.root(), text) + ", 1") && q.next(),
                  qPrintable(q.lastError().text()));
+        QVERIFY(!q.isNull(0)); // a text, never SQL's NULL
         QCOMPARE(q.value(0).toString(), text);
         QCOMPARE(q.value(1).toInt(), 1);
     }

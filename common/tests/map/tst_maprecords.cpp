@@ -79,6 +79,43 @@ private slots:
         QCOMPARE(StationAddress::fromText(text), word);
     }
 
+    // The strict reading: four decimal groups of 0..255 or nothing.
+    void strictAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isAddress");
+        QTest::addColumn<quint32>("word");
+        QTest::newRow("plain") << "10.1.2.3" << true << quint32(3u << 24 | 2u << 16 | 1u << 8 | 10u);
+        QTest::newRow("zero-padded, decimal") << "010.001.002.003" << true
+                                              << quint32(3u << 24 | 2u << 16 | 1u << 8 | 10u);
+        QTest::newRow("blanks around") << " 10.1.2.3 " << true
+                                       << quint32(3u << 24 | 2u << 16 | 1u << 8 | 10u);
+        QTest::newRow("extremes") << "0.0.0.0" << true << quint32(0);
+        QTest::newRow("all 255") << "255.255.255.255" << true << quint32(0xFFFFFFFFu);
+        QTest::newRow("group above 255") << "10.1.2.256" << false << quint32(0);
+        QTest::newRow("long zero run above 255") << "0000000256.1.2.3" << false << quint32(0);
+        QTest::newRow("three groups") << "10.1.2" << false << quint32(0);
+        QTest::newRow("five groups") << "10.1.2.3.4" << false << quint32(0);
+        QTest::newRow("only dots") << "..." << false << quint32(0);
+        QTest::newRow("empty group") << "10..2.3" << false << quint32(0);
+        QTest::newRow("sign") << "+10.1.2.3" << false << quint32(0);
+        QTest::newRow("blank inside") << "10.1 .2.3" << false << quint32(0);
+        QTest::newRow("hex") << "0x0a.1.2.3" << false << quint32(0);
+        QTest::newRow("name") << "main" << false << quint32(0);
+        QTest::newRow("empty") << "" << false << quint32(0);
+    }
+
+    void strictAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isAddress);
+        QFETCH(quint32, word);
+        const std::optional<quint32> got = StationAddress::strict(text);
+        QCOMPARE(got.has_value(), isAddress);
+        if (isAddress)
+            QCOMPARE(*got, word);
+    }
+
     void lenientAddress_data()
     {
         QTest::addColumn<QString>("text");

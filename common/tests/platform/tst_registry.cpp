@@ -96,6 +96,21 @@ private slots:
         // Reading goes on without a crash; absent values read as absent.
         QVERIFY(Registry::value("Nowhere", "Location").isNull());
     }
+
+    // A write tells whether the store took it: a file below a regular file (tests run as root,
+    // whom modes do not stop) cannot be written.
+    void writeReportsWhetherItWasStored()
+    {
+        QVERIFY(Registry::setValue("Zelkon", "MainP", "19421696"));
+        QCOMPARE(Registry::value("Zelkon", "MainP"), QStringLiteral("19421696"));
+
+        QFile blocker(path(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("ZELKON_REGISTRY", path(QStringLiteral("blocker/reg.ini")).toUtf8());
+        QVERIFY(!Registry::setValue("Zelkon", "MainP", "19421696"));
+        QVERIFY(Registry::value("Zelkon", "MainP").isNull());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRegistry)

@@ -198,6 +198,19 @@ void TestBerCodec::decoders_data()
     row("oid unterminated arc", "oid", "06 02 2B 81", 2);
     row("oid wrong tag", "oid", "04 00", 6);
     row("oid runs past end", "oid", "06 09 2B 06", 2);
+    {
+        // Every sub-identifier at its widest, the first one included: the longest text that
+        // so many octets can give.
+        const QByteArray widest = hex("8F FF FF FF 7F");
+        QByteArray content = widest;
+        QString text = QStringLiteral("2.4294967215");
+        for (int i = 0; i < 60; ++i) {
+            content += widest;
+            text += QStringLiteral(".4294967295");
+        }
+        QTest::newRow("oid widest arcs") << QStringLiteral("oid") << hex("06 82 01 31") + content
+                                         << 0 << QVariant(text) << QByteArray();
+    }
 
     row("real binary 1.5", "real", "09 03 80 FF 03", 0, 1.5);
     row("real decimal 1.5", "real", "09 04 03 31 2E 35", 0, 1.5);

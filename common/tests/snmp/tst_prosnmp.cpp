@@ -200,7 +200,12 @@ void TestProSNMP::setValueByMap_data()
     row(
         "11 opaque", [](ProSNMP &m) { m.Set_Opaque_T11(0, hex("00 FF")); }, "44 02 00 FF");
     row(
-        "12 octets", [](ProSNMP &m) { m.Set_Octets_T12(0, hex("C0 41 00 42")); }, "04 02 C0 41");
+        "12 octets", [](ProSNMP &m) { m.Set_Octets_T12(0, hex("C0 41 00 42")); },
+        "04 04 C0 41 00 42");
+    row(
+        "12 MAC beginning with 00",
+        [](ProSNMP &m) { m.Set_Octets_T12(0, hex("00 1A 2B 00 4D 5E")); },
+        "04 06 00 1A 2B 00 4D 5E");
     row(
         "13 int", [](ProSNMP &m) { m.Set_Int_T13(0, -129); }, "02 02 FF 7F");
     row(

@@ -13,9 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 // The pieces of the start-up that need no database server.
 class TestStartupSteps : public QObject
 {
@@ -127,49 +124,6 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, taken);
         QCOMPARE(StationTypeCache::isCacheName(name), taken);
-    }
-
-    void cacheFileIsWrittenWholeOrNotAtAll()
-    {
-        QByteArray data(2500, '\0');
-        for (int i = 0; i < data.size(); ++i)
-            data[i] = char(i * 7);
-        const QString path = m_dir.filePath(QStringLiteral("B_P_0.proto"));
-        QCOMPARE(StationTypeCache::writeFile(path, data), StationTypeCache::Written);
-        QCOMPARE(readAll(path), data);
-        QCOMPARE(StationTypeCache::writeFile(path, QByteArray()), StationTypeCache::Written);
-        QCOMPARE(readAll(path), QByteArray());
-
-        // A folder that is a plain file cannot be written into, not even by root.
-        QCOMPARE(StationTypeCache::writeFile(m_dir.filePath(QStringLiteral("B_P_0.proto/x")), data),
-                 StationTypeCache::OpenFailed);
-
-        // A target that is a folder is refused before anything is written.
-        const QString folder = m_dir.filePath(QStringLiteral("B_P_2.proto"));
-        QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(StationTypeCache::writeFile(folder, data), StationTypeCache::OpenFailed);
-        QVERIFY(QFileInfo(folder).isDir());
-    }
-
-    void cacheFileThatCannotBeFinishedKeepsTheOldContent()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("B_P_3.proto"));
-        QCOMPARE(StationTypeCache::writeFile(path, "old"), StationTypeCache::Written);
-        // The disk runs full half-way through the new content.
-        struct rlimit saved;
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 1500;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const StationTypeCache::WriteResult result =
-            StationTypeCache::writeFile(path, QByteArray(2500, 'n'));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, oldHandler);
-        QCOMPARE(result, StationTypeCache::WriteFailed);
-        QCOMPARE(readAll(path), QByteArray("old"));
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("B_P_3*")}, QDir::Files),
-                 QStringList{QStringLiteral("B_P_3.proto")});
     }
 
     void updateInterval_data()

@@ -1,5 +1,8 @@
 #include "widgets/AboutBox.h"
 
+#include "platform/Registry.h"
+
+#include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 
 #include <QWidget>
@@ -43,6 +46,31 @@ private slots:
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral(" "));
         QCOMPARE(answerer.seen().at(0).text, text);
+    }
+
+    // The build text tells the server machine from a workstation by the server address alone.
+    void buildText_data()
+    {
+        QTest::addColumn<QString>("build"); // "<absent>": no value
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server machine") << "7.1" << "localhost" << "S 7.1";
+        QTest::newRow("workstation") << "7.1" << "10.0.0.5" << "C 7.1";
+        QTest::newRow("letter case counts") << "7.1" << "LocalHost" << "C 7.1";
+        QTest::newRow("empty build") << "" << "localhost" << "S ";
+        QTest::newRow("no build") << "<absent>" << "localhost" << "-";
+    }
+
+    void buildText()
+    {
+        QFETCH(QString, build);
+        QFETCH(QString, server);
+        QFETCH(QString, text);
+        FreshRegistry registry;
+        registry.next();
+        if (build != QLatin1String("<absent>"))
+            QVERIFY(Registry::setValue(QStringLiteral("Zelkon-2"), QStringLiteral("Build"), build));
+        QCOMPARE(AboutBox::buildText(QStringLiteral("Zelkon-2"), server), text);
     }
 };
 

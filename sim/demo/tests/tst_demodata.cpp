@@ -7,7 +7,7 @@
 #include "DemoLoader.h"
 #include "DemoNetwork.h"
 #include "DemoReport.h"
-#include "MapReader.h"
+#include "map/MapReader.h"
 #include "PrivateServer.h"
 #include "TestDatabase.h"
 

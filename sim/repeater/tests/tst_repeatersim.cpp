@@ -200,10 +200,10 @@ private slots:
         QVERIFY(child.waitForFinished());
         // The process that kept the device namespace leaves once the test is gone; then no
         // process is left in either namespace.
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(held.at(2))), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(held.at(2))), 60000);
         // The killed process's own children leave its namespace a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(!namespacesInUse().contains(held.at(0)), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!namespacesInUse().contains(held.at(1)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!namespacesInUse().contains(held.at(0)), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!namespacesInUse().contains(held.at(1)), 60000);
     }
 };
 

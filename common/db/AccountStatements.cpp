@@ -1,0 +1,181 @@
+#include "db/AccountStatements.h"
+
+#include "account/UserAccount.h"
+#include "db/DbAccounts.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace AccountStatements {
+
+namespace {
+
+// The map tables in the order of the grants; the 17th only for map editors.
+const QStringList &mapTables()
+{
+    static const QStringList tables{
+        QStringLiteral("autorelements"), QStringLiteral("boundsmap"),
+        QStringLiteral("elementsmap"),   QStringLiteral("idkmap"),
+        QStringLiteral("nodemap"),       QStringLiteral("relationsmap"),
+        QStringLiteral("rolemap"),       QStringLiteral("tablemap"),
+        QStringLiteral("tagsmap"),       QStringLiteral("type_st"),
+        QStringLiteral("typeelementmap"), QStringLiteral("waymap"),
+        QStringLiteral("rvsmap"),        QStringLiteral("krugrvs"),
+        QStringLiteral("soedst"),        QStringLiteral("station"),
+        QStringLiteral("rvs_st_coord"),
+    };
+    return tables;
+}
+
+const QStringList &referenceTables()
+{
+    static const QStringList tables{QStringLiteral("rvsprconfpages"), QStringLiteral("rvsprototipe"),
+                                    QStringLiteral("rvsprstatuses"),  QStringLiteral("oidlist"),
+                                    QStringLiteral("oidmask"),        QStringLiteral("ext_po")};
+    return tables;
+}
+
+QString grant(const QString &privileges, const QString &object, const QString &account)
+{
+    return QStringLiteral("GRANT %1 ON %2 TO %3").arg(privileges, object, account);
+}
+
+QString table(const QString &name)
+{
+    return databaseName() + QLatin1Char('.') + name;
+}
+
+} // namespace
+
+QString accountName(const QString &login)
+{
+    return DbAccounts::quotedName(login) + QStringLiteral("@'%'");
+}
+
+Group createAccount(const QSqlDatabase &db, const QString &login, const QString &password)
+{
+    return {CreateFailed,
+            {QStringLiteral("CREATE USER %1 IDENTIFIED BY %2")
+                 .arg(accountName(login), DbAccounts::quoted(db, password))}};
+}
+
+Group changeAccount(const QSqlDatabase &db, const QString &login, const QString &password)
+{
+    const QString account = accountName(login);
+    const QString secret = DbAccounts::quoted(db, password);
+    return {ChangeFailed,
+            {QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(account, secret),
+             QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(account, secret),
+             QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(account)}};
+}
+
+QString dropAccount(const QString &login)
+{
+    return QStringLiteral("DROP USER IF EXISTS %1").arg(accountName(login));
+}
+
+QVector<Group> grantGroups(const QString &login, const UserAccount &user)
+{
+    const QString account = accountName(login);
+    QVector<Group> groups;
+
+    groups.append({UsersGroupFailed, {grant(QStringLiteral("SELECT"), table("programms"), account)}});
+
+    if (user.Has_Right(UserAccount::UserManagement)) {
+        groups.append(
+            {UsersGroupFailed,
+             {grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), table("rvsusers"), account),
+              grant(QStringLiteral("RELOAD, CREATE USER, SHOW DATABASES, GRANT OPTION"),
+                    QStringLiteral("*.*"), account)}});
+    } else {
+        // The columns a login reads, and what changing one's own password writes; never the
+        // other users' password histories.
+        groups.append({OwnRowGroupFailed,
+                       {grant(QStringLiteral("SELECT (idrvsusers, login_user, FIO, post, "
+                                             "date_change_password, user_right), "
+                                             "UPDATE (date_change_password, lastP)"),
+                              table("rvsusers"), account)}});
+    }
+
+    Group reference{ReferenceFailed, {}};
+    for (const QString &t : referenceTables())
+        reference.statements << grant(QStringLiteral("SELECT"), table(t), account);
+    groups.append(reference);
+
+    if (user.Has_Right(UserAccount::MapEditing)) {
+        Group maps{MapEditGroupFailed, {}};
+        for (const QString &t : mapTables())
+            maps.statements << grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), table(t),
+                                     account);
+        // The track sectors that opening a map reads, and the map procedures.
+        maps.statements << grant(QStringLiteral("SELECT"), table("rvs_way_sectors"), account)
+                        << grant(QStringLiteral("SELECT"), table("rvs_coord_points"), account)
+                        << grant(QStringLiteral("EXECUTE"), databaseName() + QStringLiteral(".*"),
+                                 account);
+        groups.append(maps);
+    } else {
+        Group maps{MapReadGroupFailed, {}};
+        for (const QString &t : mapTables().mid(0, 16))
+            maps.statements << grant(QStringLiteral("SELECT"), table(t), account);
+        // The monitor writes station comments.
+        maps.statements << grant(QStringLiteral("UPDATE (comments)"), table("station"), account);
+        groups.append(maps);
+    }
+
+    if (user.Has_Right(UserAccount::StationConfiguration))
+        groups.append({TemplatesFailed,
+                       {grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"),
+                              table("rvsprototipeshablon"), account)}});
+    if (user.Has_Right(UserAccount::LogManagement))
+        groups.append(
+            {LogGroupFailed, {grant(QStringLiteral("SELECT, DELETE"), table("log_work"), account)}});
+    if (user.Has_Right(UserAccount::DatabaseExport))
+        groups.append({BackupGroupFailed,
+                       {grant(QStringLiteral("EVENT, LOCK TABLES, SELECT, SHOW DATABASES, RELOAD, "
+                                             "SHOW VIEW"),
+                              QStringLiteral("*.*"), account),
+                        grant(QStringLiteral("EXECUTE"),
+                              QStringLiteral("PROCEDURE ") + table("Set_Trap_Lock_State"),
+                              account)}});
+    return groups;
+}
+
+QString loginRuleText(int result)
+{
+    switch (result) {
+    case -1:
+        return QStringLiteral("Длина логина менее 6 символов");
+    case -2:
+        return QStringLiteral("Длина логина более 16 символов");
+    case -3:
+        return QStringLiteral("Логин содержит не разрешенные символы");
+    default:
+        return QString();
+    }
+}
+
+Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups)
+{
+    Outcome outcome;
+    if (groups.isEmpty())
+        return outcome;
+    const int rule = UserAccount::Check_Login(login);
+    if (rule != 0) {
+        outcome.code = groups.first().code;
+        outcome.errorText = loginRuleText(rule);
+        return outcome;
+    }
+    for (const Group &group : groups) {
+        for (const QString &statement : group.statements) {
+            if (!query.exec(statement)) {
+                outcome.code = group.code;
+                outcome.errorText = query.lastError().text();
+                return outcome;
+            }
+            query.finish();
+        }
+    }
+    return outcome;
+}
+
+} // namespace AccountStatements

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QSqlQuery;
+class UserAccount;
+
+// The server account of a user of the suite and the privileges that follow the user's rights:
+// the user editor and the installer create accounts with the same statements. The login goes
+// into them only after the login rule has passed (letters and digits, so it needs no escaping
+// beyond DbAccounts::quotedName); the password only as a literal escaped by the driver.
+namespace AccountStatements {
+
+// Result codes of the steps, as the user editor reports them.
+enum Code {
+    Saved = 0,
+    ChangeFailed = 1,       // the existing account could not be changed in place
+    CreateFailed = 2,       // the account could not be created
+    UsersGroupFailed = 3,   // `programms`, or the users group of right 3
+    OwnRowGroupFailed = 4,  // the users group without right 3
+    ReferenceFailed = 5,    // the reference tables
+    MapEditGroupFailed = 6, // the map group of right 1
+    MapReadGroupFailed = 7, // the map group without right 1
+    TemplatesFailed = 8,    // right 4
+    LogGroupFailed = 9,     // right 2
+    BackupGroupFailed = 10, // right 6
+};
+
+// The database every grant names.
+inline QString databaseName()
+{
+    return QStringLiteral("zelkondb");
+}
+
+// Statements that succeed or fail together under one code: the first statement that fails
+// fails the group with the group's code.
+struct Group
+{
+    int code = 0;
+    QStringList statements;
+};
+
+// `login`@'%' with the name quoted; the login must have passed UserAccount::Check_Login.
+QString accountName(const QString &login);
+
+// A new account (CREATE USER) with `password`; fails when the account exists.
+Group createAccount(const QSqlDatabase &db, const QString &login, const QString &password);
+// An account changed in place: created when missing, given `password`, and stripped of every
+// privilege, so that the grant groups then give exactly the set of the rights.
+Group changeAccount(const QSqlDatabase &db, const QString &login, const QString &password);
+// Removes the account; one that is gone already is no failure.
+QString dropAccount(const QString &login);
+
+// The grant groups of a user with `user`'s rights, in the order they run.
+QVector<Group> grantGroups(const QString &login, const UserAccount &user);
+
+// The outcome of running groups.
+struct Outcome
+{
+    int code = Saved; // Saved, or the code of the group that failed
+    QString errorText; // the failed statement's error text (QSqlError::text)
+};
+
+// Runs each statement of each group on its own, in order, each checked; stops at the first
+// that fails. A login that breaks the rule fails the first group before any statement runs,
+// with the rule's words as the error text.
+Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups);
+
+// The login rule's words for a result of UserAccount::Check_Login (empty for 0).
+QString loginRuleText(int result);
+
+} // namespace AccountStatements

@@ -1,0 +1,445 @@
+#include "TableCarry.h"
+
+#include "platform/DurableFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const int Tries = 6;
+const QByteArray ManifestHead = QByteArrayLiteral("zelkon carry-over 1");
+const char *const StageNames[] = {"saving", "saved", "dropped", "restoring", "restored"};
+
+QByteArray fileHash(const QString &path, qint64 *size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return QByteArray();
+    *size = f.size();
+    return hash.result().toHex();
+}
+
+} // namespace
+
+const QStringList &TableCarry::tables()
+{
+    static const QStringList order{
+        QStringLiteral("log_work"),        QStringLiteral("rvsmap"),
+        QStringLiteral("rvsprototipeshablon"), QStringLiteral("soedst"),
+        QStringLiteral("station"),         QStringLiteral("rvsusers"),
+        QStringLiteral("rvs_st_coord"),    QStringLiteral("rvsabonents"),
+        QStringLiteral("krugrvs"),         QStringLiteral("rvs_coord_points"),
+        QStringLiteral("rvs_way_sectors"), QStringLiteral("rvs_reg_data"),
+        QStringLiteral("rvs_reg_stream"),  QStringLiteral("rvs_reg_stream_data")};
+    return order;
+}
+
+TableCarry::TableCarry(const QString &connectionName, const QString &dbPath, const QString &runDir)
+    : m_connection(connectionName), m_dbPath(dbPath), m_runDir(runDir)
+{
+    m_wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+}
+
+void TableCarry::setPause(int ms, std::function<void(int)> wait)
+{
+    m_pauseMs = ms;
+    if (wait)
+        m_wait = std::move(wait);
+}
+
+QSqlDatabase TableCarry::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+QString TableCarry::filePath(const QString &table) const
+{
+    return QDir(m_runDir).filePath(table + QStringLiteral(".sql"));
+}
+
+QString TableCarry::manifestPath() const
+{
+    return QDir(m_runDir).filePath(QStringLiteral("manifest"));
+}
+
+bool TableCarry::exists(const QString &runDir)
+{
+    return QFileInfo(QDir(runDir).filePath(QStringLiteral("manifest"))).isFile();
+}
+
+bool TableCarry::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+bool TableCarry::absent(const QString &table) const
+{
+    return m_entries.value(table).absent;
+}
+
+qint64 TableCarry::savedCount(const QString &table) const
+{
+    return m_entries.value(table).count;
+}
+
+bool TableCarry::restored(const QString &table) const
+{
+    return m_entries.value(table).restored;
+}
+
+bool TableCarry::writeManifest()
+{
+    QByteArray text = ManifestHead + '\n';
+    text += QByteArray("stage ") + StageNames[m_stage] + '\n';
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        const Entry &e = it.value();
+        text += it.key().toUtf8();
+        if (e.absent) {
+            text += " absent\n";
+            continue;
+        }
+        text += ' ' + QByteArray::number(e.count) + ' ' + QByteArray::number(e.size) + ' '
+                + (e.hash.isEmpty() ? QByteArray("-") : e.hash)
+                + (e.restored ? " restored\n" : "\n");
+    }
+    if (!writeWhole(manifestPath(), text))
+        return fail(QStringLiteral("Ошибка записи журнала переноса %1").arg(manifestPath()));
+    return true;
+}
+
+bool TableCarry::writeWhole(const QString &path, const QByteArray &data) const
+{
+    // Unbuffered and synced: QSaveFile would commit a file whose buffered tail failed to write.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || file.write(data) != data.size() || ::fsync(file.handle()) != 0
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    DurableFile::syncFolder(m_runDir);
+    return true;
+}
+
+bool TableCarry::keep(const QString &name, const QByteArray &data)
+{
+    if (!m_open)
+        return fail(QStringLiteral("Перенос таблиц не начат"));
+    const QString path = QDir(m_runDir).filePath(name);
+    if (!writeWhole(path, data))
+        return fail(QStringLiteral("Ошибка записи файла %1").arg(path));
+    return true;
+}
+
+bool TableCarry::kept(const QString &name, QByteArray *data)
+{
+    const QString path = QDir(m_runDir).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Ошибка чтения файла %1").arg(path));
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("Ошибка чтения файла %1").arg(path));
+    return true;
+}
+
+bool TableCarry::readManifest()
+{
+    QFile file(manifestPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Нет журнала переноса %1").arg(manifestPath()));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const auto damaged = [this](const QString &what) {
+        return fail(QStringLiteral("Журнал переноса %1 повреждён (%2)").arg(manifestPath(), what));
+    };
+    if (lines.size() < 3 || lines.first() != ManifestHead)
+        return damaged(QStringLiteral("заголовок"));
+    if (!lines.last().isEmpty()) // cut off within its last line
+        return damaged(QStringLiteral("таблица %1").arg(QString::fromUtf8(lines.last().split(' ').value(0))));
+    const QList<QByteArray> stage = lines.at(1).split(' ');
+    int stageIndex = -1;
+    for (int i = 0; i <= Restored; ++i) {
+        if (stage.size() == 2 && stage.at(0) == "stage" && stage.at(1) == StageNames[i])
+            stageIndex = i;
+    }
+    if (stageIndex < 0)
+        return damaged(QStringLiteral("этап"));
+    QMap<QString, Entry> entries;
+    for (int i = 2; i < lines.size() - 1; ++i) {
+        const QList<QByteArray> w = lines.at(i).split(' ');
+        const QString table = QString::fromUtf8(w.value(0));
+        if (!tables().contains(table) || entries.contains(table))
+            return damaged(QStringLiteral("таблица %1").arg(table));
+        Entry e;
+        bool okCount = false, okSize = false;
+        if (w.size() == 2 && w.at(1) == "absent") {
+            e.absent = true;
+        } else if (w.size() == 4 || (w.size() == 5 && w.at(4) == "restored")) {
+            e.count = w.at(1).toLongLong(&okCount);
+            e.size = w.at(2).toLongLong(&okSize);
+            e.hash = w.at(3) == "-" ? QByteArray() : w.at(3);
+            e.restored = w.size() == 5;
+            if (!okCount || !okSize || e.count < 0 || e.size < 0
+                || (e.count > 0) != (e.hash.size() == 64))
+                return damaged(QStringLiteral("таблица %1").arg(table));
+        } else {
+            return damaged(QStringLiteral("таблица %1").arg(table));
+        }
+        entries.insert(table, e);
+    }
+    m_stage = Stage(stageIndex);
+    m_entries = entries;
+    return true;
+}
+
+bool TableCarry::begin()
+{
+    m_error.clear();
+    if (!QDir().mkpath(m_runDir) || ::chmod(QFile::encodeName(m_runDir).constData(), 0700) != 0)
+        return fail(QStringLiteral("Ошибка создания каталога %1").arg(m_runDir));
+    if (exists(m_runDir)) {
+        if (!readManifest())
+            return false;
+        if (m_stage >= Dropped)
+            return fail(QStringLiteral("Старая БД уже удалена: данные таблиц сохранены в %1")
+                            .arg(m_runDir));
+    }
+    m_stage = Saving;
+    m_open = writeManifest();
+    return m_open;
+}
+
+bool TableCarry::resume()
+{
+    m_error.clear();
+    m_open = readManifest();
+    return m_open;
+}
+
+bool TableCarry::setStage(Stage stage)
+{
+    if (!m_open)
+        return fail(QStringLiteral("Перенос таблиц не начат"));
+    m_stage = stage;
+    return writeManifest();
+}
+
+bool TableCarry::tryStatement(const QString &sql, bool pause, qint64 *count)
+{
+    for (int attempt = 1;; ++attempt) {
+        QSqlQuery q(db());
+        if (q.exec(sql)) {
+            if (count)
+                *count = q.next() ? q.value(0).toLongLong() : 0;
+            return true;
+        }
+        m_error = q.lastError().text();
+        if (attempt == Tries)
+            return false;
+        if (pause)
+            m_wait(m_pauseMs);
+    }
+}
+
+bool TableCarry::fileMatches(const QString &path, const Entry &e) const
+{
+    qint64 size = -1;
+    const QByteArray hash = fileHash(path, &size);
+    return !hash.isEmpty() && hash == e.hash && size == e.size;
+}
+
+int TableCarry::save(const QString &table)
+{
+    m_error.clear();
+    if (!m_open) {
+        fail(QStringLiteral("Таблица %1: перенос не начат").arg(table));
+        return ExportFailed;
+    }
+    if (m_stage >= Dropped) {
+        fail(QStringLiteral("Таблица %1: старая БД уже удалена, сохранять нечего").arg(table));
+        return ExportFailed;
+    }
+    // An absent table is known at once; a present one that cannot be counted or exported fails
+    // the save, so that the caller drops nothing.
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("select count(*) from information_schema.tables "
+                                 "where table_schema = database() and table_name = ?"));
+        q.addBindValue(table);
+        if (q.exec() && q.next() && q.value(0).toInt() == 0) {
+            Entry e;
+            e.absent = true;
+            m_entries.insert(table, e);
+            if (!writeManifest())
+                return ExportFailed;
+            fail(QStringLiteral("Таблица %1 отсутствует в старой БД").arg(table));
+            return CountFailed;
+        }
+    }
+
+    const QString name = table + QStringLiteral(".sql");
+    const QString serverFile = QDir(m_dbPath).filePath(name);
+    QFile::remove(serverFile);
+
+    // Count and export see one snapshot, so rows written in between (the event log) cannot make
+    // the file differ from its count.
+    QSqlDatabase conn = db();
+    conn.transaction();
+    qint64 count = 0;
+    if (!tryStatement(QStringLiteral("select count(*) from ") + table + QLatin1Char(';'), true,
+                      &count)) {
+        conn.rollback();
+        fail(QStringLiteral("Таблица %1: ошибка подсчёта строк. %2").arg(table, m_error));
+        return CountFailed;
+    }
+    // The file holds the stored bytes of every column, whatever the database's default
+    // character set: without a character set a database created with another default corrupts
+    // Cyrillic, and utf8mb4 turns blob bytes that are no UTF-8 into '?'.
+    if (count > 0
+        && !tryStatement(QStringLiteral("select *  from zelkondb.") + table
+                             + QStringLiteral(" into outfile \"") + name
+                             + QStringLiteral("\" character set binary;"),
+                         true)) {
+        conn.rollback();
+        QFile::remove(serverFile);
+        fail(QStringLiteral("Таблица %1: ошибка выгрузки. %2").arg(table, m_error));
+        return ExportFailed;
+    }
+    conn.commit();
+
+    Entry e;
+    e.count = count;
+    if (count > 0) {
+        e.hash = fileHash(serverFile, &e.size);
+        const bool kept = !e.hash.isEmpty() && DurableFile::move(serverFile, filePath(table), 0600)
+                          && fileMatches(filePath(table), e);
+        if (!kept) {
+            QFile::remove(serverFile);
+            fail(QStringLiteral("Таблица %1: файл не сохранён в %2").arg(table, m_runDir));
+            return ExportFailed;
+        }
+    }
+    m_entries.insert(table, e);
+    if (!writeManifest())
+        return ExportFailed;
+    if (count == 0)
+        QFile::remove(filePath(table)); // a file of an earlier save of this same database
+    return int(count);
+}
+
+int TableCarry::restore(const QString &table)
+{
+    m_error.clear();
+    if (!m_open) {
+        fail(QStringLiteral("Таблица %1: перенос не начат").arg(table));
+        return NoFile;
+    }
+    const Entry e = m_entries.value(table);
+    if (e.restored)
+        return 0;
+    const QString runFile = filePath(table);
+    if (!m_entries.contains(table) || e.absent || !QFileInfo(runFile).isFile()) {
+        fail(QStringLiteral("Таблица %1: нет сохранённого файла %2").arg(table, runFile));
+        return NoFile;
+    }
+    if (!fileMatches(runFile, e)) {
+        fail(QStringLiteral("Таблица %1: сохранённый файл %2 повреждён").arg(table, runFile));
+        return LoadFailed;
+    }
+
+    // A copy, not a move: the run directory keeps the rows until the table is verified.
+    const QString name = table + QStringLiteral(".sql");
+    const QString serverFile = QDir(m_dbPath).filePath(name);
+    QFile::remove(serverFile);
+    if (!DurableFile::copy(runFile, serverFile, 0600) || !QFileInfo(serverFile).isFile()) {
+        QFile::remove(serverFile);
+        fail(QStringLiteral("Таблица %1: файл не скопирован в %2").arg(table, m_dbPath));
+        return MoveFailed;
+    }
+    // The server reads it as the owner of its own folder.
+    const QFileInfo folder(m_dbPath);
+    if (::chown(QFile::encodeName(serverFile).constData(), folder.ownerId(), folder.groupId()) != 0) {
+        QFile::remove(serverFile);
+        fail(QStringLiteral("Таблица %1: файл не передан серверу в %2").arg(table, m_dbPath));
+        return MoveFailed;
+    }
+
+    // Delete, load and count in one transaction: it commits only with every saved row back, and
+    // otherwise the table keeps what it had.
+    QSqlDatabase conn = db();
+    int result = 0;
+    qint64 loaded = -1;
+    if (!conn.transaction()) {
+        m_error = conn.lastError().text();
+        result = EmptyFailed;
+    } else if (!tryStatement(QStringLiteral("delete from zelkondb.") + table + QLatin1Char(';'),
+                             true)) {
+        result = EmptyFailed;
+    } else if (!tryStatement(QStringLiteral("load data infile \"") + name
+                                 + QStringLiteral("\" into table zelkondb.") + table
+                                 + QStringLiteral(" character set binary;"),
+                             false)) {
+        result = LoadFailed;
+    } else if (!tryStatement(QStringLiteral("select count(*) from zelkondb.") + table
+                                 + QLatin1Char(';'),
+                             false, &loaded)
+               || loaded != e.count) {
+        if (loaded >= 0)
+            m_error = QStringLiteral("загружено строк: %1 из %2").arg(loaded).arg(e.count);
+        result = LoadFailed;
+    } else if (!conn.commit()) {
+        m_error = conn.lastError().text();
+        result = LoadFailed;
+    }
+    if (result != 0)
+        conn.rollback();
+    QFile::remove(serverFile);
+    if (result == EmptyFailed) {
+        fail(QStringLiteral("Таблица %1: ошибка очистки. %2").arg(table, m_error));
+        return result;
+    }
+    if (result == LoadFailed) {
+        fail(QStringLiteral("Таблица %1: ошибка загрузки. %2").arg(table, m_error));
+        return result;
+    }
+
+    m_entries[table].restored = true;
+    if (writeManifest()) {
+        QFile::remove(runFile);
+        DurableFile::syncFolder(m_runDir);
+    }
+    return 0;
+}
+
+bool TableCarry::finish()
+{
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (it.value().count > 0 && !it.value().restored)
+            return fail(QStringLiteral("Таблица %1 не восстановлена: данные остаются в %2")
+                            .arg(it.key(), m_runDir));
+    }
+    if (!QDir(m_runDir).removeRecursively())
+        return fail(QStringLiteral("Ошибка удаления каталога %1").arg(m_runDir));
+    return true;
+}

@@ -1,0 +1,188 @@
+#include "map/MapReader.h"
+
+#include "map/QRVSMap.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QImageReader>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+quint32 low32(const QVariant &value)
+{
+    return quint32(value.toULongLong());
+}
+
+} // namespace
+
+MapReader::MapReader(std::function<QSqlQuery *()> queryForStatement)
+    : m_queryForStatement(std::move(queryForStatement))
+{
+}
+
+QImage MapReader::background(const QByteArray &blob)
+{
+    QBuffer buffer;
+    buffer.setData(blob);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_5_15);
+    qint32 marker = 0;
+    in >> marker;
+    if (in.status() != QDataStream::Ok || marker == 0)
+        return QImage();
+    // The picture's header is read first, so a size no map has is refused before its pixels
+    // are allocated.
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > MaxBackgroundPixels)
+        return QImage();
+    return reader.read();
+}
+
+QVector<qint32> MapReader::circleIds(const QByteArray &blob)
+{
+    return int32List(blob);
+}
+
+QVector<qint32> MapReader::pickets(const QByteArray &blob)
+{
+    return int32List(blob);
+}
+
+QVector<qint32> MapReader::int32List(const QByteArray &blob)
+{
+    QVector<qint32> ids;
+    QDataStream in(blob);
+    in.setVersion(QDataStream::Qt_5_15);
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || quint64(count) * 4 > quint64(blob.size() - 4))
+        return ids;
+    ids.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        qint32 id = 0;
+        in >> id;
+        ids.append(id);
+    }
+    return ids;
+}
+
+QSqlQuery *MapReader::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery *query = m_queryForStatement();
+    if (!query) {
+        m_error = QStringLiteral("no connection to the server");
+        return nullptr;
+    }
+    if (query->prepare(sql)) {
+        for (const QVariant &value : values)
+            query->addBindValue(value);
+        if (query->exec())
+            return query;
+    }
+    const QSqlError error = query->lastError();
+    m_error = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    query->finish();
+    return nullptr;
+}
+
+bool MapReader::read(QRVSMap &map)
+{
+    const QVariantList id{quint32(map.Get_Id())};
+
+    QSqlQuery *q = exec(QStringLiteral("select version,image,imagevisible,widthmap,heightmap,"
+                                       "scale from rvsmap where idrvsmap=?"),
+                        id);
+    if (!q)
+        return false;
+    m_hadMapRow = q->next();
+    if (m_hadMapRow) {
+        map.Set_Version(q->value(0).toString());
+        const QByteArray image = q->value(1).toByteArray();
+        if (!image.isEmpty())
+            map.Set_Background(background(image));
+        map.Set_Image_Visible(quint8(q->value(2).toULongLong()));
+        map.Set_Width(qint32(low32(q->value(3))));
+        map.Set_Height(qint32(low32(q->value(4))));
+        // The scale box holds 1..1000 %. A scale outside (0 where none was saved) would give
+        // the view a zoom that no later scale undoes; such a map opens at 100 %.
+        const quint32 scale = low32(q->value(5));
+        map.Set_Scale(scale >= 1 && scale <= 1000 ? qint32(scale) : 100);
+    }
+    q->finish();
+
+    q = exec(QStringLiteral("select idkrug,namekrug,anglename,xcoordname,ycoordname "
+                            "from krugrvs where idrvsmap=? order by idkrug"),
+             id);
+    if (!q)
+        return false;
+    while (q->next()) {
+        QKrug krug;
+        krug.Set_Id(low32(q->value(0)));
+        krug.Set_Name(q->value(1).toString());
+        krug.Set_Angle_Name(q->value(2).toInt());
+        krug.Set_Name_Pos(q->value(3).toInt(), q->value(4).toInt());
+        map.Add_Krug(krug);
+    }
+    q->finish();
+
+    q = exec(QStringLiteral("select uid,namest,idrvsmap,comments,kruglist,idtypest,ip1,ip2,"
+                            "maskavst,dismonitor,countdiap,xcoordst,ycoordst,anglenamest,"
+                            "xcoordnamest,ycoordnamest,codest,refgeoel "
+                            "from station where idrvsmap=? order by uid"),
+             id);
+    if (!q)
+        return false;
+    while (q->next()) {
+        QStantion station;
+        station.Set_Uid(qint64(q->value(0).toULongLong()));
+        station.Set_Name(q->value(1).toString());
+        station.Set_Map_Id(low32(q->value(2)));
+        station.Set_Comments(q->value(3).toString());
+        for (qint32 circleId : circleIds(q->value(4).toByteArray())) {
+            for (int k = 0; k < map.Krug_Count(); ++k) {
+                const QKrug *krug = map.Get_Krug(k);
+                if (krug->Get_Id() == quint32(circleId)) {
+                    station.Add_Krug(krug);
+                    break;
+                }
+            }
+        }
+        // A type number is 0..255: the low byte, never read as a signed one.
+        station.Set_Type(quint8(low32(q->value(5))));
+        station.Set_IP1(low32(q->value(6)));
+        station.Set_IP2(low32(q->value(7)));
+        station.Set_Mask_Av(q->value(8).toInt());
+        station.Set_Dis_Monitor(quint8(q->value(9).toInt()));
+        station.Set_State(station.Get_Dis_Monitor() == 1 ? 0 : 1);
+        station.Set_Count_Diap(quint8(q->value(10).toInt()));
+        station.Set_Pos(q->value(11).toInt(), q->value(12).toInt());
+        station.Set_Angle_Name(q->value(13).toInt());
+        station.Set_Name_Pos(q->value(14).toInt(), q->value(15).toInt());
+        station.Set_Code(q->value(16).toInt());
+        station.Set_Ref_Geo_El(qint64(q->value(17).toULongLong()));
+        map.Add_Stantion(station);
+    }
+    q->finish();
+
+    q = exec(QStringLiteral("select uid,idrvsmap,idstation1,idstation2 "
+                            "from soedst where idrvsmap=? order by uid"),
+             id);
+    if (!q)
+        return false;
+    while (q->next()) {
+        QSoedStantion soed;
+        soed.Set_Id(qint32(q->value(0).toLongLong()));
+        soed.Set_Map_Id(qint32(q->value(1).toLongLong()));
+        soed.Set_Stantion1(qint32(q->value(2).toLongLong()));
+        soed.Set_Stantion2(qint32(q->value(3).toLongLong()));
+        map.Add_Soed(soed);
+    }
+    q->finish();
+    return true;
+}

@@ -1,0 +1,104 @@
+// Which rows of the shared template table are repeater packets: the SQL conditions on a real
+// server agree with the predicate on bytes, and the two conditions split every row.
+#include "TestDatabase.h"
+#include "db/TemplateRows.h"
+
+#include <QDataStream>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtTest>
+
+namespace {
+QByteArray packet(int size, char kind = char(0x88))
+{
+    QByteArray bytes(size, '\x11');
+    if (size > 0)
+        bytes[0] = char(0x80);
+    if (size > 1)
+        bytes[1] = kind;
+    return bytes;
+}
+
+QByteArray valueMap()
+{
+    QMap<qint64, QVariant> map;
+    map.insert(0x1000018, QVariant(qulonglong(3)));
+    map.insert(0x2000000, QVariant(QStringLiteral("Станция")));
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    out << map;
+    return bytes;
+}
+} // namespace
+
+class TestTemplateRows : public QObject
+{
+    Q_OBJECT
+private:
+    TestDatabase m_db{QStringLiteral("tplrows")};
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_db.create(&error), qPrintable(error));
+    }
+
+    void conditionSplitsRows()
+    {
+        struct Case
+        {
+            const char *name;
+            QVariant data; // a null QVariant stores NULL
+            bool repeater;
+        };
+        const QList<Case> cases = {
+            {"repeater packet", packet(52), true},
+            {"write request kind 0x89", packet(52, char(0x89)), false},
+            {"one byte short", packet(51), false},
+            {"one byte long", packet(53), false},
+            {"two bytes only", packet(2), false},
+            {"empty blob", QByteArray(), false},
+            {"NULL blob", QVariant(QVariant::ByteArray), false},
+            {"value map", valueMap(), false},
+            {"empty value map", QByteArray(4, '\0'), false},
+        };
+        QSqlDatabase c = m_db.root();
+        QSqlQuery q(c);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM rvsprototipeshablon")));
+        QHash<uint, const Case *> byId;
+        for (const Case &k : cases) {
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO rvsprototipeshablon(num_rvsprototipe, "
+                                             "description, shablon_data) VALUES (7, ?, ?)")));
+            q.addBindValue(QString::fromLatin1(k.name));
+            q.addBindValue(k.data);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            byId.insert(q.lastInsertId().toUInt(), &k);
+            if (!k.data.isNull())
+                QCOMPARE(TemplateRows::isRepeaterPacket(k.data.toByteArray()), k.repeater);
+        }
+        for (const bool repeater : {true, false}) {
+            const QString condition =
+                repeater ? TemplateRows::repeaterCondition() : TemplateRows::otherCondition();
+            QVERIFY2(q.exec(QStringLiteral("SELECT id_shablon FROM rvsprototipeshablon WHERE ") +
+                            condition),
+                     qPrintable(q.lastError().text()));
+            QStringList got;
+            while (q.next())
+                got << QString::fromLatin1(byId.value(q.value(0).toUInt())->name);
+            QStringList expected;
+            for (const Case &k : cases)
+                if (k.repeater == repeater)
+                    expected << QString::fromLatin1(k.name);
+            got.sort();
+            expected.sort();
+            QCOMPARE(got, expected);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTemplateRows)
+#include "tst_templaterows.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Real copies of a program that meet through its single-instance guard with the program's own
+// keys. The guard keeps its lock file and socket below TMPDIR: setUp() gives this process and
+// every copy it starts a TMPDIR of the test's own, so copies of other tests never meet them.
+//
+//     InstanceProcesses copies(memoryKey, semaphoreKey);
+//     QVERIFY(copies.setUp());                        // initTestCase
+//     QProcess first;
+//     copies.start(first, PROGRAM_BIN, {login, password}, f->registryPath(), f->location());
+//     QTRY_COMPARE(copies.lockHolder(), first.processId());
+class InstanceProcesses
+{
+public:
+    InstanceProcesses(const QString &memoryKey, const QString &semaphoreKey);
+
+    bool setUp();
+
+    // Starts `program` with the test's TMPDIR, `registry` as $ZELKON_REGISTRY and `workingDir`
+    // as its working directory; its output goes to the test's.
+    bool start(QProcess &process, const QString &program, const QStringList &arguments,
+               const QString &registry, const QString &workingDir) const;
+
+    // The process that holds the guard's lock; 0 when none does.
+    qint64 lockHolder() const;
+
+    // Kills a copy outright (SIGKILL), as a crash would end it, and waits for its end.
+    static void kill(QProcess &process);
+
+private:
+    QString tmp() const;
+
+    QString m_memoryKey;
+    QString m_semaphoreKey;
+    QTemporaryDir m_dir;
+};
