@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QHash>
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
@@ -19,6 +20,7 @@
 #include "params/ParamRows.h"
 #include "proto/OIDPrototipe.h"
 #include "proto/StationPrototype.h"
+#include "widgets/OneBox.h"
 
 #include "PollEvaluation.h"
 
@@ -37,6 +39,7 @@ class QSound;
 class QSpinBox;
 class QSqlQuery;
 class QTabWidget;
+class QTableWidget;
 class QTimer;
 class QUdpSocket;
 class QVBoxLayout;
@@ -65,6 +68,7 @@ class MainWindow;
 //   MainWindowProperties.cpp  properties dock and comments
 //   MainWindowParamForm.cpp   station parameter window: opening, marks, buttons
 //   MainWindowParamEditors.cpp  its editor rows and their placement
+//   MainWindowParamDisplay.cpp  the values read, shown in its editors
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -240,9 +244,19 @@ private:
     void askStationParameter(int index, const OIDPrototipe &parameter);
     // Handles one datagram of the station socket; false when no station or window took it.
     bool takeStationDatagram(const QByteArray &datagram, quint32 sender);
+    // The station whose outstanding request `requestId` is, when `sender` is its address and it
+    // is polled; -1 otherwise.
+    int requestOwner(quint32 requestId, quint32 sender) const;
+    void setLastRequest(int index, quint32 requestId);
+    // Whether a round or the parameter window still waits for a reply.
+    bool awaitingReplies() const;
     void stationReply(int index, StationPrototype &type, ProSNMP &reply);
     void snmpErrorStatus(int index, ProSNMP &reply, bool forStation, bool forWindow);
     void evaluateStation(int index, StationPrototype &type, const PollEvaluation::PollList &list);
+    // A type's poll list, made once per round rather than for every reply. Held shared: the
+    // work on a reply may run an event loop in which the next round starts afresh.
+    std::shared_ptr<const PollEvaluation::PollList> pollListOf(const StationPrototype &type,
+                                                               bool extended);
     // The next request id of the station socket, for polling and the parameter window alike.
     qint32 takeRequestId();
 
@@ -254,6 +268,10 @@ private:
                           quint64 key, QWidget *parent);
     // Sends the GetRequest of the parameter at MenuForm_Index and starts the reply time-out.
     void askMenuFormParameter();
+    // Shows a list parameter's value (caption and records) in its table(s).
+    void showSubscriberList(quint64 key, QTableWidget *table, const QVariant &value);
+    // The item of the choice under `key` whose value text lies under `value`; -1 when none.
+    int choiceIndex(quint64 key, quint64 value) const;
 
     // ---- Form ----
     Ui::MainWindow *ui;
@@ -309,11 +327,16 @@ private:
     QVector<quint64> m_paramPosition;
     QVector<quint64> m_paramCount;
     QVector<quint64> m_lastRequestId;
+    // The outstanding station requests by request id: the station index.
+    QHash<quint32, int> m_requestOwner;
+    // The poll lists of this round by type, for normal [0] and extended [1] rounds.
+    QHash<const StationPrototype *, std::shared_ptr<const PollEvaluation::PollList>> m_pollLists[2];
+    int m_receiveBuffer = 1 << 20; // octets the round asks for its socket's receive buffer
     // Values of the poll lists by (position in the poll list, station index).
     QMap<quint64, qint64> m_currentValues;
     QMap<quint64, qint64> m_previousValues;
     EchoProbe *m_echo = nullptr;            // echosweep runs of the rounds
-    QPointer<QMessageBox> m_socketErrorBox; // the one socket-error box shown at a time
+    OneBox m_socketErrorBox{this};          // the one socket-error box shown at a time
 
     // ---- Properties and comments ----
     QTimer *m_commentTimer = nullptr;

@@ -6,7 +6,7 @@
 #include "map/QRVSMap.h"
 #include "platform/Registry.h"
 
-#include "MapReader.h"
+#include "map/MapReader.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,6 +6,7 @@
 #include "platform/InstallPaths.h"
 #include "platform/ProcessRunner.h"
 #include "services/ServiceProgram.h"
+#include "services/StationSetupStart.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -216,11 +217,7 @@ void MainWindow::Exec_Configurator()
     const int index = m_map->Stantion_Index_By_List_Item(selected.first());
     if (index < 0)
         return;
-    const QStantion *station = m_map->Get_Stantion(index);
-    ProcessRunner::startDetached(
-        InstallPaths::program(m_settings.location, QStringLiteral("stationsetup")),
-        {m_login, m_password, station->Get_IP1_Text(), QString::number(station->Get_Type()),
-         station->Get_Name()});
+    StationSetupStart::start(m_settings.location, m_login, m_password, *m_map->Get_Stantion(index));
 }
 
 void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)

@@ -24,9 +24,6 @@ namespace {
 const QString kNoMark = QStringLiteral(" ");
 const QString kShortAddressMask = QStringLiteral("999.999.99999");
 constexpr int kListHeight = 200;
-// Keys of a list's second table and of its caption label.
-constexpr quint64 kSecondTable = 0x10000;
-constexpr quint64 kCaption = 0x20000;
 
 QTableWidget *listTable(int kind, bool second, QWidget *parent)
 {
@@ -196,12 +193,12 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
                     new QLabel(QStringLiteral("Список носимых радиостанций"), box));
                 QTableWidget *second = listTable(51, true, box);
                 boxLayout->addWidget(second);
-                MenuForm_Widgets.insert(key | kSecondTable, second);
+                MenuForm_Widgets.insert(key | SubscriberLists::SecondTableKey, second);
             } else {
                 boxLayout->addWidget(first);
             }
             MenuForm_Widgets.insert(key, first);
-            MenuForm_Widgets.insert(key | kCaption, caption);
+            MenuForm_Widgets.insert(key | SubscriberLists::CaptionKey, caption);
             box->setLayout(boxLayout);
             line->addWidget(mark(), 0);
             line->addWidget(box, 2);

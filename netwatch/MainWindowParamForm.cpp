@@ -212,12 +212,6 @@ void MainWindow::Encoding_HEXSTR(QByteArray *out, OIDPrototipe *param, qulonglon
     Q_UNUSED(bitpos)
 }
 
-void MainWindow::Update_MenuForm_Data(QMap<quint64, QVariant> *values, bool clearMarks)
-{
-    Q_UNUSED(values)
-    Q_UNUSED(clearMarks)
-}
-
 void MainWindow::ChangeMenuFormData()
 {
     QObject *source = sender();

@@ -23,13 +23,18 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <deque>
+
 using PollEvaluation::PollList;
 
 namespace {
 
 const QString kStateChange = QStringLiteral("Изменение состояния '");
-// Bytes the station socket may hold before the window reads it.
-constexpr int kReceiveBuffer = 1 << 20;
+// While a round sends, the answers to its first requests are taken after every so many sends:
+// the socket is read only between sends then, and its buffer must hold what comes meanwhile.
+constexpr int kSendsBetweenReads = 16;
+// The largest datagram UDP carries.
+constexpr int kLargestDatagram = 65536;
 
 // The request ids of the station arrays are the 32-bit counter values, zero-extended.
 quint64 requestKey(qint32 requestId)
@@ -72,11 +77,15 @@ void MainWindow::Timer_State_Event()
         SNMP_Socket->deleteLater();
     }
     SNMP_Socket = new QUdpSocket(this);
+    m_requestOwner.clear();
+    for (auto &lists : m_pollLists)
+        lists.clear(); // the types may have changed since the last round
     m_socketBound = SNMP_Socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_roundPort);
     if (m_socketBound) {
-        // The first answers of a big map arrive while the round still sends: room for them.
+        // Room for the answers that arrive while the window is busy elsewhere (painting, the
+        // database). The kernel may grant less: the replies are read as they come.
         SNMP_Socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                                     kReceiveBuffer);
+                                     m_receiveBuffer);
         connect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
     }
 
@@ -87,6 +96,7 @@ void MainWindow::Timer_State_Event()
     const bool extended = m_extendedRound == 2;
     const int count = qMin(m_map->Stantion_Count(), m_history.size());
     const quint16 mask = m_settings.silentMask;
+    int sends = 0;
     for (int i = 0; i < count; ++i) {
         QStantion &station = *m_map->Get_Stantion(i);
         StationPrototype *type = prototypeOf(station);
@@ -116,9 +126,10 @@ void MainWindow::Timer_State_Event()
             continue;
         }
 
-        const PollList list = PollList::of(*type, extended);
-        m_paramCount[i] = quint64(list.count());
-        const OIDPrototipe first = list.count() > 0 ? list.at(0) : type->Copy_Parameter(QString());
+        const auto list = pollListOf(*type, extended);
+        m_paramCount[i] = quint64(list->count());
+        const OIDPrototipe first =
+            list->count() > 0 ? list->at(0) : type->Copy_Parameter(QString());
 
         if (m_answered[i]) {
             m_history[i] = quint16((m_history[i] * 2 + 1) & mask);
@@ -137,10 +148,10 @@ void MainWindow::Timer_State_Event()
         m_paramPosition[i] = 0;
         askStationParameter(i, first);
         if (m_socketBound) {
-            // Answers that are already in are taken at once, so that a map of many stations
-            // never fills the socket's buffer before the round ends; only stations asked in this
-            // round can have answered on this round's socket.
-            if (SNMP_Socket->hasPendingDatagrams())
+            // Answers that are already in are taken while the round sends, so that a map of
+            // many stations never fills the socket's buffer before the round ends; only
+            // stations asked in this round can have answered on this round's socket.
+            if (++sends % kSendsBetweenReads == 0)
                 SNMPSocketReadyRead();
             connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
                     Qt::UniqueConnection);
@@ -161,7 +172,7 @@ qint32 MainWindow::takeRequestId()
 void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
 {
     const qint32 id = takeRequestId();
-    m_lastRequestId[index] = requestKey(id);
+    setLastRequest(index, quint32(id));
     const QByteArray request = ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
                                                           parameter.Get_Community(), id, 1);
     // The map holds the first octet in the lowest byte.
@@ -184,6 +195,7 @@ void MainWindow::Change_State_Monitoring(bool on)
             m_lastRequestId[i] = 0;
             m_history[i] = m_settings.silentMask;
         }
+        m_requestOwner.clear();
         logEvent(1, m_map->Get_Name(), 0x107, 1, QString());
         Add_Event(1, m_map->Get_Name(), 0x107, 1, QStringLiteral("Вкл. мониторинг карты"));
         for (int i = 0; i < m_map->Stantion_Count(); ++i) {
@@ -204,6 +216,7 @@ void MainWindow::Change_State_Monitoring(bool on)
         slotProcFinished();
     if (m_pollTimer)
         m_pollTimer->stop();
+    m_requestOwner.clear(); // no station takes a reply while monitoring is off
     logEvent(1, m_map->Get_Name(), 0x107, 0, QString());
     Add_Event(1, m_map->Get_Name(), 0x107, 0, QStringLiteral("Выкл. мониторинг карты"));
     for (int i = 0; i < m_map->Stantion_Count(); ++i) {
@@ -279,65 +292,137 @@ void MainWindow::SNMPSocketReadyRead()
 {
     if (!SNMP_Socket)
         return;
-    SNMP_Socket->disconnect(this);
-    if (!m_socketBound)
+    // The socket-error box belongs to the round's start only. The socket stays connected to
+    // this handler while anyone waits for a reply: read only every 50 ms, a big map's replies
+    // would overrun the socket's buffer and be lost.
+    disconnect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
+    if (!m_socketBound) {
+        SNMP_Socket->disconnect(this);
         return;
+    }
 
     // The parameter window's retry box runs an event loop of its own, in which a round may
-    // replace the socket: reading stops with the socket it started on.
+    // replace the socket and this handler run again: reading stops with the socket it started
+    // on, and each run works off a queue of its own. The datagram buffer is shared: it is
+    // copied out before anything else runs.
     const QPointer<QUdpSocket> socket = SNMP_Socket;
-    while (socket && socket == SNMP_Socket && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid() || datagram.senderPort() != int(SNMP_Port))
-            continue;
-        bool ipv4 = false;
-        const quint32 sender = datagram.senderAddress().toIPv4Address(&ipv4);
-        if (!ipv4)
-            continue;
-        // The map holds addresses with the first octet in the lowest byte.
-        takeStationDatagram(datagram.data(), qbswap(sender));
+    static char buffer[kLargestDatagram];
+    struct Datagram
+    {
+        QByteArray octets;
+        quint32 sender = 0;
+    };
+    std::deque<Datagram> queue;
+    // What waits in the socket moves to the queue, one system call per datagram (the one that
+    // finds none ends it). Handling a reply asks the station's next parameter, so the replies
+    // keep coming while the queue is worked off: the socket is emptied again after each reply,
+    // and its buffer never holds more than came during one.
+    auto drain = [&] {
+        while (socket && socket == SNMP_Socket) {
+            QHostAddress from;
+            quint16 port = 0;
+            const qint64 size = socket->readDatagram(buffer, sizeof buffer, &from, &port);
+            if (size < 0)
+                return;
+            if (port != SNMP_Port)
+                continue;
+            bool ipv4 = false;
+            const quint32 sender = from.toIPv4Address(&ipv4);
+            if (!ipv4)
+                continue;
+            // The map holds addresses with the first octet in the lowest byte.
+            queue.push_back({QByteArray(buffer, int(size)), qbswap(sender)});
+        }
+    };
+    drain();
+    while (!queue.empty() && socket && socket == SNMP_Socket) {
+        const Datagram d = std::move(queue.front());
+        queue.pop_front();
+        takeStationDatagram(d.octets, d.sender);
+        drain();
     }
+    if (socket && socket == SNMP_Socket && !awaitingReplies())
+        disconnect(socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead);
+}
+
+bool MainWindow::awaitingReplies() const
+{
+    return !m_requestOwner.isEmpty() || MenuForm_Request_Id != 0;
+}
+
+void MainWindow::setLastRequest(int index, quint32 requestId)
+{
+    if (m_lastRequestId[index] != 0)
+        m_requestOwner.remove(quint32(m_lastRequestId[index]));
+    m_lastRequestId[index] = requestId;
+    if (requestId != 0)
+        m_requestOwner.insert(requestId, index);
+}
+
+int MainWindow::requestOwner(quint32 requestId, quint32 sender) const
+{
+    // A station only takes the answer to the one request it has outstanding, and only while it
+    // is monitored: a reply after its round ended, after it was taken out of monitoring or after
+    // monitoring was switched off changes nothing.
+    if (requestId == 0 || !m_monitoring)
+        return -1;
+    const auto it = m_requestOwner.constFind(requestId);
+    if (it == m_requestOwner.constEnd())
+        return -1;
+    const int index = it.value();
+    if (index >= m_lastRequestId.size() || index >= m_map->Stantion_Count() ||
+        m_lastRequestId[index] != requestId)
+        return -1;
+    const QStantion &station = *m_map->Get_Stantion(index);
+    if (station.Get_IP1() != sender || station.Get_State() == 0)
+        return -1;
+    return index;
 }
 
 bool MainWindow::takeStationDatagram(const QByteArray &datagram, quint32 sender)
 {
     if (!m_mapOpen || !m_map)
         return false;
-    const int count = qMin(m_map->Stantion_Count(), m_lastRequestId.size());
+    qint32 id = 0;
+    if (!ProSNMP::Peek_Request_Id(datagram, id))
+        return false; // no reply that anyone could take
+
+    // Request ids are never given twice, so at most one station waits for this one.
+    const int owner = requestOwner(quint32(id), sender);
+    if (owner >= 0) {
+        if (StationPrototype *type = prototypeOf(*m_map->Get_Stantion(owner))) {
+            ProSNMP reply;
+            const int result = reply.Parse_Get_Response(datagram, *type, 1);
+            if (reply.Get_Error_Status() != 0) {
+                snmpErrorStatus(owner, reply, true, false);
+                return true;
+            }
+            if (result > 0)
+                return false;
+            stationReply(owner, *type, reply);
+            return true;
+        }
+    }
+    if (MenuForm_Request_Id == 0 || requestKey(id) != requestKey(MenuForm_Request_Id))
+        return false;
+
+    // The parameter window takes only its own station's answers.
+    const int count = m_map->Stantion_Count();
     for (int i = 0; i < count; ++i) {
         QStantion &station = *m_map->Get_Stantion(i);
-        if (station.Get_IP1() != sender)
+        if (station.Get_IP1() != sender || station.Get_IP1_Text() != MenuForm_Address)
             continue;
         StationPrototype *type = prototypeOf(station);
         if (!type)
             continue;
-
         ProSNMP reply;
         const int result = reply.Parse_Get_Response(datagram, *type, 1);
-        const quint64 id = requestKey(reply.Get_Request_Id());
-        // A station only takes the answer to the one request it has outstanding, and only while
-        // it is monitored: a reply after its round ended, after it was taken out of monitoring
-        // or after monitoring was switched off changes nothing.
-        const bool forStation = m_monitoring && station.Get_State() != 0 &&
-                                m_lastRequestId[i] != 0 && id == m_lastRequestId[i];
-        // The parameter window takes only its own station's answers.
-        const bool forWindow = MenuForm_Request_Id != 0 && id == requestKey(MenuForm_Request_Id) &&
-                               station.Get_IP1_Text() == MenuForm_Address;
-        if (!forStation && !forWindow)
-            continue;
-
         if (reply.Get_Error_Status() != 0) {
-            // Request ids are never given twice, so no other station waits for this answer.
-            snmpErrorStatus(i, reply, forStation, forWindow);
+            snmpErrorStatus(i, reply, false, true);
             return true;
         }
         if (result > 0)
             continue;
-
-        if (forStation) {
-            stationReply(i, *type, reply);
-            return true;
-        }
         const bool setMode = MenuForm_Set_Mode;
         const int position = setMode ? MenuForm_Set_Index : MenuForm_Index;
         if (position >= 0 && position < MenuForm_Params.size() &&
@@ -360,7 +445,7 @@ void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, boo
 
     if (forStation) {
         // The station's round ends here; the next round counts it as silent.
-        m_lastRequestId[index] = 0;
+        setLastRequest(index, 0);
     }
     if (!forWindow)
         return;
@@ -417,21 +502,22 @@ void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, boo
 void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
 {
     QStantion &station = *m_map->Get_Stantion(index);
-    const PollList list = PollList::of(type, m_extendedRound == 2);
+    const auto lists = pollListOf(type, m_extendedRound == 2);
+    const PollList &list = *lists;
 
     if (list.count() == 0) {
         // The round asked the type's first parameter: any answer means the station works.
         if (station.Get_State() == 4 || station.Get_State() == 2)
             stationStateEvent(station, 1, station.Get_IP1_Text() + QStringLiteral("?"), 0x401, 3);
         m_answered[index] = 1;
-        m_lastRequestId[index] = 0;
+        setLastRequest(index, 0);
         showStationState(index, 3, false);
         return;
     }
 
     const quint64 position = m_paramPosition[index];
     if (position >= quint64(list.count())) {
-        m_lastRequestId[index] = 0;
+        setLastRequest(index, 0);
         return;
     }
     const OIDPrototipe &parameter = list.at(int(position));
@@ -476,8 +562,19 @@ void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
         askStationParameter(index, list.at(int(position + 1)));
         return;
     }
-    m_lastRequestId[index] = 0;
+    setLastRequest(index, 0);
     evaluateStation(index, type, list);
+}
+
+std::shared_ptr<const PollList> MainWindow::pollListOf(const StationPrototype &type, bool extended)
+{
+    auto &lists = m_pollLists[extended ? 1 : 0];
+    auto it = lists.constFind(&type);
+    if (it != lists.constEnd())
+        return it.value();
+    auto list = std::make_shared<const PollList>(PollList::of(type, extended));
+    lists.insert(&type, list);
+    return list;
 }
 
 void MainWindow::evaluateStation(int index, StationPrototype &type, const PollList &list)
@@ -569,12 +666,6 @@ void MainWindow::Play_Alarm_Sound()
 // further socket errors are not stacked on top of it.
 void MainWindow::SNMPSocketError(QAbstractSocket::SocketError error)
 {
-    if (m_socketErrorBox)
-        return;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ошибка сокета"),
-                                QStringLiteral("Код ошибки") + QString::number(int(error)),
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    m_socketErrorBox = box;
-    box->open();
+    m_socketErrorBox.show(QMessageBox::Warning, QStringLiteral("Ошибка сокета"),
+                          QStringLiteral("Код ошибки") + QString::number(int(error)));
 }

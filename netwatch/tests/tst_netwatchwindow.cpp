@@ -320,7 +320,9 @@ private slots:
         QTest::newRow("explicit localhost") << "[Zelkon]\niphost=localhost\nBuild=7\n"
                                             << "S 7"
                                             << "-";
-        QTest::newRow("workstation") << "[Zelkon]\niphost=10.2.0.5\nBuild=2.4.17\n"
+        // Another machine's name for the server, but one that refuses at once: an address no
+        // one answers would hold the start-up for the whole connection time-out.
+        QTest::newRow("workstation") << "[Zelkon]\niphost=127.0.0.2\nBuild=2.4.17\n"
                                      << "C 2.4.17"
                                      << "-";
     }

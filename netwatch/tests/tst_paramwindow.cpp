@@ -8,6 +8,8 @@
 #include "map/QRVSMap.h"
 #include "map/StationAddress.h"
 #include "params/ParamRows.h"
+#include "platform/LegacyText.h"
+#include "station/driver/StationSimProcess.h"
 #include "widgets/QDigitLine.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextCodec>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -33,7 +36,7 @@
 
 namespace {
 
-// The test's own agent listens on the station's address, port 161.
+// The station's address: the test's own agent or a simulated station listens there, port 161.
 QString stationAddress()
 {
     return TestAddresses::address(0, 1);
@@ -46,7 +49,19 @@ const QString kEditors = QStringLiteral("Редакторы");
 const QString kPlacement = QStringLiteral("Размещение");
 const QString kLists = QStringLiteral("Списки абонентов");
 const QString kEmpty = QStringLiteral("Пустая страница");
-enum Group { EditorsGroup = 10, PlacementGroup = 11, ListsGroup = 12, EmptyGroup = 13 };
+const QString kValues = QStringLiteral("Значения");
+enum Group {
+    EditorsGroup = 10,
+    PlacementGroup = 11,
+    ListsGroup = 12,
+    EmptyGroup = 13,
+    ValuesGroup = 14
+};
+
+// The values page: an address, a short address, a MAC address, a text, a number line, a real
+// number, a choice whose keys have gaps, a bit group, a list of carried and hand-held radios,
+// and a number line whose value is never read.
+enum ValueRow { Address, ShortAddress, Mac, Text, Number, Real, Choice, Bits, List, Unread };
 
 const QString kFirstOid = QStringLiteral("1.3.6.1.4.1.46.10.1.0");
 
@@ -193,7 +208,8 @@ QVector<StationPrototype> stationTypes()
         const QList<QPair<int, QString>> groups{{EditorsGroup, kEditors},
                                                 {PlacementGroup, kPlacement},
                                                 {ListsGroup, kLists},
-                                                {EmptyGroup, kEmpty}};
+                                                {EmptyGroup, kEmpty},
+                                                {ValuesGroup, kValues}};
         for (const auto &g : groups) {
             type.Set_Group_Name(g.first, g.second);
             type.Set_Group_Purpose(g.first, StationPrototype::PurposeWindow);
@@ -207,6 +223,23 @@ QVector<StationPrototype> stationTypes()
         type.Add_Parameter(container());
         for (const OIDPrototipe &p : placementParameters())
             type.Add_Parameter(p);
+        const QList<QPair<quint8, qint64>> values{{5, 0}, {49, 0}, {12, 0}, {3, 0},  {6, 65535},
+                                                  {2, 0}, {1, 9},  {17, 7}, {51, 0}, {7, 255}};
+        for (int i = 0; i < values.size(); ++i) {
+            const qint64 key = values.at(i).second;
+            QMap<qint64, QString> texts{{key + 1, QStringLiteral("Значение %1").arg(i)}};
+            if (i == Choice) {
+                texts.insert(0, QStringLiteral("ноль"));
+                texts.insert(5, QStringLiteral("пять"));
+                texts.insert(9, QStringLiteral("девять"));
+            }
+            if (i == Bits) {
+                texts.insert(1, QStringLiteral("Авария"));
+                texts.insert(2, QStringLiteral("Перегрев"));
+                texts.insert(4, QStringLiteral("Питание"));
+            }
+            type.Add_Parameter(parameter(ValuesGroup, i, values.at(i).first, key, texts));
+        }
         for (int kind : {48, 50, 51}) {
             type.Add_Parameter(parameter(ListsGroup, kind, quint8(kind), 0,
                                          {{1, QStringLiteral("Список %1").arg(kind)}}));
@@ -292,6 +325,15 @@ private:
     }
 
     int eventRows() { return child<QTableWidget>("tableEvent")->rowCount(); }
+
+    void clickButton(const QString &text)
+    {
+        const auto buttons = m_a->paramDialog()->findChildren<QPushButton *>();
+        for (QPushButton *b : buttons) {
+            if (b->text() == text)
+                b->click();
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -524,32 +566,58 @@ private slots:
         QFETCH(qint32, counter);
         QFETCH(quint32, id);
         QFETCH(quint32, pollId);
+        // The simulated station takes the agent's place; it answers the window with an error
+        // reply and records what reaches it.
+        m_agent.reset();
+        stationsim::StationSimProcess sim;
+        const QString scenario =
+            QStringLiteral("{\"community\":\"%1\",\"stations\":[{\"address\":\"%2\","
+                           "\"capture\":true,\"error\":{\"status\":2,\"index\":1}}]}")
+                .arg(kCommunity, stationAddress());
+        QVERIFY2(sim.start(scenario.toUtf8()), qPrintable(sim.errorText()));
+        using Datagram = stationsim::StationSimProcess::Datagram;
+        // The datagrams the station received since the last look.
+        auto received = [&sim](QVector<Datagram> &in) {
+            QVector<Datagram> seen;
+            if (!sim.capture(stationAddress(), seen, true))
+                return false;
+            for (const Datagram &d : seen) {
+                if (!d.sent)
+                    in << d;
+            }
+            return !in.isEmpty();
+        };
+
         m_a->requestCounter() = counter;
+        const int rows = eventRows();
         open(kEditors);
-        const QNetworkDatagram request = received();
-        QVERIFY(request.isValid());
-        QCOMPARE(request.senderPort(), int(m_a->stationSocket()->localPort()));
+        QCOMPARE(quint32(m_a->paramRequestId()), id);
+        QVERIFY(m_a->paramTimer()->isActive());
+        QVector<Datagram> requests;
+        QTRY_VERIFY2(received(requests), qPrintable(sim.errorText()));
+        QCOMPARE(requests.size(), 1);
+        const Datagram &request = requests.first();
+        QCOMPARE(request.to, QHostAddress(stationAddress()));
+        QCOMPARE(request.toPort, quint16(161));
+        QCOMPARE(request.fromPort, m_a->stationSocket()->localPort());
         qint32 sent = 0;
         QString oid, community;
-        QVERIFY(PollFixture::requestId(request.data(), &sent, &oid, &community));
+        QVERIFY(PollFixture::requestId(request.octets, &sent, &oid, &community));
         QCOMPARE(quint32(sent), id);
         QCOMPARE(oid, QStringLiteral("1.3.6.1.4.1.46.10.1.0"));
         QCOMPARE(community, kCommunity);
-        QCOMPARE(quint32(m_a->paramRequestId()), id);
-        QVERIFY(m_a->paramTimer()->isActive());
 
-        // An error reply under that id is the window's: the handler lists it.
-        const int rows = eventRows();
-        m_agent->writeDatagram(PollFixture::response(sent, oid, 0, kCommunity, 2, 1),
-                               request.senderAddress(), request.senderPort());
+        // The station's error reply under that id is the window's: the handler lists it.
         QTRY_COMPARE(eventRows(), rows + 1);
 
         // A polling round asks under the next id, from a socket of its own.
         m_w->Change_State_Monitoring(true);
-        const QNetworkDatagram poll = received();
+        QVector<Datagram> polls;
+        QTRY_VERIFY2(received(polls), qPrintable(sim.errorText()));
         qint32 polled = 0;
-        QVERIFY(PollFixture::requestId(poll.data(), &polled));
+        QVERIFY(PollFixture::requestId(polls.first().octets, &polled));
         QCOMPARE(quint32(polled), pollId);
+        QCOMPARE(polls.first().fromPort, m_a->stationSocket()->localPort());
         m_w->Change_State_Monitoring(false);
     }
 
@@ -641,6 +709,95 @@ private slots:
         QTRY_VERIFY(first.isNull());
         QVERIFY(firstEditor.isNull());
         QCOMPARE(m_a->paramKeys().size(), 3);
+    }
+
+    // "Обновить" shows the values read: addresses, MAC addresses, texts in the type's code page,
+    // numbers, the choice whose value text lies under the value's key, bits, and a list; the
+    // marks of the values shown are cleared, the others stay.
+    void valuesShown()
+    {
+        for (StationPrototype &type : m_a->prototypes())
+            type.Set_Codec(QStringLiteral("KOI8-R"));
+        open(kValues);
+        auto key = [](int row) { return quint64(row) << 8; };
+        for (QLabel *mark : m_a->paramMarks())
+            mark->setText(QStringLiteral("*"));
+
+        QTextCodec *koi8 = QTextCodec::codecForName("KOI8-R");
+        QByteArray carried(34, '\0'), handHeld(34, '\0');
+        carried[0] = 5;
+        carried[3] = 1;
+        handHeld[0] = 6;
+        handHeld[8] = 0x07;
+        const QByteArray list = "<DMRPRSAbList frq='451.2' power='1'>" +
+                                (carried + handHeld).toBase64() + "</DMRPRSAbList>";
+        QMap<quint64, QVariant> &values = m_a->paramValues();
+        values.insert(key(Address), QByteArray("3232235777")); // 192.168.1.1
+        values.insert(key(ShortAddress), QByteArray::number((1u << 24) | (2u << 16) | 43213u));
+        values.insert(key(Mac), QByteArray::fromHex("a1b2c3d4e5f6"));
+        values.insert(key(Text), LegacyText::decode(koi8->fromUnicode(QStringLiteral("Привет"))));
+        values.insert(key(Number), 12345);
+        values.insert(key(Real), 2500000.25);
+        values.insert(key(Choice), 5);
+        values.insert(ParamRows::bitKey(key(Bits), 1), true);
+        values.insert(key(List), list);
+        clickButton(QStringLiteral("Обновить"));
+
+        auto text = [&](int row) { return qobject_cast<QLineEdit *>(editor(key(row)))->text(); };
+        QCOMPARE(text(Address), QStringLiteral("192.168.1.1"));
+        QCOMPARE(text(ShortAddress), QStringLiteral("1.2.43213"));
+        QCOMPARE(text(Mac), QStringLiteral("A1:B2:C3:D4:E5:F6"));
+        QCOMPARE(text(Text), QStringLiteral("Привет"));
+        QCOMPARE(text(Number), QStringLiteral("12345"));
+        QCOMPARE(qobject_cast<QDoubleSpinBox *>(editor(key(Real)))->value(), 2500000.25);
+        auto *combo = qobject_cast<QComboBox *>(editor(key(Choice)));
+        QCOMPARE(combo->currentText(), QStringLiteral("пять"));
+        QVERIFY(qobject_cast<QCheckBox *>(editor(ParamRows::bitKey(key(Bits), 1)))->isChecked());
+        QVERIFY(!qobject_cast<QCheckBox *>(editor(ParamRows::bitKey(key(Bits), 0)))->isChecked());
+        auto *table = qobject_cast<QTableWidget *>(editor(key(List)));
+        auto *second = qobject_cast<QTableWidget *>(editor(key(List) | 0x10000));
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("5"));
+        QVERIFY(!(table->item(0, 0)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(second->rowCount(), 1);
+        QCOMPARE(second->item(0, 6)->text(), QStringLiteral("Исправно"));
+        QVERIFY(!second->item(0, 9)); // no coordinates: the cell stays empty
+        QCOMPARE(qobject_cast<QLabel *>(editor(key(List) | 0x20000))->text(),
+                 QStringLiteral(" Частота канала: 451.2, Мощность: Номинал"));
+
+        // Marks: cleared for every value shown; the list's and the unread one's stay.
+        for (int row : {Address, ShortAddress, Mac, Text, Number, Real, Choice, Bits})
+            QCOMPARE(m_a->paramMarks().value(key(row))->text(), QStringLiteral(" "));
+        QCOMPARE(m_a->paramMarks().value(key(List))->text(), QStringLiteral("*"));
+        QCOMPARE(m_a->paramMarks().value(key(Unread))->text(), QStringLiteral("*"));
+
+        // A choice shows the item of the value's key, none when no text has it.
+        const QList<QPair<int, QString>> choices{{9, "девять"}, {0, "ноль"}, {3, ""}, {1, ""}};
+        for (const auto &choice : choices) {
+            values.insert(key(Choice), choice.first);
+            m_w->Update_MenuForm_Data(&values, true);
+            QCOMPARE(combo->currentText(), choice.second);
+        }
+
+        // A codec name that names none leaves the suite's own 8-bit text.
+        for (StationPrototype &type : m_a->prototypes())
+            type.Set_Codec(QStringLiteral("no such codec"));
+        values.insert(key(Text), QStringLiteral("Станция №1"));
+        m_w->Update_MenuForm_Data(&values, true);
+        QCOMPARE(text(Text), QStringLiteral("Станция №1"));
+
+        // A list without records hides its box and mark; the next list with records shows them.
+        QWidget *box = table->parentWidget();
+        QLabel *listMark = m_a->paramMarks().value(key(List));
+        for (const QByteArray &value :
+             {QByteArray("<DMRPRSAbList frq='1'></DMRPRSAbList>"), QByteArray("<x/>"), list}) {
+            values.insert(key(List), value);
+            m_w->Update_MenuForm_Data(&values, false);
+            const bool records = value == list;
+            QCOMPARE(box->isVisibleTo(m_a->paramDialog()), records);
+            QCOMPARE(listMark->isVisibleTo(m_a->paramDialog()), records);
+            QCOMPARE(table->rowCount() + second->rowCount(), records ? 2 : 0);
+        }
     }
 
     // An empty group: the three buttons with stretch 1, 2 and 3, and nothing sent.

@@ -232,6 +232,7 @@ private slots:
     void moreThan256StationsKeepTheirValuesApart();
     void socketErrorBoxDoesNotStopPolling();
     void pollTimerDrivesTheRounds();
+    void repliesAreReadAsTheyArrive();
 };
 
 void TestPolling::initTestCase()
@@ -751,3 +752,22 @@ void TestPolling::pollTimerDrivesTheRounds()
 
 QTEST_MAIN(TestPolling)
 #include "tst_polling.moc"
+
+// Replies are read as they arrive while the round waits for them, not only by the 50 ms timer:
+// with the timer stopped, a station's three requests, each sent after the previous reply, are
+// all answered and the station gets its state.
+void TestPolling::repliesAreReadAsTheyArrive()
+{
+    QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 5").arg(kA, Status)));
+    QVERIFY(addMap(QStringLiteral("Без таймера"),
+                   {station(QStringLiteral("Станция Т"), Radio, kA)}));
+    auto win = open(QStringLiteral("Без таймера"));
+    QVERIFY(win);
+    win->a.socketTimer()->stop();
+    monitoring(*win, true);
+    QTRY_COMPARE(state(*win, 0), quint8(4));
+    QCOMPARE(win->a.answered().at(0), quint8(1));
+    QVERIFY(!win->a.socketTimer()->isActive());
+    monitoring(*win, false);
+    QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 0").arg(kA, Status)));
+}
