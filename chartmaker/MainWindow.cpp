@@ -23,7 +23,10 @@ MainWindow::MainWindow(QWidget *parent)
     enableMapActions(false);
     startCancelled = false;
     lastTypeName.clear();
-    QTimer::singleShot(1, this, &MainWindow::InitMyData);
+    startTimer = new QTimer(this);
+    startTimer->setSingleShot(true);
+    connect(startTimer, &QTimer::timeout, this, &MainWindow::InitMyData);
+    startTimer->start(1);
 
     readSettings();
     // A missing icon file leaves the window without one; nobody is told.
@@ -113,14 +116,7 @@ void MainWindow::readSettings()
     const auto reg = Registry::openGroup(group);
     hostName = reg->value(QStringLiteral("iphost"), QStringLiteral("localhost")).toString();
     versionText = reg->value(QStringLiteral("chartmaker"), QStringLiteral("-")).toString();
-    // The build text tells a server installation from a client one.
-    if (reg->contains(QStringLiteral("Build"))) {
-        const QString prefix = hostName == QLatin1String("localhost") ? QStringLiteral("S ")
-                                                                      : QStringLiteral("C ");
-        buildText = prefix + reg->value(QStringLiteral("Build")).toString();
-    } else {
-        buildText = QStringLiteral("-");
-    }
+    buildText = AboutBox::buildText(group, hostName);
 }
 
 MainWindow::~MainWindow()

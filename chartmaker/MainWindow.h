@@ -13,11 +13,18 @@
 #include "account/UserAccount.h"
 #include "proto/StationPrototype.h"
 
+class QAction;
 class QGraphicsScene;
+class QMenu;
+class QGraphicsSceneMouseEvent;
 class QSqlQuery;
 class QTimer;
 
+class MapReader;
+class MyPixmapItem;
 class QRVSMap;
+class QSoedStantion;
+class QStantion;
 class StartupSequence;
 
 namespace Ui {
@@ -88,6 +95,8 @@ public slots:
     void p_ControlSizeTimer_Event();
     void Scene_Selection_Changed();
     void MovePixMap();
+    void Pixmap_Clicked(QGraphicsSceneMouseEvent *event);
+    void Move_Name_Stantion();
 
     // Editing.
     void CreateRound();
@@ -101,6 +110,7 @@ public slots:
     void on_lstKrugs_customContextMenuRequested(const QPoint &pos);
     void on_lstRVS_customContextMenuRequested(const QPoint &pos);
     void on_gvMAPViewer_customContextMenuRequested(const QPoint &pos);
+    void Exec_Configurator();
 
 private:
     void connectForm();
@@ -108,9 +118,63 @@ private:
     // The map actions that work on the scene, enabled once start-up has made it.
     void enableMapActions(bool enable);
 
-    // Closes and reopens "MyConn" and takes its new query; false when the server stayed away
+    // The working connection's current query (none before the start-up made the connection).
+    QSqlQuery *currentQuery() const;
+    // Closes and reopens "MyConn"; false when the server stayed away
     // (the working connection has said so).
     bool Reconnect_Database();
+
+    // ---- Maps (MainWindowMaps.cpp) ----
+    // The choice of a stored map by name; false when none is to be opened (refused, cancelled,
+    // or the list could not be read, which the operator has been told).
+    // The dialog has the title and accept button given; `*listFailed` tells a failed list query
+    // (shown to the operator) from a cancelled choice.
+    bool chooseMap(const QString &title, const QString &acceptText, quint32 &id, QString &name,
+                   QString *listFailed = nullptr);
+    // The password confirmation of saving and deleting.
+    enum class Confirmation { Cancelled, Wrong, Right };
+    Confirmation confirmPassword();
+    // Steps 4-11 of a save inside the transaction; false with the box's text and the server's
+    // words in `failure` and `serverText` (an empty `serverText` with a box that is not logged).
+    bool writeMap(QSqlDatabase &db, bool overwrite, quint32 storedId, quint32 counter,
+                  QString &failure, QString &serverText, bool &logged);
+    // The map editor's own tables of the open map: GPS texts and pickets, track sectors and
+    // their points. False when a statement failed (the reader holds the server's words).
+    bool readTrackTables(MapReader &reader);
+
+    // ---- Editing (MainWindowEditing.cpp) ----
+    // Warnings 1-3 of the element dialog for a name and an address; `self`, an element being
+    // changed, is left out of the comparison. True when they pass.
+    bool elementChecksPass(const QString &name, quint32 address, const QStantion *self);
+    // The live element whose list entry is the first selected entry of lstRVS, or -1.
+    int selectedElement() const;
+    // Whether the element's menus offer "Конфигуратор": the user may configure stations and
+    // the element's station type has parameters.
+    bool configuratorAllowed(const QStantion &stantion);
+    // A context menu entry: an action of the window that runs the slot when chosen.
+    QAction *addMenuEntry(QMenu &menu, const QString &text, void (MainWindow::*slot)());
+
+    // ---- Map scene (MainWindowScene.cpp) ----
+    // The scene for the window's whole life, shown by both views.
+    void makeScene();
+    // Shows `rvsMap` as read from the database or a file: size, scale, background, circle and
+    // element lists, icons, labels and link lines.
+    void showLoadedMap();
+    // Appends the element's list entry and, given its station type, makes its icon and label
+    // and records all three in it. False (the entry made but not recorded) without a type.
+    bool makeElementItems(QStantion &stantion, StationPrototype *type);
+    // The link's line between two icons, recorded in the link with the icons.
+    void makeLinkLine(QSoedStantion &soed, MyPixmapItem *first, MyPixmapItem *second);
+    void placeLabel(const QStantion &stantion);
+    void setElementShown(const QStantion &stantion, bool shown);
+    void setLinksShown(const QStantion &stantion, bool shown, bool onlyMarked);
+    void setAllLinksShown(bool shown, bool onlyMarked);
+    void applyZoom();
+    // Fits the mini-map to a map of that size; a view too small or a size of 0 keeps the last
+    // factors.
+    void fitMiniMap(int width, int height);
+    void showBackground();
+    void showPlainBackground();
 
     Ui::MainWindow *ui;
 
@@ -133,7 +197,6 @@ private:
     StartupSequence *startup = nullptr; // keeps the working connection and the update check
     std::unique_ptr<EventLogger> eventLogger;
     QSqlDatabase dbConn;
-    QSqlQuery *query = nullptr; // the working connection's query; renewed by every reconnect
     UserAccount userAccount;
     QVector<StationPrototype> prototypes;
 
@@ -141,9 +204,12 @@ private:
     std::unique_ptr<QRVSMap> rvsMap;
     QGraphicsScene *scene = nullptr;
     bool mapOpen = false;
+    // Link ends of a map loaded from a file are addresses, not uids (see the save).
+    bool mapFromFile = false;
     double miniScaleX = 1.0;
     double miniScaleY = 1.0;
     QTimer *sizeTimer = nullptr;
+    QTimer *startTimer = nullptr; // fires InitMyData once the event loop runs
     bool backgroundShown = false;
     bool onlySelectedKrug = false;
 

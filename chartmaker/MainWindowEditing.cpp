@@ -1,27 +1,671 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
-// Circles, elements, links and the context menus: filled by the editing work; they are reached
-// only while a map is open.
+#include "ElementItems.h"
+#include "QPicketElement.h"
 
-void MainWindow::CreateRound() {}
+#include "map/MyPixmapItem.h"
+#include "map/QRVSMap.h"
+#include "map/StationAddress.h"
+#include "platform/Registry.h"
+#include "services/StationSetupStart.h"
 
-void MainWindow::EditRound() {}
+#include <QCheckBox>
+#include <QComboBox>
+#include <QAction>
+#include <QDialog>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
 
-void MainWindow::RemoveRound() {}
+// Circles, elements, links and the context menus. Each command builds its dialog in code and
+// checks what was entered after the dialog has closed; a refusal is a warning with the one
+// button Ok, and the map stays as it was.
 
-void MainWindow::CreateRVS() {}
+namespace {
 
-void MainWindow::EditRVS() {}
+const QString kFixedFont = QStringLiteral("Miriam Fixed");
 
-void MainWindow::RemoveRVS() {}
+// A row of the element dialog: widgets at the left, a stretch after them.
+QHBoxLayout *row(QVBoxLayout *layout, std::initializer_list<QWidget *> widgets)
+{
+    auto *line = new QHBoxLayout;
+    for (QWidget *w : widgets)
+        line->addWidget(w);
+    line->addStretch();
+    layout->addLayout(line);
+    return line;
+}
 
-void MainWindow::Config_Link() {}
+QSpinBox *spin(QWidget *parent, const char *name, int from, int to, int value)
+{
+    auto *box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(from, to);
+    box->setValue(value);
+    return box;
+}
 
-void MainWindow::Load_map_KLUB() {}
+QLineEdit *edit(QWidget *parent, const char *name, const QString &mask, const QString &text)
+{
+    auto *line = new QLineEdit(parent);
+    line->setObjectName(QLatin1String(name));
+    if (!mask.isEmpty())
+        line->setInputMask(mask);
+    line->setText(text);
+    return line;
+}
 
-void MainWindow::on_lstKrugs_customContextMenuRequested(const QPoint &) {}
+// The element dialog, built in code; the widgets carry object names so that tests can fill it.
+struct ElementDialog
+{
+    QDialog dialog;
+    QLineEdit *name;
+    QListWidget *circles;
+    QVector<int> circleIndex; // the circle of the map that each entry stands for
+    QComboBox *type;
+    QLineEdit *address;
+    QLineEdit *reserve;
+    QSpinBox *x, *y, *nameX, *nameY;
+    QLineEdit *gps;
+    QPicketElement *pickets;
+    QCheckBox *monitoringOff;
+    QPushButton *accept;
 
-void MainWindow::on_lstRVS_customContextMenuRequested(const QPoint &) {}
+    struct Values
+    {
+        QString title, name, address, reserve, gps, acceptText;
+        QPoint pos, namePos;
+        QRect posRange, nameRange;
+        QVector<int> pickets;
+        bool monitoringOff = false;
+        bool editing = false;
+    };
 
-void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &) {}
+    ElementDialog(QWidget *parent, const Values &v, const QListWidget *krugList,
+                  const QVector<StationPrototype> &types)
+        : dialog(parent)
+    {
+        dialog.setWindowTitle(v.title);
+        auto *layout = new QVBoxLayout(&dialog);
+
+        name = edit(&dialog, "edtName", QString(), v.name);
+        name->setFont(QFont(kFixedFont, 8));
+        row(layout, {new QLabel(QStringLiteral("Название элемента радиосети"), &dialog), name});
+
+        layout->addWidget(new QLabel(QStringLiteral("Круги:"), &dialog));
+        circles = new QListWidget(&dialog);
+        circles->setObjectName(QStringLiteral("lstCircles"));
+        circles->setSelectionMode(QAbstractItemView::MultiSelection);
+        for (int i = 0; i < krugList->count(); ++i) {
+            if (krugList->item(i)->isHidden())
+                continue;
+            circles->addItem(krugList->item(i)->text());
+            circleIndex << i;
+        }
+        layout->addWidget(circles);
+
+        type = new QComboBox(&dialog);
+        type->setObjectName(QStringLiteral("cmbType"));
+        for (const StationPrototype &t : types)
+            type->addItem(t.Get_Name());
+        row(layout, {new QLabel(QStringLiteral("Тип элемента радиосети"), &dialog), type});
+
+        address = edit(&dialog, "edtIP", QStringLiteral("000.000.000.000"), v.address);
+        row(layout, {new QLabel(QStringLiteral("IP"), &dialog), address});
+
+        reserve = edit(&dialog, "edtIP2", QStringLiteral("000.000.000.000"), v.reserve);
+        auto *reserveLabel = new QLabel(QStringLiteral("Резервный IP"), &dialog);
+        row(layout, {reserveLabel, reserve});
+
+        x = spin(&dialog, "spnX", v.posRange.left(), v.posRange.right(), v.pos.x());
+        y = spin(&dialog, "spnY", v.posRange.top(), v.posRange.bottom(), v.pos.y());
+        auto *posLabel = new QLabel(QStringLiteral("Координаты объекта X:"), &dialog);
+        auto *posY = new QLabel(QStringLiteral("Y:"), &dialog);
+        row(layout, {posLabel, x, posY, y});
+
+        nameX = spin(&dialog, "spnNameX", v.nameRange.left(), v.nameRange.right(), v.namePos.x());
+        nameY = spin(&dialog, "spnNameY", v.nameRange.top(), v.nameRange.bottom(), v.namePos.y());
+        auto *nameLabel = new QLabel(QStringLiteral("Координаты названия X:"), &dialog);
+        auto *nameYLabel = new QLabel(QStringLiteral("Y:"), &dialog);
+        row(layout, {nameLabel, nameX, nameYLabel, nameY});
+
+        // The reserve address, the position and the label offset travel through the dialog
+        // without being shown.
+        for (QWidget *hidden : std::initializer_list<QWidget *>{
+                 reserveLabel, reserve, posLabel, x, posY, y, nameLabel, nameX, nameYLabel, nameY})
+            hidden->hide();
+
+        gps = edit(&dialog, "edtGPS", QStringLiteral("\\N09°09.0000’ E009°09.0000’"), v.gps);
+        gps->setMinimumWidth(200);
+        row(layout, {new QLabel(QStringLiteral("Координаты  GPS:"), &dialog), gps});
+
+        pickets = new QPicketElement(&dialog);
+        pickets->setObjectName(QStringLiteral("pickets"));
+        if (v.editing)
+            pickets->Set_Pickets(v.pickets);
+        layout->addWidget(pickets);
+
+        monitoringOff = new QCheckBox(QStringLiteral("Мониторинг отключен"), &dialog);
+        monitoringOff->setObjectName(QStringLiteral("chkMonitoringOff"));
+        monitoringOff->setChecked(v.monitoringOff);
+        layout->addWidget(monitoringOff);
+
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        accept = new QPushButton(v.acceptText, &dialog);
+        accept->setObjectName(QStringLiteral("btnAccept"));
+        auto *cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
+        cancel->setObjectName(QStringLiteral("btnCancel"));
+        buttons->addWidget(accept);
+        buttons->addWidget(cancel);
+        layout->addLayout(buttons);
+        QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        // No station type, no element: the dialog can only be cancelled.
+        accept->setEnabled(type->count() > 0);
+    }
+};
+
+// The circle dialog, empty when adding and holding `text` when renaming; on acceptance `text`
+// is what was typed.
+bool runCircleDialog(QWidget *parent, QString &text, bool adding)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(adding ? QStringLiteral("Добавление круга")
+                                 : QStringLiteral("Редактирование круга"));
+    auto *grid = new QGridLayout(&dialog);
+    auto *name = new QLineEdit(adding ? QString() : text, &dialog);
+    name->setObjectName(QStringLiteral("edtCircleName"));
+    name->setFont(QFont(kFixedFont, 8));
+    grid->addWidget(new QLabel(QStringLiteral("Название круга"), &dialog), 0, 0);
+    grid->addWidget(name, 0, 1);
+    auto *accept =
+        new QPushButton(adding ? QStringLiteral("Добавить") : QStringLiteral("Изменить"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
+    grid->addWidget(accept, 1, 0);
+    grid->addWidget(cancel, 1, 1);
+    QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = name->text();
+    return true;
+}
+
+} // namespace
+
+// The first selected entry of a list, or null.
+static QListWidgetItem *firstSelected(const QListWidget *list)
+{
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+// ---- Circles ----
+
+void MainWindow::CreateRound()
+{
+    QString name;
+    if (!runCircleDialog(this, name, true))
+        return;
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Создание круга"),
+                             QStringLiteral("Не введено название круга"));
+        return;
+    }
+    if (rvsMap->Krug_Index_By_Name(name) >= 0) {
+        QMessageBox::warning(this, QStringLiteral("Создание круга"),
+                             QStringLiteral("Круг с таким названием уже существует"));
+        return;
+    }
+    // A new id never repeats a live circle's, so the circles read from the database keep their
+    // members also in a map file.
+    quint32 id = quint32(rvsMap->Krug_Count());
+    for (int k = 0; k < rvsMap->Krug_Count(); ++k) {
+        const QKrug *krug = rvsMap->Get_Krug(k);
+        if (!krug->Is_Removed())
+            id = qMax(id, krug->Get_Id() + 1);
+    }
+    QKrug krug;
+    krug.Set_Id(id);
+    krug.Set_Name(name);
+    krug.Set_Angle_Name(0);
+    krug.Set_Name_Pos(0, 0);
+    auto *entry =
+        new QListWidgetItem(QIcon(QPixmap(QStringLiteral("img/krug.xpm"))), name, ui->lstKrugs);
+    krug.Set_List_Item(entry);
+    rvsMap->Add_Krug(krug);
+}
+
+void MainWindow::EditRound()
+{
+    QListWidgetItem *entry = firstSelected(ui->lstKrugs);
+    if (!entry)
+        return;
+    const int index = rvsMap->Krug_Index_By_Name(entry->text());
+    if (index < 0)
+        return;
+    QKrug *krug = rvsMap->Get_Krug(index);
+    QString name = krug->Get_Name();
+    if (!runCircleDialog(this, name, false))
+        return;
+    if (name == krug->Get_Name())
+        return;
+    if (rvsMap->Krug_Index_By_Name(name) >= 0) {
+        QMessageBox::warning(this, QStringLiteral("Редактирование круга"),
+                             QStringLiteral("Круг с таким названием уже существует"));
+        return;
+    }
+    krug->Set_Name(name);
+    entry->setText(name);
+}
+
+void MainWindow::RemoveRound()
+{
+    QListWidgetItem *entry = firstSelected(ui->lstKrugs);
+    if (!entry)
+        return;
+    const int index = rvsMap->Krug_Index_By_Name(entry->text());
+    if (index >= 0)
+        rvsMap->Remove_Krug(index);
+    entry->setSelected(false);
+    entry->setHidden(true);
+    if (onlySelectedKrug) {
+        for (int i = 0; i < rvsMap->Stantion_Count(); ++i)
+            setElementShown(*rvsMap->Get_Stantion(i), false);
+        setAllLinksShown(false, false);
+    }
+}
+
+// ---- Elements ----
+
+namespace {
+
+// The element's fields from an accepted dialog, the same for adding and changing.
+void writeElement(QStantion &s, const ElementDialog &d, QRVSMap &map,
+                  const QVector<StationPrototype> &types)
+{
+    s.Set_Name(d.name->text());
+    s.Clear_Krugs();
+    for (int i = 0; i < d.circles->count(); ++i) {
+        if (!d.circles->item(i)->isSelected())
+            continue;
+        const int k = map.Krug_Index_By_Name(d.circles->item(i)->text());
+        if (k >= 0)
+            s.Add_Krug(map.Get_Krug(k));
+    }
+    s.Set_Type(quint8(types.at(d.type->currentIndex()).Get_Type_Number() & 0xFF));
+    s.Set_IP1(StationAddress::fromText(d.address->text()));
+    s.Set_IP2(StationAddress::fromText(d.reserve->text()));
+    s.Set_Mask_Av(0);
+    const bool off = d.monitoringOff->isChecked();
+    s.Set_Dis_Monitor(off ? 1 : 0);
+    s.Set_State(off ? 0 : 1);
+    s.Set_Count_Diap(0);
+    s.Set_Pos(d.x->value(), d.y->value());
+    s.Set_Angle_Name(0);
+    s.Set_Name_Pos(d.nameX->value(), d.nameY->value());
+    s.Set_Code(0);
+    s.Set_Ref_Geo_El(0);
+    s.Set_GPS(d.gps->text());
+    s.Clear_Pikets();
+    for (int piket : d.pickets->Get_Pickets())
+        s.Add_Piket(piket);
+}
+
+} // namespace
+
+// Warnings 1-3 for a name and an address, `self` (an element being changed) left out of the
+// comparison. True when they pass.
+bool MainWindow::elementChecksPass(const QString &name, quint32 address, const QStantion *self)
+{
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Добавление радиостанции"),
+                             QStringLiteral("Ошибка ввода данных. Название  не должно быть "
+                                            "пустым"));
+        return false;
+    }
+    for (int i = 0; i < rvsMap->Stantion_Count(); ++i) {
+        const QStantion *other = rvsMap->Get_Stantion(i);
+        if (other != self && other->Get_Name() == name) {
+            QMessageBox::warning(this, QStringLiteral("Создание радиостанции"),
+                                 QStringLiteral("Радиостанция с таким названием уже существует"));
+            return false;
+        }
+    }
+    for (int i = 0; i < rvsMap->Stantion_Count(); ++i) {
+        const QStantion *other = rvsMap->Get_Stantion(i);
+        if (other != self && other->Get_IP1() == address) {
+            QMessageBox::warning(this, QStringLiteral("Создание радиостанции"),
+                                 QStringLiteral("Радиостанция с таким IP уже существует"));
+            return false;
+        }
+    }
+    return true;
+}
+
+int MainWindow::selectedElement() const
+{
+    return rvsMap->Stantion_Index_By_List_Item(firstSelected(ui->lstRVS));
+}
+
+void MainWindow::CreateRVS()
+{
+    const int width = ui->spnWidth->value();
+    const int height = ui->spnHeight->value();
+    ElementDialog::Values v;
+    v.title = QStringLiteral("Добавление элемента радиосети");
+    v.name = QStringLiteral("РВС");
+    v.address = QStringLiteral("192.168.0.1");
+    v.reserve = QStringLiteral("192.168.0.2");
+    v.posRange = v.nameRange = QRect(QPoint(0, 0), QPoint(width, height));
+    v.pos = clickPosValid ? QPoint(clickPosX, clickPosY) : QPoint(width / 2, height / 2);
+    clickPosValid = false;
+    v.gps = QStantion::defaultGps();
+    v.acceptText = QStringLiteral("Добавить");
+    ElementDialog d(this, v, ui->lstKrugs, prototypes);
+    if (!lastTypeName.isEmpty()) {
+        const int current = d.type->findText(lastTypeName);
+        if (current >= 0)
+            d.type->setCurrentIndex(current);
+    }
+    if (d.dialog.exec() != QDialog::Accepted || d.type->currentIndex() < 0)
+        return;
+
+    const QString name = d.name->text();
+    if (!elementChecksPass(name, StationAddress::fromText(d.address->text()), nullptr))
+        return;
+    lastTypeName = d.type->currentText();
+    QStantion stantion;
+    writeElement(stantion, d, *rvsMap, prototypes);
+    makeElementItems(stantion, &prototypes[d.type->currentIndex()]);
+    rvsMap->Add_New_Stantion(stantion);
+}
+
+void MainWindow::EditRVS()
+{
+    const int index = selectedElement();
+    if (index < 0)
+        return;
+    QStantion &s = *rvsMap->Get_Stantion(index);
+    MyPixmapItem *icon = s.Get_Pixmap_Item();
+    QGraphicsTextItem *label = s.Get_Name_Item();
+
+    const int width = ui->spnWidth->value();
+    const int height = ui->spnHeight->value();
+    ElementDialog::Values v;
+    v.title = QStringLiteral("Редактирование элемента радиосети");
+    v.name = s.Get_Name();
+    v.address = s.Get_IP1_Text();
+    v.reserve = s.Get_IP2_Text();
+    v.posRange = QRect(QPoint(0, 0), QPoint(width, height));
+    v.nameRange = QRect(QPoint(-width, -height), QPoint(width, height));
+    // Spin boxes hold a position off the map inside it.
+    v.pos = QPoint(int(std::trunc(icon->x())), int(std::trunc(icon->y())));
+    v.namePos = ElementItems::labelOffset(icon->pos(), ElementItems::iconSize(icon),
+                                          label->boundingRect().width(), label->pos());
+    v.gps = s.Get_GPS();
+    for (int i = 0; i < s.Piket_Count(); ++i)
+        v.pickets << s.Get_Piket(i);
+    v.monitoringOff = s.Get_Dis_Monitor() == 1;
+    v.acceptText = QStringLiteral("Изменить");
+    v.editing = true;
+    ElementDialog d(this, v, ui->lstKrugs, prototypes);
+    for (int i = 0; i < d.circles->count(); ++i) {
+        const QKrug *krug = rvsMap->Get_Krug(d.circleIndex.at(i));
+        d.circles->item(i)->setSelected(krug && s.In_Krug(krug));
+    }
+    int current = 0;
+    for (int t = 0; t < prototypes.size(); ++t) {
+        if (prototypes.at(t).Get_Type_Number() == qint32(s.Get_Type()))
+            current = t;
+    }
+    d.type->setCurrentIndex(prototypes.isEmpty() ? -1 : current);
+    if (d.dialog.exec() != QDialog::Accepted || d.type->currentIndex() < 0)
+        return;
+
+    if (!elementChecksPass(d.name->text(), StationAddress::fromText(d.address->text()), &s))
+        return;
+    lastTypeName = d.type->currentText();
+    writeElement(s, d, *rvsMap, prototypes);
+
+    StationPrototype &type = prototypes[d.type->currentIndex()];
+    s.Get_List_Item()->setText(s.Get_Name());
+    icon->setPixmap(ElementItems::picture(type, s.Get_State()));
+    icon->setPos(s.Get_Pos());
+    icon->setToolTip(type.Get_Name());
+    label->setPlainText(s.Get_Name());
+    placeLabel(s);
+}
+
+void MainWindow::RemoveRVS()
+{
+    const int index = selectedElement();
+    if (index < 0)
+        return;
+    QStantion &s = *rvsMap->Get_Stantion(index);
+    s.Reset();
+    s.Get_Pixmap_Item()->hide();
+    s.Get_Name_Item()->hide();
+    s.Get_List_Item()->setSelected(false);
+    s.Get_List_Item()->setHidden(true);
+    rvsMap->Remove_Stantion(index);
+}
+
+// ---- Links ----
+
+void MainWindow::Config_Link()
+{
+    int index = -1;
+    if (linkFromScene) {
+        const QList<QGraphicsItem *> selected = scene->selectedItems();
+        if (selected.isEmpty())
+            return;
+        // The selection may hold a label before its icon: the first selected icon counts.
+        for (QGraphicsItem *item : selected) {
+            index = rvsMap->Stantion_Index_By_Item(item);
+            if (index >= 0)
+                break;
+        }
+        linkFromScene = false;
+    } else {
+        if (!firstSelected(ui->lstRVS))
+            return;
+        index = selectedElement();
+    }
+    if (index < 0) {
+        QMessageBox::warning(this, QStringLiteral("Установка связи"),
+                             QStringLiteral("Ошибка установки связи. Ни один элемент не выбран"));
+        return;
+    }
+    const QStantion &chosen = *rvsMap->Get_Stantion(index);
+
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Уст. Связи"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Выделите станции,\n с которыми нужно установить "
+                                                "связь \n и снимите выделение,  \n если нужно "
+                                                "разорвать связь"),
+                                 &dialog));
+    auto *others = new QListWidget(&dialog);
+    others->setObjectName(QStringLiteral("lstLinks"));
+    others->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int i = 0; i < rvsMap->Stantion_Count(); ++i) {
+        const QStantion *other = rvsMap->Get_Stantion(i);
+        if (i == index || other->Is_Removed())
+            continue;
+        auto *entry = new QListWidgetItem(other->Get_Name(), others);
+        const QSoedStantion *soed = rvsMap->Find_Soed(chosen, *other);
+        entry->setSelected(soed && soed->Is_Visible());
+    }
+    layout->addWidget(others);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *accept = new QPushButton(QStringLiteral("Установить"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
+    buttons->addWidget(accept);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    for (int e = 0; e < others->count(); ++e) {
+        const bool selected = others->item(e)->isSelected();
+        const int o = rvsMap->Stantion_Index_By_Name(others->item(e)->text());
+        if (o < 0)
+            continue;
+        const QStantion &other = *rvsMap->Get_Stantion(o);
+        // An element without an icon can be listed but never joined.
+        if (!chosen.Get_Pixmap_Item() || !other.Get_Pixmap_Item())
+            continue;
+        if (QSoedStantion *soed = rvsMap->Find_Soed(chosen, other)) {
+            QGraphicsLineItem *line = soed->Get_Line_Item();
+            soed->Set_Visible(selected ? 1 : 0);
+            if (!line)
+                continue;
+            if (selected && soed->Get_Item1()->isVisible() && soed->Get_Item2()->isVisible()) {
+                line->setLine(ElementItems::linkLine(soed->Get_Item1(), soed->Get_Item2()));
+                line->show();
+            } else {
+                line->hide();
+            }
+        } else if (selected) {
+            // Id, element references and map id stay 0 until the map is saved.
+            QSoedStantion soed;
+            makeLinkLine(soed, chosen.Get_Pixmap_Item(), other.Get_Pixmap_Item());
+            rvsMap->Add_Soed(soed);
+        }
+    }
+}
+
+// ---- Context menus and the configurator ----
+
+bool MainWindow::configuratorAllowed(const QStantion &stantion)
+{
+    if (!userAccount.Has_Right(UserAccount::StationConfiguration) &&
+        login != QLatin1String("root"))
+        return false;
+    const StationPrototype *type = ElementItems::typeOf(prototypes, stantion.Get_Type());
+    return type && type->Parameter_Count() > 0;
+}
+
+QAction *MainWindow::addMenuEntry(QMenu &menu, const QString &text, void (MainWindow::*slot)())
+{
+    // The window owns the entry while the menu runs; the menu's owner frees it afterwards, so
+    // menus built on every request do not pile up actions in the window.
+    auto *action = new QAction(text, this);
+    connect(action, &QAction::triggered, this, slot);
+    menu.addAction(action);
+    return action;
+}
+
+namespace {
+
+// Runs a menu built on request at a point of the sender's viewport, then frees its entries.
+QAction *runMenu(QMenu &menu, QAbstractScrollArea *sender, const QPoint &pos)
+{
+    QAction *chosen = menu.exec(sender->viewport()->mapToGlobal(pos));
+    for (QAction *action : menu.actions())
+        action->deleteLater();
+    return chosen;
+}
+
+} // namespace
+
+void MainWindow::on_lstKrugs_customContextMenuRequested(const QPoint &pos)
+{
+    if (!mapOpen)
+        return;
+    auto *list = qobject_cast<QListWidget *>(sender());
+    if (!list)
+        return;
+    QMenu menu;
+    addMenuEntry(menu, QStringLiteral("Добавить круг"), &MainWindow::CreateRound);
+    if (firstSelected(ui->lstKrugs)) {
+        addMenuEntry(menu, QStringLiteral("Редактировать круг"), &MainWindow::EditRound);
+        addMenuEntry(menu, QStringLiteral("Удалить круг"), &MainWindow::RemoveRound);
+    }
+    runMenu(menu, list, pos);
+}
+
+void MainWindow::on_lstRVS_customContextMenuRequested(const QPoint &pos)
+{
+    if (!mapOpen)
+        return;
+    auto *list = qobject_cast<QListWidget *>(sender());
+    if (!list)
+        return;
+    linkFromScene = false;
+    QMenu menu;
+    addMenuEntry(menu, QStringLiteral("Добавить элемент радиосети"), &MainWindow::CreateRVS);
+    if (firstSelected(ui->lstRVS)) {
+        addMenuEntry(menu, QStringLiteral("Редактировать элемент радиосети"), &MainWindow::EditRVS);
+        addMenuEntry(menu, QStringLiteral("Удалить элемент радиосети"), &MainWindow::RemoveRVS);
+        addMenuEntry(menu, QStringLiteral("Настроить связи"), &MainWindow::Config_Link);
+        const int index = selectedElement();
+        if (index >= 0 && configuratorAllowed(*rvsMap->Get_Stantion(index)))
+            addMenuEntry(menu, QStringLiteral("Конфигуратор"), &MainWindow::Exec_Configurator);
+    }
+    runMenu(menu, list, pos);
+}
+
+void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)
+{
+    // Removed elements' icons are hidden and never selected; elements without an icon are
+    // passed over.
+    const QStantion *selected = nullptr;
+    for (int i = 0; i < rvsMap->Stantion_Count() && !selected; ++i) {
+        const QStantion *stantion = rvsMap->Get_Stantion(i);
+        if (stantion->Get_Pixmap_Item() && stantion->Get_Pixmap_Item()->isSelected())
+            selected = stantion;
+    }
+    auto *view = qobject_cast<QGraphicsView *>(sender());
+    if (!view)
+        return;
+    linkFromScene = true;
+    const QPointF at = ui->gvMAPViewer->mapToScene(pos);
+    clickPosX = ElementItems::roundHalfUp(at.x());
+    clickPosY = ElementItems::roundHalfUp(at.y());
+    clickPosValid = true;
+
+    QMenu menu;
+    QAction *add = nullptr;
+    if (!selected) {
+        add = addMenuEntry(menu, QStringLiteral("Добавить элемент радиосети"),
+                           &MainWindow::CreateRVS);
+    } else {
+        addMenuEntry(menu, QStringLiteral("Редактировать элемент радиосети"), &MainWindow::EditRVS);
+        addMenuEntry(menu, QStringLiteral("Удалить элемент радиосети"), &MainWindow::RemoveRVS);
+        addMenuEntry(menu, QStringLiteral("Настроить связи"), &MainWindow::Config_Link);
+        if (configuratorAllowed(*selected))
+            addMenuEntry(menu, QStringLiteral("Конфигуратор"), &MainWindow::Exec_Configurator);
+    }
+    if (runMenu(menu, view, pos) != add || !add)
+        clickPosValid = false;
+}
+
+void MainWindow::Exec_Configurator()
+{
+    const int index = selectedElement();
+    if (index < 0)
+        return;
+    // Read afresh: the installation may have moved since start-up.
+    StationSetupStart::start(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("Location")),
+                             login, password, *rvsMap->Get_Stantion(index));
+}

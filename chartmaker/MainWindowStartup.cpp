@@ -46,7 +46,6 @@ void MainWindow::InitMyData()
     location = startup->location();
     eventLogger = startup->takeLogger();
     dbConn = startup->connection()->database();
-    query = startup->connection()->query();
     userAccount = startup->user();
 
     switch (outcome) {
@@ -66,18 +65,7 @@ void MainWindow::InitMyData()
 
     prototypes = startup->stationTypes();
 
-    // The scene, for the window's whole life.
-    mapOpen = false;
-    miniScaleX = miniScaleY = 1.0;
-    scene = new QGraphicsScene(ui->gvMAPViewer);
-    connect(scene, &QGraphicsScene::selectionChanged, this, &MainWindow::Scene_Selection_Changed);
-    connect(scene, &QGraphicsScene::changed, this, &MainWindow::MovePixMap);
-    ui->gvMAPViewer->setScene(scene);
-    ui->gvMiniMAPViewer->setScene(scene);
-    onlySelectedKrug = false;
-    clickPosValid = false;
-    linkFromScene = false;
-    backgroundShown = false;
+    makeScene();
     enableMapActions(true);
 
     connect(ui->Prog_Exit, &QAction::triggered, this, &MainWindow::Exit_Programm);
@@ -98,13 +86,17 @@ void MainWindow::InitMyData()
     sizeTimer->start(500);
 }
 
+// Asked for at each use: every reconnect (the hourly update check's too) replaces the object.
+QSqlQuery *MainWindow::currentQuery() const
+{
+    return startup ? startup->connection()->query() : nullptr;
+}
+
 bool MainWindow::Reconnect_Database()
 {
     if (!startup)
         return false;
     const bool open = startup->connection()->reconnect();
-    // A failed reopen leaves a query whose statements only fail.
-    query = startup->connection()->query();
     dbConn = startup->connection()->database();
     return open;
 }

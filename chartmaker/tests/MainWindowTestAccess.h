@@ -2,6 +2,10 @@
 
 #include "MainWindow.h"
 
+#include "map/QRVSMap.h"
+
+#include <QTimer>
+
 // What the tests read inside the map editor's window.
 class MainWindowTestAccess
 {
@@ -20,8 +24,46 @@ public:
     QGraphicsScene *scene() const { return m_w.scene; }
     bool mapOpen() const { return m_w.mapOpen; }
     QTimer *sizeTimer() const { return m_w.sizeTimer; }
-    QSqlQuery *query() const { return m_w.query; }
+    QSqlQuery *query() const { return m_w.currentQuery(); }
     const UserAccount &userAccount() const { return m_w.userAccount; }
+    UserAccount &user() { return m_w.userAccount; }
+    QVector<StationPrototype> &stationTypes() { return m_w.prototypes; }
+
+    Ui::MainWindow *ui() const { return m_w.ui; }
+    QRVSMap &map() const { return *m_w.rvsMap; }
+    bool backgroundShown() const { return m_w.backgroundShown; }
+    bool onlySelectedKrug() const { return m_w.onlySelectedKrug; }
+    double miniScaleX() const { return m_w.miniScaleX; }
+    double miniScaleY() const { return m_w.miniScaleY; }
+
+    // A window that is never started: its start-up timer is stopped, and the scene the start-up
+    // would make is made at once with these station types.
+    void withoutStartUp(const QVector<StationPrototype> &types)
+    {
+        m_w.startTimer->stop();
+        m_w.prototypes = types;
+        m_w.makeScene();
+    }
+    // Shows `map` as a map read from the database is shown.
+    void showMap(std::unique_ptr<QRVSMap> map)
+    {
+        m_w.on_MAP_Close_triggered();
+        m_w.rvsMap = std::move(map);
+        m_w.showLoadedMap();
+    }
+    void fitMiniMap() { m_w.p_ControlSizeTimer_Event(); }
+    QString lastTypeName() const { return m_w.lastTypeName; }
+    bool linkFromScene() const { return m_w.linkFromScene; }
+    // The next links dialog takes its element from the scene, as after the map view's menu.
+    void setLinkFromScene() { m_w.linkFromScene = true; }
+    bool clickPosValid() const { return m_w.clickPosValid; }
+    // A position for the next new element, as the map view's menu leaves it.
+    void setClickPos(int x, int y)
+    {
+        m_w.clickPosValid = true;
+        m_w.clickPosX = x;
+        m_w.clickPosY = y;
+    }
 
 private:
     MainWindow &m_w;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "proto/StationPrototype.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class QIODevice;
+class QRVSMap;
+
+// The map file (".netplan"): the open map as one QDataStream (Qt_5_15, big-endian) of header,
+// circles, elements, links and coordinates, with no magic, version or checksum of its own.
+namespace MapFile {
+
+// Writes the live circles and elements, every link (ends as the first addresses of the elements
+// whose icons they join, both 0 when one is not found) and one coordinate record per written
+// element, streamed. An element's picture position is its icon's scene position, rounded, when
+// it has an icon. `backgroundShown` is the header's fourth value. False when a write failed.
+bool write(QIODevice &out, const QRVSMap &map, const QVector<StationPrototype> &types,
+           bool backgroundShown);
+
+struct Loaded
+{
+    std::unique_ptr<QRVSMap> map;
+    // Elements whose type name no station type has; each got the first station type.
+    QStringList unknownTypes;
+};
+
+// Parses a whole file into a fresh map. Every count and length is held against the bytes that
+// remain and the leading bytes of the picket blocks are skipped; a file that ends inside a
+// section, or holds a count that cannot fit, gives a null map.
+Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types);
+
+} // namespace MapFile

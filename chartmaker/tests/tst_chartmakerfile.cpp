@@ -1,0 +1,232 @@
+#include "MapFile.h"
+
+#include "map/QRVSMap.h"
+
+#include <QBuffer>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+// A map file written by hand, value by value, in the file's big-endian kinds.
+struct Bytes
+{
+    QByteArray data;
+    Bytes &i8(qint8 v)
+    {
+        data.append(char(v));
+        return *this;
+    }
+    Bytes &i32(qint32 v)
+    {
+        char b[4];
+        qToBigEndian(v, b);
+        data.append(b, 4);
+        return *this;
+    }
+    Bytes &i64(qint64 v)
+    {
+        char b[8];
+        qToBigEndian(v, b);
+        data.append(b, 8);
+        return *this;
+    }
+    Bytes &text(const QString &s)
+    {
+        i32(qint32(s.size() * 2));
+        for (QChar ch : s) {
+            data.append(char(ch.unicode() >> 8));
+            data.append(char(ch.unicode() & 0xFF));
+        }
+        return *this;
+    }
+    Bytes &list(const QVector<qint32> &v)
+    {
+        i32(v.size());
+        for (qint32 x : v)
+            i32(x);
+        return *this;
+    }
+    Bytes &zeros(int n)
+    {
+        data.append(QByteArray(n, '\0'));
+        return *this;
+    }
+};
+
+QVector<StationPrototype> types()
+{
+    QVector<StationPrototype> out;
+    for (auto t : {qMakePair(3, QStringLiteral("Станция")),
+                   qMakePair(200, QStringLiteral("КД3/9-СРС"))}) {
+        StationPrototype p;
+        p.Set_Type_Number(t.first);
+        p.Set_Name(t.second);
+        out << p;
+    }
+    return out;
+}
+
+// Header without a picture (background shown 1, 1000 x 800 at 120 %), two circles, two
+// elements with circles, type names and negative label offsets, one link, and the coordinate
+// records of two elements with two and three pickets.
+Bytes handMade()
+{
+    Bytes b;
+    b.text(QStringLiteral("Участок")).text(QStringLiteral("vers: 1.0")).i32(0).i8(1).i32(1000)
+        .i32(800).i32(120);
+    b.i32(2);
+    b.i32(4).text(QStringLiteral("Север")).i32(0).i32(0).i32(0);
+    b.i32(9).text(QStringLiteral("Юг")).i32(15).i32(-3).i32(7);
+    b.i32(2);
+    b.i64(10).text(QStringLiteral("Пост 1")).list({9, 4}).text(QStringLiteral("Станция"))
+        .i32(0x0100000A).i32(0x0200000A).i32(5).i8(0).i8(-1).i32(100).i32(120).i32(0).i32(-7)
+        .i32(-4).i32(11).i64(qint64(1) << 40);
+    b.i64(11).text(QStringLiteral("Пост 2")).list({}).text(QStringLiteral("КД3/9-СРС"))
+        .i32(0x0300000A).i32(0).i32(0).i8(1).i8(3).i32(300).i32(200).i32(0).i32(0).i32(0)
+        .i32(0).i64(0);
+    b.i32(1);
+    b.i32(0).i32(0x0100000A).i32(0x0300000A);
+    b.i32(2);
+    b.i64(10).text(QStringLiteral("N 55°")).i32(12).list({120, -5});
+    b.i64(11).text(QStringLiteral("N 56°")).i32(28).zeros(12).list({1, 2, 3});
+    return b;
+}
+
+} // namespace
+
+// The map file's codec against files written by hand from the file's tables.
+class TestChartmakerFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsHandMadeFile()
+    {
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(handMade().data, t);
+        QVERIFY(loaded.map);
+        const QRVSMap &m = *loaded.map;
+        QVERIFY(loaded.unknownTypes.isEmpty());
+        QCOMPARE(m.Get_Name(), QStringLiteral("Участок"));
+        QCOMPARE(m.Get_Image_Visible(), quint8(1));
+        QVERIFY(m.Get_Background().isNull());
+        QCOMPARE(m.Get_Width(), 1000);
+        QCOMPARE(m.Get_Scale(), 120);
+        QCOMPARE(m.Krug_Count(), 2);
+        QCOMPARE(m.Get_Krug(1)->Get_Name_Pos(), QPoint(-3, 7));
+        QCOMPARE(m.Stantion_Count(), 2);
+        const QStantion *a = m.Get_Stantion(0);
+        QCOMPARE(a->Get_Krug_List(), QList<const QKrug *>({m.Get_Krug(1), m.Get_Krug(0)}));
+        QCOMPARE(a->Get_Type(), quint8(3));
+        QCOMPARE(a->Get_Count_Diap(), quint8(255));
+        QCOMPARE(a->Get_Name_Pos(), QPoint(-7, -4));
+        QCOMPARE(a->Get_Ref_Geo_El(), qint64(1) << 40);
+        QCOMPARE(a->Get_State(), quint8(1));
+        QCOMPARE(a->Get_GPS(), QStringLiteral("N 55°"));
+        QCOMPARE(a->Piket_Count(), 2);
+        QCOMPARE(a->Get_Piket(1), -5);
+        const QStantion *b = m.Get_Stantion(1);
+        QCOMPARE(b->Get_Type(), quint8(200));
+        QCOMPARE(b->Get_State(), quint8(0));
+        QCOMPARE(b->Piket_Count(), 3);
+        QCOMPARE(b->Get_Piket(2), 3);
+        QCOMPARE(m.Soed_Count(), 1);
+        QCOMPARE(m.Get_Soed(0)->Get_Stantion2(), qint32(0x0300000A));
+        QVERIFY(!m.Get_Soed(0)->Is_Visible());
+    }
+
+    void writesHandMadeFile()
+    {
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(handMade().data, t);
+        QVERIFY(loaded.map);
+        QBuffer out;
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(MapFile::write(out, *loaded.map, t, true));
+        // The link's ends are no drawn elements here: both 0.
+        QByteArray expected = handMade().data;
+        const int link = expected.indexOf(QByteArray::fromHex("000000000100000a0300000a"));
+        QVERIFY(link > 0);
+        expected.replace(link + 4, 8, QByteArray(8, '\0'));
+        QCOMPARE(out.data().toHex(), expected.toHex());
+    }
+
+    void readsAliasesUnknownTypesAndDrops_data()
+    {
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<qint64>("uid");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<QStringList>("unknown");
+        QTest::newRow("alias") << "КД(СРС)" << qint64(5) << 1 << QStringList();
+        QTest::newRow("unknown name") << "Нет" << qint64(5) << 1 << QStringList{"Новый"};
+        QTest::newRow("uid 0 dropped silently") << "Нет" << qint64(0) << 0 << QStringList();
+    }
+
+    void readsAliasesUnknownTypesAndDrops()
+    {
+        QFETCH(QString, typeName);
+        QFETCH(qint64, uid);
+        QFETCH(int, elements);
+        QFETCH(QStringList, unknown);
+        Bytes b;
+        b.text(QStringLiteral("М")).text(QString()).i32(0).i8(0).i32(10).i32(10).i32(100).i32(0);
+        b.i32(1).i64(uid).text(QStringLiteral("Новый")).list({}).text(typeName).i32(1).i32(0)
+            .i32(0).i8(0).i8(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i64(0);
+        b.i32(0).i32(0);
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(b.data, t);
+        QVERIFY(loaded.map);
+        QCOMPARE(loaded.map->Stantion_Count(), elements);
+        QCOMPARE(loaded.unknownTypes, unknown);
+        if (elements)
+            QCOMPARE(loaded.map->Get_Stantion(0)->Get_Type(),
+                     quint8(unknown.isEmpty() ? 200 : 3));
+    }
+
+    // Every truncation and many flipped bytes of a valid file, the picture's header included:
+    // refused or read, never a crash or a read outside the bytes (the sanitizers watch).
+    void damagedFiles()
+    {
+        QImage picture(6, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        Bytes b;
+        b.text(QStringLiteral("П")).text(QStringLiteral("1"));
+        {
+            QByteArray image;
+            QDataStream s(&image, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_15);
+            s << picture;
+            b.data.append(image);
+        }
+        b.i8(1).i32(10).i32(10).i32(100);
+        // The sections of the hand-made file after its header.
+        Bytes header;
+        header.text(QStringLiteral("Участок")).text(QStringLiteral("vers: 1.0")).i32(0).i8(1)
+            .i32(1000).i32(800).i32(120);
+        b.data.append(handMade().data.mid(header.data.size()));
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded whole = MapFile::read(b.data, t);
+        QVERIFY(whole.map);
+        QCOMPARE(whole.map->Get_Background().size(), QSize(6, 4));
+        QCOMPARE(whole.map->Stantion_Count(), 2);
+        for (int n = 0; n < b.data.size(); ++n)
+            MapFile::read(b.data.left(n), t);
+        for (int i = 0; i < b.data.size(); ++i) {
+            for (char x : {char(0x80), char(0xFF), char(0x01)}) {
+                QByteArray flipped = b.data;
+                flipped[i] = char(flipped[i] ^ x);
+                MapFile::read(flipped, t);
+            }
+        }
+        // A count that cannot fit is refused before anything is made of it.
+        Bytes huge;
+        huge.text(QString()).text(QString()).i32(0).i8(0).i32(1).i32(1).i32(1).i32(0x7FFFFFFF);
+        QVERIFY(!MapFile::read(huge.data, t).map);
+        // A file that ends inside a section is refused.
+        QVERIFY(!MapFile::read(handMade().data.left(handMade().data.size() - 1), t).map);
+    }
+};
+
+QTEST_MAIN(TestChartmakerFile)
+#include "tst_chartmakerfile.moc"

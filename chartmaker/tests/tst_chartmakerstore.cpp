@@ -1,0 +1,506 @@
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "MemoryMap.h"
+#include "ui_MainWindow.h"
+
+#include "map/MapReader.h"
+#include "map/MyPixmapItem.h"
+#include "map/QRVSMap.h"
+
+#include "ModalAnswerer.h"
+#include "StartupFixture.h"
+
+#include <QComboBox>
+#include <QGraphicsTextItem>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Store-map 9");
+
+void press(QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>()) {
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    }
+    qWarning() << "no button" << text;
+}
+
+} // namespace
+
+// Creating, saving and deleting maps of "zelkondb" in a map editor started as an operator, on a
+// server of the test's own.
+class TestChartmakerStore : public StartupTestCase
+{
+    Q_OBJECT
+public:
+    TestChartmakerStore()
+        : StartupTestCase(QStringLiteral("chartmakerstore"), StartupFixture::Zelkondb)
+    {
+    }
+
+private:
+    std::unique_ptr<MainWindow> m_w;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    QString m_login;
+
+    MainWindowTestAccess access() { return MainWindowTestAccess(*m_w); }
+    Ui::MainWindow *ui() { return access().ui(); }
+    QRVSMap &map() { return access().map(); }
+
+    bool sql(const QString &statement, const QVariantList &values = {})
+    {
+        QSqlQuery q(f->root());
+        q.prepare(statement);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            qWarning() << statement << q.lastError().text();
+            return false;
+        }
+        return true;
+    }
+
+    // Every row of a table as text, columns joined by '|', in the order of `order`.
+    QStringList rows(const QString &select)
+    {
+        QStringList out;
+        QSqlQuery q(f->root());
+        if (!q.exec(select))
+            return {QStringLiteral("<failed: %1>").arg(q.lastError().text())};
+        while (q.next()) {
+            QStringList columns;
+            for (int c = 0; c < q.record().count(); ++c) {
+                const QVariant v = q.value(c);
+                // Names are binary columns; blobs are selected as lower(hex(...)).
+                columns << (v.isNull() ? QStringLiteral("<NULL>")
+                            : v.type() == QVariant::ByteArray
+                                ? QString::fromUtf8(v.toByteArray())
+                                : v.toString());
+            }
+            out << columns.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // The five tables of stored maps, whole.
+    QStringList stored()
+    {
+        QStringList all;
+        all << rows(QStringLiteral("select idrvsmap,namemap,version,md5(image),imagevisible,"
+                                   "widthmap,heightmap,scale from rvsmap order by idrvsmap"))
+            << rows(QStringLiteral("select * from krugrvs order by idkrug"))
+            << rows(QStringLiteral("select * from station order by uid"))
+            << rows(QStringLiteral("select * from soedst order by uid"))
+            << rows(QStringLiteral("select * from rvs_st_coord order by id_stantion"));
+        return all;
+    }
+
+    // The log rows without user and description: "type|id|0xevent|value".
+    QStringList events()
+    {
+        QStringList out;
+        for (const QString &row : f->logRows())
+            out << row.section(QLatin1Char('|'), 1, 4);
+        return out;
+    }
+
+    void start()
+    {
+        m_login = f->addUser(kPassword, 1u << 1, 3);
+        QVERIFY(!m_login.isEmpty());
+        // What the user editor grants to a map editor: the procedures of the save.
+        QVERIFY(sql(QStringLiteral("GRANT EXECUTE ON zelkondb.* TO '%1'@'%'").arg(m_login)));
+        const QVector<StationPrototype> types = MemoryMap::stationTypes();
+        for (int i = 0; i < types.size(); ++i)
+            QVERIFY(f->addProgram(QStringLiteral("B_P_%1").arg(i), QStringLiteral("1"),
+                                  StartupFixture::protoFile({types.at(i)})));
+        m_answerer = std::make_unique<ModalAnswerer>();
+        m_w = std::make_unique<MainWindow>();
+        m_w->Set_Login(m_login);
+        m_w->Set_Password(kPassword);
+        m_w->show();
+        QTRY_VERIFY(access().scene() != nullptr);
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        m_answerer->clear();
+    }
+
+    void answerPassword(const QString &typed)
+    {
+        m_answerer->answerWith([typed](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(typed);
+            press(w, QStringLiteral("Подтвердить"));
+        });
+    }
+
+    // Saves the open map: the password, then (for a stored name) the overwrite answer; returns
+    // the titles and texts of the boxes after the password dialog.
+    QStringList save(QMessageBox::StandardButton overwrite = QMessageBox::NoButton,
+                     const QString &typed = kPassword)
+    {
+        m_answerer->clear();
+        answerPassword(typed);
+        if (overwrite != QMessageBox::NoButton)
+            m_answerer->answerMessageBox(overwrite);
+        ui()->MAP_Save->trigger();
+        QStringList boxes;
+        for (int i = 1; i < m_answerer->seen().size(); ++i)
+            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
+                         m_answerer->seen().at(i).text;
+        return boxes;
+    }
+
+    // Deletes the map at `position` of the choice.
+    QStringList remove(int position, const QString &typed = kPassword)
+    {
+        m_answerer->clear();
+        m_answerer->answerWith([position](QWidget *w) {
+            w->findChild<QComboBox *>()->setCurrentIndex(position);
+            press(w, QStringLiteral("Удалить"));
+        });
+        answerPassword(typed);
+        ui()->MAP_Delete->trigger();
+        QStringList boxes;
+        for (int i = 2; i < m_answerer->seen().size(); ++i)
+            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
+                         m_answerer->seen().at(i).text;
+        return boxes;
+    }
+
+    // The small map of the editing tests, under a name, with pickets and GPS on element 0.
+    void showSmallMap(const QString &name)
+    {
+        auto m = MemoryMap::smallMap();
+        m->Set_Name(name);
+        m->Get_Stantion(0)->Add_Piket(120);
+        m->Get_Stantion(0)->Add_Piket(-5);
+        m->Get_Stantion(0)->Set_GPS(QStringLiteral("N 55° 45.1234’"));
+        access().showMap(std::move(m));
+        ui()->edtNameMAP->setText(name);
+        m_answerer->clear();
+    }
+
+    QString saved() { return QStringLiteral("Сохранение карты|Карта успешно сохранена"); }
+
+private slots:
+    void init()
+    {
+        StartupTestCase::init();
+        for (const char *trigger : {"fail_krug", "fail_station", "fail_soed", "fail_coord",
+                                    "fail_delete"})
+            QVERIFY(sql(QStringLiteral("drop trigger if exists ") + QLatin1String(trigger)));
+        for (const char *table : {"rvsmap", "krugrvs", "station", "soedst", "rvs_st_coord"})
+            QVERIFY(sql(QStringLiteral("delete from ") + QLatin1String(table)));
+        start();
+    }
+
+    void cleanup()
+    {
+        m_w.reset();
+        m_answerer.reset();
+    }
+
+    void newMap()
+    {
+        QVERIFY(sql(QStringLiteral("insert into rvsmap (namemap,version) values (?,?)"),
+                    {QStringLiteral("Занято"), QStringLiteral("1")}));
+        auto create = [this](const QString &name) {
+            m_answerer->clear();
+            m_answerer->answerWith([name](QWidget *w) {
+                w->findChild<QLineEdit *>(QStringLiteral("edtNewMapName"))->setText(name);
+                press(w, QStringLiteral("Создать"));
+            });
+            ui()->MAP_New->trigger();
+        };
+        create(QStringLiteral("Занято"));
+        QCOMPARE(m_answerer->seen().size(), 2);
+        QCOMPARE(m_answerer->seen().at(1).title, QStringLiteral("Создание карты"));
+        QCOMPARE(m_answerer->seen().at(1).text,
+                 QStringLiteral("Карта с таким названием уже существует. Карта не создана."));
+        QCOMPARE(events(), QStringList({"1|Занято|0x106|2"}));
+        QVERIFY(!access().mapOpen());
+
+        // A free name (letter case counts): open, empty, nothing written.
+        const QStringList before = stored();
+        create(QStringLiteral("занято"));
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QVERIFY(access().mapOpen());
+        QCOMPARE(map().Get_Name(), QStringLiteral("занято"));
+        QCOMPARE(ui()->edtNameMAP->text(), QStringLiteral("занято"));
+        QCOMPARE(map().Get_Scale(), 100);
+        QCOMPARE(map().Get_Version(), QStringLiteral("vers: 1.0"));
+        QCOMPARE(ui()->lstRVS->count(), 0);
+        QVERIFY(ui()->gvMAPViewer->isVisible());
+        QCOMPARE(stored(), before);
+        QCOMPARE(events().size(), 1);
+    }
+
+    void firstSaveStoresEverything()
+    {
+        showSmallMap(QStringLiteral("Участок"));
+        // An icon and a label dragged on the scene are stored where they are.
+        map().Get_Stantion(3)->Get_Pixmap_Item()->setPos(610.6, 320.2);
+        QGraphicsTextItem *label = map().Get_Stantion(3)->Get_Name_Item();
+        label->setPos(label->pos() + QPointF(12, -7));
+        ui()->chkBackground->setChecked(true);
+
+        QCOMPARE(save(), QStringList{saved()});
+        QCOMPARE(events(), QStringList({"1|Участок|0x103|2"}));
+
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("select idrvsmap,version,imagevisible,widthmap,heightmap,"
+                                      "scale,image from rvsmap")));
+        QVERIFY(q.next());
+        const quint32 id = q.value(0).toUInt();
+        QCOMPARE(map().Get_Id(), qint32(id));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("1"));
+        QCOMPARE(q.value(2).toInt(), 1);
+        QCOMPARE(q.value(3).toInt(), 1000);
+        QCOMPARE(q.value(4).toInt(), 800);
+        QCOMPARE(q.value(5).toInt(), 100);
+        QCOMPARE(MapReader::background(q.value(6).toByteArray()).size(), QSize(50, 40));
+        QVERIFY(!q.next());
+
+        const QList<quint32> circles{map().Get_Krug(0)->Get_Id(), map().Get_Krug(1)->Get_Id()};
+        QCOMPARE(rows(QStringLiteral("select idkrug,namekrug,idrvsmap from krugrvs order by "
+                                     "idkrug")),
+                 QStringList({QStringLiteral("%1|Север|%2").arg(circles[0]).arg(id),
+                              QStringLiteral("%1|Юг|%2").arg(circles[1]).arg(id)}));
+
+        // Element rows, with the exact kruglist bytes; uids are the database's now.
+        const QString idsOf = QString::fromLatin1(
+            MemoryMap::int32Blob({qint32(circles[0]), qint32(circles[1])}).toHex());
+        QStringList expected;
+        for (int i = 0; i < 4; ++i) {
+            const QStantion *s = map().Get_Stantion(i);
+            QVector<qint32> ids;
+            for (const QKrug *k : s->Get_Krug_List())
+                ids << qint32(k->Get_Id());
+            expected << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(s->Get_Uid())
+                            .arg(s->Get_Name())
+                            .arg(ids.isEmpty() ? QString()
+                                               : QString::fromLatin1(
+                                                     MemoryMap::int32Blob(ids).toHex()))
+                            .arg(s->Get_Type())
+                            .arg(s->Get_Dis_Monitor())
+                            .arg(qint8(s->Get_Count_Diap()));
+        }
+        QCOMPARE(rows(QStringLiteral("select uid,namest,lower(hex(kruglist)),idtypest,dismonitor,countdiap "
+                                     "from station order by uid")),
+                 expected);
+        QVERIFY(expected.at(1).contains(idsOf));
+        // The dragged icon, rounded; the label's offset from where it stands.
+        const MyPixmapItem *icon = map().Get_Stantion(3)->Get_Pixmap_Item();
+        const QPointF offset =
+            label->pos() - QPointF(icon->x() + icon->boundingRect().width() / 2 -
+                                       label->boundingRect().width() / 2,
+                                   icon->y() + icon->boundingRect().height());
+        QCOMPARE(rows(QStringLiteral("select xcoordst,ycoordst,xcoordnamest,ycoordnamest from "
+                                     "station where namest='Пост 4'")),
+                 QStringList({QStringLiteral("611|320|%1|%2")
+                                  .arg(std::round(offset.x()))
+                                  .arg(std::round(offset.y()))}));
+        // The element without an icon keeps its stored place.
+        QCOMPARE(rows(QStringLiteral("select xcoordst,ycoordst from station where "
+                                     "namest='Чужой'")),
+                 QStringList({"50|400"}));
+
+        // Links: the three drawn ones, and the one to the element without an icon by its uids.
+        auto uid = [this](int i) { return map().Get_Stantion(i)->Get_Uid(); };
+        QCOMPARE(rows(QStringLiteral("select idstation1,idstation2 from soedst order by uid")),
+                 QStringList({QStringLiteral("%1|%2").arg(uid(0)).arg(uid(1)),
+                              QStringLiteral("%1|%2").arg(uid(1)).arg(uid(3)),
+                              QStringLiteral("%1|%2").arg(uid(2)).arg(uid(3)),
+                              QStringLiteral("%1|%2").arg(uid(0)).arg(uid(3))}));
+        QCOMPARE(rows(QStringLiteral("select id_stantion,GPS_coord,lower(hex(Piket_km)) from rvs_st_coord "
+                                     "order by id_stantion"))
+                     .first(),
+                 QStringLiteral("%1|N 55° 45.1234’|%2")
+                     .arg(uid(0))
+                     .arg(QString::fromLatin1(MemoryMap::int32Blob({120, -5}).toHex())));
+        QCOMPARE(rows(QStringLiteral("select lower(hex(Piket_km)) from rvs_st_coord where id_stantion=%1")
+                          .arg(uid(3))),
+                 QStringList({"00000000"}));
+    }
+
+    void overwrite()
+    {
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(save(), QStringList{saved()});
+        const QStringList first = stored();
+
+        // No, or closing the question: nothing changes, nothing logged.
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Escape}) {
+            const QStringList boxes = save(answer);
+            QCOMPARE(boxes, QStringList({"Сохранение карты|Карта с таким названием существует. "
+                                         "Перезаписать?"}));
+            QCOMPARE(stored(), first);
+            QVERIFY(events().isEmpty());
+        }
+
+        // Removed circles and elements and unmarked links go; Yes stores the counter + 1.
+        QVERIFY(map().Remove_Krug(1));
+        QVERIFY(map().Remove_Stantion(1));
+        map().Get_Soed(3)->Set_Visible(0);
+        QCOMPARE(save(QMessageBox::Yes).last(), saved());
+        QCOMPARE(events(), QStringList({"1|Участок|0x103|3", "1|Участок|0x103|2"}));
+        QCOMPARE(rows(QStringLiteral("select namemap,version from rvsmap")),
+                 QStringList({"Участок|2"}));
+        QCOMPARE(rows(QStringLiteral("select namekrug from krugrvs")), QStringList({"Север"}));
+        QCOMPARE(rows(QStringLiteral("select namest from station order by uid")),
+                 QStringList({"Пост 1", "Чужой", "Пост 4"}));
+        // Пост 1-Пост 2 and Пост 2-Пост 4 went with Пост 2, Пост 1-Пост 4 was unmarked.
+        QCOMPARE(rows(QStringLiteral("select count(*) from soedst")), QStringList({"1"}));
+        QCOMPARE(rows(QStringLiteral("select count(*) from rvs_st_coord")), QStringList({"3"}));
+    }
+
+    void namesRoundTrip()
+    {
+        const QStringList names{QStringLiteral("O'Brien \\ карта"), QStringLiteral("Карта"),
+                                QStringLiteral("карта")};
+        for (const QString &name : names) {
+            showSmallMap(name);
+            QCOMPARE(save(), QStringList{saved()});
+        }
+        QCOMPARE(rows(QStringLiteral("select namemap,version from rvsmap order by idrvsmap")),
+                 QStringList({names[0] + "|1", names[1] + "|1", names[2] + "|1"}));
+        // Saved again, the quoted name is found and overwritten.
+        showSmallMap(names[0]);
+        QCOMPARE(save(QMessageBox::Yes).last(), saved());
+        QCOMPARE(rows(QStringLiteral("select namemap,version from rvsmap order by idrvsmap")),
+                 QStringList({names[1] + "|1", names[2] + "|1", names[0] + "|2"}));
+    }
+
+    void wrongPasswords()
+    {
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(save(QMessageBox::NoButton, kPassword + QLatin1Char(' ')),
+                 QStringList({"Сохранение карты|Введенный пароль не верен. Карта не сохранена"}));
+        QCOMPARE(events(), QStringList({"1|Участок|0x103|1"}));
+        QVERIFY(rows(QStringLiteral("select * from rvsmap")).isEmpty());
+
+        QCOMPARE(save(), QStringList{saved()});
+        const QStringList before = stored();
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QCOMPARE(remove(0, QStringLiteral("store-map 9")),
+                 QStringList({"Удаление карты|Введенный пароль не верен. Карта не удалена"}));
+        QCOMPARE(events(), QStringList({"1|Участок|0x104|1"}));
+        QCOMPARE(stored(), before);
+
+        // The right one deletes the five tables' rows; the open map stays open.
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QCOMPARE(remove(0), QStringList({"Удаление карты|Карта успешно удалена"}));
+        QCOMPARE(events(), QStringList({"1|Участок|0x104|2"}));
+        QCOMPARE(stored().size(), 0);
+        QVERIFY(access().mapOpen());
+        QCOMPARE(map().Stantion_Count(), 4);
+    }
+
+    void failedStepsLeaveTheStoredMap_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("overwrite's last delete") << "fail_delete before delete on rvs_st_coord"
+                                                 << "Ошибка соединения с сервером 5а. Карта не сохранена";
+        QTest::newRow("circle") << "fail_krug before insert on krugrvs"
+                                << "Ошибка соединения с сервером 8. Карта не сохранена";
+        QTest::newRow("element") << "fail_station before insert on station"
+                                 << "Ошибка соединения с сервером 10. Карта не сохранена";
+        QTest::newRow("link") << "fail_soed before insert on soedst"
+                              << "Ошибка соединения с сервером 12. Карта не сохранена";
+        QTest::newRow("coordinates") << "fail_coord before insert on rvs_st_coord"
+                                     << "Ошибка соединения с сервером 13. Карта не сохранена";
+    }
+
+    void failedStepsLeaveTheStoredMap()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, message);
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(save(), QStringList{saved()});
+        const QStringList before = stored();
+        const qint32 mapId = map().Get_Id();
+        const qint64 uid = map().Get_Stantion(0)->Get_Uid();
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(sql(QStringLiteral("create trigger ") + trigger +
+                    QStringLiteral(" for each row signal sqlstate '45000' set message_text = "
+                                   "'injected failure'")));
+
+        const QStringList boxes = save(QMessageBox::Yes);
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("Сохранение карты|") + message),
+                 qPrintable(boxes.last()));
+        QCOMPARE(events().size(), 2);
+        QCOMPARE(events().first(), QStringLiteral("1|Участок|0x103|3"));
+        QVERIFY(events().last().contains(QStringLiteral("|0x4|1")));
+        QVERIFY(f->logRows().last().contains(QStringLiteral("injected failure")));
+        // The stored map as it was, and the open map's ids as before the save.
+        QCOMPARE(stored(), before);
+        QCOMPARE(map().Get_Id(), mapId);
+        QCOMPARE(map().Get_Stantion(0)->Get_Uid(), uid);
+    }
+
+    void failedDeleteLeavesEverything()
+    {
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(save(), QStringList{saved()});
+        const QStringList before = stored();
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(sql(QStringLiteral("create trigger fail_delete before delete on soedst for each "
+                                   "row signal sqlstate '45000' set message_text = 'no delete'")));
+        QCOMPARE(remove(0),
+                 QStringList({"Удаление карты|Ошибка соединения с сервером 5. Карта не удалена"}));
+        QCOMPARE(stored(), before);
+        QCOMPARE(events().size(), 1);
+        QVERIFY(f->logRows().first().contains(QStringLiteral("no delete")));
+    }
+
+    void savedMapOpensAgain()
+    {
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(save(), QStringList{saved()});
+        QStringList names;
+        QVector<qint64> uids;
+        for (int i = 0; i < map().Stantion_Count(); ++i) {
+            names << map().Get_Stantion(i)->Get_Name();
+            uids << map().Get_Stantion(i)->Get_Uid();
+        }
+        m_answerer->clear();
+        m_answerer->answerWith([](QWidget *w) { press(w, QStringLiteral("Открыть")); });
+        ui()->MAP_Open->trigger();
+        QCOMPARE(map().Stantion_Count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(map().Get_Stantion(i)->Get_Name(), names.at(i));
+            QCOMPARE(map().Get_Stantion(i)->Get_Uid(), uids.at(i));
+        }
+        QCOMPARE(map().Get_Stantion(0)->Piket_Count(), 2);
+        QCOMPARE(map().Get_Stantion(1)->Get_Krug_List().size(), 2);
+        QCOMPARE(map().Soed_Count(), 4);
+        int drawn = 0;
+        for (int l = 0; l < 4; ++l)
+            drawn += map().Get_Soed(l)->Is_Visible();
+        QCOMPARE(drawn, 3);
+    }
+
+    void saveWithoutMap()
+    {
+        m_answerer->clear();
+        m_w->on_MAP_Save_triggered();
+        QVERIFY(m_answerer->seen().isEmpty());
+        QVERIFY(events().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestChartmakerStore)
+#include "tst_chartmakerstore.moc"
