@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+#include "account/EventLogger.h"
+#include "account/UserAccount.h"
+#include "proto/StationPrototype.h"
+
+class QCheckBox;
+class QPrinter;
+class QLineEdit;
+class QSqlQuery;
+class QToolButton;
+
+class StartupSequence;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The log viewer's one window. Its slots are spread over one source file per role:
+//   MainWindow.cpp          window, title, registry settings, About, help, archive choice
+//   MainWindowStartup.cpp   start-up, the working connection, the update check
+//   MainWindowLoading.cpp   loading and filtering the log, decoding a row, viewing archives
+//   MainWindowArchive.cpp   writing an archive
+//   MainWindowReport.cpp    the printed report
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+    // Tests reach the window's state through it (journalview/tests).
+    friend class MainWindowTestAccess;
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void Set_Login(const QString &login);
+    void Set_Password(const QString &password);
+
+    // Appends one decoded row of the log to `tableEvent`.
+    void Decode_Log_Event(uint num_po, const QString &userText, uint type_obj,
+                          const QString &id_obj, uint num_event, quint64 value_event,
+                          const QString &deskribe, const QString &dateText);
+
+public slots:
+    void on_action_triggered();
+    void InitMyData();
+    void on_dateTimeBegin_editingFinished();
+    void on_dateTimeEnd_editingFinished();
+    void on_chkEnUsrF_clicked(bool checked);
+    void on_chkEnRVSF_clicked(bool checked);
+    void on_chkEnTrainF_clicked(bool checked);
+    void on_btnApplyFilter_clicked();
+    void on_chkEnNPO_clicked(bool checked);
+    void En_Dis_Log_File_Show(bool checked);
+    void Find_Dlg_Log_File();
+    void on_act_Save_Log_Dlg_triggered();
+    void on_aPrintLog_triggered();
+    void on_comboUser_currentIndexChanged(int index);
+    void on_comboPO_currentIndexChanged(int index);
+    void on_edtIP_editingFinished();
+    void on_spnNTrain_valueChanged(int value);
+    void on_chkSYS_clicked();
+    void on_chkMAP_clicked();
+    void on_chkCFG_clicked();
+    void on_chkRVS_clicked();
+    void on_chkUSR_clicked();
+    void on_chkProto_clicked();
+    void on_chkTrain_clicked();
+    void on_chkEnRVSF_clicked();
+    void on_dateTimeBegin_dateTimeChanged(const QDateTime &value);
+    void on_dateTimeEnd_dateTimeChanged(const QDateTime &value);
+    void on_action_2_triggered();
+    void on_action_3_triggered();
+    void NeedUpdatePO();
+    void ExecAutoUpdater();
+    void Start_Timer_Autoudate();
+
+private:
+    void connectForm();
+    void readSettings();
+
+    // Closes and reopens "MyConn" and takes its new query; false when the server stayed away
+    // (the working connection has said so; the query then only fails).
+    bool Reconnect_Database();
+
+    // Start-up steps of the viewer's own, after the shared sequence.
+    void findLogStart();
+    void setInitialPeriod();
+    bool fillUserList();
+
+    // Logs a failed statement (0x004) and shows the critical box "Загрузка прототипа" with
+    // "Ошибка загрузки данных <n>".
+    void reportLoadFailure(int number, const QString &errorText);
+    // Archive viewing: the file of the path field in, and back to the database.
+    void openArchive();
+    void leaveArchive();
+    void clearRows();
+    // Logs a failed archive statement (0x004) and shows "Загрузка данных" with the text.
+    void reportArchiveFailure(const QString &logText, const QString &boxText);
+    // Runs between writing an archive and deleting its rows (tests put other writers there).
+    std::function<void()> betweenArchiveStatements;
+
+    // The printed report: the head up to the table's caption, then the table and the total.
+    QString reportHead() const;
+    QString reportTable() const;
+    // Sets up the report's printer before the print dialog shows it (tests print to a file).
+    std::function<void(QPrinter &)> preparePrinter;
+    QString lastReport; // the text of the last report printed
+
+    // The period's rows from `log_work` into the row lists; false (reported) when it failed.
+    bool loadPeriod();
+    // Station names by address word for one pass of the filter.
+    struct StationNames
+    {
+        QHash<quint32, QString> names; // a null text: no station has the address
+        bool failed = false;
+        int statements = 0;
+        QString nameFor(MainWindow &w, const QString &idObj);
+    };
+    int lastStationStatements = 0; // statements of the last pass, for the tests and benchmarks
+
+    // Reloads the table when start-up has finished.
+    void reloadIfStarted();
+
+    Ui::MainWindow *ui;
+
+    // ---- Toolbar additions ----
+    QCheckBox *chkLogFileShow = nullptr; // archive mode
+    QLineEdit *edtLogFile = nullptr;     // archive path, read-only
+    QToolButton *btnLogFile = nullptr;   // archive browse
+
+    // ---- Registry settings (constructor) ----
+    QString hostName = QStringLiteral("localhost");
+    QString versionText = QStringLiteral("-");
+    QString buildText = QStringLiteral("-");
+    quint16 passwordLifetime = 90; // days
+
+    // ---- Start-up ----
+    QString login;
+    QString password;
+    QString location;
+    StartupSequence *startup = nullptr; // keeps the working connection and the update check
+    std::unique_ptr<EventLogger> eventLogger;
+    QSqlDatabase dbConn;
+    QSqlQuery *query = nullptr; // the working connection's query; renewed by every reconnect
+    UserAccount userAccount;
+    QMap<QString, QString> loginToName;
+    QMap<QString, QString> nameToLogin;
+    QVector<StationPrototype> prototypes;
+    QDateTime logStart;
+    bool startupFinished = false;
+    bool noEndEvent = false; // the operator declined to change the server address
+
+    QByteArray archiveBytes; // the archive shown, while the archive mode lasts
+
+    // ---- Loaded rows: eight parallel lists, one index per row ----
+    QList<QString> rowUser;
+    QList<uint> rowNumPO;
+    QList<uint> rowTypeObj;
+    QList<QString> rowIdObj;
+    QList<uint> rowNumEvent;
+    QList<quint64> rowValueEvent;
+    QList<QString> rowDeskribe;
+    QList<QString> rowDate;
+};

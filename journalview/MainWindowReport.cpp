@@ -1,0 +1,143 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+namespace {
+constexpr uint ReportPrinted = 0x008;
+
+QString stamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+}
+} // namespace
+
+// The report header up to the table's caption: period, place, source, date, filters, classes.
+// Texts from the log and the operator are escaped, so they print as written.
+QString MainWindow::reportHead() const
+{
+    const QString begin = stamp(ui->dateTimeBegin->dateTime());
+    const QString end = stamp(ui->dateTimeEnd->dateTime());
+    QString place = windowTitle();
+    place.remove(QStringLiteral("Zelkon-просмотр логов. "));
+    const QString source = chkLogFileShow->isChecked() ? edtLogFile->text() : QStringLiteral("БД");
+
+    QString html = QStringLiteral("<html>") + QStringLiteral("<title> Отчет </title><body>") +
+                   QStringLiteral("<H2><P align=center>Отчет о событиях на период: </P><P "
+                                  "align=center> с ") +
+                   begin + QStringLiteral(" по ") + end + QStringLiteral("</P></title></H2>") +
+                   QStringLiteral("<P><b>Место сбора данных:</b> ") + place.toHtmlEscaped() +
+                   QStringLiteral(" </p>") + QStringLiteral("<P><b>Источник: </b> ") +
+                   source.toHtmlEscaped() + QStringLiteral(" </p>") +
+                   QStringLiteral("<P><b>Дата сбора данных:</b> ") +
+                   stamp(QDateTime::currentDateTime()) + QStringLiteral(" </p>") +
+                   QStringLiteral("<P><b>Используемые фильтры: </b></p>");
+
+    const struct
+    {
+        bool used;
+        const char *label;
+        QString value;
+    } filters[] = {
+        {ui->chkEnUsrF->isChecked(), ") По пользователю: ", ui->comboUser->currentText()},
+        {ui->chkEnNPO->isChecked(), ") По ПО: ", ui->comboPO->currentText()},
+        {ui->chkEnRVSF->isChecked(), ") По объекту с IP: ", ui->edtIP->text()},
+        {ui->chkEnTrainF->isChecked(), ") По локомотиву с № ", ui->spnNTrain->text()},
+    };
+    int n = 0;
+    for (const auto &f : filters) {
+        if (f.used)
+            html += QStringLiteral("<P>") + QString::number(++n) + QString::fromUtf8(f.label) +
+                    f.value.toHtmlEscaped() + QStringLiteral(".</p>");
+    }
+    if (n == 0)
+        html += QStringLiteral("<P>Нет</p>");
+
+    html += QStringLiteral("<P><b>Отображаемые события: </b></p>");
+    const struct
+    {
+        QCheckBox *box;
+        const char *text;
+    } classes[] = {
+        {ui->chkSYS, ") Системные события.</p>"},
+        {ui->chkMAP, ") События карты.</p>"},
+        {ui->chkCFG, ") События конфигуратора.</p>"},
+        {ui->chkRVS, ") События объектов радиосети.</p>"},
+        {ui->chkUSR, ") События пользователей.</p>"},
+        {ui->chkProto, ") События прототипов.</p>"},
+        {ui->chkTrain, ") События локомотивов.</p>"},
+    };
+    n = 0;
+    for (const auto &c : classes) {
+        if (c.box->isChecked())
+            html += QStringLiteral("<P>") + QString::number(++n) + QString::fromUtf8(c.text);
+    }
+    if (n == 0)
+        html += QStringLiteral("<P>Нет</p>");
+    html += QStringLiteral("<Table border=3 cellspacing=0 cellpadding=3>") +
+            QStringLiteral("<caption><b>Таблица событий<></caption>");
+    return html;
+}
+
+// The table as it stands, and the total.
+QString MainWindow::reportTable() const
+{
+    QString html = QStringLiteral("<tr>");
+    for (const char *title : {"№", "ПО", "Пользователь", "Объект", "Событие", "Значение события",
+                              "Дата Время", "Комментарии"})
+        html += QStringLiteral("<td>") + QString::fromUtf8(title) + QStringLiteral("</td>");
+    html += QStringLiteral("</tr>");
+    const QTableWidget *table = ui->tableEvent;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        html += QStringLiteral("<tr><td>") + QString::number(row + 1) + QStringLiteral("</td>");
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem *item = table->item(row, column);
+            html += QStringLiteral("<td>") + (item ? item->text().toHtmlEscaped() : QString()) +
+                    QStringLiteral("</td>");
+        }
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</Table>") + QStringLiteral("<P><b>Итого: </b>") +
+            QString::number(table->rowCount()) + QStringLiteral("</p>") +
+            QStringLiteral("</body></html>");
+    return html;
+}
+
+void MainWindow::on_aPrintLog_triggered()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (preparePrinter)
+        preparePrinter(printer);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    QString html = reportHead();
+    reloadIfStarted();
+    html += reportTable();
+    lastReport = html;
+
+    QTextDocument document;
+    document.setHtml(html);
+    document.print(&printer);
+    // A printer that failed, or a file printer that produced no file, printed nothing.
+    const bool failed =
+        printer.printerState() == QPrinter::Error ||
+        (!printer.outputFileName().isEmpty() && QFileInfo(printer.outputFileName()).size() == 0);
+    if (failed) {
+        QMessageBox::critical(this, QStringLiteral("Печать отчета"),
+                              QStringLiteral("Ошибка печати. Отчет не напечатан"));
+        return;
+    }
+    if (eventLogger)
+        eventLogger->Write_Event(1,
+                                 QStringLiteral("с ") + stamp(ui->dateTimeBegin->dateTime()) +
+                                     QStringLiteral(" по ") + stamp(ui->dateTimeEnd->dateTime()),
+                                 ReportPrinted, 0, QString());
+}

@@ -1,0 +1,563 @@
+#include "HostIdentity.h"
+#include "LogArchive.h"
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+
+#include "db/DbConnection.h"
+#include "ModalAnswerer.h"
+#include "StartupFixture.h"
+#include "WriteFailure.h"
+
+#include <QHostInfo>
+#include <QPrinter>
+#include <QtSql>
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+namespace {
+const QString password = QStringLiteral("Логи-pass 7");
+constexpr uint logRight = 1u << 2;
+
+template <typename T> T *child(QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QString::fromLatin1(name));
+}
+
+QDateTime at(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList tagsOf(const LogArchive::Contents &c)
+{
+    QStringList tags;
+    for (const LogArchive::Row &row : c.rows)
+        tags << row.deskribe;
+    return tags;
+}
+
+// Fills the archive dialog and presses "Сохранить".
+struct DialogAnswer
+{
+    QString path;
+    const char *begin = nullptr; // null: the begin box stays unticked
+    const char *end = nullptr;
+    bool remove = false;
+};
+std::function<void(QWidget *)> fillDialog(const DialogAnswer &a)
+{
+    return [a](QWidget *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Сохранение лог файла"));
+        child<QLineEdit>(*dialog, "edtWay")->setText(a.path);
+        if (a.begin) {
+            child<QCheckBox>(*dialog, "chkEnBegin")->click();
+            child<QDateTimeEdit>(*dialog, "dateTimeBegin")->setDateTime(at(a.begin));
+        }
+        if (a.end) {
+            child<QCheckBox>(*dialog, "chkEnEnd")->click();
+            child<QDateTimeEdit>(*dialog, "dateTimeEnd")->setDateTime(at(a.end));
+        }
+        if (a.remove)
+            child<QCheckBox>(*dialog, "chkRemoveLog")->click();
+        child<QPushButton>(*dialog, "pushButton_2")->click();
+    };
+}
+} // namespace
+
+// Archive runs and archive viewing against "zelkondb" on a server of the test's own. The fixture
+// rows carry their tag in `deskribe`.
+class TestJournalviewArchive : public StartupTestCase
+{
+    Q_OBJECT
+public:
+    TestJournalviewArchive()
+        : StartupTestCase(QStringLiteral("journalviewarchive"), StartupFixture::Zelkondb)
+    {
+    }
+
+private:
+    std::unique_ptr<MainWindow> w;
+    QString m_login;
+
+    bool exec(const QString &statement)
+    {
+        QSqlQuery q(f->root());
+        if (q.exec(statement))
+            return true;
+        qWarning("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+        return false;
+    }
+
+    bool addRow(const char *date, const char *tag, uint program = 4)
+    {
+        return exec(QStringLiteral("insert into log_work (date_time_event, user, type_obj, id_obj, "
+                                   "num_po, num_event, value_event, deskribe) values "
+                                   "('%1', 'operator1', 0, '10.1.2.3', %2, 1025, 1, '%3')")
+                        .arg(QLatin1String(date))
+                        .arg(program)
+                        .arg(QLatin1String(tag)));
+    }
+
+    QStringList logTags()
+    {
+        QStringList tags;
+        QSqlQuery q(f->root());
+        q.exec(QStringLiteral("select deskribe from log_work where deskribe like 'a%' "
+                              "order by idlog_work"));
+        while (q.next())
+            tags << q.value(0).toString();
+        return tags;
+    }
+
+    // The 0x004, 0x008 and 0x009 rows the viewer wrote, as "0x<event>|value|id_obj|deskribe".
+    QStringList viewerRows()
+    {
+        QStringList rows;
+        QSqlQuery q(f->root());
+        q.exec(QStringLiteral("select num_event, value_event, id_obj, deskribe from log_work "
+                              "where num_event in (4, 8, 9) order by idlog_work"));
+        while (q.next())
+            rows << QStringLiteral("0x%1|%2|%3|%4")
+                        .arg(q.value(0).toUInt(), 0, 16)
+                        .arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+        return rows;
+    }
+
+    QString path(const char *name) const
+    {
+        return QDir(f->location()).filePath(QString::fromLatin1(name));
+    }
+
+    QString periodText() const
+    {
+        const QString format = QStringLiteral("dd-MM-yyyy hh:mm:ss");
+        return QStringLiteral("с ") + child<QDateTimeEdit>(*w, "dateTimeBegin")->dateTime().toString(format) +
+               QStringLiteral(" по ") +
+               child<QDateTimeEdit>(*w, "dateTimeEnd")->dateTime().toString(format);
+    }
+
+private slots:
+    void init()
+    {
+        StartupTestCase::init();
+        m_login = f->addUser(password, logRight, 3);
+        QVERIFY(addRow("2026-03-01 08:00:00", "a0"));
+        QVERIFY(addRow("2026-03-01 09:00:00", "a1"));
+        QVERIFY(addRow("2026-03-01 09:30:00", "a2", 7));
+        QVERIFY(addRow("2026-03-01 10:00:00", "a3"));
+        QVERIFY(addRow("2026-03-01 11:00:00", "a4"));
+        w = std::make_unique<MainWindow>();
+        w->Set_Login(m_login);
+        w->Set_Password(password);
+        w->show();
+        QTRY_VERIFY(MainWindowTestAccess(*w).startupFinished());
+    }
+
+    void cleanup() { w.reset(); }
+
+    // Rows exactly at the dialog's bounds are neither archived nor deleted; without bounds the
+    // whole log goes; 0x009 names the viewer's own period and tells whether rows were removed.
+    void runs_data()
+    {
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QStringList>("archived"); // tags
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("both bounds") << "2026-03-01 09:00:00" << "2026-03-01 10:00:00" << false
+                                     << QStringList{"a2"}
+                                     << QStringList{"a0", "a1", "a2", "a3", "a4"};
+        QTest::newRow("both bounds, removed")
+            << "2026-03-01 09:00:00" << "2026-03-01 10:00:00" << true << QStringList{"a2"}
+            << QStringList{"a0", "a1", "a3", "a4"};
+        QTest::newRow("begin only, removed") << "2026-03-01 09:30:00" << "" << true
+                                             << QStringList{"a3", "a4"}
+                                             << QStringList{"a0", "a1", "a2"};
+        QTest::newRow("end only") << "" << "2026-03-01 09:30:00" << false
+                                  << QStringList{"a0", "a1"}
+                                  << QStringList{"a0", "a1", "a2", "a3", "a4"};
+        QTest::newRow("whole log, removed") << "" << "" << true
+                                            << QStringList{"a0", "a1", "a2", "a3", "a4"}
+                                            << QStringList{};
+    }
+    void runs()
+    {
+        QFETCH(QString, begin);
+        QFETCH(QString, end);
+        QFETCH(bool, remove);
+        QFETCH(QStringList, archived);
+        QFETCH(QStringList, kept);
+        const QByteArray b = begin.toLatin1(), e = end.toLatin1();
+        const QString file = path("week.jrnl");
+        ModalAnswerer answerer;
+        answerer.answerWith(fillDialog({file, begin.isEmpty() ? nullptr : b.constData(),
+                                        end.isEmpty() ? nullptr : e.constData(), remove}));
+        const int shown = child<QTableWidget>(*w, "tableEvent")->rowCount();
+        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+
+        const LogArchive::Contents c = LogArchive::read(readFile(file));
+        QVERIFY(!c.cutShort);
+        QCOMPARE(c.hostName, QHostInfo::localHostName());
+        QCOMPARE(c.interfaceText, HostIdentity::interfaceText(HostIdentity::systemInterfaces()));
+        QStringList tags = tagsOf(c);
+        // The viewer's own rows of today may go along (an open end is the run's start, to the
+        // second); they are not the fixture's.
+        QCOMPARE(tags.filter(QRegularExpression("^a")), archived);
+        QCOMPARE(logTags(), kept);
+        QCOMPARE(viewerRows(),
+                 QStringList{QStringLiteral("0x9|%1|%2|").arg(remove ? 1 : 0).arg(periodText())});
+        // The table is not reloaded.
+        QCOMPARE(child<QTableWidget>(*w, "tableEvent")->rowCount(), shown);
+    }
+
+    // A select that fails (the working connection killed) or a write that fails (the disk full)
+    // leaves an existing archive as it was and deletes nothing.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("select fails") << "kill" << "Загрузка данных"
+                                      << "Ошибка загрузки данных. Резервная копия не создана"
+                                      << true;
+        QTest::newRow("disk full") << "full" << "Запись данных в файл"
+                                   << "Ошибка записи данных в файл" << false;
+        QTest::newRow("cannot open") << "open" << "Запись данных в файл"
+                                     << "Ошибка открытия файла" << false;
+    }
+    void failures()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(bool, logged);
+        QString file = path("old.jrnl");
+        const QByteArray old("an archive of last week");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        if (how == QLatin1String("open"))
+            file = WriteFailure::unopenablePath(f->location(), QStringLiteral("old.jrnl"));
+        if (how == QLatin1String("kill")) {
+            QSqlQuery *q = MainWindowTestAccess(*w).query();
+            QVERIFY(q->exec(QStringLiteral("select connection_id()")) && q->next());
+            QVERIFY(exec(QStringLiteral("KILL %1").arg(q->value(0).toLongLong())));
+        }
+        ModalAnswerer answerer;
+        answerer.answerWith(fillDialog({file, nullptr, nullptr, true}));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        {
+            std::unique_ptr<WriteFailure::FileSizeLimit> full;
+            if (how == QLatin1String("full")) {
+                full = std::make_unique<WriteFailure::FileSizeLimit>(40);
+                QVERIFY(full->isActive());
+            }
+            child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        }
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).title, title);
+        QCOMPARE(answerer.seen().at(1).text, text);
+        QCOMPARE(readFile(path("old.jrnl")), old);
+        QCOMPARE(QDir(f->location()).entryList(QStringList{"old.jrnl*"}, QDir::Files),
+                 QStringList{"old.jrnl"});
+        QCOMPARE(logTags(), (QStringList{"a0", "a1", "a2", "a3", "a4"}));
+        const QStringList rows = viewerRows();
+        QCOMPARE(rows.size(), logged ? 1 : 0);
+        if (logged)
+            QVERIFY2(rows.at(0).startsWith("0x4|1||"), qPrintable(rows.at(0)));
+    }
+
+    // Another program writes during the run. A row inside the period makes the delete remove
+    // more than the archive holds: rolled back, reported, logged with both counts. A row written
+    // now lies after an open end, which is the run's start: neither archived nor deleted.
+    void writerDuringTheRun_data()
+    {
+        QTest::addColumn<bool>("insidePeriod");
+        QTest::newRow("row inside the period") << true;
+        QTest::newRow("row written now, open end") << false;
+    }
+    void writerDuringTheRun()
+    {
+        QFETCH(bool, insidePeriod);
+        QSqlDatabase other = DbConnection::open(QStringLiteral("other writer"),
+                                                TestDatabase::host(), QStringLiteral("zelkondb"),
+                                                QStringLiteral("root"),
+                                                TestDatabase::rootPassword());
+        QVERIFY(other.isOpen());
+        MainWindowTestAccess(*w).setBetweenArchiveStatements([&] {
+            QSqlQuery q(other);
+            QVERIFY(q.exec(insidePeriod
+                               ? QStringLiteral("insert into log_work (date_time_event, deskribe) "
+                                                "values ('2026-03-01 09:45:00', 'a-late')")
+                               : QStringLiteral("insert into log_work (date_time_event, deskribe) "
+                                                "values (now(), 'a-now')")));
+        });
+        const QString file = path("run.jrnl");
+        ModalAnswerer answerer;
+        answerer.answerWith(fillDialog({file, "2026-03-01 08:30:00", nullptr, true}));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        other.close();
+
+        const QStringList tags = tagsOf(LogArchive::read(readFile(file))).filter(QRegularExpression("^a"));
+        QCOMPARE(tags, (QStringList{"a1", "a2", "a3", "a4"}));
+        const QStringList rows = viewerRows();
+        QCOMPARE(rows.size(), 1);
+        if (insidePeriod) {
+            QCOMPARE(answerer.seen().size(), 2);
+            QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка данных"));
+            QCOMPARE(answerer.seen().at(1).text,
+                     QStringLiteral("Ошибка удаления данных. Логи за данный период не удалены из БД"));
+            QCOMPARE(logTags(), (QStringList{"a0", "a1", "a2", "a3", "a4", "a-late"}));
+            QVERIFY2(rows.at(0).startsWith("0x4|1||") && rows.at(0).contains("archived") &&
+                         rows.at(0).contains("nothing deleted"),
+                     qPrintable(rows.at(0)));
+        } else {
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(logTags(), (QStringList{"a0", "a-now"}));
+            QVERIFY2(rows.at(0).startsWith("0x9|1|"), qPrintable(rows.at(0)));
+        }
+    }
+
+    // "Сохранить" without a file keeps the dialog open; a cancelled dialog does nothing.
+    void dialogWithoutFile()
+    {
+        ModalAnswerer answerer;
+        answerer.answerWith([](QWidget *dialog) {
+            child<QPushButton>(*dialog, "pushButton_2")->click();
+            QVERIFY(dialog->isVisible());
+            child<QPushButton>(*dialog, "pushButton")->click();
+        });
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        QCOMPARE(answerer.seen().size(), 2);
+        bool warned = false;
+        for (const ModalAnswerer::Seen &seen : answerer.seen())
+            warned = warned || (seen.title == QStringLiteral("Ошибка данных") &&
+                                seen.text == QStringLiteral("Не выбран файл, для сохранения"));
+        QVERIFY(warned);
+        QCOMPARE(viewerRows(), QStringList());
+    }
+
+    // An archive shown instead of the database: its computer in the title, its period, its rows
+    // decoded and filtered without `log_work`; leaving brings back the host and today.
+    void viewing()
+    {
+        const QString file = path("two-rows.jrnl");
+        QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/two-rows.jrnl"), file));
+        QVERIFY(addRow("2026-03-01 09:30:00", "a-db"));
+        const QString hostTitle = w->windowTitle();
+        auto *mode = child<QCheckBox>(*w, "chkLogFileShow");
+        auto *begin = child<QDateTimeEdit>(*w, "dateTimeBegin");
+        auto *end = child<QDateTimeEdit>(*w, "dateTimeEnd");
+        child<QLineEdit>(*w, "edtLogFile")->setText(file);
+        ModalAnswerer answerer;
+        mode->click();
+        QVERIFY(mode->isChecked());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zelkon-просмотр логов. Имя компьютера ws-17 "
+                                                  "MAC=52:54:00:12:34:56[IP=10.0.0.5]"));
+        QCOMPARE(begin->minimumDateTime(), at("2026-03-01 09:00:00"));
+        QCOMPARE(begin->maximumDateTime(), at("2026-03-01 10:00:00"));
+        QCOMPARE(begin->dateTime(), at("2026-03-01 09:00:00"));
+        QCOMPARE(end->dateTime(), at("2026-03-01 10:00:00"));
+        QCOMPARE(end->minimumDateTime(), at("2026-03-01 09:00:00"));
+        auto *table = child<QTableWidget>(*w, "tableEvent");
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Изменение состояния"));
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("Нет связи"));
+        QCOMPARE(table->item(1, 3)->text(), QStringLiteral("Создание резервной копии "));
+        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("Просмотр логов"));
+
+        // Filters narrow the file's rows; `log_work` is not read (it is away meanwhile).
+        QVERIFY(exec("RENAME TABLE log_work TO log_work_away"));
+        child<QCheckBox>(*w, "chkEnNPO")->click();
+        child<QComboBox>(*w, "comboPO")->setCurrentIndex(4);
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 6)->text(), QString());
+        child<QCheckBox>(*w, "chkEnNPO")->click();
+        QCOMPARE(table->rowCount(), 2);
+        QVERIFY(exec("RENAME TABLE log_work_away TO log_work"));
+        QCOMPARE(answerer.seen().size(), 0);
+
+        mode->click();
+        QVERIFY(!mode->isChecked());
+        QCOMPARE(w->windowTitle(), hostTitle);
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(begin->dateTime(), QDateTime(now.date(), QTime(0, 0)));
+        QVERIFY(end->dateTime().secsTo(now) < 60);
+        QCOMPARE(begin->minimumDateTime(), at("2026-03-01 08:00:00"));
+        // Today's rows of the database again: the viewer's start rows.
+        QVERIFY(table->rowCount() >= 2);
+        for (int row = 0; row < table->rowCount(); ++row)
+            QVERIFY(!table->item(row, 6)->text().startsWith(QLatin1Char('a')));
+    }
+
+    void viewingBoxes()
+    {
+        auto *mode = child<QCheckBox>(*w, "chkLogFileShow");
+        auto *table = child<QTableWidget>(*w, "tableEvent");
+        const int shown = table->rowCount();
+        const QString title = w->windowTitle();
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        mode->click();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Просмотр файла лога"));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Не выбран ни один файл"));
+        QVERIFY(!mode->isChecked());
+
+        child<QLineEdit>(*w, "edtLogFile")
+            ->setText(WriteFailure::unopenablePath(f->location(), QStringLiteral("x.jrnl")));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        mode->click();
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка данных файла"));
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Ошибка открытия файла"));
+        QVERIFY(mode->isChecked());
+        QCOMPARE(table->rowCount(), shown);
+        QCOMPARE(w->windowTitle(), title);
+    }
+
+    // A damaged archive shows the rows read up to the damage.
+    void viewingDamaged()
+    {
+        QByteArray bytes = readFile(QStringLiteral(TEST_DATA_DIR "/two-rows.jrnl"));
+        bytes.truncate(216 + 10);
+        const QString file = path("cut.jrnl");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        child<QLineEdit>(*w, "edtLogFile")->setText(file);
+        ModalAnswerer answerer;
+        child<QCheckBox>(*w, "chkLogFileShow")->click();
+        QCOMPARE(MainWindowTestAccess(*w).loadedRows(), 2);
+        // The cut row has no date: only the whole one is in the period.
+        QCOMPARE(child<QTableWidget>(*w, "tableEvent")->rowCount(), 1);
+        QCOMPARE(answerer.seen().size(), 0);
+    }
+
+    // The report of what the table shows: the filter and class lines numbered (an unticked
+    // class closes up the numbering), the rows, the total; stored text is printed as written.
+    void report()
+    {
+        QVERIFY(exec("update log_work set deskribe = 'a2 <b>жирный</b>' where deskribe = 'a2'"));
+        auto *begin = child<QDateTimeEdit>(*w, "dateTimeBegin");
+        auto *end = child<QDateTimeEdit>(*w, "dateTimeEnd");
+        begin->setDateTime(at("2026-03-01 09:00:00"));
+        end->setDateTime(at("2026-03-01 09:30:00"));
+        child<QCheckBox>(*w, "chkEnUsrF")->click();
+        child<QComboBox>(*w, "comboUser")->setCurrentIndex(0); // root: no rows of root here
+        child<QCheckBox>(*w, "chkEnUsrF")->click();
+        child<QCheckBox>(*w, "chkEnNPO")->click();
+        child<QComboBox>(*w, "comboPO")->setCurrentIndex(7);
+        child<QCheckBox>(*w, "chkCFG")->click();
+
+        const QString pdf = path("report.pdf");
+        MainWindowTestAccess access(*w);
+        access.setPreparePrinter([pdf](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        });
+        ModalAnswerer answerer;
+        answerer.acceptDialog();
+        child<QAction>(*w, "aPrintLog")->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+
+        QString html = access.lastReport();
+        const QRegularExpression printed("<P><b>Дата сбора данных:</b> \\d\\d-\\d\\d-\\d{4} "
+                                         "\\d\\d:\\d\\d:\\d\\d </p>");
+        QVERIFY(html.contains(printed));
+        html.replace(printed, QStringLiteral("<DATE>"));
+        const QString place = w->windowTitle().remove(QStringLiteral("Zelkon-просмотр логов. "));
+        auto *table = child<QTableWidget>(*w, "tableEvent");
+        QCOMPARE(table->rowCount(), 1);
+        QString row = QStringLiteral("<tr><td>1</td>");
+        for (int c = 0; c < 7; ++c)
+            row += QStringLiteral("<td>") + table->item(0, c)->text().toHtmlEscaped() +
+                   QStringLiteral("</td>");
+        const QString expected =
+            QStringLiteral("<html><title> Отчет </title><body><H2><P align=center>Отчет о событиях "
+                           "на период: </P><P align=center> с 01-03-2026 09:00:00 по 01-03-2026 "
+                           "09:30:00</P></title></H2><P><b>Место сбора данных:</b> ") +
+            place.toHtmlEscaped() +
+            QStringLiteral(" </p><P><b>Источник: </b> БД </p><DATE><P><b>Используемые фильтры: "
+                           "</b></p><P>1) По ПО: Просмотр логов.</p><P><b>Отображаемые события: "
+                           "</b></p><P>1) Системные события.</p><P>2) События карты.</p><P>3) "
+                           "События объектов радиосети.</p><P>4) События пользователей.</p><P>5) "
+                           "События прототипов.</p><P>6) События локомотивов.</p><Table border=3 "
+                           "cellspacing=0 cellpadding=3><caption><b>Таблица событий<></caption>"
+                           "<tr><td>№</td><td>ПО</td><td>Пользователь</td><td>Объект</td>"
+                           "<td>Событие</td><td>Значение события</td><td>Дата Время</td>"
+                           "<td>Комментарии</td></tr>") +
+            row +
+            QStringLiteral("</tr></Table><P><b>Итого: </b>1</p></body></html>");
+        QCOMPARE(html, expected);
+        QVERIFY(html.contains(QStringLiteral("a2 &lt;b&gt;жирный&lt;/b&gt;")));
+
+        // The printed text holds the row as written and the total.
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QString text;
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (!pdftotext.isEmpty()) {
+            QProcess p;
+            p.start(pdftotext, {pdf, QStringLiteral("-")});
+            QVERIFY(p.waitForFinished(30000));
+            text = QString::fromUtf8(p.readAllStandardOutput());
+        } else {
+            QTextDocument document;
+            document.setHtml(access.lastReport());
+            text = document.toPlainText();
+        }
+        QVERIFY2(text.contains(QStringLiteral("<b>жирный</b>")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Итого:")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Просмотр логов")));
+        const QStringList rows = viewerRows();
+        QCOMPARE(rows, QStringList{"0x8|0|с 01-03-2026 09:00:00 по 01-03-2026 09:30:00|"});
+    }
+
+    // No filter: the single "Нет" line. A cancelled dialog prints and logs nothing; a printer
+    // that fails logs nothing and says so.
+    void reportCancelledOrFailed()
+    {
+        MainWindowTestAccess access(*w);
+        QString output = path("report.pdf");
+        access.setPreparePrinter([&output](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(output);
+        });
+        ModalAnswerer answerer;
+        answerer.rejectDialog();
+        child<QAction>(*w, "aPrintLog")->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(access.lastReport(), QString());
+
+        output = WriteFailure::unopenablePath(f->location(), QStringLiteral("report.pdf"));
+        answerer.acceptDialog();
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QAction>(*w, "aPrintLog")->trigger();
+        QCOMPARE(answerer.seen().size(), 3);
+        QCOMPARE(answerer.seen().at(2).title, QStringLiteral("Печать отчета"));
+        QCOMPARE(answerer.seen().at(2).text, QStringLiteral("Ошибка печати. Отчет не напечатан"));
+        QVERIFY(access.lastReport().contains(
+            QStringLiteral("<P><b>Используемые фильтры: </b></p><P>Нет</p>")));
+        QCOMPARE(viewerRows(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestJournalviewArchive)
+#include "tst_journalviewarchive.moc"

@@ -1,0 +1,511 @@
+#include "JournalviewEntry.h"
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+
+#include "platform/Registry.h"
+#include "platform/SingleInstance.h"
+
+#include "ModalAnswerer.h"
+#include "StartupFixture.h"
+
+#include <QtSql>
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+namespace {
+const QString password = QStringLiteral("Логи-pass 7");
+const QString group = QStringLiteral("Zelkon");
+constexpr uint logRight = 1u << 2;
+
+QString row(const QString &user, const char *rest)
+{
+    return user + QLatin1Char('|') + QString::fromUtf8(rest);
+}
+
+template <typename T> T *child(QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QString::fromLatin1(name));
+}
+
+QStringList comboItems(QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+// Types the login and password into the untitled login dialog and presses "Вход".
+std::function<void(QWidget *)> typeLogin(const QString &login, const QString &pass)
+{
+    return [login, pass](QWidget *dialog) {
+        QCOMPARE(dialog->windowTitle(), QString());
+        const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
+        QCOMPARE(edits.size(), 2);
+        edits[0]->setText(login);
+        edits[1]->setText(pass);
+        QStringList buttons;
+        QPushButton *accept = nullptr;
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            buttons << b->text();
+            if (b->text() == QStringLiteral("Вход"))
+                accept = b;
+        }
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"Вход", "Отмена"}));
+        accept->click();
+    };
+}
+} // namespace
+
+// The log viewer's start-up against "zelkondb" on a server of the test's own: the shared sequence
+// with the viewer's values, then the log start, the period, the user list and the first load.
+class TestJournalviewStartup : public StartupTestCase
+{
+    Q_OBJECT
+public:
+    TestJournalviewStartup()
+        : StartupTestCase(QStringLiteral("journalview"), StartupFixture::Zelkondb)
+    {
+    }
+
+private:
+    QTemporaryDir m_tmp;
+
+    bool exec(const QString &statement)
+    {
+        QSqlQuery q(f->root());
+        if (q.exec(statement))
+            return true;
+        qWarning("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+        return false;
+    }
+
+    static bool started(MainWindow &w) { return MainWindowTestAccess(w).startupFinished(); }
+
+private slots:
+    void initTestCase()
+    {
+        StartupTestCase::initTestCase();
+        // The single-instance guard keeps its lock and socket here, apart from any other viewer.
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+
+    void completeStart()
+    {
+        const QString login = f->addUser(password, logRight, 3);
+        QVERIFY(exec("update rvsusers set FIO = 'Петров П. П.'"));
+        QVERIFY(exec("insert into log_work (date_time_event, user, type_obj, id_obj, num_po, "
+                     "num_event, value_event, deskribe) values "
+                     "('2026-01-02 03:04:05', 'none', 0, '', 4, 1, 0, '')"));
+        QVERIFY(f->addProgram(QStringLiteral("B_P_0"), QStringLiteral("1"),
+                              StartupFixture::protoFile(3, QStringLiteral("РС-46М"))));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        {
+            MainWindow w;
+            w.Set_Login(login);
+            w.Set_Password(password);
+            ModalAnswerer answerer;
+            w.show();
+            QTRY_VERIFY(started(w));
+            QCOMPARE(answerer.seen().size(), 0);
+            MainWindowTestAccess access(w);
+
+            QCOMPARE(f->logRows().mid(1),
+                     (QStringList{row("none", "0| |0x1|0|"), row(login, "1||0x3|3|")}));
+            QVERIFY(access.userAccount().Has_Right(UserAccount::LogManagement));
+            QCOMPARE(access.prototypes().size(), 1);
+            QCOMPARE(access.prototypes().at(0).Get_Name(), QStringLiteral("РС-46М"));
+            QCOMPARE(access.location(), f->location());
+
+            auto *table = child<QTableWidget>(w, "tableEvent");
+            const int widths[] = {100, 150, 200, 200, 200, 200};
+            for (int c = 0; c < 6; ++c)
+                QCOMPARE(table->columnWidth(c), widths[c]);
+
+            // The period: today from midnight to now; the begin may go back to the log's start.
+            auto *begin = child<QDateTimeEdit>(w, "dateTimeBegin");
+            auto *end = child<QDateTimeEdit>(w, "dateTimeEnd");
+            const QDateTime now = QDateTime::currentDateTime();
+            QCOMPARE(access.logStart(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+            QCOMPARE(begin->minimumDateTime(), access.logStart());
+            QCOMPARE(begin->dateTime(), QDateTime(now.date(), QTime(0, 0)));
+            QVERIFY(end->dateTime() >= before && end->dateTime() <= now);
+            QCOMPARE(end->minimumDateTime(), begin->dateTime());
+
+            // The user list: "root" first, then every full name; both maps know "root".
+            QCOMPARE(comboItems(child<QComboBox>(w, "comboUser")),
+                     QStringList({"root", "Петров П. П."}));
+            QCOMPARE(access.loginToName().value(login), QStringLiteral("Петров П. П."));
+            QCOMPARE(access.nameToLogin().value(QStringLiteral("Петров П. П.")), login);
+            QCOMPARE(access.loginToName().value("root"), QStringLiteral("root"));
+            QCOMPARE(access.nameToLogin().value("root"), QStringLiteral("root"));
+
+            // About: the suite's nine lines with the viewer's title and description.
+            Registry::setValue(group, QStringLiteral("Build"), QStringLiteral("ignored now"));
+            child<QAction>(w, "action_2")->trigger();
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral(" "));
+            const QStringList about{"",
+                                    " ",
+                                    "\"Zelkon-Просмотр логов\" ",
+                                    " ",
+                                    "Программа просмотра логов ",
+                                    " ",
+                                    "",
+                                    "Версия сборки: -",
+                                    "Версия ПО: -"};
+            QCOMPARE(answerer.seen().at(0).text, about.join(QLatin1Char('\n')));
+
+            child<QAction>(w, "action")->trigger();
+            QVERIFY(!w.isVisible());
+        }
+        QCOMPARE(f->logRows().last(), row(login, "0| |0x2|0|"));
+        QCOMPARE(f->logRows().size(), 4);
+    }
+
+    void refusedStarts_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text"); // the box's text begins with it
+        QTest::addColumn<QStringList>("middle"); // rows between start and end; L: the login
+        QTest::newRow("empty login") << "empty" << "" << "Ошибка воода логина."
+                                     << QStringList{"none|1||0x3|1|"};
+        QTest::newRow("wrong password in the dialog")
+            << "dialog wrong" << "Регистрация" << "Ошибка соединения: "
+            << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("wrong password on the command line")
+            << "wrong" << "Регистрация" << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("unknown user") << "unknown" << "Регистрация" << "Ошибка соединения: "
+                                      << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("no rvsusers row") << "no row" << "Ошибка идентификации"
+                                         << "Пользователь не найден"
+                                         << QStringList{"L|1||0x3|3|"};
+        QTest::newRow("right 2 missing") << "no right" << "Доступ к ПО"
+                                         << "Отсутствует доступ к данной программе"
+                                         << QStringList{"L|1||0x3|3|"};
+    }
+
+    void refusedStarts()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QStringList, middle);
+        QString login;
+        QString pass = password;
+        if (how == QLatin1String("no row"))
+            login = f->addUser(password, logRight, 3, false);
+        else if (how == QLatin1String("no right"))
+            login = f->addUser(password, (1u << 1) | (1u << 3), 3);
+        else if (how == QLatin1String("unknown"))
+            login = QStringLiteral("nobodyhere1");
+        else
+            login = f->addUser(password, logRight, 3);
+        if (how.contains(QLatin1String("wrong")))
+            pass = QStringLiteral("not the password");
+        const bool dialog = how == QLatin1String("empty") || how == QLatin1String("dialog wrong");
+
+        {
+            MainWindow w;
+            ModalAnswerer answerer;
+            if (dialog)
+                answerer.answerWith(typeLogin(how == QLatin1String("empty") ? QString() : login,
+                                              pass));
+            else {
+                w.Set_Login(login);
+                w.Set_Password(pass);
+            }
+            answerer.answerMessageBox(QMessageBox::Ok);
+            w.show();
+            QTRY_VERIFY(!w.isVisible());
+            const QList<ModalAnswerer::Seen> seen = answerer.seen();
+            QCOMPARE(seen.size(), dialog ? 2 : 1);
+            const ModalAnswerer::Seen &box = seen.last();
+            QCOMPARE(box.title, title);
+            QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
+            if (text.endsWith(QLatin1Char(' ')))
+                QVERIFY2(box.text.size() > text.size(), "the server's own words follow");
+            QVERIFY(!started(w));
+        }
+        QStringList expected{row("none", "0| |0x1|0|")};
+        for (QString r : middle)
+            expected << r.replace(QLatin1String("L|"), login + QLatin1Char('|'));
+        const QString endUser = how == QLatin1String("empty") ? QStringLiteral("none") : login;
+        expected << row(endUser, "0| |0x2|0|");
+        QCOMPARE(f->logRows(), expected);
+    }
+
+    void rootSkipsTheAccountChecks()
+    {
+        {
+            MainWindow w;
+            w.Set_Login(QStringLiteral("root"));
+            w.Set_Password(TestDatabase::rootPassword());
+            ModalAnswerer answerer;
+            w.show();
+            QTRY_VERIFY(started(w));
+            QCOMPARE(answerer.seen().size(), 0);
+            QVERIFY(!MainWindowTestAccess(w).userAccount().Has_Right(UserAccount::LogManagement));
+        }
+        QCOMPARE(f->logRows(), (QStringList{row("none", "0| |0x1|0|"), row("root", "1||0x3|3|"),
+                                            row("root", "0| |0x2|0|")}));
+    }
+
+    void passwordAge_data()
+    {
+        QTest::addColumn<int>("lifetime"); // from MainP
+        QTest::addColumn<int>("age");      // days since the last change
+        QTest::addColumn<int>("left");     // days the warning gives; 0: no warning; -1: expired
+        QTest::newRow("90: 79 days") << 90 << 79 << 0;
+        QTest::newRow("90: 80 days") << 90 << 80 << 10;
+        QTest::newRow("90: 90 days") << 90 << 90 << -1;
+        QTest::newRow("30: 26 days") << 30 << 26 << 4;
+        QTest::newRow("lifetime 0: refused") << 0 << 0 << -1;
+    }
+
+    void passwordAge()
+    {
+        QFETCH(int, lifetime);
+        QFETCH(int, age);
+        QFETCH(int, left);
+        Registry::setValue(group, QStringLiteral("MainP"), QString::number((lifetime << 8) | 0x17));
+        const QString login = f->addUser(password, logRight, age);
+        MainWindow w;
+        w.Set_Login(login);
+        w.Set_Password(password);
+        ModalAnswerer answerer;
+        w.show();
+        if (left >= 0) {
+            QTRY_VERIFY(started(w));
+            QCOMPARE(answerer.seen().size(), left > 0 ? 1 : 0);
+            if (left > 0) {
+                QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Предупреждение"));
+                QCOMPARE(answerer.seen().at(0).text,
+                         QStringLiteral("Срок действия пароля истекает через %1 дней. "
+                                        "Рекомендуется сменить пароль.")
+                             .arg(left));
+            }
+        } else {
+            QTRY_VERIFY(!w.isVisible());
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка доступа"));
+            QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Пароль просрочен."));
+            QVERIFY(!started(w));
+        }
+    }
+
+    void serverDown_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("hostpick");
+        QTest::newRow("declined") << "127.0.0.3" << false;
+        QTest::newRow("address unset, declined") << "0.0.0.0" << false;
+        QTest::newRow("hostpick finds the server") << "127.0.0.3" << true;
+    }
+
+    void serverDown()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, hostpick);
+        // Nothing listens on 127.0.0.3: the probe is refused.
+        Registry::setValue(group, QStringLiteral("iphost"), address);
+        const QString login = f->addUser(password, logRight, 3);
+        if (hostpick)
+            QVERIFY(f->writeScript(QStringLiteral("hostpick"),
+                                   "sed -i 's/^iphost=.*/iphost=127.0.0.1/' \"$ZELKON_REGISTRY\"\n"));
+        {
+            MainWindow w;
+            w.Set_Login(login);
+            w.Set_Password(password);
+            ModalAnswerer answerer;
+            answerer.answerMessageBox(hostpick ? QMessageBox::Yes : QMessageBox::No);
+            w.show();
+            if (hostpick) {
+                QTRY_VERIFY(started(w));
+                QCOMPARE(MainWindowTestAccess(w).hostName(), QStringLiteral("127.0.0.1"));
+            } else {
+                QTRY_VERIFY(!w.isVisible());
+                QVERIFY(MainWindowTestAccess(w).noEndEvent());
+            }
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral(" "));
+            QCOMPARE(answerer.seen().at(0).text,
+                     QStringLiteral("Связь с сервером не установлена."));
+            QCOMPARE(answerer.seen().at(0).informative,
+                     QStringLiteral("Изменить IP адрес сервера?"));
+        }
+        if (hostpick)
+            QCOMPARE(f->logRows().size(), 3);
+        else
+            QCOMPARE(f->logRows(), QStringList()); // neither a start nor an end
+    }
+
+    // A log without rows gives no lower limit: the start row cannot be written here, since
+    // `logger` may reach the database but no longer insert.
+    void emptyLogSetsNoLimit()
+    {
+        QVERIFY(exec("GRANT SELECT ON zelkondb.programms TO logger"));
+        QVERIFY(exec("REVOKE INSERT ON zelkondb.log_work FROM logger"));
+        const QString login = f->addUser(password, logRight, 3);
+        MainWindow w;
+        const QDateTime formMinimum = child<QDateTimeEdit>(w, "dateTimeBegin")->minimumDateTime();
+        w.Set_Login(login);
+        w.Set_Password(password);
+        ModalAnswerer answerer;
+        w.show();
+        QTRY_VERIFY(started(w));
+        QVERIFY(exec("GRANT INSERT ON zelkondb.log_work TO logger"));
+        QVERIFY(exec("REVOKE SELECT ON zelkondb.programms FROM logger"));
+        // Only the writer's own report of the rows it could not write.
+        for (const ModalAnswerer::Seen &seen : answerer.seen())
+            QCOMPARE(seen.title, QStringLiteral("лог"));
+        QCOMPARE(f->logRows(), QStringList());
+        QVERIFY(!MainWindowTestAccess(w).logStart().isValid());
+        QCOMPARE(child<QDateTimeEdit>(w, "dateTimeBegin")->minimumDateTime(), formMinimum);
+        // The writer's own failure boxes are no modal boxes; they go with the window.
+    }
+
+    void sameFullNameTwice()
+    {
+        const QString first = f->addUser(password, logRight, 3);
+        const QString second = f->addUser(password, logRight, 3);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        MainWindow w;
+        w.Set_Login(first);
+        w.Set_Password(password);
+        w.show();
+        QTRY_VERIFY(started(w));
+        MainWindowTestAccess access(w);
+        QCOMPARE(access.nameToLogin().value(QStringLiteral("Иванов И. И.")), second);
+        QCOMPARE(access.loginToName().value(first), QStringLiteral("Иванов И. И."));
+        QCOMPARE(access.loginToName().value(second), QStringLiteral("Иванов И. И."));
+        QCOMPARE(comboItems(child<QComboBox>(w, "comboUser")),
+                 QStringList({"root", "Иванов И. И.", "Иванов И. И."}));
+    }
+
+    // `rvsusers` goes away while the operator reads the expiry warning: the user list fails,
+    // is logged and shown, and the window closes.
+    void userListUnreadable()
+    {
+        const QString login = f->addUser(password, logRight, 85);
+        {
+            MainWindow w;
+            w.Set_Login(login);
+            w.Set_Password(password);
+            ModalAnswerer answerer;
+            answerer.answerWith([this](QWidget *box) {
+                QVERIFY(exec("RENAME TABLE rvsusers TO rvsusers_away"));
+                qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+            });
+            answerer.answerMessageBox(QMessageBox::Ok);
+            w.show();
+            QTRY_VERIFY(!w.isVisible());
+            QVERIFY(answerer.waitHandled(2));
+            QVERIFY(exec("RENAME TABLE rvsusers_away TO rvsusers"));
+            QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка прототипа"));
+            QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Ошибка загрузки данных 5"));
+            QCOMPARE(answerer.seen().size(), 2);
+        }
+        const QStringList rows = f->logRows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(1), row(login, "1||0x3|3|"));
+        QVERIFY2(rows.at(2).startsWith(row(login, "0||0x4|1|")) && rows.at(2).contains("rvsusers"),
+                 qPrintable(rows.at(2)));
+        QCOMPARE(rows.at(3), row(login, "0| |0x2|0|"));
+    }
+
+    // The server's packet limit is below the viewer's and the user may not raise it: an untitled
+    // box, nothing logged, and the start-up goes on to its end.
+    void packetLimitRefused()
+    {
+        QVERIFY(exec("SET GLOBAL max_allowed_packet = 67108864"));
+        const QString login = f->addUser(password, logRight, 3);
+        {
+            MainWindow w;
+            w.Set_Login(login);
+            w.Set_Password(password);
+            ModalAnswerer answerer;
+            w.show();
+            QTRY_VERIFY(started(w));
+            QVERIFY(exec("SET GLOBAL max_allowed_packet = 1073741824"));
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QString());
+            QVERIFY2(answerer.seen().at(0).text.startsWith(
+                         QStringLiteral("Ошибка соединения с сервером. ")),
+                     qPrintable(answerer.seen().at(0).text));
+        }
+        QCOMPARE(f->logRows().size(), 3);
+    }
+
+    // The entry: login and password only from two arguments; one argument leaves the dialog to
+    // ask. A second start while a real viewer runs shows the untitled message and returns 0.
+    void entry()
+    {
+        const QString login = f->addUser(password, logRight, 3);
+        {
+            ModalAnswerer answerer;
+            answerer.answerWith(typeLogin(login, password));
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [] {
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    auto *w = qobject_cast<MainWindow *>(top);
+                    if (w && MainWindowTestAccess(*w).startupFinished())
+                        w->close();
+                }
+            });
+            closer.start(20);
+            QCOMPARE(JournalviewEntry::run({"journalview", login}), 0);
+            QCOMPARE(answerer.seen().size(), 1); // the login dialog
+        }
+        QCOMPARE(f->logRows().size(), 3);
+
+        {
+            ModalAnswerer answerer;
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, [] {
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    auto *w = qobject_cast<MainWindow *>(top);
+                    if (w && MainWindowTestAccess(*w).startupFinished())
+                        w->close();
+                }
+            });
+            closer.start(20);
+            QCOMPARE(JournalviewEntry::run({"journalview", login, password}), 0);
+            QCOMPARE(answerer.seen().size(), 0);
+        }
+        QCOMPARE(f->logRows().size(), 6);
+
+        // A real first copy, waiting in its login dialog.
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_REGISTRY"), f->registryPath());
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(QStringLiteral(JOURNALVIEW_BIN), QStringList());
+        QVERIFY(first.waitForStarted());
+        SingleInstance probe(QStringLiteral("Zelkon/journalview/RunSharedMemory"),
+                             QStringLiteral("Zelkon/journalview/RunSemaphore"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probe.lockFilePath()), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->logRows().size(), 7, 20000); // its start row
+        {
+            ModalAnswerer answerer;
+            QCOMPARE(JournalviewEntry::run({"journalview", login, password}), 0);
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QString());
+            QCOMPARE(answerer.seen().at(0).text,
+                     QStringLiteral("Допускается запуск только одного экземпляра этого "
+                                    "приложения"));
+        }
+        first.kill();
+        first.waitForFinished(10000);
+        QCOMPARE(f->logRows().size(), 7); // the second start wrote nothing
+    }
+};
+
+QTEST_MAIN(TestJournalviewStartup)
+#include "tst_journalviewstartup.moc"
