@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+#include "account/EventLogger.h"
+#include "account/UserAccount.h"
+
+class QSqlQuery;
+class StartupSequence;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The user editor's one window: the table of every user of the suite and the operations on
+// them. Its slots are spread over one source file per role:
+//   MainWindow.cpp          window, registry settings, the user table, About, help, leaving
+//   MainWindowStartup.cpp   start-up, loading the users, the update check
+//   MainWindowUsers.cpp     adding, changing and deleting users, the table's context menu
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+    // Tests reach the window's state through it (staffeditor/tests).
+    friend class MainWindowTestAccess;
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // From the command line: the login also keeps back the warning that the password expires.
+    void Set_Login(const QString &login);
+    void Set_Password(const QString &password);
+
+    // Creates or changes the user's account and `rvsusers` row, and the list entry and table
+    // row; 0 when saved, else the code of the step that failed (reported already).
+    int Save_User_Account(UserAccount &user, bool is_new);
+
+public slots:
+    void InitMyData();
+    void ChangePassword();
+    void on_tableUsr_customContextMenuRequested(const QPoint &pos);
+    void Add_User();
+    void Edit_User();
+    void Delete_User();
+    void on_pushExit_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_4_clicked();
+    void on_pushButton_5_clicked();
+    void on_action_triggered();
+    void on_action_2_triggered();
+    void on_action_3_triggered();
+    void NeedUpdatePO();
+    void ExecAutoUpdater();
+    void Start_Timer_Autoudate();
+
+private:
+    void connectForm();
+    void readSettings();
+    void setUpTable();
+    void loadUsers();
+    // Table row `row` shows `user`: number, full name, post, date of the password, rights.
+    void fillRow(int row, const UserAccount &user);
+    // A failed statement: the 0x004 row and the "Настройка соединения" box with its words.
+    void reportStatementFailure(const QString &errorText);
+
+    Ui::MainWindow *ui;
+
+    // ---- Registry settings (constructor) ----
+    bool commandLineLogin = false; // the login came from the command line: no expiry warning
+    QString versionText = QStringLiteral("-");
+    QString buildText = QStringLiteral("-");
+    quint16 passwordLifetime = 90; // days
+    QString hostName = QStringLiteral("localhost");
+    bool startCancelled = false; // the operator would not change the server address
+
+    // ---- Start-up ----
+    QString login;
+    QString password;
+    QString location;
+    StartupSequence *startup = nullptr; // keeps the working connection and the update check
+    std::unique_ptr<EventLogger> eventLogger;
+    QSqlDatabase dbConn;
+    QSqlQuery *query = nullptr; // the working connection's query
+    UserAccount currentUser;    // empty for root
+    bool started = false;       // the start-up reached the user table: the operations may run
+
+    // ---- Users: entry i is shown in table row i ----
+    QVector<UserAccount> users;
+};

@@ -1,0 +1,119 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "startup/StartupSequence.h"
+#include "startup/UpdateCheck.h"
+#include "startup/WorkConnection.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+// The user editor's start-up values: program 6, right 3 "Управление пользователями", always the
+// database "zelkondb"; no packet statement and no station types. The start row follows the
+// server probe (the shared order).
+StartupOptions staffeditorOptions(bool commandLineLogin)
+{
+    StartupOptions options;
+    options.programNumber = EventLogger::UserEditor;
+    options.requiredRight = UserAccount::UserManagement;
+    options.packetSize = 0;
+    options.group = QStringLiteral("Zelkon");
+    options.databaseName = QStringLiteral("zelkondb");
+    options.loginTitle = QString();
+    options.loginButton = QStringLiteral("Вход");
+    options.emptyLoginTitle = QStringLiteral("Вход пользователя");
+    options.emptyLoginText = QStringLiteral("Ошибка воода логина");
+    // A login from the command line gets no warning; an expired password still ends the start.
+    options.expiryWarning = !commandLineLogin;
+    options.cacheStationTypes = false;
+    options.loadStationTypes = false;
+    // The first update check runs right after the password-age check.
+    options.checkUpdates = true;
+    return options;
+}
+} // namespace
+
+void MainWindow::InitMyData()
+{
+    setUpTable();
+
+    startup = new StartupSequence(this, staffeditorOptions(commandLineLogin));
+    startup->setServer(hostName);
+    startup->setCredentials(login, password);
+    const StartupSequence::Outcome outcome = startup->run();
+
+    login = startup->login();
+    password = startup->password();
+    hostName = startup->server();
+    location = startup->location();
+    eventLogger = startup->takeLogger();
+    dbConn = startup->connection()->database();
+    query = startup->connection()->query();
+    currentUser = startup->user();
+
+    switch (outcome) {
+    case StartupSequence::Declined:
+        startCancelled = true;
+        close();
+        return;
+    case StartupSequence::Closed:
+        close();
+        return;
+    case StartupSequence::Stopped:
+        return;
+    case StartupSequence::Ready:
+        break;
+    }
+    started = true;
+    loadUsers();
+}
+
+void MainWindow::loadUsers()
+{
+    // Named columns: the history is read here because this program checks and changes
+    // passwords, and the right it requires may read it.
+    if (!query->exec(QStringLiteral("select idrvsusers, login_user, FIO, post, "
+                                    "date_change_password, user_right, lastP from rvsusers"))) {
+        reportStatementFailure(query->lastError().text());
+        return;
+    }
+    while (query->next()) {
+        UserAccount user;
+        user.Set_Id(query->value(0).toUInt());
+        // A stored login that breaks the rule leaves the entry without a login.
+        user.Set_Login(query->value(1).toString());
+        user.Set_FIO(query->value(2).toString());
+        user.Set_Post(query->value(3).toString());
+        user.Set_Date_Change_Password(query->value(4).toDateTime());
+        user.Set_Rights_Mask(query->value(5).toUInt());
+        // A damaged history keeps the whole entries before the damage.
+        user.Set_History_Bytes(query->value(6).toByteArray());
+        users.append(user);
+    }
+    query->finish();
+    if (users.isEmpty())
+        return;
+    ui->tableUsr->setRowCount(users.size());
+    for (int i = 0; i < users.size(); ++i)
+        fillRow(i, users.at(i));
+}
+
+void MainWindow::NeedUpdatePO()
+{
+    if (startup)
+        startup->updates()->NeedUpdatePO();
+}
+
+void MainWindow::ExecAutoUpdater()
+{
+    if (startup)
+        startup->updates()->ExecAutoUpdater();
+}
+
+void MainWindow::Start_Timer_Autoudate()
+{
+    if (startup)
+        startup->updates()->Start_Timer_Autoudate();
+}

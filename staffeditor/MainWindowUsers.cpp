@@ -1,0 +1,258 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "AddUserDialog.h"
+
+#include "db/AccountStatements.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <memory>
+
+namespace {
+// Event numbers of the user operations.
+constexpr uint UserAdded = 0x601;
+constexpr uint UserDeleted = 0x602;
+constexpr uint UserChanged = 0x603;
+
+// Codes of Save_User_Account beyond the account statements'.
+constexpr int InsertFailed = 11;
+constexpr int ReadBackFailed = 12;
+constexpr int NotAdded = 13;
+constexpr int NotInList = 15;
+constexpr int NotInTable = 16;
+constexpr int UpdateFailed = 17;
+
+void bindRow(QSqlQuery &q, const UserAccount &user)
+{
+    q.addBindValue(user.Get_Login());
+    q.addBindValue(user.Get_FIO());
+    q.addBindValue(user.Get_Post());
+    q.addBindValue(user.Get_Date_Change_Password());
+    q.addBindValue(user.Get_Rights_Mask());
+    q.addBindValue(user.Get_History_Bytes());
+}
+} // namespace
+
+int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
+{
+    const QString userLogin = user.Get_Login();
+
+    // An edit finds its entry and row before anything changes on the server.
+    int entry = -1;
+    int tableRow = -1;
+    if (!is_new) {
+        for (int i = 0; i < users.size() && entry < 0; ++i) {
+            if (users.at(i).Get_Login() == userLogin)
+                entry = i;
+        }
+        if (entry < 0) {
+            QMessageBox::warning(this, QStringLiteral("Добавление пользователя"),
+                                 QStringLiteral("Ошибка. Пользователь не найден."), QMessageBox::Ok);
+            return NotInList;
+        }
+        user.Set_Id(users.at(entry).Get_Id());
+        for (int r = 0; r < ui->tableUsr->rowCount() && tableRow < 0; ++r) {
+            const QTableWidgetItem *cell = ui->tableUsr->item(r, 0);
+            bool ok = false;
+            if (cell && cell->text().toUInt(&ok) == user.Get_Id() && ok)
+                tableRow = r;
+        }
+        if (tableRow < 0) {
+            QMessageBox::warning(this, QStringLiteral("Добавление пользователя"),
+                                 QStringLiteral("Ошибка. Пользователь не найден."), QMessageBox::Ok);
+            return NotInTable;
+        }
+    }
+
+    // The account: a new one is created; an existing one is changed in place, so a failure
+    // never leaves the user without an account.
+    QVector<AccountStatements::Group> groups{
+        is_new ? AccountStatements::createAccount(dbConn, userLogin, user.Get_Last_Password())
+               : AccountStatements::changeAccount(dbConn, userLogin, user.Get_Last_Password())};
+    groups += AccountStatements::grantGroups(userLogin, user);
+    const AccountStatements::Outcome outcome = AccountStatements::run(*query, userLogin, groups);
+    if (outcome.code != AccountStatements::Saved) {
+        // A half-made new account goes again, so that the operator can simply try once more.
+        if (is_new && outcome.code != AccountStatements::CreateFailed) {
+            query->exec(AccountStatements::dropAccount(userLogin));
+            query->finish();
+        }
+        reportStatementFailure(outcome.errorText);
+        return outcome.code;
+    }
+
+    if (is_new) {
+        query->prepare(QStringLiteral("insert into rvsusers (login_user,FIO,post,"
+                                      "date_change_password,user_right,lastP) values (?,?,?,?,?,?)"));
+        bindRow(*query, user);
+        if (!query->exec()) {
+            const QString error = query->lastError().text();
+            query->exec(AccountStatements::dropAccount(userLogin));
+            query->finish();
+            reportStatementFailure(error);
+            return InsertFailed;
+        }
+        query->finish();
+        query->prepare(QStringLiteral("select idrvsusers from rvsusers where login_user=?"));
+        query->addBindValue(userLogin);
+        if (!query->exec()) {
+            reportStatementFailure(query->lastError().text());
+            return ReadBackFailed;
+        }
+        if (!query->next()) {
+            query->finish();
+            QMessageBox::warning(this, QStringLiteral("Добавление пользователя"),
+                                 QStringLiteral("Ошибка . Пользователь не добавлен."),
+                                 QMessageBox::Ok);
+            return NotAdded;
+        }
+        user.Set_Id(query->value(0).toUInt());
+        query->finish();
+
+        users.append(user);
+        ui->tableUsr->setRowCount(ui->tableUsr->rowCount() + 1);
+        fillRow(ui->tableUsr->rowCount() - 1, user);
+        eventLogger->Write_Event(1, userLogin, UserAdded, 0, QString());
+        return AccountStatements::Saved;
+    }
+
+    // The password date is the record's: the dialog renews it only when the password changed.
+    query->prepare(QStringLiteral("update rvsusers set login_user =?,FIO=?,post=?,"
+                                  "date_change_password=?,user_right=?,lastP=? where idrvsusers=?"));
+    bindRow(*query, user);
+    query->addBindValue(user.Get_Id());
+    if (!query->exec()) {
+        reportStatementFailure(query->lastError().text());
+        return UpdateFailed;
+    }
+    query->finish();
+    fillRow(tableRow, user);
+    users[entry] = user;
+    eventLogger->Write_Event(1, userLogin, UserChanged, 0, QString());
+    return AccountStatements::Saved;
+}
+
+void MainWindow::on_tableUsr_customContextMenuRequested(const QPoint &pos)
+{
+    auto *table = qobject_cast<QTableWidget *>(sender());
+    if (!table)
+        return;
+    const QPoint global = table->viewport()->mapToGlobal(pos);
+    auto menu = std::make_unique<QMenu>(this);
+    menu->addAction(QStringLiteral("Добавить пользователя"), this, &MainWindow::Add_User);
+    if (!table->selectedItems().isEmpty()) {
+        menu->addAction(QStringLiteral("Редактировать пользователя"), this, &MainWindow::Edit_User);
+        menu->addAction(QStringLiteral("Удалить пользователя"), this, &MainWindow::Delete_User);
+    }
+    menu->exec(global);
+}
+
+void MainWindow::Add_User()
+{
+    if (!started)
+        return;
+    UserAccount user;
+    QStringList logins;
+    for (const UserAccount &u : users)
+        logins << u.Get_Login();
+    AddUserDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Создание пользователя"));
+    dialog.Fill_For_Edit(&user, false);
+    dialog.Set_Used_Logins(&logins);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int code = Save_User_Account(user, true);
+    eventLogger->Write_Event(1, user.Get_Login(), UserAdded, quint64(qint64(code)), QString());
+}
+
+// The list entry of the selected row, or -1; `title` heads the box when nothing is selected.
+static int selectedEntry(QTableWidget *table, const QVector<UserAccount> &users, QWidget *parent,
+                         const QString &title)
+{
+    const QList<QTableWidgetItem *> selected = table->selectedItems();
+    if (selected.isEmpty()) {
+        QMessageBox::warning(parent, title, QStringLiteral("Не выбран ни один пользователь"),
+                             QMessageBox::Ok);
+        return -1;
+    }
+    const QTableWidgetItem *cell = table->item(selected.first()->row(), 0);
+    bool ok = false;
+    const uint id = cell ? cell->text().toUInt(&ok) : 0;
+    if (!ok)
+        return -1;
+    for (int i = 0; i < users.size(); ++i) {
+        if (users.at(i).Get_Id() == id)
+            return i;
+    }
+    return -1;
+}
+
+void MainWindow::Edit_User()
+{
+    if (!started)
+        return;
+    const QString title = QStringLiteral("Редактирование пользователя");
+    const int entry = selectedEntry(ui->tableUsr, users, this, title);
+    if (entry < 0)
+        return;
+    if (users.at(entry).Get_Login() == login) {
+        QMessageBox::warning(this, title, QStringLiteral("Изменить права самого себя нельзя"),
+                             QMessageBox::Ok);
+        return;
+    }
+    UserAccount user = users.at(entry);
+    QStringList logins;
+    for (const UserAccount &u : users)
+        logins << u.Get_Login();
+    AddUserDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.Fill_For_Edit(&user, true);
+    dialog.Lock_Login();
+    dialog.Set_Used_Logins(&logins);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int code = Save_User_Account(user, false);
+    eventLogger->Write_Event(1, user.Get_Login(), UserChanged, quint64(qint64(code)), QString());
+}
+
+void MainWindow::Delete_User()
+{
+    if (!started)
+        return;
+    const QString title = QStringLiteral("Удаление пользователя");
+    const int entry = selectedEntry(ui->tableUsr, users, this, title);
+    if (entry < 0)
+        return;
+    const UserAccount user = users.at(entry);
+    if (user.Get_Login() == login) {
+        QMessageBox::warning(this, title, QStringLiteral("Удалить самого себя нельзя"),
+                             QMessageBox::Ok);
+        return;
+    }
+    // No question first. An account that is gone already is no failure; a login that breaks
+    // the rule never reaches the statement (an empty one would name the anonymous account).
+    const AccountStatements::Outcome dropped = AccountStatements::run(
+        *query, user.Get_Login(), {{1, {AccountStatements::dropAccount(user.Get_Login())}}});
+    if (dropped.code != AccountStatements::Saved) {
+        reportStatementFailure(dropped.errorText);
+        return;
+    }
+    query->prepare(QStringLiteral("delete from rvsusers where idrvsusers=?"));
+    query->addBindValue(user.Get_Id());
+    if (!query->exec()) {
+        reportStatementFailure(query->lastError().text());
+        return;
+    }
+    query->finish();
+    eventLogger->Write_Event(1,
+                             QStringLiteral("логин=") + user.Get_Login() + QStringLiteral(" ФИО=") +
+                                 user.Get_FIO(),
+                             UserDeleted, 0, QString());
+    users.remove(entry);
+    ui->tableUsr->removeRow(ui->tableUsr->selectedItems().first()->row());
+}

@@ -1,0 +1,622 @@
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "StaffeditorTests.h"
+
+#include "db/DbConnection.h"
+#include "startup/StartupSequence.h"
+
+#include "ModalAnswerer.h"
+#include "StartupFixture.h"
+
+#include <QtSql>
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+#include <set>
+
+namespace {
+const QString password = QStringLiteral("Учёт-pass 7");
+constexpr uint Admin = 0xFFFF;
+
+// The privileges each right brings, as the user editor is to grant them; "*.*", "zelkondb.*",
+// "zelkondb.<table>", "zelkondb.<table>.<column>" or "PROCEDURE zelkondb.<name>", a blank and
+// the privilege.
+const QStringList mapTables{"autorelements", "boundsmap", "elementsmap", "idkmap",  "nodemap",
+                            "relationsmap",  "rolemap",   "tablemap",    "tagsmap", "type_st",
+                            "typeelementmap", "waymap",   "rvsmap",      "krugrvs", "soedst",
+                            "station"};
+
+std::set<QString> expectedPrivileges(uint mask)
+{
+    auto has = [mask](int r) { return mask == Admin || (mask & (1u << r)); };
+    std::set<QString> p;
+    auto table = [&p](const QString &t, const QStringList &privs) {
+        for (const QString &priv : privs)
+            p.insert("zelkondb." + t + " " + priv);
+    };
+    table("programms", {"SELECT"});
+    if (has(3)) {
+        table("rvsusers", {"SELECT", "INSERT", "UPDATE", "DELETE"});
+        for (const char *g : {"RELOAD", "CREATE USER", "SHOW DATABASES", "GRANT OPTION"})
+            p.insert(QStringLiteral("*.* ") + g);
+    } else {
+        for (const char *c : {"idrvsusers", "login_user", "FIO", "post", "date_change_password",
+                              "user_right"})
+            p.insert(QStringLiteral("zelkondb.rvsusers.") + c + " SELECT");
+        p.insert("zelkondb.rvsusers.date_change_password UPDATE");
+        p.insert("zelkondb.rvsusers.lastP UPDATE");
+    }
+    for (const char *t : {"rvsprconfpages", "rvsprototipe", "rvsprstatuses", "oidlist", "oidmask",
+                          "ext_po"})
+        table(t, {"SELECT"});
+    if (has(1)) {
+        for (const QString &t : mapTables + QStringList{"rvs_st_coord"})
+            table(t, {"SELECT", "INSERT", "UPDATE", "DELETE"});
+        table("rvs_way_sectors", {"SELECT"});
+        table("rvs_coord_points", {"SELECT"});
+        p.insert("zelkondb.* EXECUTE");
+    } else {
+        for (const QString &t : mapTables)
+            table(t, {"SELECT"});
+        p.insert("zelkondb.station.comments UPDATE");
+    }
+    if (has(4))
+        table("rvsprototipeshablon", {"SELECT", "INSERT", "UPDATE", "DELETE"});
+    if (has(2))
+        table("log_work", {"SELECT", "DELETE"});
+    if (has(6)) {
+        for (const char *g : {"EVENT", "LOCK TABLES", "SELECT", "SHOW DATABASES", "RELOAD",
+                              "SHOW VIEW"})
+            p.insert(QStringLiteral("*.* ") + g);
+        p.insert("PROCEDURE zelkondb.Set_Trap_Lock_State EXECUTE");
+    }
+    return p;
+}
+
+QString describe(const std::set<QString> &s)
+{
+    return QStringList(s.begin(), s.end()).join(QStringLiteral(", "));
+}
+} // namespace
+
+// Adding, changing and deleting users with their server accounts, on a server of the test's
+// own: the privileges each right brings, and what the accounts can then do.
+class TestStaffeditorAccounts : public StartupTestCase
+{
+    Q_OBJECT
+public:
+    TestStaffeditorAccounts()
+        : StartupTestCase(QStringLiteral("staffeditoraccounts"), StartupFixture::Zelkondb)
+    {
+    }
+
+private:
+    int m_next = 100;
+
+    // A login no case of this program used yet.
+    QString nextLogin() { return QStringLiteral("acct%1z").arg(m_next++); }
+
+    static UserAccount record(const QString &login, const QString &pass, uint mask)
+    {
+        UserAccount u;
+        u.Set_Login(login);
+        u.Set_FIO(QStringLiteral("Тестов Т. Т."));
+        u.Set_Post(QStringLiteral("Диспетчер"));
+        u.Add_Password(pass);
+        u.Set_Rights_Mask(mask);
+        return u;
+    }
+
+    static QTableWidget *table(MainWindow &w)
+    {
+        return w.findChild<QTableWidget *>(QStringLiteral("tableUsr"));
+    }
+
+    bool accountExists(const QString &login)
+    {
+        return StaffeditorTests::accountExists(f->root(), login);
+    }
+
+    // The account's privileges as the server's catalogue lists them.
+    std::set<QString> privileges(const QString &login)
+    {
+        const QString grantee = QStringLiteral("'%1'@'%'").arg(login);
+        std::set<QString> p;
+        QSqlQuery q(f->root());
+        const struct
+        {
+            const char *sql;
+            int columns; // object parts before the privilege
+        } sources[] = {
+            {"select '*.*', PRIVILEGE_TYPE, IS_GRANTABLE from information_schema.USER_PRIVILEGES "
+             "where GRANTEE = ?",
+             1},
+            {"select concat(TABLE_SCHEMA, '.*'), PRIVILEGE_TYPE, IS_GRANTABLE from "
+             "information_schema.SCHEMA_PRIVILEGES where GRANTEE = ?",
+             1},
+            {"select concat(TABLE_SCHEMA, '.', TABLE_NAME), PRIVILEGE_TYPE, IS_GRANTABLE from "
+             "information_schema.TABLE_PRIVILEGES where GRANTEE = ?",
+             1},
+            {"select concat(TABLE_SCHEMA, '.', TABLE_NAME, '.', COLUMN_NAME), PRIVILEGE_TYPE, "
+             "IS_GRANTABLE from information_schema.COLUMN_PRIVILEGES where GRANTEE = ?",
+             1},
+        };
+        for (const auto &s : sources) {
+            q.prepare(QString::fromLatin1(s.sql));
+            q.addBindValue(grantee);
+            if (!q.exec()) {
+                p.insert("<" + q.lastError().text() + ">");
+                continue;
+            }
+            while (q.next()) {
+                if (q.value(1).toString() != QLatin1String("USAGE"))
+                    p.insert(q.value(0).toString() + " " + q.value(1).toString());
+                if (q.value(2).toString() == QLatin1String("YES"))
+                    p.insert(q.value(0).toString() + " GRANT OPTION");
+            }
+        }
+        q.prepare(QStringLiteral("select Db, Routine_name, Routine_type, Proc_priv from "
+                                 "mysql.procs_priv where User = ? and Host = '%'"));
+        q.addBindValue(login);
+        if (q.exec()) {
+            while (q.next()) {
+                for (const QString &priv : q.value(3).toString().split(','))
+                    p.insert(q.value(2).toString() + " " + q.value(0).toString() + "." +
+                             q.value(1).toString() + " " + priv.toUpper());
+            }
+        }
+        return p;
+    }
+
+    // A connection of the user's own, under a name of the case's own.
+    static QSqlDatabase connectAs(const QString &login, const QString &pass)
+    {
+        const QString name = QStringLiteral("as_") + login;
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        return DbConnection::open(name, TestDatabase::host(), QStringLiteral("zelkondb"), login,
+                                  pass);
+    }
+
+    static bool runs(QSqlDatabase &db, const QString &sql, QString *error = nullptr)
+    {
+        QSqlQuery q(db);
+        const bool ok = q.exec(sql);
+        if (!ok && error)
+            *error = q.lastError().text();
+        return ok;
+    }
+
+    QString requireRow(const char *sql)
+    {
+        QSqlQuery q(f->root());
+        if (!q.exec(QString::fromUtf8(sql)))
+            return q.lastError().text();
+        return QString();
+    }
+
+private slots:
+    void cleanup()
+    {
+        for (const QString &name : QSqlDatabase::connectionNames()) {
+            if (name.startsWith(QLatin1String("as_"))) {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+        }
+    }
+
+    // Root creates a user of each set of rights; the account then holds exactly the decided
+    // privileges, logs in through the shared start-up with the typed password, and can neither
+    // read the password histories without right 3 nor change a server global.
+    void grantMatrix_data()
+    {
+        QTest::addColumn<uint>("mask");
+        QTest::newRow("monitoring only") << 1u;
+        QTest::newRow("nothing at all") << 0u;
+        for (int r = 1; r <= 6; ++r)
+            QTest::newRow(qPrintable(QStringLiteral("right %1").arg(r))) << ((1u << r) | 1u);
+        QTest::newRow("maps, logs and backup") << ((1u << 1) | (1u << 2) | (1u << 6));
+        QTest::newRow("users and stations") << ((1u << 3) | (1u << 4));
+        QTest::newRow("administrator") << Admin;
+    }
+
+    void grantMatrix()
+    {
+        QFETCH(uint, mask);
+        const QString login = nextLogin();
+        {
+            MainWindow w;
+            ModalAnswerer answerer;
+            StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+            UserAccount u = record(login, password, mask);
+            QCOMPARE(w.Save_User_Account(u, true), 0);
+            QCOMPARE(answerer.seen().size(), 0);
+            QVERIFY(u.Get_Id() > 0);
+            QCOMPARE(table(w)->rowCount(), 1);
+            QCOMPARE(table(w)->item(0, 0)->text(), QString::number(u.Get_Id()));
+        }
+        const std::set<QString> got = privileges(login);
+        const std::set<QString> want = expectedPrivileges(mask);
+        QVERIFY2(got == want, qPrintable("got: " + describe(got) + "\nwant: " + describe(want)));
+
+        // The shared start-up logs in with the typed password and reads the user's row.
+        {
+            QWidget window;
+            StartupOptions options;
+            options.requiredRight = -1;
+            options.packetSize = 0;
+            options.cacheStationTypes = false;
+            options.loadStationTypes = false;
+            options.checkUpdates = false;
+            StartupSequence startup(&window, options);
+            startup.setServer(TestDatabase::host());
+            startup.setCredentials(login, password);
+            ModalAnswerer answerer;
+            QCOMPARE(startup.run(), StartupSequence::Ready);
+            QCOMPARE(answerer.seen().size(), 0);
+            QCOMPARE(startup.user().Get_Rights_Mask(), mask);
+        }
+
+        QSqlDatabase db = connectAs(login, password);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        // The user managers read the histories, and so does the backup right, which reads every
+        // table to export the database.
+        const bool historyReadable = runs(db, QStringLiteral("select lastP from rvsusers"));
+        QCOMPARE(historyReadable, mask == Admin || (mask & ((1u << 3) | (1u << 6))) != 0);
+        QString error;
+        QVERIFY(!runs(db, QStringLiteral("set global max_allowed_packet = 67108864"), &error));
+        QVERIFY(!runs(db, QStringLiteral("set global event_scheduler = ON")));
+    }
+
+    // The granted set serves the work: opening a map (right 1), writing a station comment
+    // (without right 1), forwarding a trap (right 6).
+    void grantsServeTheWork()
+    {
+        QVERIFY(requireRow("insert into rvsmap (idrvsmap, namemap, version, widthmap, heightmap, "
+                           "scale) values (5, 'Участок', '3', 800, 600, 100)").isEmpty());
+        QVERIFY(requireRow("insert into krugrvs (namekrug, idrvsmap) values ('Круг', 5)").isEmpty());
+        QVERIFY(requireRow("insert into station (uid, namest, idrvsmap, comments) values "
+                           "(41, 'РС-1', 5, ''), (42, 'РС-2', 5, '')").isEmpty());
+        QVERIFY(requireRow("insert into soedst (idrvsmap, idstation1, idstation2) values "
+                           "(5, 41, 42)").isEmpty());
+        QVERIFY(requireRow("insert into rvs_st_coord (id_stantion, id_map, GPS_coord) values "
+                           "(41, 5, 'N55')").isEmpty());
+        QVERIFY(requireRow("insert into rvs_way_sectors (id_sector, id_rvsmap, id_stantion1, "
+                           "id_stantion2) values (9, 5, 41, 42)").isEmpty());
+        QVERIFY(requireRow("insert into rvs_coord_points (id_sector, Picket_KM) values "
+                           "(9, 12)").isEmpty());
+        QVERIFY(requireRow("insert into traplist (idtraplist, Description, Locked) values "
+                           "(3, 'Авария', 0)").isEmpty());
+
+        const QString editor = nextLogin();
+        const QString monitor = nextLogin();
+        const QString backup = nextLogin();
+        {
+            MainWindow w;
+            ModalAnswerer answerer;
+            StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+            UserAccount e = record(editor, password, (1u << 0) | (1u << 1));
+            UserAccount m = record(monitor, password, 1u << 0);
+            UserAccount b = record(backup, password, 1u << 6);
+            QCOMPARE(w.Save_User_Account(e, true), 0);
+            QCOMPARE(w.Save_User_Account(m, true), 0);
+            QCOMPARE(w.Save_User_Account(b, true), 0);
+        }
+
+        QSqlDatabase db = connectAs(editor, password);
+        QVERIFY(db.isOpen());
+        const QStringList opening{
+            "select idrvsmap,namemap from rvsmap",
+            "select * from rvsmap where idrvsmap=5",
+            "select * from krugrvs where idrvsmap=5",
+            "select * from station where idrvsmap=5",
+            "select * from soedst where idrvsmap=5",
+            "select id_stantion,GPS_coord,Piket_km from rvs_st_coord where id_map=5",
+            "select id_sector,id_stantion1,id_stantion2 from rvs_way_sectors where id_rvsmap=5",
+            "select * from rvs_coord_points where id_sector='9';",
+        };
+        for (const QString &sql : opening) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
+            QVERIFY2(q.next(), qPrintable(sql));
+        }
+        QString error;
+
+        QSqlDatabase mdb = connectAs(monitor, password);
+        QVERIFY(mdb.isOpen());
+        {
+            QSqlQuery q(mdb);
+            QVERIFY(q.prepare(QStringLiteral("update station set comments=? where uid=?")));
+            q.addBindValue(QStringLiteral("Проверено"));
+            q.addBindValue(41);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QVERIFY(!runs(mdb, QStringLiteral("update station set namest='x' where uid=41")));
+            QVERIFY(!runs(mdb, QStringLiteral("delete from station where uid=41")));
+        }
+
+        QSqlDatabase bdb = connectAs(backup, password);
+        QVERIFY(bdb.isOpen());
+        QVERIFY2(runs(bdb, QStringLiteral("call Set_Trap_Lock_State(3, 1)"), &error),
+                 qPrintable(error));
+        QSqlQuery check(f->root());
+        QVERIFY(check.exec(QStringLiteral("select Locked from traplist where idtraplist=3")));
+        QVERIFY(check.next());
+        QCOMPARE(check.value(0).toInt(), 1);
+    }
+
+    // A user manager who is no administrator creates a monitoring user, but not an
+    // administrator: that fails with the map group's code, is reported, and leaves no account.
+    void userManagerCreates()
+    {
+        const QString manager = nextLogin();
+        {
+            MainWindow w;
+            StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+            UserAccount m = record(manager, password, (1u << 0) | (1u << 3));
+            QCOMPARE(w.Save_User_Account(m, true), 0);
+        }
+        const QString monitor = nextLogin();
+        const QString admin = nextLogin();
+        QString denied;
+        {
+            MainWindow w;
+            ModalAnswerer answerer;
+            StaffeditorTests::startAs(w, manager, password);
+            UserAccount m = record(monitor, password, 1u << 0);
+            QCOMPARE(w.Save_User_Account(m, true), 0);
+            QCOMPARE(answerer.seen().size(), 0);
+
+            answerer.answerMessageBox(QMessageBox::Ok);
+            UserAccount a = record(admin, password, Admin);
+            QCOMPARE(w.Save_User_Account(a, true), 6);
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Настройка соединения"));
+            denied = answerer.seen().at(0).text;
+            QVERIFY2(denied.startsWith(QStringLiteral("Ошибка соединения с сервером. ")) &&
+                         denied.size() > 31,
+                     qPrintable(denied));
+            QCOMPARE(MainWindowTestAccess(w).users().size(), 2); // the manager and the monitor
+            QCOMPARE(table(w)->rowCount(), 2);
+        }
+        QVERIFY(accountExists(monitor));
+        QVERIFY(!accountExists(admin));
+        QVERIFY(connectAs(monitor, password).isOpen());
+        const QStringList rows = f->logRows();
+        QVERIFY2(rows.contains(manager + "|1|" + monitor + "|0x601|0|"), qPrintable(rows.join('\n')));
+        QVERIFY2(rows.contains(manager + "|0||0x4|1|" +
+                               denied.mid(QStringLiteral("Ошибка соединения с сервером. ").size())),
+                 qPrintable(rows.join('\n')));
+    }
+
+    // Passwords with a quote, a backslash, a semicolon and Cyrillic letters, through an
+    // addition, an edit and a deletion driven by the dialog and the buttons, with their rows.
+    void addEditDelete()
+    {
+        const QString login = nextLogin();
+        const QString first = QStringLiteral("Пар'ол\\ь;1a");
+        const QString second = QStringLiteral("Нов'ый;\\2b Q");
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+
+        auto fill = [](const QString &l, const QString &p, const char *box) {
+            return [l, p, box](QWidget *d) {
+                if (!l.isEmpty())
+                    d->findChild<QLineEdit *>(QStringLiteral("lineLogin"))->setText(l);
+                d->findChild<QLineEdit *>(QStringLiteral("linePass"))->setText(p);
+                d->findChild<QLineEdit *>(QStringLiteral("linePassConfirm"))->setText(p);
+                d->findChild<QLineEdit *>(QStringLiteral("lineFIO"))->setText(QStringLiteral("Новиков Н. Н."));
+                d->findChild<QLineEdit *>(QStringLiteral("linePost"))->setText(QStringLiteral("Механик"));
+                d->findChild<QCheckBox *>(QString::fromLatin1(box))->click();
+                d->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            };
+        };
+        answerer.answerWith(fill(login, first, "checkMonitoring"));
+        w.findChild<QPushButton *>(QStringLiteral("pushButton_2"))->click();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Создание пользователя"));
+        QVERIFY(connectAs(login, first).isOpen());
+        QCOMPARE(table(w)->rowCount(), 1);
+        const QString date = table(w)->item(0, 3)->text();
+
+        // An edit that leaves the password keeps its date.
+        table(w)->selectRow(0);
+        answerer.answerWith([](QWidget *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("linePost"))->setText(QStringLiteral("Старший механик"));
+            d->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        });
+        w.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Редактирование пользователя"));
+        QCOMPARE(table(w)->item(0, 2)->text(), QStringLiteral("Старший механик"));
+        QCOMPARE(table(w)->item(0, 3)->text(), date);
+        QVERIFY(connectAs(login, first).isOpen());
+
+        // A new password, and a right: the old password is gone, the new one logs in.
+        table(w)->selectRow(0);
+        answerer.answerWith(fill(QString(), second, "checkLogger"));
+        w.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        QCOMPARE(answerer.seen().size(), 3);
+        QVERIFY(!connectAs(login, first).isOpen());
+        QSqlDatabase db = connectAs(login, second);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        QVERIFY(runs(db, QStringLiteral("select count(*) from log_work")));
+        QCOMPARE(table(w)->item(0, 4)->text(), QStringLiteral("Мониторинг, Управление логами"));
+        {
+            QSqlQuery q(f->root());
+            QVERIFY(q.exec(QStringLiteral("select post, user_right, lastP from rvsusers")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("Механик"));
+            QCOMPARE(q.value(1).toUInt(), 5u);
+            UserAccount stored;
+            QVERIFY(stored.Set_History_Bytes(q.value(2).toByteArray()));
+            QCOMPARE(stored.Get_History(), (QStringList{first, second}));
+        }
+
+        table(w)->selectRow(0);
+        w.findChild<QPushButton *>(QStringLiteral("pushButton_3"))->click();
+        QCOMPARE(answerer.seen().size(), 3); // no question before a deletion
+        QCOMPARE(table(w)->rowCount(), 0);
+        QVERIFY(MainWindowTestAccess(w).users().isEmpty());
+        QVERIFY(!accountExists(login));
+
+        const QStringList rows = f->logRows().mid(2);
+        QCOMPARE(rows, (QStringList{"root|1|" + login + "|0x601|0|", "root|1|" + login + "|0x601|0|",
+                                    "root|1|" + login + "|0x603|0|", "root|1|" + login + "|0x603|0|",
+                                    "root|1|" + login + "|0x603|0|", "root|1|" + login + "|0x603|0|",
+                                    "root|1|логин=" + login + " ФИО=Новиков Н. Н.|0x602|0|"}));
+    }
+
+    // An account dropped behind the editor's back: an edit creates it again, a deletion still
+    // removes the user.
+    void accountGoneBehindOurBack()
+    {
+        const QString login = nextLogin();
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        UserAccount u = record(login, password, 1u << 0);
+        QCOMPARE(w.Save_User_Account(u, true), 0);
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("DROP USER `%1`@'%'").arg(login)));
+
+        u.Set_Post(QStringLiteral("Другая"));
+        QCOMPARE(w.Save_User_Account(u, false), 0);
+        QVERIFY(connectAs(login, password).isOpen());
+        QCOMPARE(privileges(login), expectedPrivileges(1u << 0));
+
+        QVERIFY(q.exec(QStringLiteral("DROP USER `%1`@'%'").arg(login)));
+        table(w)->selectRow(0);
+        w.Delete_User();
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(table(w)->rowCount(), 0);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from rvsusers")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
+    // A grant that fails after the account was made (a table it names is away) takes the new
+    // account away again, so that the same addition succeeds once the table is back.
+    void failedAdditionLeavesNoAccount()
+    {
+        const QString login = nextLogin();
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("RENAME TABLE ext_po TO ext_po_away")));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        UserAccount u = record(login, password, 1u << 0);
+        const int code = w.Save_User_Account(u, true);
+        QVERIFY(q.exec(QStringLiteral("RENAME TABLE ext_po_away TO ext_po")));
+        QCOMPARE(code, 5);
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY(answerer.seen().at(0).text.contains(QLatin1String("ext_po")));
+        QVERIFY(!accountExists(login));
+        QCOMPARE(table(w)->rowCount(), 0);
+        QVERIFY(f->logRows().last().startsWith(QStringLiteral("root|0||0x4|1|")));
+
+        UserAccount again = record(login, password, 1u << 0);
+        QCOMPARE(w.Save_User_Account(again, true), 0);
+        QVERIFY(accountExists(login));
+    }
+
+    // The edit and delete refusals before any statement, with their boxes.
+    void refusals()
+    {
+        QVERIFY(requireRow("insert into rvsusers (login_user, FIO, post, date_change_password, "
+                           "user_right) values ('old login', 'Старый', 'Архив', now(), 1)")
+                    .isEmpty());
+        const QString manager = nextLogin();
+        {
+            MainWindow w;
+            StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+            UserAccount m = record(manager, password, 1u << 3);
+            QCOMPARE(w.Save_User_Account(m, true), 0);
+        }
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, manager, password);
+        QCOMPARE(table(w)->rowCount(), 2);
+        const QList<ModalAnswerer::Seen> &seen = answerer.seen();
+
+        // Nothing selected.
+        w.Edit_User();
+        w.Delete_User();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0).title + "|" + seen.at(0).text,
+                 QStringLiteral("Редактирование пользователя|Не выбран ни один пользователь"));
+        QCOMPARE(seen.at(1).title + "|" + seen.at(1).text,
+                 QStringLiteral("Удаление пользователя|Не выбран ни один пользователь"));
+
+        // One's own user.
+        table(w)->selectRow(1);
+        w.Edit_User();
+        w.Delete_User();
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen.at(2).title + "|" + seen.at(2).text,
+                 QStringLiteral("Редактирование пользователя|Изменить права самого себя нельзя"));
+        QCOMPARE(seen.at(3).title + "|" + seen.at(3).text,
+                 QStringLiteral("Удаление пользователя|Удалить самого себя нельзя"));
+
+        // The old row's login breaks the rule: no statement runs, the user stays.
+        table(w)->selectRow(0);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w.Delete_User();
+        QCOMPARE(seen.size(), 5);
+        QCOMPARE(seen.at(4).title + "|" + seen.at(4).text,
+                 QStringLiteral("Настройка соединения|Ошибка соединения с сервером. Длина логина "
+                                "менее 6 символов"));
+        QCOMPARE(table(w)->rowCount(), 2);
+        QVERIFY(f->logRows().last().endsWith(QStringLiteral("|0||0x4|1|Длина логина менее 6 символов")));
+        UserAccount bad = record(QString(), password, 1u << 0);
+        QCOMPARE(w.Save_User_Account(bad, true), 2);
+        QCOMPARE(seen.size(), 6);
+        QCOMPARE(seen.at(5).title, QStringLiteral("Настройка соединения"));
+
+        // The context menu: adding always, editing and deleting with a selection.
+        table(w)->clearSelection();
+        answerer.dismissMenu();
+        emit table(w)->customContextMenuRequested(QPoint(5, 5));
+        table(w)->selectRow(0);
+        answerer.dismissMenu();
+        emit table(w)->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(seen.size(), 8);
+        QCOMPARE(seen.at(6).text, QStringLiteral("Добавить пользователя"));
+        QCOMPARE(seen.at(7).text, QStringLiteral("Добавить пользователя|Редактировать "
+                                                 "пользователя|Удалить пользователя"));
+    }
+
+    // The server stops during a save: the statement's words in the box, the list and the table
+    // as they were. Runs last: the server comes back for nothing after it.
+    void serverStopsDuringSave()
+    {
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        QString error;
+        QVERIFY2(f->server()->stop(&error), qPrintable(error));
+        UserAccount u = record(nextLogin(), password, 1u << 0);
+        const int code = w.Save_User_Account(u, true);
+        QVERIFY2(f->server()->start(&error), qPrintable(error));
+        QCOMPARE(code, 2);
+        QVERIFY(MainWindowTestAccess(w).users().isEmpty());
+        QCOMPARE(table(w)->rowCount(), 0);
+        // The statement's box; the log writer reaches no server either and says so in its own.
+        QString shown;
+        for (const ModalAnswerer::Seen &box : answerer.seen()) {
+            if (box.title == QStringLiteral("Настройка соединения"))
+                shown = box.text;
+        }
+        QVERIFY2(shown.startsWith(QStringLiteral("Ошибка соединения с сервером. ")) &&
+                     shown.size() > 31,
+                 qPrintable(shown));
+    }
+};
+
+QTEST_MAIN(TestStaffeditorAccounts)
+#include "tst_staffeditoraccounts.moc"

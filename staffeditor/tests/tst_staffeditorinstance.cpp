@@ -1,0 +1,62 @@
+#include "InstanceProcesses.h"
+#include "StartupFixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+// Cyrillic, so that a command line read in any other encoding than UTF-8 fails the login.
+const QString password = QStringLiteral("Кадры-Ж 5");
+} // namespace
+
+// Real user editor processes with the program's own guard keys, in the fixture's registry.
+class TestStaffeditorInstance : public StartupTestCase
+{
+    Q_OBJECT
+public:
+    TestStaffeditorInstance()
+        : StartupTestCase(QStringLiteral("staffeditorinstance"), StartupFixture::Zelkondb)
+    {
+    }
+
+private:
+    InstanceProcesses copies{QStringLiteral("Zelkon/staffeditor/RunSharedMemory"),
+                             QStringLiteral("Zelkon/staffeditor/RunSemaphore")};
+
+    bool start(QProcess &p, const QStringList &arguments)
+    {
+        return copies.start(p, QStringLiteral(STAFFEDITOR_BIN), arguments, f->registryPath(),
+                            f->location());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        StartupTestCase::initTestCase();
+        QVERIFY(copies.setUp());
+    }
+
+    // The first copy logs in with the Cyrillic password from its command line; a second copy
+    // asks it to come forward, ends with -1 and writes nothing.
+    void secondStartRaisesTheFirst()
+    {
+        const QString login = f->addUser(password, 1u << 3, 3);
+        QProcess first;
+        QVERIFY(start(first, {login, password}));
+        QTRY_COMPARE_WITH_TIMEOUT(copies.lockHolder(), first.processId(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->logRows().size(), 2, 20000);
+        QCOMPARE(f->logRows().at(1), login + QStringLiteral("|1||0x3|3|"));
+
+        QProcess second;
+        QVERIFY(start(second, {login, password}));
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 255);
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(f->logRows().size(), 2);
+        InstanceProcesses::kill(first);
+    }
+};
+
+QTEST_MAIN(TestStaffeditorInstance)
+#include "tst_staffeditorinstance.moc"
