@@ -1,0 +1,476 @@
+#include "ZelkonGlobalConfig.h"
+#include "ui_ZelkonGlobalConfig.h"
+
+#include "account/EventLogger.h"
+#include "account/RegIni.h"
+#include "account/SettingsWords.h"
+#include "platform/InstallPaths.h"
+#include "platform/Registry.h"
+#include "platform/ServiceScript.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+const QString group = QStringLiteral("Zelkon");
+
+// A picture of img/ in the working directory. The installation was made on a system that does
+// not tell letter cases apart, so "Ok.bmp" may lie there as "ok.bmp".
+QIcon shippedIcon(const QString &name)
+{
+    const QDir img(QStringLiteral("img"));
+    QString path = img.filePath(name);
+    const QStringList entries = img.entryList(QDir::Files);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            path = img.filePath(entry);
+            break;
+        }
+    }
+    return QIcon(QPixmap::fromImage(QImage(path)));
+}
+
+// The settings words' stored texts.
+template <typename Word> QString stored(const Word &word)
+{
+    return SettingsWords::format(word.encode());
+}
+} // namespace
+
+ZelkonGlobalConfig::ZelkonGlobalConfig(QWidget *parent)
+    : QDialog(parent), ui(new Ui::ZelkonGlobalConfig)
+{
+    ui->setupUi(this);
+    ui->comboDfkltPass->addItems(MainPWord::complexityLabels());
+    ui->comboDfkltPass->setCurrentIndex(MainPWord().complexity);
+    for (QLabel *heading : {ui->lbl_pageGLC, ui->lbl_pageCMon, ui->lbl_pageCC, ui->lbl_pageCME,
+                            ui->lbl_pageCUE, ui->lbl_pageCL, ui->lbl_page})
+        heading->hide();
+    ui->stackedWidget->setCurrentWidget(ui->pageNoSel);
+
+    sentIcon = shippedIcon(QStringLiteral("Ok.bmp"));
+    lockedIcon = shippedIcon(QStringLiteral("Cancel.bmp"));
+
+    Sound_Folder = Registry::value(group, QStringLiteral("Location")) + QStringLiteral("/*wav");
+    // Background monitoring runs on the server machine only.
+    if (Registry::value(group, QStringLiteral("iphost")) != QLatin1String("localhost"))
+        ui->chkPhoneMon->hide();
+}
+
+ZelkonGlobalConfig::~ZelkonGlobalConfig()
+{
+    delete ui;
+}
+
+QString ZelkonGlobalConfig::resetScriptPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/reset.sh");
+}
+
+void ZelkonGlobalConfig::reportDatabaseFailure(const QString &error)
+{
+    if (logger)
+        logger->Write_Event(0, QString(), 0x004, 1, error);
+}
+
+void ZelkonGlobalConfig::Load_Settings(QVector<StationPrototype> &list, QSqlQuery *callerQuery,
+                                       EventLogger *callerLogger)
+{
+    // The copy gets storage of its own before any trap in it is referred to, so the flags the
+    // dialog changes stay in it until the caller takes it back.
+    prototypes = list;
+    prototypes.detach();
+    query = callerQuery;
+    logger = callerLogger;
+    Trap_Items.clear();
+    ui->treeMonTraps->clear();
+
+    // One statement prepared for all traps; a failed preparation fails every trap in turn.
+    const bool prepared =
+        query && query->prepare(
+                     QStringLiteral("SELECT Locked FROM zelkondb.traplist where idtraplist=?"));
+    const QString prepareError = query ? query->lastError().text() : QString();
+    for (StationPrototype &type : prototypes) {
+        if (type.Trap_Count() < 1)
+            continue;
+        auto *typeRow = new QTreeWidgetItem(ui->treeMonTraps, {type.Get_Name()});
+        typeRow->setExpanded(true);
+        for (qint32 i = 0; i < type.Trap_Count(); ++i) {
+            PrototipeTrap *trap = type.Get_Trap(i);
+            auto *trapRow = new QTreeWidgetItem(typeRow, {trap->Get_Description()});
+            Trap_Items.insert(trapRow, trap);
+
+            const qint32 id = trap->Get_Id_Traplist();
+            qint64 locked = 0;
+            bool ok = false;
+            QString error;
+            if (prepared) {
+                query->bindValue(0, id);
+                ok = query->exec();
+                error = query->lastError().text();
+            } else {
+                error = query ? prepareError : QStringLiteral("no connection to the server");
+            }
+            if (!ok) {
+                reportDatabaseFailure(error);
+                QMessageBox::critical(this, QStringLiteral("Загрузка состояния трапов"),
+                                      QStringLiteral("У трапа ") + QString::number(id) +
+                                          QStringLiteral("Состояние выставлено по умолчанию"),
+                                      QMessageBox::Ok);
+            } else if (query->next()) {
+                locked = query->value(0).toLongLong();
+            }
+            if (query)
+                query->finish();
+            // Locked above 0 means not forwarded, for the flag as for the icon.
+            trap->Set_Flag(locked > 0);
+            trapRow->setIcon(0, locked > 0 ? lockedIcon : sentIcon);
+        }
+    }
+    fillPages();
+}
+
+// Every value only when the group holds it, shown within the ranges the widgets offer.
+void ZelkonGlobalConfig::fillPages()
+{
+    if (const auto w = SettingsWords::read<MainPWord>(group)) {
+        const MainPWord m = w->clamped();
+        ui->comboLanguage->setCurrentIndex(m.language);
+        ui->spnLongPass->setValue(m.passwordLifetime);
+        ui->spnCountLastPass->setValue(m.historyDepth);
+        ui->comboDfkltPass->setCurrentIndex(m.complexity);
+    }
+    if (const auto w = SettingsWords::read<MonPWord>(group)) {
+        const MonPWord m = w->clamped();
+        ui->chkMonShowProp->setChecked(m.showProperties);
+        ui->chkMonShowEvents->setChecked(m.showEvents);
+        ui->chkMonFullsqr->setChecked(m.fullScreen);
+        ui->chkMonAutomonitoring->setChecked(m.autoMonitoring);
+        ui->chkMonAutoOpenMap->setChecked(m.autoOpenMap);
+        switch (m.sound) {
+        case MonPWord::SoundNone:
+            ui->chkMonEnSound->setChecked(false);
+            ui->radioSoundT1->setChecked(false);
+            ui->radioSoundT2->setChecked(false);
+            break;
+        case MonPWord::SoundSystem:
+            ui->chkMonEnSound->setChecked(true);
+            ui->radioSoundT1->setChecked(true);
+            ui->radioSoundT2->setChecked(false);
+            break;
+        case MonPWord::SoundFile:
+            ui->chkMonEnSound->setChecked(true);
+            ui->radioSoundT2->setChecked(true);
+            ui->radioSoundT1->setChecked(false);
+            break;
+        }
+        ui->chkESMA1->setChecked(m.forwardEsma1);
+        ui->chkESMA2->setChecked(m.forwardEsma2);
+        ui->chkMonResendUnknownTraps->setChecked(m.relayUnknownTraps);
+        ui->spnMonTimeout->setValue(m.pollPeriod);
+        ui->spnMonSolve->setValue(m.packets);
+    }
+    const auto text = [](const char *name) {
+        return Registry::value(group, QString::fromLatin1(name));
+    };
+    if (const QString v = text("SoundWay"); !v.isNull())
+        ui->edtMonSoundWay->setText(v);
+    if (const QString v = text("IPESMA1"); !v.isNull())
+        ui->edtESMA1->setText(v);
+    if (const QString v = text("IPESMA2"); !v.isNull())
+        ui->edtESMA2->setText(v);
+    if (const QString v = text(ActiveControlSchedule::name); !v.isNull()) {
+        const ActiveControlSchedule s = ActiveControlSchedule::parse(v);
+        switch (s.kind) {
+        case ActiveControlSchedule::Off:
+            ui->rb_ActiveControl_Dis->setChecked(true);
+            break;
+        case ActiveControlSchedule::Daily:
+            ui->rb_ActiveControl_EveryDay->setChecked(true);
+            // A time that does not read as "HH:mm:ss" leaves the field as it was.
+            if (s.time.isValid())
+                ui->teACTimeEvent->setTime(s.time);
+            break;
+        case ActiveControlSchedule::EveryHours:
+            ui->rb_ActiveControl_Timeout->setChecked(true);
+            ui->sbACTimeout->setValue(s.hours); // the box keeps it within 1..100
+            break;
+        }
+    }
+    if (const auto w = SettingsWords::read<ConfPWord>(group)) {
+        const ConfPWord c = w->clamped();
+        ui->spnConfTimeout->setValue(c.timeout);
+        ui->spnConfCountErr->setValue(c.attempts);
+        ui->chkConfFinder->setChecked(c.directory);
+    }
+    if (const auto w = SettingsWords::read<MEPWord>(group)) {
+        const MEPWord m = w->clamped();
+        ui->chkMEShowKrugList->setChecked(m.showCircleList);
+        ui->chkMEShowRVSList->setChecked(m.showStationList);
+        ui->chkMEShowProp->setChecked(m.showStationProperties);
+        ui->chkMEShowMapProp->setChecked(m.showMapProperties);
+        ui->chkMEShowMiniMap->setChecked(m.showMiniMap);
+        ui->chkMEFullsqr->setChecked(m.fullScreen);
+    }
+    if (const auto w = SettingsWords::read<UEPWord>(group))
+        ui->chkUEFullsqr->setChecked(w->clamped().fullScreen);
+    if (const auto w = SettingsWords::read<PHMWord>(group))
+        ui->chkPhoneMon->setChecked(w->clamped().backgroundMonitoring);
+    if (const auto w = SettingsWords::read<PAMWord>(group))
+        ui->spnRegTimeout->setValue(w->clamped().period);
+}
+
+void ZelkonGlobalConfig::Get_Prototypes(QVector<StationPrototype> &list)
+{
+    // The caller's list gets storage of its own, so the traps the tree refers to stay ours.
+    list = prototypes;
+    list.detach();
+}
+
+void ZelkonGlobalConfig::on_treeWidget_itemSelectionChanged()
+{
+    static const struct
+    {
+        const char *text;
+        QWidget *Ui::ZelkonGlobalConfig::*page;
+    } pages[] = {
+        {"Общие настройки", &Ui::ZelkonGlobalConfig::pageGLC},
+        {"Настройки монитора", &Ui::ZelkonGlobalConfig::pageCMon},
+        {"Настройки конфигуратора", &Ui::ZelkonGlobalConfig::pageCC},
+        {"Настройки редактора карт", &Ui::ZelkonGlobalConfig::pageCME},
+        {"Настройки редактора пользователей", &Ui::ZelkonGlobalConfig::pageCUE},
+        {"Настройки просмотрщика логов", &Ui::ZelkonGlobalConfig::pageCL},
+        {"Фоновый мониторинг", &Ui::ZelkonGlobalConfig::page},
+        {"Регистрация аудиопереговоров", &Ui::ZelkonGlobalConfig::page_2},
+    };
+    const QList<QTreeWidgetItem *> selected = ui->treeWidget->selectedItems();
+    QWidget *page = ui->pageNoSel;
+    if (!selected.isEmpty()) {
+        const QString text = selected.first()->text(0);
+        for (const auto &p : pages) {
+            if (text == QString::fromUtf8(p.text))
+                page = ui->*(p.page);
+        }
+    }
+    ui->stackedWidget->setCurrentWidget(page);
+}
+
+void ZelkonGlobalConfig::on_btnClose_clicked()
+{
+    close();
+}
+
+void ZelkonGlobalConfig::on_chkESMA1_toggled(bool checked)
+{
+    ui->edtESMA1->setEnabled(checked);
+}
+
+void ZelkonGlobalConfig::on_chkESMA2_toggled(bool checked)
+{
+    ui->edtESMA2->setEnabled(checked);
+}
+
+void ZelkonGlobalConfig::on_radioSoundT2_toggled(bool checked)
+{
+    ui->edtMonSoundWay->setEnabled(checked);
+    ui->toolMonSelSoundF->setEnabled(checked);
+}
+
+void ZelkonGlobalConfig::on_chkMonEnSound_toggled(bool checked)
+{
+    ui->groupSoundType->setEnabled(checked);
+}
+
+void ZelkonGlobalConfig::on_rb_ActiveControl_Timeout_toggled(bool checked)
+{
+    ui->sbACTimeout->setEnabled(checked);
+}
+
+void ZelkonGlobalConfig::on_rb_ActiveControl_EveryDay_toggled(bool checked)
+{
+    ui->teACTimeEvent->setEnabled(checked);
+}
+
+void ZelkonGlobalConfig::on_treeMonTraps_itemClicked(QTreeWidgetItem *item, int column)
+{
+    PrototipeTrap *trap = Trap_Items.value(item, nullptr);
+    if (!trap) // a station type's row
+        return;
+    const bool locked = !trap->Get_Flag();
+    trap->Set_Flag(locked);
+    item->setIcon(column, locked ? lockedIcon : sentIcon);
+}
+
+void ZelkonGlobalConfig::on_toolMonSelSoundF_clicked()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Файл звукового оповещения"), Sound_Folder, QStringLiteral("*.wav"));
+    if (path.isEmpty())
+        return;
+    ui->edtMonSoundWay->setText(path);
+    Sound_Folder = path;
+}
+
+// The eleven values as name and stored text, every word through its own encoding.
+QMap<QString, QString> ZelkonGlobalConfig::collectSettings() const
+{
+    QMap<QString, QString> settings;
+
+    MainPWord mainP;
+    mainP.language = quint8(qMax(0, ui->comboLanguage->currentIndex()));
+    mainP.passwordLifetime = quint16(ui->spnLongPass->value());
+    mainP.historyDepth = quint8(ui->spnCountLastPass->value());
+    mainP.complexity = quint8(qMax(0, ui->comboDfkltPass->currentIndex()));
+    settings.insert(QLatin1String(MainPWord::name), stored(mainP));
+
+    MonPWord monP;
+    monP.showProperties = ui->chkMonShowProp->isChecked();
+    monP.showEvents = ui->chkMonShowEvents->isChecked();
+    monP.fullScreen = ui->chkMonFullsqr->isChecked();
+    monP.autoMonitoring = ui->chkMonAutomonitoring->isChecked();
+    monP.autoOpenMap = ui->chkMonAutoOpenMap->isChecked();
+    if (!ui->chkMonEnSound->isChecked())
+        monP.sound = MonPWord::SoundNone;
+    else if (ui->radioSoundT2->isChecked())
+        monP.sound = MonPWord::SoundFile;
+    else
+        monP.sound = MonPWord::SoundSystem;
+    settings.insert(QStringLiteral("SoundWay"),
+                    monP.sound == MonPWord::SoundFile ? ui->edtMonSoundWay->text() : QStringLiteral(""));
+    monP.forwardEsma1 = ui->chkESMA1->isChecked();
+    monP.forwardEsma2 = ui->chkESMA2->isChecked();
+    settings.insert(QStringLiteral("IPESMA1"), monP.forwardEsma1 ? ui->edtESMA1->text() : QStringLiteral(""));
+    settings.insert(QStringLiteral("IPESMA2"), monP.forwardEsma2 ? ui->edtESMA2->text() : QStringLiteral(""));
+    monP.relayUnknownTraps = ui->chkMonResendUnknownTraps->isChecked();
+    monP.pollPeriod = quint16(ui->spnMonTimeout->value());
+    monP.packets = quint8(ui->spnMonSolve->value());
+    settings.insert(QLatin1String(MonPWord::name), stored(monP));
+
+    if (ui->rb_ActiveControl_Dis->isChecked()) {
+        settings.insert(QLatin1String(ActiveControlSchedule::name), QStringLiteral(""));
+    } else if (ui->rb_ActiveControl_Timeout->isChecked()) {
+        settings.insert(QLatin1String(ActiveControlSchedule::name),
+                        QString::number(ui->sbACTimeout->value()));
+    } else {
+        settings.insert(QLatin1String(ActiveControlSchedule::name), ui->teACTimeEvent->text());
+    }
+
+    ConfPWord confP;
+    confP.timeout = quint16(ui->spnConfTimeout->value());
+    confP.attempts = quint8(ui->spnConfCountErr->value());
+    confP.directory = ui->chkConfFinder->isChecked();
+    settings.insert(QLatin1String(ConfPWord::name), stored(confP));
+
+    MEPWord mep;
+    mep.showCircleList = ui->chkMEShowKrugList->isChecked();
+    mep.showStationList = ui->chkMEShowRVSList->isChecked();
+    mep.showStationProperties = ui->chkMEShowProp->isChecked();
+    mep.showMapProperties = ui->chkMEShowMapProp->isChecked();
+    mep.showMiniMap = ui->chkMEShowMiniMap->isChecked();
+    mep.fullScreen = ui->chkMEFullsqr->isChecked();
+    settings.insert(QLatin1String(MEPWord::name), stored(mep));
+
+    settings.insert(QLatin1String(UEPWord::name), stored(UEPWord{ui->chkUEFullsqr->isChecked()}));
+    settings.insert(QLatin1String(PHMWord::name), stored(PHMWord{ui->chkPhoneMon->isChecked()}));
+    settings.insert(QLatin1String(PAMWord::name),
+                    stored(PAMWord{quint8(ui->spnRegTimeout->value() & 0xFF)}));
+    return settings;
+}
+
+// In ascending order of name; true when the store took every value.
+bool ZelkonGlobalConfig::writeSettings(const QMap<QString, QString> &settings)
+{
+    bool all = true;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        all = Registry::setValue(group, it.key(), it.value()) && all;
+    return all;
+}
+
+// Every listed trap, changed or not, in the tree's order.
+void ZelkonGlobalConfig::writeTrapStates()
+{
+    const bool prepared =
+        query && query->prepare(QStringLiteral("call Set_Trap_Lock_State(?, ?)"));
+    const QString prepareError =
+        query ? query->lastError().text() : QStringLiteral("no connection to the server");
+    for (int t = 0; t < ui->treeMonTraps->topLevelItemCount(); ++t) {
+        QTreeWidgetItem *typeRow = ui->treeMonTraps->topLevelItem(t);
+        for (int i = 0; i < typeRow->childCount(); ++i) {
+            const PrototipeTrap *trap = Trap_Items.value(typeRow->child(i), nullptr);
+            if (!trap)
+                continue;
+            const qint32 id = trap->Get_Id_Traplist();
+            bool ok = false;
+            QString error = prepareError;
+            if (prepared) {
+                query->bindValue(0, id);
+                query->bindValue(1, trap->Get_Flag() ? 1 : 0);
+                ok = query->exec();
+                error = query->lastError().text();
+                query->finish();
+            }
+            if (!ok) {
+                reportDatabaseFailure(error);
+                QMessageBox::critical(this, QStringLiteral("Загрузка прототипа"),
+                                      QStringLiteral("Ошибка загрузки данных трапов ") +
+                                          QString::number(id),
+                                      QMessageBox::Ok);
+            }
+        }
+    }
+}
+
+void ZelkonGlobalConfig::on_btnApply_clicked()
+{
+    const QMap<QString, QString> settings = collectSettings();
+    if (ui->chkMonEnSound->isChecked() && ui->radioSoundT2->isChecked() &&
+        ui->edtMonSoundWay->text().isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Установка параметров"),
+                             QStringLiteral("Не выбран файл озвучки аварий"), QMessageBox::Ok);
+        return;
+    }
+
+    const bool settingsStored = writeSettings(settings);
+    if (!settingsStored)
+        QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
+                             QStringLiteral("Ошибка записи настроек"), QMessageBox::Ok);
+
+    writeTrapStates();
+
+    // The trap service takes the new lock states when it starts again. The controller's path
+    // reaches the script through the environment, never through its text.
+    const QString location = Registry::value(group, QStringLiteral("Location"));
+    const ServiceScript::Result restart = ServiceScript::run(
+        resetScriptPath(),
+        {QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -t"),
+         QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -s")},
+        {{QStringLiteral("ZELKON_CONTROLLER"),
+          InstallPaths::program(location, QStringLiteral("controller"))}},
+        ServiceScript::DefaultTimeoutMs, QCoreApplication::applicationDirPath());
+    if (restart.stage == ServiceScript::Result::OpenFailed) {
+        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка открытия файла b1"));
+        return;
+    }
+    if (restart.stage == ServiceScript::Result::WriteFailed)
+        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка записи бата"));
+
+    // reg.ini copies what the registry holds; with the settings not stored it would not hold
+    // what was applied.
+    if (!settingsStored)
+        return;
+    QString error;
+    if (!RegIni::save(group, &error)) {
+        QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
+                             QStringLiteral("Ошибка записи reg.ini"), QMessageBox::Ok);
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("Сохранение настроек"),
+                             QStringLiteral("Настройки успешно сохранены"), QMessageBox::Ok);
+}
