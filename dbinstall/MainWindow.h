@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QLineEdit;
+class TableCarry;
+class QProgressBar;
+class QPushButton;
+class QSqlQuery;
+
+// dbinstall's window: the start-up checks against the registry, the mode from the first
+// argument, the root password, and the operations its database procedures share.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The arguments are the program's own after its name; the application's by default.
+    explicit MainWindow(QWidget *parent = nullptr);
+    MainWindow(const QStringList &arguments, QWidget *parent);
+    ~MainWindow() override;
+
+    // What an install-mode run does when it ends, whatever happened before: the trap service
+    // is installed and started. main() calls it after the event loop has returned.
+    void runExitSteps();
+
+    bool Connect_Root(const QString &database);
+    void Close_Connection();
+    // Moves `from` onto `to` (replacing it); across file systems the file is copied, flushed
+    // and the source removed. True when the file arrived whole.
+    bool Move_File(const QString &from, const QString &to);
+    int Wait_Ms(int ms);
+
+    // The carry-over of one table across the rebuild, in the run directory
+    // Location + "/zelkondb-carry" (carry(): begun or resumed by the install procedure).
+    // Save_Table: the number of rows saved, 0 for an empty table, or -1 / -2; Restore_Table: 0
+    // when the rows are back, or -3 to -6 (TableCarry::Code).
+    int Save_Table(const QString &table);
+    int Restore_Table(const QString &table);
+    TableCarry &carry();
+
+public slots:
+    void on_pushButton_clicked();
+    void Start_process();
+    void Stop_process();
+
+private:
+    friend class MainWindowTestAccess;
+
+    void buildForm();
+    void startUp(const QStringList &arguments);
+    void closeSoon();
+    // Writes and runs the trap service's script (a TrapServiceScript::Action).
+    void runTrapScript(int action);
+    void removeDatabase();
+    // The install mode's procedure behind "Ввод" (MainWindowInstall.cpp).
+    void installDatabase();
+    // Steps 5 to 7: zelkondb created, its structure from base.sql, the shipped table files
+    // imported; `tables` the list base.sql created. False after a stop (its box shown).
+    bool buildDatabase(QStringList *tables);
+    // The trap lock states of the old database, kept in the run directory before anything is
+    // dropped (step 4.3), and put on the same traps of the new one (step 9).
+    bool keepTrapLocks();
+    void applyTrapLocks();
+    // The accounts of the old `rvsusers` dropped (4.5) and those of the restored one created with
+    // the grants of their rights (10).
+    void dropAccounts();
+    void recreateAccounts();
+    void setProgress(int value);
+    void warn(const QString &title, const QString &text);
+    // Copies the shipped table files into DBPath, owned as the folder is; false when one fails.
+    bool copyShippedTables(const QString &shipped);
+    // The run is done: every table is readable and `logger` can connect. False with the reason.
+    bool verifyInstall(const QStringList &tables, QString *reason);
+    // The server's own data folder + "zelkondb", asked on the open "Conn"; the registry's
+    // "DataLocation" + "data/zelkondb" when the server does not say.
+    void readDbPath();
+
+    QWidget *centralWidget = nullptr;
+    QLineEdit *lineEdit = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QPushButton *pushButton = nullptr;
+
+    bool InstallMode = false;
+    bool RemoteServer = false;
+    QSqlDatabase ConnDB;
+    std::unique_ptr<QSqlQuery> ConnQuery;
+    QString DBUser;
+    QString DBPassword;
+    QString MySQLPath;
+    QString DBPath;
+    QString AppPath;
+    QString Location;
+    bool m_exitStepsDone = false;
+    std::unique_ptr<TableCarry> m_carry;
+};

@@ -1,0 +1,504 @@
+#include "MainWindow.h"
+
+#include "account/RegIni.h"
+#include "account/UserAccount.h"
+#include "db/AccountStatements.h"
+#include "db/DbAccounts.h"
+#include "db/DbClient.h"
+#include "db/DbConnection.h"
+#include "db/TableCarry.h"
+#include "platform/DurableFile.h"
+#include "platform/InstallPaths.h"
+#include "platform/Registry.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <unistd.h>
+
+namespace {
+const QString SuiteGroup = QStringLiteral("Zelkon");
+const int DatabaseFolderWaitMs = 10000;
+const QString ListFailed = QStringLiteral("Операция прервана. Ошибка получения списка таблиц: ");
+const QString ConnTitle = QStringLiteral("Настройка соединения");
+const QString ServerFailed = QStringLiteral("Ошибка соединения с сервером. ");
+// The trap lock list's file in the run directory.
+const QString TrapLocksFile = QStringLiteral("traplocks");
+
+struct TrapLock
+{
+    QString prototype;
+    QString description;
+    qint32 locked = 0;
+};
+} // namespace
+
+bool MainWindow::keepTrapLocks()
+{
+    QVector<TrapLock> locks;
+    if (ConnQuery->exec(QStringLiteral(
+            "select rvsprototipe.RVSPrName, traplist.Description, traplist.Locked from traplist, "
+            "rvsprototipe where traplist.id_rvspro=rvsprototipe.idRVSPrototipe"))) {
+        while (ConnQuery->next())
+            locks.append({ConnQuery->value(0).toString(), ConnQuery->value(1).toString(),
+                          ConnQuery->value(2).toInt()});
+    } else {
+        warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
+    }
+    ConnQuery->finish();
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_15);
+        out << qint32(locks.size());
+        for (const TrapLock &l : locks)
+            out << l.prototype << l.description << l.locked;
+    }
+    return carry().keep(TrapLocksFile, bytes);
+}
+
+void MainWindow::applyTrapLocks()
+{
+    QByteArray bytes;
+    QVector<TrapLock> locks;
+    bool whole = carry().kept(TrapLocksFile, &bytes);
+    if (whole) {
+        QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_5_15);
+        qint32 count = 0;
+        in >> count;
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            TrapLock l;
+            in >> l.prototype >> l.description >> l.locked;
+            if (in.status() == QDataStream::Ok)
+                locks.append(l);
+        }
+        whole = in.status() == QDataStream::Ok && in.atEnd() && count >= 0;
+    }
+    if (!whole)
+        warn(ConnTitle, QStringLiteral("Список блокировок ловушек повреждён: применено %1 записей")
+                            .arg(locks.size()));
+
+    QSqlQuery lookup(ConnDB);
+    lookup.prepare(QStringLiteral(
+        "SELECT traplist.idtraplist FROM traplist, rvsprototipe where "
+        "(traplist.id_rvspro=rvsprototipe.idRVSPrototipe) and (rvsprototipe.RVSPrName=?) and "
+        "(traplist.Description=?)"));
+    QVector<uint> ids;
+    for (const TrapLock &l : locks) {
+        lookup.addBindValue(l.prototype);
+        lookup.addBindValue(l.description);
+        ids.append(lookup.exec() && lookup.next() ? lookup.value(0).toUInt() : 0);
+        lookup.finish();
+    }
+    QSqlQuery call(ConnDB);
+    call.prepare(QStringLiteral("call Set_Trap_Lock_State(?, ?)"));
+    for (int i = 0; i < locks.size(); ++i) {
+        if (ids.at(i) == 0)
+            continue;
+        // Any stored state above 0 is a locked trap, not just an odd one.
+        call.addBindValue(ids.at(i));
+        call.addBindValue(locks.at(i).locked > 0 ? 1 : 0);
+        call.exec();
+        call.finish();
+    }
+}
+
+void MainWindow::dropAccounts()
+{
+    QStringList logins;
+    if (ConnQuery->exec(QStringLiteral("select login_user from rvsusers"))) {
+        while (ConnQuery->next())
+            logins << ConnQuery->value(0).toString();
+    } else {
+        warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
+    }
+    ConnQuery->finish();
+    for (const QString &login : logins) {
+        // A login that breaks the rule never goes into a statement; step 10 names it.
+        if (UserAccount::Check_Login(login) != 0)
+            continue;
+        if (!ConnQuery->exec(AccountStatements::dropAccount(login)))
+            warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
+        ConnQuery->finish();
+    }
+}
+
+void MainWindow::recreateAccounts()
+{
+    QVector<UserAccount> users;
+    QStringList skipped;
+    if (ConnQuery->exec(QStringLiteral(
+            "select idrvsusers, login_user, FIO, post, date_change_password, user_right, lastP "
+            "from rvsusers order by idrvsusers"))) {
+        while (ConnQuery->next()) {
+            UserAccount user;
+            user.Set_Id(ConnQuery->value(0).toUInt());
+            const QString login = ConnQuery->value(1).toString();
+            if (user.Set_Login(login) != 0) {
+                skipped << login;
+                continue;
+            }
+            user.Set_FIO(ConnQuery->value(2).toString());
+            user.Set_Post(ConnQuery->value(3).toString());
+            user.Set_Date_Change_Password(ConnQuery->value(4).toDateTime());
+            user.Set_Rights_Mask(ConnQuery->value(5).toUInt());
+            user.Set_History_Bytes(ConnQuery->value(6).toByteArray());
+            users.append(user);
+        }
+    } else {
+        warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
+    }
+    ConnQuery->finish();
+
+    QStringList locked;
+    for (const UserAccount &user : users) {
+        const QString login = user.Get_Login();
+        // Not null when empty: the driver would quote a null text as NULL.
+        const QString password = user.Get_Last_Password().isEmpty()
+                                     ? QString(QLatin1String(""))
+                                     : user.Get_Last_Password();
+        // In place rather than created: a resumed run may find the account made already.
+        AccountStatements::Outcome made = AccountStatements::run(
+            *ConnQuery, login, {AccountStatements::changeAccount(ConnDB, login, password)});
+        if (made.code != AccountStatements::Saved)
+            warn(ConnTitle, QStringLiteral("Ошибка установки прав пользователя %1. %2")
+                                .arg(login, made.errorText));
+        // Without a password in its history the account could be entered with none.
+        if (made.code == AccountStatements::Saved && password.isEmpty()) {
+            locked << login;
+            if (!ConnQuery->exec(QStringLiteral("ALTER USER %1 ACCOUNT LOCK")
+                                     .arg(AccountStatements::accountName(login))))
+                warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
+            ConnQuery->finish();
+        }
+        for (const AccountStatements::Group &group : AccountStatements::grantGroups(login, user)) {
+            const AccountStatements::Outcome granted =
+                AccountStatements::run(*ConnQuery, login, {group});
+            if (granted.code != AccountStatements::Saved)
+                warn(ConnTitle, ServerFailed + granted.errorText);
+        }
+    }
+    if (!locked.isEmpty())
+        warn(ConnTitle, QStringLiteral("Учётные записи без пароля созданы заблокированными: ")
+                            + locked.join(QStringLiteral(", ")));
+    if (!skipped.isEmpty())
+        warn(ConnTitle, QStringLiteral("Пользователи с недопустимым логином пропущены: ")
+                            + skipped.join(QStringLiteral(", ")));
+}
+
+void MainWindow::setProgress(int value)
+{
+    progressBar->setValue(value);
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::warn(const QString &title, const QString &text)
+{
+    QMessageBox::warning(this, title, text, QMessageBox::Ok);
+}
+
+bool MainWindow::copyShippedTables(const QString &shipped)
+{
+    const QFileInfo folder(DBPath);
+    const QStringList names = QDir(shipped).entryList(
+        {QStringLiteral("*.cfg"), QStringLiteral("*.ibd")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        const QString target = QDir(DBPath).filePath(name);
+        // The server imports them as the owner of its own folder.
+        if (!DurableFile::copy(QDir(shipped).filePath(name), target, 0660) ||
+            ::chown(QFile::encodeName(target).constData(), folder.ownerId(), folder.groupId()) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool MainWindow::verifyInstall(const QStringList &tables, QString *reason)
+{
+    for (const QString &table : tables) {
+        if (!ConnQuery->exec(QStringLiteral("select 1 from zelkondb.`%1` limit 1").arg(table))) {
+            *reason = table + QStringLiteral(": ") + ConnQuery->lastError().text();
+            ConnQuery->finish();
+            return false;
+        }
+        ConnQuery->finish();
+    }
+    const QString name = QStringLiteral("dbinstall-logger");
+    bool ok = false;
+    {
+        QSqlDatabase logger =
+            DbConnection::open(name, QStringLiteral("localhost"), QStringLiteral("zelkondb"),
+                               QStringLiteral("logger"), DbConnection::loggerPassword());
+        ok = logger.isOpen();
+        if (!ok)
+            *reason = QStringLiteral("logger: ") + logger.lastError().text();
+        logger.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool MainWindow::buildDatabase(QStringList *tables)
+{
+    // 5. Create the database.
+    if (!ConnQuery->exec(QStringLiteral("create database zelkondb character set utf8mb4"))) {
+        const QString error = ConnQuery->lastError().text();
+        Close_Connection();
+        warn(QStringLiteral("Настройка соединения"),
+             QStringLiteral("Ошибка создания БД. ") + error);
+        return false;
+    }
+    Close_Connection();
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo(DBPath).isDir() && waited.elapsed() < DatabaseFolderWaitMs)
+        Wait_Ms(50);
+    if (!QFileInfo(DBPath).isDir()) {
+        warn(QStringLiteral("Настройка соединения"),
+             QStringLiteral("Каталог БД не появился: ") + DBPath);
+        return false;
+    }
+    setProgress(24);
+
+    // 6. The structure from base.sql, through the client; its status is read.
+    const QString shipped = InstallPaths::file(Location, QStringLiteral("zelkondb"));
+    const DbClient::Result schema =
+        DbClient::run(MySQLPath, QStringLiteral("mysql"), QStringLiteral("localhost"), DBUser,
+                      DBPassword, {QStringLiteral("--database=zelkondb")},
+                      QDir(shipped).filePath(QStringLiteral("base.sql")));
+    if (!schema.ok) {
+        warn(QString(), QStringLiteral("Ошибка создания структуры БД: ") + schema.errorLine);
+        return false;
+    }
+    setProgress(25);
+
+    // 7. The tables' contents from the shipped table files.
+    if (!Connect_Root(QStringLiteral("zelkondb"))) {
+        warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+        return false;
+    }
+    const auto stop = [this](const QString &text) {
+        Close_Connection();
+        warn(QString(), text);
+    };
+    if (!ConnQuery->exec(QStringLiteral("show tables from zelkondb;"))) {
+        stop(ListFailed + ConnQuery->lastError().text());
+        return false;
+    }
+    while (ConnQuery->next())
+        *tables << ConnQuery->value(0).toString();
+    ConnQuery->finish();
+    if (tables->isEmpty()) {
+        stop(QStringLiteral("Операция прервана. Структура не создана"));
+        return false;
+    }
+    setProgress(26);
+    for (const QString &table : *tables) {
+        if (!ConnQuery->exec(
+                QStringLiteral("ALTER TABLE zelkondb.`%1` DISCARD TABLESPACE;").arg(table))) {
+            stop(ListFailed + ConnQuery->lastError().text());
+            return false;
+        }
+        ConnQuery->finish();
+    }
+    setProgress(27);
+    if (!copyShippedTables(shipped)) {
+        stop(QStringLiteral("Ошибка записи в файл"));
+        return false;
+    }
+    setProgress(28);
+    for (const QString &table : *tables) {
+        if (!ConnQuery->exec(
+                QStringLiteral("ALTER TABLE zelkondb.`%1` IMPORT TABLESPACE;").arg(table))) {
+            stop(ListFailed + ConnQuery->lastError().text());
+            return false;
+        }
+        ConnQuery->finish();
+    }
+
+    return true;
+}
+
+void MainWindow::installDatabase()
+{
+    // 1. Preparation.
+    progressBar->show();
+    lineEdit->hide();
+    pushButton->hide();
+
+    // 2. The settings saved in reg.ini: only what the file holds whole is written.
+    RegIni::restore(SuiteGroup, Location);
+
+    // 3. A database that exists is rebuilt by the upgrade; on a fresh server there is none.
+    setWindowTitle(QStringLiteral("Настройка ПО"));
+    setProgress(0);
+    DBUser = QStringLiteral("root");
+    DBPassword = lineEdit->text();
+
+    // 4. The server's own folder says whether the database exists: then its carried tables are
+    // saved before anything is dropped. A run directory left by an interrupted run is resumed.
+    if (!Connect_Root(QString())) {
+        warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+        return;
+    }
+    readDbPath();
+    const QStringList carried = TableCarry::tables();
+    bool carrying = false;
+    bool rebuilt = false;
+    if (TableCarry::exists(InstallPaths::file(Location, QStringLiteral("zelkondb-carry")))) {
+        if (!carry().resume()) {
+            Close_Connection();
+            warn(QStringLiteral("Настройка соединения"), carry().lastError());
+            return;
+        }
+        QMessageBox::information(this, QStringLiteral(" "),
+                                 QStringLiteral("Продолжение прерванной установки"));
+        carrying = true;
+        rebuilt = carry().stage() >= TableCarry::Restoring;
+    }
+    if (!rebuilt && QFileInfo(DBPath).isDir()) {
+        if (!carrying || carry().stage() < TableCarry::Dropped) {
+            Close_Connection();
+            if (!Connect_Root(QStringLiteral("zelkondb"))) {
+                warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+                return;
+            }
+            if (!carry().begin()) {
+                Close_Connection();
+                warn(QStringLiteral("Настройка соединения"), carry().lastError());
+                return;
+            }
+            carrying = true;
+            for (int k = 1; k <= carried.size(); ++k) {
+                setProgress(7 + k);
+                const int code = Save_Table(carried.at(k - 1));
+                // Nothing is dropped unless every existing table is saved.
+                if (code < 0 && !carry().absent(carried.at(k - 1))) {
+                    Close_Connection();
+                    warn(QStringLiteral("1"),
+                         QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
+                    return;
+                }
+            }
+            // The lock list is on the disk, and the accounts go, only once every table is saved.
+            if (!keepTrapLocks()) {
+                Close_Connection();
+                warn(ConnTitle, carry().lastError());
+                return;
+            }
+            dropAccounts();
+            if (!carry().setStage(TableCarry::Saved)) {
+                Close_Connection();
+                warn(QStringLiteral("Настройка соединения"), carry().lastError());
+                return;
+            }
+        }
+        setProgress(22);
+        // Recorded before the drop is sent: from here on the saved files are the rows.
+        if (!carry().setStage(TableCarry::Dropped)) {
+            Close_Connection();
+            warn(QStringLiteral("Настройка соединения"), carry().lastError());
+            return;
+        }
+        if (!ConnQuery->exec(QStringLiteral("drop database zelkondb;"))) {
+            const QString error = ConnQuery->lastError().text();
+            if (!QDir(DBPath).removeRecursively()) {
+                Close_Connection();
+                warn(QStringLiteral("Настройка соединения"),
+                     QStringLiteral("Ошибка удаления БД. ") + error);
+                return;
+            }
+        }
+        ConnQuery->finish();
+        setProgress(23);
+        Close_Connection();
+        if (!Connect_Root(QString())) {
+            warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+            return;
+        }
+    }
+
+    // 5 to 7, unless a resumed run already built the new database.
+    QStringList tables;
+    if (!rebuilt) {
+        if (!buildDatabase(&tables))
+            return;
+        if (carrying && !carry().setStage(TableCarry::Restoring)) {
+            Close_Connection();
+            warn(QStringLiteral("Настройка соединения"), carry().lastError());
+            return;
+        }
+    } else {
+        Close_Connection();
+        if (!Connect_Root(QStringLiteral("zelkondb")) ||
+            !ConnQuery->exec(QStringLiteral("show tables from zelkondb;"))) {
+            Close_Connection();
+            warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+            return;
+        }
+        while (ConnQuery->next())
+            tables << ConnQuery->value(0).toString();
+        ConnQuery->finish();
+    }
+
+    // 8. The carried rows; a table that failed shows its code.
+    for (int k = 1; k <= carried.size(); ++k) {
+        setProgress(28 + k);
+        if (!carrying)
+            continue;
+        const QString &table = carried.at(k - 1);
+        int code = carry().absent(table) ? int(TableCarry::CountFailed) : 0;
+        if (carry().savedCount(table) > 0)
+            code = Restore_Table(table);
+        if (code < 0)
+            warn(QStringLiteral("1"),
+                 QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
+    }
+    if (carrying)
+        carry().setStage(TableCarry::Restored);
+
+    // 9 and 10: the trap lock states and the users' accounts of the carried rows.
+    setProgress(43);
+    if (carrying) {
+        applyTrapLocks();
+        recreateAccounts();
+    }
+
+    // 11. `logger`, with INSERT on the event log only.
+    setProgress(44);
+    QString error;
+    if (!DbAccounts::recreateLogger(ConnDB, QStringLiteral("zelkondb"),
+                                    DbConnection::loggerPassword(), &error)) {
+        warn(QStringLiteral("Настройка соединения"),
+             QStringLiteral("Ошибка установки прав пользователя \"logger\". ") + error);
+    }
+    setProgress(46);
+
+    // 12. The version says "set up" only once the run is verified.
+    QString reason;
+    bool verified = verifyInstall(tables, &reason);
+    Close_Connection();
+    // The run directory goes only once every carried table is back and verified.
+    if (verified && carrying && !carry().finish()) {
+        verified = false;
+        reason = carry().lastError();
+    }
+    if (!verified) {
+        warn(QStringLiteral("Настройка соединения"),
+             QStringLiteral("Установка не завершена: ") + reason);
+        return;
+    }
+    QDir(InstallPaths::file(Location, QStringLiteral("zelkondb"))).removeRecursively();
+    Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("4"));
+    setProgress(100);
+    close();
+}

@@ -1,0 +1,17 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    int result = 0;
+    {
+        MainWindow window;
+        window.show();
+        result = app.exec();
+        // The trap service script runs once the event loop is over, while the window is whole.
+        window.runExitSteps();
+    }
+    return result;
+}

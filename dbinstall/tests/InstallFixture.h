@@ -1,0 +1,98 @@
+#pragma once
+
+#include "CarryFixture.h"
+#include "FreshRegistry.h"
+#include "MainWindowTestAccess.h"
+#include "ModalAnswerer.h"
+#include "platform/Registry.h"
+
+#include <QProcess>
+#include <QtTest>
+
+// What a test of the install mode starts from: a private server and a shipped folder made once
+// (prepare() in initTestCase), and for each case an installation folder holding a copy of it, a
+// registry naming it, and no zelkondb (newInstallation() in init()). The run directory is the
+// installation's own (m_runDir).
+class InstallCase : protected CarryFixture::Case
+{
+protected:
+    const QString MySqlGroup = QStringLiteral("MySQL AB/MySQL Server 5.6");
+    const QString Suite = QStringLiteral("Zelkon");
+    FreshRegistry m_registries;
+    QTemporaryDir m_shippedTemplate;
+
+    QString shipped() const { return m_location->filePath(QStringLiteral("zelkondb")); }
+
+    static QSqlDatabase root()
+    {
+        return DbConnection::open(QStringLiteral("freshroot"), QStringLiteral("localhost"),
+                                  QString(), QStringLiteral("root"), TestDatabase::rootPassword());
+    }
+
+    static QStringList column(QSqlDatabase db, const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    // Empty when the server runs and the shipped folder is made; else why not.
+    QString prepare()
+    {
+        if (TestDatabase::clientPrefix().isEmpty())
+            return QStringLiteral("the MariaDB client is not installed");
+        const QString error = startServer();
+        if (!error.isEmpty())
+            return error;
+        QProcess make;
+        make.start(QStringLiteral(ZELKON_SOURCE_DIR "/db/make-shipped"), {m_shippedTemplate.path()});
+        if (!make.waitForFinished(120000) || make.exitCode() != 0)
+            return QString::fromLocal8Bit(make.readAllStandardError());
+        return QString();
+    }
+
+    bool newInstallation()
+    {
+        if (!newRun())
+            return false;
+        const QDir from(m_shippedTemplate.filePath(QStringLiteral("zelkondb")));
+        if (!QDir().mkpath(shipped()))
+            return false;
+        for (const QString &name : from.entryList(QDir::Files)) {
+            if (!QFile::copy(from.filePath(name), QDir(shipped()).filePath(name)))
+                return false;
+        }
+        qputenv("ZELKON_REGISTRY", QFile::encodeName(m_registries.next()));
+        if (!Registry::setValue(MySqlGroup, QStringLiteral("Location"),
+                                TestDatabase::clientPrefix())
+            || !Registry::setValue(Suite, QStringLiteral("Location"), m_location->path()))
+            return false;
+        bool dropped = false;
+        {
+            QSqlDatabase db = root();
+            QSqlQuery q(db);
+            dropped = q.exec(QStringLiteral("drop database if exists zelkondb"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
+        return dropped;
+    }
+
+    // The operator types `password` and presses "Ввод"; the boxes shown, as "title|text".
+    static QStringList install(const QString &password, bool *closed)
+    {
+        ModalAnswerer answerer;
+        MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
+        w.show();
+        MainWindowTestAccess(w).lineEdit()->setText(password);
+        QTest::mouseClick(MainWindowTestAccess(w).pushButton(), Qt::LeftButton);
+        *closed = !w.isVisible();
+        QStringList out;
+        for (const ModalAnswerer::Seen &s : answerer.seen())
+            out << s.title + QLatin1Char('|') + s.text;
+        return out;
+    }
+};

@@ -1,0 +1,54 @@
+// A process that carries tables for the tests that kill it: "save" saves every carried table
+// of `zelkondb`, "restore" restores those of the run directory not yet back, then removes it.
+// One line per table as soon as its file is done ("<table> <result>"), "done" at the end.
+//   carrydriver save|restore <database folder> <run directory>
+#include "db/DbConnection.h"
+#include "db/TableCarry.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4)
+        return 1;
+    QSqlDatabase db = DbConnection::open(QStringLiteral("Conn"), QStringLiteral("localhost"),
+                                         QStringLiteral("zelkondb"), QStringLiteral("root"),
+                                         qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"));
+    if (!db.isOpen())
+        return 1;
+    TableCarry carry(QStringLiteral("Conn"), args.at(2), args.at(3));
+    carry.setPause(10, nullptr);
+    const auto say = [](const QString &line) {
+        std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    };
+    if (args.at(1) == QLatin1String("save")) {
+        if (!carry.begin())
+            return 2;
+        for (const QString &t : TableCarry::tables()) {
+            const int r = carry.save(t);
+            say(t + QLatin1Char(' ') + QString::number(r));
+            if (r < 0 && !carry.absent(t))
+                return 2;
+        }
+        return carry.setStage(TableCarry::Saved) ? 0 : 2;
+    }
+    if (!carry.resume() || !carry.setStage(TableCarry::Restoring))
+        return 2;
+    for (const QString &t : TableCarry::tables()) {
+        if (carry.savedCount(t) <= 0 || carry.restored(t))
+            continue;
+        const int r = carry.restore(t);
+        say(t + QLatin1Char(' ') + QString::number(r));
+        if (r < 0)
+            return 2;
+    }
+    if (!carry.setStage(TableCarry::Restored) || !carry.finish())
+        return 2;
+    say(QStringLiteral("done"));
+    return 0;
+}

@@ -1,0 +1,129 @@
+// dbinstall's install mode on a server without the suite's database: zelkondb built from the
+// shipped folder, the settings of reg.ini back in the registry, `logger` set up. On a server of
+// the test's own (it creates zelkondb and re-creates `logger`); the server imports the table
+// files from its own data folder.
+#include "InstallFixture.h"
+#include "account/RegIni.h"
+
+using CarryFixture::readFile;
+using CarryFixture::writeFile;
+
+class TestDbInstallFresh : public QObject, private InstallCase
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const QString error = prepare();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() { QVERIFY(newInstallation()); }
+
+    // Every table of base.sql with the shipped rows, `logger` with INSERT on the event log
+    // only, the strings of a short reg.ini in the registry and the other values kept,
+    // Version 4, and neither shipped folder nor script left.
+    void freshInstall()
+    {
+        const QStringList names = RegIni::valueNames();
+        for (const QString &n : names)
+            QVERIFY(Registry::setValue(Suite, n, QStringLiteral("old")));
+        const QStringList held{QStringLiteral("1"), QStringLiteral("10.0.0.1"), QString(),
+                               QStringLiteral("Пароль: 5")};
+        QVERIFY(writeFile(RegIni::path(m_location->path()), RegIni::encode(held)));
+        QStringList expectedTables;
+        for (const QString &f : QDir(shipped()).entryList({QStringLiteral("*.ibd")}, QDir::Files))
+            expectedTables << f.chopped(4);
+
+        bool closed = false;
+        QCOMPARE(install(TestDatabase::rootPassword(), &closed), QStringList());
+        QVERIFY(closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        for (int i = 0; i < names.size(); ++i) {
+            const QString expected = i < held.size() && !held.at(i).isNull() ? held.at(i)
+                                                                             : QStringLiteral("old");
+            QCOMPARE(Registry::value(Suite, names.at(i)), expected);
+        }
+        QVERIFY(!QFileInfo::exists(shipped()));
+        QCOMPARE(QDir(m_location->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("reg.ini")});
+
+        {
+            QSqlDatabase db = root();
+            QStringList tables = column(db, QStringLiteral(
+                "select table_name from information_schema.tables where table_schema = "
+                "'zelkondb' and table_type = 'BASE TABLE'"));
+            tables.sort();
+            expectedTables.sort();
+            QCOMPARE(tables, expectedTables);
+            QCOMPARE(column(db, QStringLiteral("select count(*) from zelkondb.rvsmap")),
+                     QStringList{QStringLiteral("0")});
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
+        {
+            QSqlDatabase logger = DbConnection::open(
+                QStringLiteral("freshlogger"), QStringLiteral("localhost"),
+                QStringLiteral("zelkondb"), QStringLiteral("logger"),
+                DbConnection::loggerPassword());
+            QVERIFY2(logger.isOpen(), qPrintable(logger.lastError().text()));
+            QSqlQuery q(logger);
+            QVERIFY2(q.exec(QStringLiteral("insert into log_work (user) values ('Журнал')")),
+                     qPrintable(q.lastError().text()));
+            QVERIFY(!q.exec(QStringLiteral("select * from log_work")));
+            QVERIFY(!q.exec(QStringLiteral("insert into rvsmap (namemap) values ('x')")));
+            QVERIFY(!q.exec(QStringLiteral("create database other")));
+            logger.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshlogger"));
+    }
+
+    // What stops the run: its box, Version stays "0", the window stays, the shipped folder stays.
+    void stops_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("wrong root password")
+            << QStringLiteral("wrong") << QString() << QStringLiteral(" |Ошибка установки соединения с БД");
+        QTest::newRow("base.sql fails halfway")
+            << QString() << QStringLiteral("halfway") << QStringLiteral("|Ошибка создания структуры БД: ERROR");
+        QTest::newRow("base.sql creates no table")
+            << QString() << QStringLiteral("empty") << QStringLiteral("|Операция прервана. Структура не создана");
+        QTest::newRow("an .ibd missing")
+            << QString() << QStringLiteral("ibd")
+            << QStringLiteral("|Операция прервана. Ошибка получения списка таблиц: ");
+    }
+    void stops()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, damage);
+        QFETCH(QString, box);
+        const QString base = QDir(shipped()).filePath(QStringLiteral("base.sql"));
+        if (damage == QLatin1String("halfway")) {
+            QByteArray sql = readFile(base);
+            const int middle = sql.indexOf(";\n", sql.size() / 2) + 2;
+            sql.insert(middle, "this is not sql;\n");
+            QVERIFY(writeFile(base, sql));
+        } else if (damage == QLatin1String("empty")) {
+            QVERIFY(writeFile(base, "select 1;\n"));
+        } else if (damage == QLatin1String("ibd")) {
+            QVERIFY(QFile::remove(QDir(shipped()).filePath(QStringLiteral("rvsmap.ibd"))));
+        }
+        bool closed = true;
+        const QStringList boxes =
+            install(password.isNull() ? TestDatabase::rootPassword() : password, &closed);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(box), qPrintable(boxes.first()));
+        QVERIFY(!closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        QVERIFY(QFileInfo::exists(base));
+        if (damage.isEmpty()) {
+            QSqlDatabase db = root();
+            QVERIFY(!column(db, QStringLiteral("show databases")).contains(QStringLiteral("zelkondb")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
+    }
+};
+
+QTEST_MAIN(TestDbInstallFresh)
+#include "tst_dbinstallfresh.moc"

@@ -1,0 +1,289 @@
+// dbinstall's install mode on a server that holds the suite's database: it is rebuilt with the
+// rows of its carried tables, and a run that stopped is taken up again. On a server of the
+// test's own.
+#include "InstallFixture.h"
+#include "account/UserAccount.h"
+
+using CarryFixture::readFile;
+using CarryFixture::writeFile;
+
+namespace {
+const QString SkippedBox =
+    QStringLiteral("Настройка соединения|Пользователи с недопустимым логином пропущены: ");
+
+QByteArray history(const QStringList &passwords)
+{
+    UserAccount user;
+    for (const QString &p : passwords)
+        user.Add_Password(p);
+    return user.Get_History_Bytes();
+}
+
+// Whether `login` connects with `password`, and then whether each of `statements` runs.
+QVector<bool> asUser(const QString &login, const QString &password, const QStringList &statements)
+{
+    QVector<bool> out;
+    {
+        QSqlDatabase db = DbConnection::open(QStringLiteral("asuser"), QStringLiteral("localhost"),
+                                             QStringLiteral("zelkondb"), login, password);
+        out << db.isOpen();
+        for (const QString &sql : statements) {
+            QSqlQuery q(db);
+            out << (db.isOpen() && q.exec(sql));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("asuser"));
+    return out;
+}
+} // namespace
+
+class TestDbInstallUpgrade : public QObject, private InstallCase
+{
+    Q_OBJECT
+
+    // The shipped files of `tables` replaced by tables of the same layout holding `inserts`.
+    bool shipTables(const QStringList &tables, const QStringList &inserts, QString *error)
+    {
+        QSqlQuery q(CarryFixture::root());
+        QString dataDir;
+        bool ok = q.exec(QStringLiteral("select @@datadir")) && q.next();
+        if (ok)
+            dataDir = q.value(0).toString();
+        ok = ok && q.exec(QStringLiteral("drop database if exists shipsrc"))
+             && q.exec(QStringLiteral("create database shipsrc"));
+        for (const QString &t : tables)
+            ok = ok && q.exec(QStringLiteral("create table shipsrc.%1 like zelkondb.%1").arg(t));
+        for (const QString &sql : inserts)
+            ok = ok && q.exec(sql);
+        ok = ok && q.exec(QStringLiteral("flush tables shipsrc.%1 for export")
+                              .arg(tables.join(QStringLiteral(", shipsrc."))));
+        for (const QString &t : tables) {
+            for (const QString &ext : {QStringLiteral(".cfg"), QStringLiteral(".ibd")}) {
+                const QString target = QDir(shipped()).filePath(t + ext);
+                ok = ok && (!QFile::exists(target) || QFile::remove(target))
+                     && QFile::copy(QDir(dataDir).filePath(QStringLiteral("shipsrc/") + t + ext),
+                                    target);
+            }
+        }
+        if (!ok)
+            *error = q.lastError().text();
+        q.exec(QStringLiteral("unlock tables"));
+        q.exec(QStringLiteral("drop database if exists shipsrc"));
+        return ok;
+    }
+
+private slots:
+
+    void initTestCase()
+    {
+        const QString error = prepare();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() { QVERIFY(newInstallation()); }
+
+    // An existing database is rebuilt with the rows of its carried tables, and the run
+    // directory goes once they are back.
+    void upgradeKeepsTheCarriedRows()
+    {
+        QString error;
+        QVERIFY2(CarryFixture::rebuild(QStringLiteral("utf8mb4"), &error)
+                     && CarryFixture::fill(TableCarry::tables(), 4, &error),
+                 qPrintable(error));
+        const auto before = CarryFixture::snapshots(TableCarry::tables());
+        {
+            QSqlDatabase c = CarryFixture::root();
+            c.close();
+        }
+        bool closed = false;
+        // The filled rows' logins break the login rule: they get no account, and are named.
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(SkippedBox), qPrintable(boxes.first()));
+        QVERIFY(closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        for (const QString &t : TableCarry::tables())
+            QVERIFY2(CarryFixture::snapshot(t) == before.value(t), qPrintable(t));
+        QVERIFY(!QFileInfo::exists(m_runDir));
+        {
+            QSqlDatabase c = CarryFixture::root();
+            c.close();
+        }
+    }
+
+    // After a base.sql that failed halfway, a rerun with a good one completes: the tables the
+    // failed run never created show code 1, the others come back.
+    void rerunAfterAFailedScript()
+    {
+        const QString base = QDir(shipped()).filePath(QStringLiteral("base.sql"));
+        const QByteArray good = readFile(base);
+        QByteArray sql = good;
+        sql.insert(sql.indexOf("CREATE TABLE IF NOT EXISTS rvs_st_coord"), "this is not sql;\n");
+        QVERIFY(writeFile(base, sql));
+        bool closed = true;
+        QCOMPARE(install(TestDatabase::rootPassword(), &closed).size(), 1);
+        QVERIFY(!closed);
+
+        QVERIFY(writeFile(base, good));
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        QVERIFY(closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        for (const QString &box : boxes)
+            QVERIFY2((box.startsWith(QStringLiteral("1|Ошибка данных ")) && box.endsWith(": 1"))
+                         || box.startsWith(SkippedBox)
+                         // The failed run never made the trap table the lock list is read from.
+                         || box.startsWith(QStringLiteral("Настройка соединения|Ошибка соединения "
+                                                          "с сервером. Table 'zelkondb.traplist'")),
+                     qPrintable(box));
+        QVERIFY(!boxes.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_runDir));
+    }
+
+    // The users' accounts are made anew from the carried rows: each enters with the newest
+    // password of its history and holds the grants of its rights and no more; one without a
+    // history is locked, one with a bad login skipped, both named. The traps of the new
+    // database get the carried lock states, a stored 2 staying locked.
+    void upgradeCarriesAccountsAndTrapLocks()
+    {
+        QString error;
+        QVERIFY2(CarryFixture::rebuild(QStringLiteral("utf8mb4"), &error), qPrintable(error));
+        struct User
+        {
+            QString login;
+            uint rights;
+            QStringList history;
+        };
+        const QVector<User> users{
+            {QStringLiteral("mapeditor1"), 1u << 1,
+             {QStringLiteral("Old#Pass11"), QStringLiteral("New#Pass22")}},
+            {QStringLiteral("logkeeper1"), 1u << 2, {QStringLiteral("Log#Pass33")}},
+            {QStringLiteral("admin0001"), 0xFFFF, {QStringLiteral("Adm#Pass44")}},
+            {QStringLiteral("nohistory1"), 0, {}},
+            {QStringLiteral("bad login!"), 0, {QStringLiteral("Bad#Pass55")}},
+        };
+        {
+            QSqlQuery q(CarryFixture::root());
+            q.prepare(QStringLiteral("insert into rvsusers (login_user, FIO, user_right, lastP) "
+                                     "values (?, 'Иванов И. И.', ?, ?)"));
+            for (const User &u : users) {
+                q.addBindValue(u.login);
+                q.addBindValue(u.rights);
+                q.addBindValue(history(u.history));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            // An account of the old server with a grant that the user's rights do not give.
+            for (const QString &sql :
+                 {QStringLiteral("drop user if exists mapeditor1, nohistory1"),
+                  QStringLiteral("create user mapeditor1 identified by 'Old#Pass11'"),
+                  QStringLiteral("grant select on zelkondb.log_work to mapeditor1"),
+                  QStringLiteral("insert into rvsprototipe values (1, 'ТипА'), (2, 'ТипБ')"),
+                  QStringLiteral("insert into traplist (id_rvspro, Description, Locked) values "
+                                 "(1, 'Авария \"питания\"', 2), (1, 'Связь', 1), (2, 'Дверь', 0), "
+                                 "(2, 'Нет в новой', 1)")})
+                QVERIFY2(q.exec(sql), qPrintable(sql + q.lastError().text()));
+        }
+        QVERIFY2(shipTables({QStringLiteral("rvsprototipe"), QStringLiteral("traplist")},
+                            {QStringLiteral("insert into shipsrc.rvsprototipe values (7, 'ТипБ'), "
+                                            "(9, 'ТипА')"),
+                             QStringLiteral("insert into shipsrc.traplist values (5, 9, 'Связь', 0), "
+                                            "(6, 9, 'Авария \"питания\"', 0), (7, 7, 'Дверь', 1)")},
+                            &error),
+                 qPrintable(error));
+        const auto before = CarryFixture::snapshot(QStringLiteral("rvsusers"));
+
+        bool closed = false;
+        const QString boxes = install(TestDatabase::rootPassword(), &closed).join(QLatin1Char('\n'));
+        QVERIFY2(boxes
+                     == QStringLiteral("Настройка соединения|Учётные записи без пароля созданы "
+                                       "заблокированными: nohistory1\n")
+                            + SkippedBox + QStringLiteral("bad login!"),
+                 qPrintable(boxes));
+        QVERIFY(closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        QVERIFY(CarryFixture::snapshot(QStringLiteral("rvsusers")) == before);
+        QCOMPARE(column(CarryFixture::root(),
+                        QStringLiteral("select concat(Description, '=', Locked) from traplist "
+                                       "order by idtraplist")),
+                 QStringList({QStringLiteral("Связь=1"), QStringLiteral("Авария \"питания\"=1"),
+                              QStringLiteral("Дверь=0")}));
+
+        const QString readLog = QStringLiteral("select count(*) from log_work");
+        const QString editMap = QStringLiteral("delete from rvsmap where 0");
+        const QString readHistories = QStringLiteral("select lastP from rvsusers");
+        struct Expect
+        {
+            QString login, password;
+            QVector<bool> result; // connects, readLog, editMap, readHistories
+        };
+        const QVector<Expect> cases{
+            {QStringLiteral("mapeditor1"), QStringLiteral("New#Pass22"), {true, false, true, false}},
+            {QStringLiteral("mapeditor1"), QStringLiteral("Old#Pass11"), {false, false, false, false}},
+            {QStringLiteral("logkeeper1"), QStringLiteral("Log#Pass33"), {true, true, false, false}},
+            {QStringLiteral("admin0001"), QStringLiteral("Adm#Pass44"), {true, true, true, true}},
+            {QStringLiteral("nohistory1"), QString(), {false, false, false, false}},
+        };
+        for (const Expect &e : cases)
+            QVERIFY2(asUser(e.login, e.password, {readLog, editMap, readHistories}) == e.result,
+                     qPrintable(e.login + QLatin1Char('/') + e.password));
+        QVERIFY(!QFileInfo::exists(m_runDir));
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+    }
+
+    // A carried table that cannot be read stops the run before anything is dropped: the old
+    // database keeps its rows and its users keep their accounts.
+    void unreadableTableStopsBeforeAnyDrop()
+    {
+        QString error;
+        QVERIFY2(CarryFixture::rebuild(QStringLiteral("utf8mb4"), &error)
+                     && CarryFixture::fill(TableCarry::tables(), 2, &error),
+                 qPrintable(error));
+        {
+            QSqlQuery q(CarryFixture::root());
+            for (const QString &sql :
+                 {QStringLiteral("drop user if exists keeper001"),
+                  QStringLiteral("create user keeper001 identified by 'Kee#Pass11'"),
+                  QStringLiteral("grant select on zelkondb.rvsmap to keeper001"),
+                  QStringLiteral("insert into rvsusers (login_user, lastP) values ('keeper001', '')"),
+                  QStringLiteral("alter table station discard tablespace")})
+                QVERIFY2(q.exec(sql), qPrintable(sql + q.lastError().text()));
+        }
+        QStringList others = TableCarry::tables();
+        others.removeAll(QStringLiteral("station"));
+        const auto before = CarryFixture::snapshots(others);
+        bool closed = true;
+        QCOMPARE(install(TestDatabase::rootPassword(), &closed),
+                 QStringList{QStringLiteral("1|Ошибка данных 5. Код ошибки: 1")});
+        QVERIFY(!closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        for (const QString &t : others)
+            QVERIFY2(CarryFixture::snapshot(t) == before.value(t), qPrintable(t));
+        QCOMPARE(asUser(QStringLiteral("keeper001"), QStringLiteral("Kee#Pass11"), {}),
+                 QVector<bool>{true});
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+    }
+
+    // A wrong root password: the connection box, the old database as it was, Version "0".
+    void wrongPasswordChangesNothing()
+    {
+        QString error;
+        QVERIFY2(CarryFixture::rebuild(QStringLiteral("utf8mb4"), &error)
+                     && CarryFixture::fill({QStringLiteral("station")}, 2, &error),
+                 qPrintable(error));
+        const auto before = CarryFixture::snapshot(QStringLiteral("station"));
+        bool closed = true;
+        QCOMPARE(install(QStringLiteral("wrong"), &closed),
+                 QStringList{QStringLiteral(" |Ошибка установки соединения с БД")});
+        QVERIFY(!closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        QVERIFY(CarryFixture::snapshot(QStringLiteral("station")) == before);
+        QVERIFY(!QFileInfo::exists(m_runDir));
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+    }
+};
+
+QTEST_MAIN(TestDbInstallUpgrade)
+#include "tst_dbinstallupgrade.moc"
