@@ -1,0 +1,207 @@
+#pragma once
+
+// The local database set-up of freshen on a server of the test's own (it drops and rebuilds
+// zelkondb and re-creates `logger`), reached as "localhost" through its socket. The window's own
+// run never starts: each case calls the set-up itself with freshen's directory and an
+// installation folder of its own.
+#include "FreshRegistry.h"
+#include "MainWindowTestAccess.h"
+#include "ModalAnswerer.h"
+#include "PrivateServer.h"
+#include "TestDatabase.h"
+#include "db/DbAccounts.h"
+#include "db/DbClient.h"
+#include "db/DbConnection.h"
+#include "platform/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace LocalSetup {
+inline const QString MySqlGroup = QStringLiteral("MySQL AB/MySQL Server 5.6");
+inline const QString Suite = QStringLiteral("Zelkon");
+inline const QString RootTitle = QStringLiteral("Введите root пароль для установки заводских настроек");
+inline const QString Cyrillic = QStringLiteral("Карта участка «Север»");
+inline const QByteArray Blob("\x00\xff\xfe\x01 blob \xd0", 12);
+} // namespace LocalSetup
+
+using namespace LocalSetup;
+
+class LocalSetupFixture : public QObject
+{
+    Q_OBJECT
+protected:
+    PrivateServer m_server;
+    FreshRegistry m_registries;
+    std::unique_ptr<QTemporaryDir> m_dir; // freshen's directory and the installation folder
+
+    QString appPath() const { return m_dir->filePath(QStringLiteral("app")); }
+    QString location() const { return m_dir->filePath(QStringLiteral("install")); }
+
+    QSqlDatabase root()
+    {
+        return DbConnection::open(QStringLiteral("t_root"), QStringLiteral("localhost"), QString(),
+                                  QStringLiteral("root"), TestDatabase::rootPassword());
+    }
+
+    bool exec(const QString &sql)
+    {
+        QSqlQuery q(root());
+        if (!q.exec(sql)) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            return false;
+        }
+        return true;
+    }
+
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q(root());
+        q.exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    static bool loggerWorks()
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = DbConnection::open(QStringLiteral("t_logger"),
+                                                 QStringLiteral("localhost"),
+                                                 QStringLiteral("zelkondb"),
+                                                 QStringLiteral("logger"),
+                                                 DbConnection::loggerPassword());
+            ok = db.isOpen();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("t_logger"));
+        return ok;
+    }
+
+    // zelkondb from base.sql with a map (Cyrillic name, bytes that are not UTF-8), a user and a
+    // table that base.sql does not make (gone after a rebuild).
+    bool makeDatabase()
+    {
+        const DbClient::Result r = DbClient::run(
+            TestDatabase::clientPrefix(), QStringLiteral("mysql"), QStringLiteral("localhost"),
+            QStringLiteral("root"), TestDatabase::rootPassword(), {},
+            QStringLiteral(ZELKON_SOURCE_DIR "/db/base.sql"));
+        if (!r.ok) {
+            qWarning("base.sql: %s", qPrintable(r.errorLine));
+            return false;
+        }
+        QSqlQuery q(root());
+        q.prepare(QStringLiteral("insert into zelkondb.rvsmap (idrvsmap, namemap, image) values (7, ?, ?)"));
+        q.addBindValue(Cyrillic);
+        q.addBindValue(Blob);
+        return q.exec() &&
+               exec(QStringLiteral("insert into zelkondb.rvsusers (login_user, FIO) values "
+                                   "('ivan', 'Иванов И. И.')")) &&
+               exec(QStringLiteral("create table zelkondb.marker (x int)"));
+    }
+
+    bool carriedRowsThere()
+    {
+        QSqlQuery q(root());
+        if (!q.exec(QStringLiteral("select namemap, image from zelkondb.rvsmap where idrvsmap=7")) ||
+            !q.next())
+            return false;
+        return q.value(0).toString() == Cyrillic && q.value(1).toByteArray() == Blob &&
+               column(QStringLiteral("select FIO from zelkondb.rvsusers where login_user='ivan'")) ==
+                   QStringList{QStringLiteral("Иванов И. И.")};
+    }
+
+    QStringList setupRows()
+    {
+        return column(QStringLiteral("select num_event from zelkondb.log_work "
+                                     "where num_event in (6, 7) order by idlog_work"));
+    }
+
+    // The operator answers the root dialog with each of `typed` in turn (then presses Escape).
+    struct Outcome
+    {
+        QStringList dialogs; // titles of the windows seen
+        bool closing = false;
+        QString login, password;
+    };
+    Outcome setUp(const QStringList &typed, const QString &login = QString(),
+                  const QString &password = QString())
+    {
+        ModalAnswerer answerer;
+        for (const QString &text : typed)
+            answerer.answerWith([text](QWidget *dialog) {
+                dialog->findChild<QLineEdit *>()->setText(text);
+                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("Зарегистрироваться"))
+                        b->click();
+            });
+        Outcome out;
+        MainWindow w;
+        MainWindowTestAccess access(w);
+        access.prepareLocal(appPath(), location());
+        w.Set_Login(login);
+        w.Set_Password(password);
+        w.Setup_Local_Database();
+        for (const ModalAnswerer::Seen &s : answerer.seen())
+            out.dialogs << (s.text.isEmpty() ? s.title : s.title + QLatin1Char('|') + s.text);
+        out.closing = access.closing();
+        out.login = access.login();
+        out.password = access.password();
+        return out;
+    }
+
+    QString version() { return Registry::value(Suite, QStringLiteral("Version")); }
+
+    // The registered MySQL directory holds a client script: `body`, with the real client in
+    // $real.
+    bool wrapClient(const QByteArray &body)
+    {
+        const QString bin = m_dir->filePath(QStringLiteral("mysql/bin"));
+        QFile wrapper(QDir(bin).filePath(QStringLiteral("mysql")));
+        if (!QDir().mkpath(bin) || !wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        wrapper.write("#!/bin/sh\nreal='" +
+                      QFile::encodeName(DbClient::program(TestDatabase::clientPrefix(),
+                                                          QStringLiteral("mysql"))) +
+                      "'\n" + body);
+        wrapper.close();
+        return ::chmod(QFile::encodeName(wrapper.fileName()).constData(), 0755) == 0 &&
+               Registry::setValue(MySqlGroup, QStringLiteral("Location"),
+                                  m_dir->filePath(QStringLiteral("mysql/")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!TestDatabase::clientPrefix().isEmpty(), "the MariaDB client is not installed");
+        QString error;
+        QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
+    }
+
+    // No database, `logger` gone, freshen's directory with base.sql, a fresh registry.
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(appPath()) && QDir().mkpath(location()));
+        QVERIFY(QFile::copy(QStringLiteral(ZELKON_SOURCE_DIR "/db/base.sql"),
+                            QDir(appPath()).filePath(QStringLiteral("base.sql"))));
+        qputenv("ZELKON_REGISTRY", QFile::encodeName(m_registries.next()));
+        QVERIFY(Registry::setValue(MySqlGroup, QStringLiteral("Location"),
+                                   TestDatabase::clientPrefix()));
+        QVERIFY(exec(QStringLiteral("drop database if exists zelkondb")));
+        QVERIFY(exec(QStringLiteral("drop user if exists logger")));
+    }
+
+    void cleanup() { QSqlDatabase::removeDatabase(QStringLiteral("t_root")); }
+
+};
