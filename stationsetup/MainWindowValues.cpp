@@ -1,0 +1,295 @@
+#include "MainWindow.h"
+
+#include "FormKeys.h"
+#include "QDigitLineWithConst.h"
+#include "QDigitScroll.h"
+
+#include "params/ContainerLayout.h"
+#include "params/ParamRows.h"
+#include "params/VarbindValue.h"
+#include "platform/LegacyText.h"
+#include "widgets/QDigitLine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTextCodec>
+
+using ContainerLayout::Kind;
+using ParamRows::Row;
+
+namespace {
+
+const QString NoMark = QStringLiteral(" ");
+const QString Mark = QStringLiteral("*");
+constexpr int CheckBoxValues = 24;
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The value keys whose boxes of the bit group under `key` are checked, ORed.
+quint64 checkedBits(const QMap<quint64, QWidget *> &widgets, const Row &row, quint64 key)
+{
+    const QList<qint64> keys = row.valueKeys();
+    quint64 bits = 0;
+    for (int j = 0; j < keys.size(); ++j) {
+        auto *box = qobject_cast<QCheckBox *>(widgets.value(ParamRows::bitKey(key, j)));
+        if (box && box->isChecked())
+            bits |= quint64(keys.at(j));
+    }
+    return bits;
+}
+
+quint64 allBits(const Row &row)
+{
+    quint64 bits = 0;
+    for (qint64 k : row.valueKeys())
+        bits |= quint64(k);
+    return bits;
+}
+
+// The number a choice-number row's editor shows.
+QVariant shownNumber(QWidget *w, const Row &row)
+{
+    if (auto *check = qobject_cast<QCheckBox *>(w)) {
+        const QStringList values = row.attributeFields(CheckBoxValues);
+        return QVariant::fromValue<qulonglong>(
+            quint64(ParamRows::number(values.value(check->isChecked() ? 0 : 1))));
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        const QList<qint64> keys = row.valueKeys();
+        const QStringList texts = row.valueTexts();
+        const int i = texts.indexOf(combo->currentText());
+        return QVariant::fromValue<qulonglong>(i < 0 ? 0 : quint64(keys.at(i)));
+    }
+    if (auto *withConst = qobject_cast<QDigitLineWithConst *>(w))
+        return QVariant::fromValue<qulonglong>(quint64(withConst->Get_Value()));
+    if (auto *digits = qobject_cast<QDigitLine *>(w))
+        return QVariant::fromValue<qulonglong>(quint64(digits->Get_Value()));
+    if (auto *scroll = qobject_cast<QDigitScroll *>(w))
+        return QVariant::fromValue<qulonglong>(quint64(qint64(scroll->Get_Value())));
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return QVariant::fromValue<qulonglong>(edit->text().toULongLong());
+    return QVariant();
+}
+
+QString macText(const QByteArray &octets)
+{
+    QStringList parts;
+    for (int i = 0; i < 6; ++i)
+        parts << QString::number(i < octets.size() ? quint8(octets.at(i)) : 0, 16);
+    return parts.join(QLatin1Char(':')).toUpper();
+}
+
+} // namespace
+
+QTextCodec *MainWindow::stationCodec() const
+{
+    return ContainerLayout::codecFor(ConfPrototype ? ConfPrototype->Get_Codec().toLatin1()
+                                                   : QByteArray());
+}
+
+void MainWindow::Decode_Container_Value(QByteArray &bytes, OIDPrototipe &param, qint64 key,
+                                        int table)
+{
+    const quint32 t = quint32(table);
+    const int type = t == 0 ? param.Get_Type() : Row::element(param, t).type();
+    if (!ParamRows::isContainer(type)) {
+        const QVariant value = ContainerLayout::readField(ContainerLayout::kindOf(type), bytes);
+        if (value.isValid())
+            ConfValues.insert(quint64(key), value);
+        return;
+    }
+    for (const ContainerLayout::Value &v : ContainerLayout::decode(bytes, param, quint64(key), t))
+        ConfValues.insert(v.key, v.value);
+}
+
+void MainWindow::Encode_Container_Value(QByteArray *bytes, OIDPrototipe &param, qint64 key,
+                                        int table, int *bitPosition)
+{
+    const quint8 flag = param.Get_Flag();
+    const auto valueOf = [this, flag](const Row &row, quint64 elementKey) -> QVariant {
+        QWidget *w = ConfWidgets.value(elementKey);
+        switch (ContainerLayout::kindOf(row.type())) {
+        case Kind::Number:
+            return shownNumber(w, row);
+        case Kind::BitSet:
+            if (!qobject_cast<QCheckBox *>(w))
+                return QVariant();
+            return QVariant::fromValue<qulonglong>(VarbindValue::bitSetWritten(
+                checkedBits(ConfWidgets, row, elementKey), flag, allBits(row)));
+        case Kind::Real:
+            if (auto *spin = qobject_cast<QDoubleSpinBox *>(w))
+                return spin->value();
+            return QVariant();
+        case Kind::Text:
+        case Kind::Address:
+        case Kind::Mac:
+        case Kind::Oid:
+            if (auto *edit = qobject_cast<QLineEdit *>(w))
+                return edit->text();
+            return QVariant();
+        case Kind::Container:
+        case Kind::Other:
+            break;
+        }
+        return QVariant();
+    };
+    // The fields are packed from the container's first bit; the whole container is appended.
+    int bits = 0;
+    bytes->append(ContainerLayout::encode(param, quint64(key), valueOf, stationCodec(),
+                                          quint32(table), &bits));
+    if (bitPosition)
+        *bitPosition = bits % 8;
+}
+
+void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, bool clearMarks)
+{
+    // The change reactions may add to the map passed (the form's own): the entries are those it
+    // held when the application began.
+    const QMap<quint64, QVariant> entries = values;
+    QTextCodec *codec = stationCodec();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const quint64 key = it.key();
+        const QVariant &value = it.value();
+        const int rowIndex = ConfKeys.indexOf(key);
+
+        if (rowIndex >= 0) {
+            if (QListWidgetItem *item = ConfGroupItems.value(ConfParams.at(rowIndex).Get_OID())) {
+                if (pConfList)
+                    disconnect(pConfList, &QListWidget::itemChanged, this,
+                               &MainWindow::pConfList_Change_Check);
+                item->setCheckState(value.toULongLong() != 0 ? Qt::Checked : Qt::Unchecked);
+                if (pConfList)
+                    connect(pConfList, &QListWidget::itemChanged, this,
+                            &MainWindow::pConfList_Change_Check, Qt::UniqueConnection);
+            }
+        }
+
+        QWidget *w = ConfWidgets.value(key);
+        if (!w)
+            continue;
+        const quint64 rowKey = FormKeys::rowOf(key);
+        const int index = ConfKeys.indexOf(rowKey);
+        if (index < 0)
+            continue;
+        OIDPrototipe &param = ConfParams[index];
+        const quint32 element = FormKeys::elementOf(key);
+        // The row whose texts the widget shows: the parameter's, or its container element's.
+        const Row row = element == 0 ? Row::parameter(param) : Row::element(param, element);
+        const bool bitBox = ((key >> 16) & 0xFF) != 0;
+
+        bool applied = true;
+        QString invalidText; // the warning's text when the value cannot be shown
+        if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            if (bitBox && element == 0) {
+                // A bit of a bit field: the read stored whether its box shows checked.
+                check->setChecked(value.toBool());
+            } else if (element != 0 && ParamRows::isBitGroup(row.type())) {
+                // A bit-group element: its value holds every bit.
+                const quint64 bits = value.toULongLong();
+                const QList<qint64> keys = row.valueKeys();
+                for (int j = 0; j < keys.size(); ++j) {
+                    auto *box = qobject_cast<QCheckBox *>(ConfWidgets.value(ParamRows::bitKey(key, j)));
+                    const bool set = (bits & quint64(keys.at(j))) != 0;
+                    if (box)
+                        box->setChecked(param.Get_Flag() != 0 ? set : !set);
+                }
+            } else if (bitBox) {
+                applied = false;
+            } else {
+                const QString valuesText = row.attribute(CheckBoxValues);
+                if (valuesText.isEmpty()) {
+                    check->setChecked(value.toBool());
+                } else {
+                    const QStringList fields = ParamRows::fields(valuesText);
+                    const qint64 checked = ParamRows::number(fields.value(0));
+                    const int v = value.toInt();
+                    if (v == checked) {
+                        check->setChecked(true);
+                    } else if (fields.size() > 1 && v == ParamRows::number(fields.at(1))) {
+                        check->setChecked(false);
+                    } else {
+                        applied = false;
+                        invalidText =
+                            QStringLiteral("Параметр ") +
+                            quoted(param.Get_Sub_Text(checked, row.table())) +
+                            QStringLiteral(" имеет не корректное значение.\n Значение параметра "
+                                           "изменено на корректное \n и помечено ") +
+                            quoted(Mark);
+                    }
+                }
+            }
+        } else if (auto *withConst = qobject_cast<QDigitLineWithConst *>(w)) {
+            withConst->Set_Value(value.toLongLong());
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            const QString text = param.Get_Sub_Text(qint64(value.toULongLong()), row.table());
+            if (!text.isEmpty()) {
+                combo->setCurrentText(text);
+            } else {
+                applied = false;
+                const QLabel *name = ConfNameLabels.value(element == 0 ? rowKey : key);
+                invalidText = QStringLiteral("Параметр ") + quoted(name ? name->text() : QString()) +
+                              QStringLiteral(" имеет не корректное значение.\n Значение параметра "
+                                             "изменено на корректное и помечено ") +
+                              quoted(Mark);
+            }
+        } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(w)) {
+            spin->setValue(value.toDouble());
+        } else if (auto *digits = qobject_cast<QDigitLine *>(w)) {
+            digits->Set_Value(value.toLongLong());
+        } else if (auto *scroll = qobject_cast<QDigitScroll *>(w)) {
+            scroll->Set_Value(int(qint32(quint32(value.toULongLong()))));
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (edit->inputMask().startsWith(ParamRows::AddressMask)) {
+                const quint32 n = value.toByteArray().toUInt();
+                edit->setText(QStringLiteral("%1.%2.%3.%4")
+                                  .arg(n >> 24)
+                                  .arg((n >> 16) & 0xFF)
+                                  .arg((n >> 8) & 0xFF)
+                                  .arg(n & 0xFF));
+            } else if (edit->inputMask().startsWith(ParamRows::MacMask)) {
+                edit->setText(macText(value.toByteArray()));
+            } else {
+                // The octets the station holds, in the type's codec (a value read as text holds
+                // them as Windows-1251 characters).
+                const QByteArray octets = value.userType() == QMetaType::QByteArray
+                                              ? value.toByteArray()
+                                              : LegacyText::encode(value.toString());
+                edit->setText(codec->toUnicode(octets));
+                edit->setCursorPosition(0);
+            }
+        } else {
+            applied = false;
+        }
+
+        if (applied) {
+            if (clearMarks) {
+                if (QLabel *mark = ConfMarkLabels.value(rowKey))
+                    mark->setText(NoMark);
+            }
+            continue;
+        }
+        if (invalidText.isEmpty())
+            continue;
+        // A value the widget cannot show is replaced at the station by what it shows, for the
+        // scalar parameters (OIDs ending in ".0") only.
+        if (ParamRows::number(param.Get_OID().split(QLatin1Char('.')).last()) != 0)
+            continue;
+        QMessageBox::warning(this, QStringLiteral("Некорректные данные"), invalidText,
+                             QMessageBox::Ok, QMessageBox::NoButton);
+        if (QLabel *mark = ConfMarkLabels.value(rowKey))
+            mark->setText(Mark);
+    }
+}
+
+void MainWindow::Event_Conf_Update()
+{
+    Apply_Values_To_Form(ConfValues, true);
+}

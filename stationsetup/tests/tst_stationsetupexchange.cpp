@@ -1,0 +1,539 @@
+#include "FormKeys.h"
+#include "MainWindow.h"
+#include "FormFixture.h"
+#include "MainWindowTestAccess.h"
+#include "QDigitLineWithConst.h"
+#include "QDigitScroll.h"
+
+#include "params/ParamRows.h"
+#include "widgets/QDigitLine.h"
+
+#include "FreshRegistry.h"
+#include "ModalAnswerer.h"
+#include "TestAddresses.h"
+#include "station/driver/StationSimProcess.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using stationsim::StationSimProcess;
+
+namespace {
+using FormFixture::Texts;
+
+QString oid(int n)
+{
+    return QStringLiteral("1.3.6.1.4.1.99.%1.0").arg(n);
+}
+
+// Parameter n of group 1, named "Параметр n".
+OIDPrototipe parameter(int n, int type, qint64 key, Texts texts)
+{
+    texts.insert(key + 1, QStringLiteral("Параметр %1").arg(n));
+    OIDPrototipe p = FormFixture::parameter(type, key, texts, oid(n));
+    p.Set_Group(1);
+    return p;
+}
+
+using FormFixture::berOid;
+using FormFixture::tlv;
+
+QByteArray requestId(int id)
+{
+    QByteArray content;
+    do {
+        content.prepend(char(id & 0xFF));
+        id >>= 8;
+    } while (id != 0);
+    if (quint8(content.at(0)) & 0x80)
+        content.prepend('\0');
+    return tlv(0x02, content);
+}
+// A message of this PDU type and community with these bindings (OID, value element).
+QByteArray message(char pduType, const QByteArray &community,
+                   const QVector<QPair<QString, QByteArray>> &bindings, int id)
+{
+    QByteArray list;
+    for (const auto &b : bindings)
+        list += tlv(0x30, berOid(b.first) + b.second);
+    const QByteArray pdu = requestId(id) + QByteArray::fromHex("020100020100") + tlv(0x30, list);
+    return tlv(0x30, QByteArray::fromHex("020101") + tlv(0x04, community) + tlv(pduType, pdu));
+}
+// A SetRequest "kestrel" with these bindings.
+QByteArray setRequest(const QVector<QPair<QString, QByteArray>> &bindings, int id)
+{
+    return message(char(0xA3), "kestrel", bindings, id);
+}
+
+// Types what `input` says into the widget: a check box "1" or "0", a bit group one digit per
+// box, a combo the text to choose, number editors the number, line edits the text.
+void enter(MainWindowTestAccess a, quint64 key, const QString &input)
+{
+    QWidget *w = a.widgets().value(key);
+    if (auto *check = qobject_cast<QCheckBox *>(w)) {
+        if (a.widgets().contains(ParamRows::bitKey(key, 1)) || input.size() > 1) {
+            for (int j = 0; j < input.size(); ++j)
+                qobject_cast<QCheckBox *>(a.widgets().value(ParamRows::bitKey(key, j)))
+                    ->setChecked(input.at(j) == QLatin1Char('1'));
+        } else {
+            check->setChecked(input == QLatin1String("1"));
+        }
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        combo->setCurrentText(input);
+    } else if (auto *withConst = qobject_cast<QDigitLineWithConst *>(w)) {
+        withConst->Set_Value(input.toLongLong());
+    } else if (auto *scroll = qobject_cast<QDigitScroll *>(w)) {
+        scroll->Set_Value(input.toInt());
+    } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(w)) {
+        spin->setValue(input.toDouble());
+    } else if (auto *digits = qobject_cast<QDigitLine *>(w)) {
+        digits->Set_Value(input.toLongLong());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        edit->setText(input);
+    }
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Texts)
+
+// The exchange engine: the SetRequest built from the form, the attempts and questions of a write
+// that gets no answer, and the read's time-out question, against a simulated station.
+class TestStationSetupExchange : public QObject
+{
+    Q_OBJECT
+
+    FreshRegistry m_registry;
+    std::unique_ptr<MainWindow> w;
+    std::unique_ptr<QWidget> page;
+    QVBoxLayout *column = nullptr;
+
+    MainWindowTestAccess a() { return MainWindowTestAccess(*w); }
+
+    // A window whose own start-up was declined, with the station socket and timer of a
+    // start-up, talking to `station`.
+    void window(const QString &station, int timeoutMs = 5000, int attempts = 3)
+    {
+        w = std::make_unique<MainWindow>();
+        QVERIFY(ModalAnswerer::escapeUntil([this] { return a().startupRan(); }));
+        a().prepareExchange();
+        a().setStation(station, timeoutMs, attempts);
+        page = std::make_unique<QWidget>();
+        column = new QVBoxLayout(page.get());
+    }
+    quint64 build(const OIDPrototipe &p)
+    {
+        const quint64 key = FormKeys::rowKey(a().params().size(), 0);
+        a().params().append(p);
+        a().keys().append(key);
+        w->Create_Param_Widget(a().params().last(), column, qint64(key), 0, page.get());
+        return key;
+    }
+    void markAll()
+    {
+        for (QLabel *label : a().marks())
+            label->setText(QStringLiteral("*"));
+    }
+    QString station(int fourth) { return TestAddresses::address(0, fourth); }
+    bool startSim(StationSimProcess &sim, const QString &address, const QString &extra = QString())
+    {
+        return sim.start(QStringLiteral("{\"stations\": [{\"address\": \"%1\", \"capture\": true%2}]}")
+                             .arg(address, extra)
+                             .toUtf8());
+    }
+    // The datagrams the station received.
+    QVector<QByteArray> received(StationSimProcess &sim, const QString &address)
+    {
+        QVector<StationSimProcess::Datagram> got;
+        sim.capture(address, got);
+        QVector<QByteArray> out;
+        for (const auto &d : got) {
+            if (!d.sent)
+                out << d.octets;
+        }
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        QFile f(m_registry.next());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // No server: the start-up asks for one and is declined at once.
+        f.write("[Zelkon]\nLocation=/opt/zelkon\niphost=0.0.0.0\n");
+    }
+    void cleanup()
+    {
+        page.reset();
+        w.reset();
+    }
+
+    // One marked parameter per row: its SetRequest binding equals the one written by hand.
+    void writes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<Texts>("texts");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<bool>("groupOff"); // its group-list item unchecked
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArray>("value"); // hex of the binding's value
+
+        const Texts none;
+        const Texts choice{{0, "Выкл"}, {1, "Вкл"}, {5, "Пять"}};
+        const Texts bits{{1, "A"}, {2, "B"}, {4, "C"}, {257, "mask"}};
+        QTest::newRow("1 combo") << 1 << 255ll << choice << 0 << false << "Пять" << QByteArray("020105");
+        QTest::newRow("1 number line") << 1 << 255ll << none << 0 << false << "-5" << QByteArray("0201fb");
+        QTest::newRow("6 number line") << 6 << 0xFFFFll << none << 0 << false << "300"
+                                       << QByteArray("4702012c");
+        QTest::newRow("7 +24 checked") << 7 << 255ll << Texts{{1, "Да"}, {279, "5:7"}} << 0 << false
+                                       << "1" << QByteArray("410105");
+        QTest::newRow("7 +24 unchecked") << 7 << 255ll << Texts{{1, "Да"}, {279, "5:7"}} << 0
+                                         << false << "0" << QByteArray("410107");
+        QTest::newRow("1 +24 translated")
+            << 1 << 255ll << Texts{{1, "Да"}, {279, "5:7"}, {266, "1:t:4=40:5=50"}} << 0 << false
+            << "1" << QByteArray("020132");
+        QTest::newRow("8 forced") << 8 << 255ll << Texts{{275, "9"}} << 0 << false << "3"
+                                  << QByteArray("420109");
+        QTest::newRow("1 group item off") << 1 << 255ll << choice << 0 << true << "Пять"
+                                          << QByteArray("020100");
+        QTest::newRow("9 TimeTicks") << 9 << 0xFFFFFFll << none << 0 << false << "70000"
+                                     << QByteArray("4303011170");
+        QTest::newRow("64 scroll") << 64 << 255ll << Texts{{258, "-100"}, {259, "100"}} << 0 << false
+                                   << "-3" << QByteArray("0201fd");
+        QTest::newRow("66 with constants") << 66 << 255ll << Texts{{3, "Три"}} << 0 << false << "3"
+                                           << QByteArray("020103");
+        QTest::newRow("13 mask, flag 1") << 13 << 255ll << bits << 1 << false << "101"
+                                         << QByteArray("020105");
+        QTest::newRow("13 mask, flag 0") << 13 << 255ll << bits << 0 << false << "101"
+                                         << QByteArray("020102");
+        QTest::newRow("13 without mask") << 13 << 255ll << Texts{{1, "A"}, {2, "B"}} << 1 << false
+                                         << "11" << QByteArray("020100");
+        QTest::newRow("17 mask") << 17 << 255ll << bits << 1 << false << "011" << QByteArray("470106");
+        QTest::newRow("14 digits") << 14 << 255ll << bits << 1 << false << "101"
+                                   << QByteArray("430135");
+        QTest::newRow("2 real") << 2 << 255ll << none << 0 << false << "1"
+                                << QByteArray("090a81ffcc10000000000000");
+        QTest::newRow("3 padded to +4") << 3 << 255ll << Texts{{259, "8"}} << 0 << false << "ab"
+                                        << QByteArray("04086162000000000000");
+        QTest::newRow("3 forced, trimmed") << 3 << 255ll << Texts{{275, " xy "}} << 0 << false
+                                           << "ab" << QByteArray("04027879");
+        QTest::newRow("5 address") << 5 << 255ll << none << 0 << false << "192.168.0.1"
+                                   << QByteArray("4004c0a80001");
+        QTest::newRow("10 OID") << 10 << 255ll << none << 0 << false << "1.3.6.1"
+                                << QByteArray("06032b0601");
+        QTest::newRow("12 MAC") << 12 << 255ll << none << 0 << false << "0A:1B:2C:3D:4E:5F"
+                                << QByteArray("04060a1b2c3d4e5f");
+    }
+    void writes()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, key);
+        QFETCH(Texts, texts);
+        QFETCH(int, flag);
+        QFETCH(bool, groupOff);
+        QFETCH(QString, input);
+        QFETCH(QByteArray, value);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(1)), qPrintable(sim.errorText()));
+        window(station(1));
+        OIDPrototipe p = parameter(1, type, key, texts);
+        p.Set_Flag(quint8(flag));
+        auto *list = new QListWidget(page.get());
+        if (groupOff) {
+            auto *item = new QListWidgetItem(QStringLiteral("Группа"), list);
+            item->setData(Qt::CheckStateRole, Qt::Unchecked);
+            a().groupItems().insert(oid(1), item);
+        }
+        const quint64 row = build(p);
+        enter(a(), row, input);
+        markAll();
+        const int id = a().requestId() + 1;
+        w->Event_Conf_Apply();
+        QVector<QByteArray> got;
+        QTRY_VERIFY((got = received(sim, station(1)), !got.isEmpty()));
+        QCOMPARE(got.first().toHex(), setRequest({{oid(1), QByteArray::fromHex(value)}}, id).toHex());
+    }
+
+    // A container goes out with every octet, zeros included (type 4 as text, 11 as Opaque).
+    void writeContainers_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("4") << 4 << QByteArray("0403010002");
+        QTest::newRow("11") << 11 << QByteArray("4403010002");
+        QTest::newRow("33") << 33 << QByteArray("0203010002");
+    }
+    void writeContainers()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(2)), qPrintable(sim.errorText()));
+        window(station(2));
+        OIDPrototipe p = parameter(1, type, 0x1000, {});
+        for (quint32 k = 1; k <= 3; ++k) {
+            p.Add_Text(k, QStringLiteral("255"));
+            p.Add_Sub_Text(255 + 5, QStringLiteral("6"), k);
+        }
+        const quint64 row = build(p);
+        // The elements 1, 0 and 2: a zero inside the container.
+        const quint64 elements[] = {0, 1, 0, 2};
+        QMap<quint64, QVariant> values;
+        for (quint32 k = 1; k <= 3; ++k)
+            values.insert(ParamRows::elementKey(row, k), QVariant::fromValue<qulonglong>(elements[k]));
+        w->Apply_Values_To_Form(values, false);
+        markAll();
+        const int id = a().requestId() + 1;
+        w->Event_Conf_Apply();
+        QVector<QByteArray> got;
+        QTRY_VERIFY((got = received(sim, station(2)), !got.isEmpty()));
+        QCOMPARE(got.first().toHex(), setRequest({{oid(1), QByteArray::fromHex(value)}}, id).toHex());
+    }
+
+    // Two marked parameters with one OID make one binding, with the first one's value; a marked
+    // parameter whose widget is disabled loses its mark and is not sent.
+    void duplicatesAndDisabled()
+    {
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(3)), qPrintable(sim.errorText()));
+        window(station(3));
+        const quint64 first = build(parameter(1, 1, 255, {}));
+        OIDPrototipe twin = parameter(1, 1, 255, {});
+        const quint64 second = build(twin);
+        const quint64 disabled = build(parameter(2, 1, 255, {}));
+        enter(a(), first, "3");
+        enter(a(), second, "4");
+        a().widgets().value(disabled)->setEnabled(false);
+        markAll();
+        const int id = a().requestId() + 1;
+        w->Event_Conf_Apply();
+        QVector<QByteArray> got;
+        QTRY_VERIFY((got = received(sim, station(3)), !got.isEmpty()));
+        QCOMPARE(got.first().toHex(),
+                 setRequest({{oid(1), QByteArray::fromHex("020103")}}, id).toHex());
+        QCOMPARE(a().marks().value(disabled)->text(), QStringLiteral(" "));
+    }
+
+    // Nothing marked: the write is complete at once and nothing is sent.
+    void nothingToWrite()
+    {
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(4)), qPrintable(sim.errorText()));
+        window(station(4));
+        build(parameter(1, 1, 255, {}));
+        ModalAnswerer answerer;
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Применение изменений"));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
+        QVERIFY(!a().writeMode());
+        QVERIFY(received(sim, station(4)).isEmpty());
+    }
+
+    // A silent station: the configured number of sends, then the question; Retry sends again
+    // with the count restarted, Abort stops with the marks kept. No attempts: the question at
+    // once, nothing sent.
+    void silentStation_data()
+    {
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("three attempts") << 3 << 3;
+        QTest::newRow("no attempts") << 0 << 0;
+    }
+    void silentStation()
+    {
+        QFETCH(int, attempts);
+        QFETCH(int, sends);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(5), QStringLiteral(", \"silent\": true")),
+                 qPrintable(sim.errorText()));
+        window(station(5), 50, attempts);
+        const quint64 row = build(parameter(1, 1, 255, {}));
+        markAll();
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(QStringLiteral("Повторить"));
+        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(2, 10000));
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка установки параметров"));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
+        // After Retry the count starts again: one send at once, then the attempts.
+        const int total = sends + 1 + attempts;
+        QTRY_COMPARE(received(sim, station(5)).size(), total);
+        QVERIFY(!a().writeMode());
+        QCOMPARE(a().marks().value(row)->text(), QStringLiteral("*"));
+        // Every request took the next request id.
+        const QVector<QByteArray> got = received(sim, station(5));
+        for (int i = 1; i < got.size(); ++i)
+            QVERIFY(got.at(i) != got.at(i - 1));
+    }
+
+    // Request ids skip 0 when the counter wraps.
+    void requestIdWraps()
+    {
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(6)), qPrintable(sim.errorText()));
+        window(station(6));
+        build(parameter(1, 1, 255, {}));
+        enter(a(), a().keys().at(0), "2");
+        markAll();
+        a().setRequestId(65535);
+        w->Event_Conf_Apply();
+        QVector<QByteArray> got;
+        QTRY_VERIFY((got = received(sim, station(6)), !got.isEmpty()));
+        QCOMPARE(got.first().toHex(),
+                 setRequest({{oid(1), QByteArray::fromHex("020102")}}, 1).toHex());
+    }
+
+    // An error reply to a write asks with the status's text; "Пропустить" clears the write's
+    // mark and the series ends; "Прервать" leaves the mark and sends nothing more.
+    void errorReply_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("status 12, skip")
+            << "{\"status\": 12, \"index\": 3}"
+            << QStringLiteral("Неопознанная ошибка № 12 с индексом № 3") << "Пропустить";
+        QTest::newRow("status 3, abort") << "3" << QStringLiteral("Недопустимое значение")
+                                         << "Прервать";
+        QTest::newRow("status 5, skip")
+            << "{\"status\": 5, \"index\": 1}"
+            << QStringLiteral("Неопознанная ошибка с индексом: 1") << "Пропустить";
+    }
+    void errorReply()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, informative);
+        QFETCH(QString, answer);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(8), QStringLiteral(", \"error\": ") + error),
+                 qPrintable(sim.errorText()));
+        window(station(8));
+        const quint64 row = build(parameter(1, 1, 255, {}));
+        enter(a(), row, "2");
+        markAll();
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(answer);
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(answer == QStringLiteral("Прервать") ? 1 : 2));
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка snmp сообщения"));
+        QCOMPARE(answerer.seen().at(0).informative, informative);
+        if (answer == QStringLiteral("Прервать")) {
+            QCOMPARE(a().marks().value(row)->text(), QStringLiteral("*"));
+            QVERIFY(a().writeMode());
+            QCOMPARE(received(sim, station(8)).size(), 1);
+            return;
+        }
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(a().marks().value(row)->text(), QStringLiteral(" "));
+        QVERIFY(!a().writeMode());
+    }
+
+    // Replies that are not the answer to the outstanding request (another request id, another
+    // sender) are dropped without a box: the write runs into its time-out question.
+    void foreignReplies_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::newRow("another request id") << ", \"wrongRequestId\": true, \"error\": 2";
+        QTest::newRow("another port") << ", \"wrongSourcePort\": true, \"error\": 2";
+    }
+    void foreignReplies()
+    {
+        QFETCH(QString, behaviour);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(9), behaviour), qPrintable(sim.errorText()));
+        window(station(9), 100, 1);
+        const quint64 row = build(parameter(1, 1, 255, {}));
+        enter(a(), row, "2");
+        markAll();
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка установки параметров"));
+    }
+
+    // Malformed datagrams from the station's address and port, and a well-formed answer from
+    // another port or with another community, reach the socket handler: none is applied or
+    // asks, and the write goes on into its time-out question with its mark kept.
+    void malformedReplies()
+    {
+        const QString address = station(10);
+        QUdpSocket fake;
+        QVERIFY2(fake.bind(QHostAddress(address), 161), qPrintable(fake.errorString()));
+        QUdpSocket otherPort;
+        QVERIFY(otherPort.bind(QHostAddress(address), 0));
+        window(address, 1000, 1);
+        const quint64 row = build(parameter(1, 1, 255, {}));
+        enter(a(), row, "2");
+        markAll();
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
+        w->Event_Conf_Apply();
+        QVERIFY(fake.hasPendingDatagrams() || fake.waitForReadyRead(5000));
+        QByteArray request(int(fake.pendingDatagramSize()), '\0');
+        QHostAddress from;
+        quint16 port = 0;
+        fake.readDatagram(request.data(), request.size(), &from, &port);
+        const int id = a().requestId();
+        const QByteArray good =
+            message(char(0xA2), "kestrel", {{oid(1), QByteArray::fromHex("020102")}}, id);
+        const QVector<QByteArray> malformed = {
+            QByteArray(),
+            good.left(good.size() / 2),
+            good.left(good.size() - 1),
+            QByteArray::fromHex("30ffffffff0201"),
+            QByteArray::fromHex("deadbeef00112233"),
+            QByteArray(60000, char(0x30)),
+            message(char(0xA2), "public", {{oid(1), QByteArray::fromHex("020102")}}, id),
+        };
+        for (const QByteArray &d : malformed)
+            QCOMPARE(fake.writeDatagram(d, from, port), qint64(d.size()));
+        QCOMPARE(otherPort.writeDatagram(good, from, port), qint64(good.size()));
+
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QTRY_VERIFY(!a().stationSocket()->hasPendingDatagrams());
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка установки параметров"));
+        QCOMPARE(a().marks().value(row)->text(), QStringLiteral("*"));
+    }
+
+    // A read that gets no answer asks, naming the first parameter still unread; Retry sends the
+    // request again, Skip gives its OIDs up and ends the read of a station that stays silent.
+    void readTimeout()
+    {
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(7), QStringLiteral(", \"silent\": true")),
+                 qPrintable(sim.errorText()));
+        StationPrototype t;
+        t.Set_Type_Number(12);
+        t.Set_Name(QStringLiteral("РС-46М"));
+        t.Set_Group_Name(1, QStringLiteral("Основные"));
+        t.Set_Group_Purpose(1, 4);
+        t.Add_Parameter(parameter(1, 6, 255, {}));
+        t.Add_Parameter(parameter(2, 6, 255, {}));
+        w = std::make_unique<MainWindow>();
+        QVERIFY(ModalAnswerer::escapeUntil([this] { return a().startupRan(); }));
+        a().prototypes() = {t};
+        w->findChild<QComboBox *>(QStringLiteral("comboTypeRVS"))->addItem(t.Get_Name());
+        a().prepareExchange();
+        a().setStation(QString(), 50, 3);
+        w->findChild<QLineEdit *>(QStringLiteral("edtIP"))->setText(station(7));
+
+        ModalAnswerer answerer;
+        answerer.answerWith([](QWidget *) {}); // the progress dialog stays
+        answerer.answerMessageBoxText(QStringLiteral("Повторить"));
+        answerer.answerMessageBoxText(QStringLiteral("Пропустить"));
+        w->findChild<QPushButton *>(QStringLiteral("btnOpen"))->click();
+        // The click returns when the read has ended and its progress dialog closed.
+        QCOMPARE(answerer.seen().size(), 3);
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Ошибка snmp сообщения"));
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Нет ответа запрос параметра 'Параметр 1'"));
+        QTRY_COMPARE(received(sim, station(7)).size(), 2);
+    }
+};
+
+QTEST_MAIN(TestStationSetupExchange)
+#include "tst_stationsetupexchange.moc"
