@@ -107,5 +107,8 @@ void Ui_MainWindow::setupUi(QMainWindow *window, const LevelVariant &variant)
     gridLayout->addLayout(exitRow, 3, 1);
 
     window->setCentralWidget(centralWidget);
-    QMetaObject::connectSlotsByName(window);
+    if (variant.thresholds)
+        QMetaObject::connectSlotsByName(window);
+    else // by name, the threshold buttons' slots would find no buttons and be reported
+        QObject::connect(pushButton, SIGNAL(clicked()), window, SLOT(on_pushButton_clicked()));
 }

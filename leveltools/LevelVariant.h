@@ -23,9 +23,12 @@ struct LevelVariant
     quint16 sampleMask;          // the bits of a level that enter the history
     quint16 localPort;           // 0: a free port of the system's choice
     bool thresholds;             // the slots' thresholds are read, shown and set
+    bool slot1RangeByType;       // slot 1's y axis spans 16 bits for type 1, 8 for types 2, 5
 
     // The squelch levels and thresholds.
     static LevelVariant noisetune();
+    // The IF levels, 16 bits a sample; nothing is written.
+    static LevelVariant iftune();
 };
 
 // Indexes of the parameter table.

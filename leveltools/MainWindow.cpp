@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
@@ -188,7 +189,9 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
 
     ProSNMP reply;
     const int result = reply.Parse_Get_Response(datagram, prototype, 1);
-    const QString firstOid = reply.Get_Count() > 0 ? reply.Get_Oid(0) : QString();
+    // The first binding names the parameter, also when its value could not be taken (an error
+    // reply may echo a value of another syntax); none at all names the first row.
+    const QString firstOid = reply.Get_Oid(0);
     const OIDPrototipe first = prototype.Copy_Parameter(firstOid);
     const QString name = first.Get_Text(first.Get_Key() + 1);
     const int status = reply.Get_Error_Status();
@@ -266,6 +269,13 @@ void MainWindow::Update_Slot_Views()
     for (int s = 0; s < 4; ++s) {
         const quint8 type = type_slot[s];
         ui->groupSlot[s]->setTitle(SlotTypes::title(s, type));
+        // Other types (22 among them) leave the range as the last of these set it.
+        if (s == 0 && m_variant.slot1RangeByType) {
+            if (type == 1)
+                ui->customPlot[0]->yAxis->setRange(0, 65535);
+            else if (type == 2 || type == 5)
+                ui->customPlot[0]->yAxis->setRange(0, 255);
+        }
         QVector<double> keys, values;
         if (SlotTypes::usable(s, type)) {
             ui->groupSlot[s]->setEnabled(true);
@@ -294,6 +304,37 @@ void MainWindow::Update_Slot_Views()
         if (m_variant.thresholds)
             Change_Limit_PSh(uchar(s));
     }
+}
+
+void MainWindow::thresholdClicked(int slot)
+{
+    // A type without a threshold parameter (type 22 included) sends nothing.
+    if (!m_variant.thresholds || !SlotTypes::hasThreshold(slot, type_slot[slot]))
+        return;
+    const int index = (slot == 0 && type_slot[0] == 1) ? LevelIndex::Threshold1539
+                                                       : LevelIndex::FirstThreshold + slot;
+    const uchar value = uchar(ui->spnLimPSH[slot]->value());
+    ui->edtLimPSH[slot]->setText(ui->spnLimPSH[slot]->text());
+    Set_Limit_PSh(m_variant.parameters.at(index).oid, value);
+}
+
+void MainWindow::Set_Limit_PSh(QString oid, uchar val)
+{
+    ++set_request_id;
+    set_oid = oid;
+    set_value = val;
+    ProSNMP message;
+    message.Clear_Values();
+    message.Add_Oid(oid);
+    if (!oid_index.contains(oid) || ip_station.isNull())
+        return;
+    // Both slots hold the value; the builder takes the INTEGER one, so every threshold,
+    // the UInteger32 parameter of slot 1 included, goes out as INTEGER.
+    message.Set_Int_T1(0, val);
+    message.Set_UInt32_T6(0, val);
+    message.Increment_Count();
+    snmp_socket->writeDatagram(message.Build_Set_Request(m_community, set_request_id, 1),
+                               ip_station, AgentPort);
 }
 
 void MainWindow::Change_Limit_PSh(uchar num_slot)

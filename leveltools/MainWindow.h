@@ -34,6 +34,11 @@ public:
     const QVector<quint16> &history(int slot) const { return m_history[slot]; }
     quint8 typeSlot(int slot) const { return type_slot[slot]; }
     quint16 getRequestId() const { return get_request_id; }
+    quint16 setRequestId() const { return set_request_id; }
+    // The pending threshold write: its parameter, empty when none is pending.
+    QString pendingOid() const { return set_oid; }
+    quint8 threshold1539() const { return limit_1539; }
+    quint8 threshold(int slot) const { return limit_slot[slot]; }
     void presetGetRequestId(quint16 id) { get_request_id = id; }
     quint16 localPort() const;
     // Datagrams taken from the socket so far, whatever became of them.
@@ -46,11 +51,17 @@ public slots:
     void on_pushButton_clicked();
     void MainTimerEvent();
     void SNMPSocketReadyRead();
+    void Set_Limit_PSh(QString oid, uchar val);
     void Change_Limit_PSh(uchar num_slot);
+    void on_btnLimPSH1_clicked() { thresholdClicked(0); }
+    void on_btnLimPSH2_clicked() { thresholdClicked(1); }
+    void on_btnLimPSH3_clicked() { thresholdClicked(2); }
+    void on_btnLimPSH4_clicked() { thresholdClicked(3); }
 
 private:
     QString parameterName(const QString &oid) const;
     void showPacketFault(const QString &text);
+    void thresholdClicked(int slot);
 
     LevelVariant m_variant;
     QCPGraph *graph_limit[4] = {};

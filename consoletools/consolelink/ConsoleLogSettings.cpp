@@ -1,5 +1,6 @@
 #include "ConsoleLogSettings.h"
 
+#include "account/EventLogger.h"
 #include "platform/Registry.h"
 #include "startup/InstallGroup.h"
 
@@ -29,4 +30,17 @@ ConsoleLogSettings ConsoleLogSettings::read(const QString &workingDirectory)
     InstallGroupRule rule; // a folder that begins with the product word, else a group with it
     rule.several = InstallGroupRule::Several::First;
     return forGroup(InstallGroup::find(rule, nullptr, workingDirectory));
+}
+
+std::unique_ptr<EventLogger> ConsoleLogSettings::startLogger(QWidget *parent,
+                                                             const QString &userName,
+                                                             QString *user) const
+{
+    if (group.isEmpty())
+        return nullptr;
+    auto logger = std::make_unique<EventLogger>(parent, EventLogger::DeviceTools, host, database,
+                                                group);
+    *user = logUser(userName);
+    logger->Set_User(*user);
+    return logger;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class EventLogger;
+class QWidget;
 
 // Where a console tool writes its event log: the installation's registry group, found from the
 // working directory's name or among the registry's groups, and that group's database. An empty
@@ -22,4 +26,9 @@ struct ConsoleLogSettings
     // The user written into the log: the prefix in front of the name from the command line,
     // except for "root". The console tools have no login, so the name is taken as given.
     QString logUser(const QString &userName) const;
+
+    // The writer of the tools' start-up (program number 2) with its user set, or null when
+    // there is no group; *user gets the log user (empty without a writer).
+    std::unique_ptr<EventLogger> startLogger(QWidget *parent, const QString &userName,
+                                             QString *user) const;
 };

@@ -43,6 +43,16 @@ QByteArray PsFrame::build(const CrcTables &crc, const QByteArray &payload, bool 
     return frame;
 }
 
+void PsFrame::writeFrame(QIODevice *port, const CrcTables &crc, const quint8 *payload,
+                         int length, bool raw)
+{
+    constexpr int kLongest = 1536;
+    static quint8 frame[worstCase(kLongest)];
+    const int n = build(crc, payload, qBound(0, length, kLongest), raw, frame);
+    if (port)
+        port->write(reinterpret_cast<const char *>(frame), n);
+}
+
 QByteArray PsFrame::datagram(const QByteArray &payload)
 {
     return QByteArray("PS", 2) + payload;

@@ -3,6 +3,7 @@
 #include "CrcTables.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QtGlobal>
 
 // The console's "PS" packets on its two transports.
@@ -24,6 +25,11 @@ constexpr int worstCase(int length) { return 2 * (length + 4) + 2; }
 // Writes the frame of the payload into `out` (room for worstCase(length)); returns its length.
 int build(const CrcTables &crc, const quint8 *payload, int length, bool raw, quint8 *out);
 QByteArray build(const CrcTables &crc, const QByteArray &payload, bool raw);
+
+// Frames a payload (at most 1536 bytes) in one buffer and writes it to the port in one write;
+// nothing when there is no port.
+void writeFrame(QIODevice *port, const CrcTables &crc, const quint8 *payload, int length,
+                bool raw);
 
 // The UDP datagram of a payload, and the payload of a datagram (false unless it starts "PS").
 QByteArray datagram(const QByteArray &payload);

@@ -3,7 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "account/EventLogger.h"
-#include "platform/SerialPorts.h"
+#include "ConsoleSerial.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -139,13 +139,7 @@ void MainWindow::Read_Log_Settings()
 
 void MainWindow::Event_Need_Read_Data()
 {
-    if (!log_settings.group.isEmpty()) {
-        event_logger = std::make_unique<EventLogger>(this, EventLogger::DeviceTools,
-                                                     log_settings.host, log_settings.database,
-                                                     log_settings.group);
-        log_user = log_settings.logUser(user_name);
-        event_logger->Set_User(log_user);
-    }
+    event_logger = log_settings.startLogger(this, user_name, &log_user);
     if (!start_ip.isEmpty()) {
         ui->RemoteIPEdit->setText(start_ip);
         ui->NetReadButton->click();
@@ -230,25 +224,13 @@ void MainWindow::Open_COM_Port(int n)
         delete serial_port;
         serial_port = nullptr;
     }
-    serial_port = new QSerialPort();
-    serial_port->setPortName(SerialPorts::deviceFor(QStringLiteral("COM%1").arg(n)));
-    serial_port->setBaudRate(QSerialPort::Baud115200);
-    serial_port->setDataBits(QSerialPort::Data8);
-    serial_port->setParity(QSerialPort::NoParity);
-    serial_port->setStopBits(QSerialPort::TwoStop);
-    serial_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!serial_port->open(QIODevice::ReadWrite)) {
+    serial_port = ConsoleSerial::open(n);
+    if (!serial_port) {
         ui->ComReadButton->setEnabled(false);
         ui->ComWriteButton->setEnabled(false);
         ui->StatusInfo->setText(QStringLiteral("Порт занят или отсутствует"));
-        delete serial_port;
-        serial_port = nullptr;
         return;
     }
-    // A pseudo-terminal has no break or DTR line: those calls fail there, which is no failure
-    // to open the port.
-    serial_port->setBreakEnabled(false);
-    serial_port->setDataTerminalReady(true);
     connect(serial_port, &QSerialPort::errorOccurred, this, &MainWindow::COM_Error);
     connect(serial_port, &QSerialPort::readyRead, this, &MainWindow::COM_ReadData);
     ui->ComReadButton->setEnabled(true);

@@ -128,6 +128,7 @@ private slots:
     void COM_ReadData();
     void COM_Error(QSerialPort::SerialPortError error);
     void readPendingDatagrams();
+    void on_PBXPassButton_clicked();
 
 private:
     void setUpTables();
@@ -168,7 +169,13 @@ private:
     void readBlock(const quint8 *payload, int length, bool serial);
     void writeAcknowledged(quint8 status, bool serial);
     QString readResultText() const;
+    // A read or a list that failed its check: idle, "ОШИБКА!" and the damaged-data box.
+    void damagedData();
     void logWrite(quint64 value, const QString &text);
+    // The administrator login: the list answer, the choice and password, the signed blocks.
+    void adminListAnswer(const QByteArray &datagram);
+    void signWrite(const QStringList &names);
+    void sendNetworkWrite(const QByteArray &buffer, quint8 user);
     // A box opened after the signal handler that asks for it has returned.
     void boxLater(QMessageBox::Icon icon, const QString &title, const QString &text,
                   std::function<void()> after = {});
@@ -211,4 +218,7 @@ private:
     QSerialPort *serial_port = nullptr;
     QUdpSocket *udp_socket = nullptr;
     QHostAddress console_address;
+    // Kept from the last accepted administrator list.
+    quint8 challenge[32] = {};
+    quint8 salts[12][16] = {};
 };

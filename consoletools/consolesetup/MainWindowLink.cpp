@@ -4,9 +4,16 @@
 
 #include "ui_MainWindow.h"
 
+#include "ConsoleBox.h"
+#include "ConsoleRelease.h"
+#include "ConsoleSecrets.h"
+#include "PassWind.h"
+#include "PbxPss.h"
+#include "UsrSel.h"
 #include "account/EventLogger.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QThread>
@@ -31,12 +38,7 @@ QByteArray sha256(const quint8 *data, int length)
 void MainWindow::boxLater(QMessageBox::Icon icon, const QString &title, const QString &text,
                           std::function<void()> after)
 {
-    QTimer::singleShot(0, this, [this, icon, title, text, after] {
-        QMessageBox box(icon, title, text, QMessageBox::Ok, this);
-        box.exec();
-        if (after)
-            after();
-    });
+    ConsoleBox::later(this, icon, title, text, std::move(after));
 }
 
 void MainWindow::storePacket(int index, const QByteArray &bytes)
@@ -59,11 +61,7 @@ void MainWindow::sendStored(int index)
 
 void MainWindow::Make_PS_Frame(const quint8 *payload, int length)
 {
-    static quint8 frame[PsFrame::worstCase(kPacketSize)];
-    const int n = PsFrame::build(crc_tables, payload, qMin(length, kPacketSize), raw_framing,
-                                 frame);
-    if (serial_port)
-        serial_port->write(reinterpret_cast<const char *>(frame), n);
+    PsFrame::writeFrame(serial_port, crc_tables, payload, qMin(length, kPacketSize), raw_framing);
 }
 
 void MainWindow::on_Timer2()
@@ -107,11 +105,7 @@ void MainWindow::COM_Error(QSerialPort::SerialPortError error)
         return;
     const QString reason = serial_port->errorString();
     link_state = 0;
-    serial_port->disconnect(this);
-    serial_port->close();
-    // Deleting the sender inside its own signal would crash.
-    serial_port->deleteLater();
-    serial_port = nullptr;
+    ConsoleRelease::release(serial_port, this);
     ui->ComReadButton->setEnabled(false);
     ui->ComWriteButton->setEnabled(false);
     ui->StatusInfo->setText(QStringLiteral("ОШИБКА!"));
@@ -120,12 +114,7 @@ void MainWindow::COM_Error(QSerialPort::SerialPortError error)
 
 void MainWindow::releaseUdp()
 {
-    if (!udp_socket)
-        return;
-    udp_socket->disconnect(this);
-    udp_socket->close();
-    udp_socket->deleteLater();
-    udp_socket = nullptr;
+    ConsoleRelease::release(udp_socket, this);
 }
 
 bool MainWindow::setUpUdp(const QByteArray &payload)
@@ -135,10 +124,7 @@ bool MainWindow::setUpUdp(const QByteArray &payload)
         return false;
     if (udp_socket) {
         releaseUdp();
-        // The console needs a moment between two sockets; the window keeps running meanwhile.
-        QEventLoop pause;
-        QTimer::singleShot(100, &pause, &QEventLoop::quit);
-        pause.exec(QEventLoop::ExcludeUserInputEvents);
+        ConsoleRelease::pause(100);
     }
     udp_socket = new QUdpSocket(this);
     if (!udp_socket->bind(QHostAddress::AnyIPv4, kConsolePort, QUdpSocket::DontShareAddress)) {
@@ -155,9 +141,8 @@ bool MainWindow::setUpUdp(const QByteArray &payload)
 
 void MainWindow::readPendingDatagrams()
 {
-    if ((link_state & 0xF0) != 0x10 || !udp_socket)
-        return;
-    while (udp_socket && udp_socket->hasPendingDatagrams()) {
+    // Outside a network step the datagrams wait; the next step renews the socket.
+    while (udp_socket && (link_state & 0xF0) == 0x10 && udp_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = udp_socket->receiveDatagram(65536);
         QByteArray payload;
         if (QHostAddress(datagram.senderAddress().toIPv4Address()) != console_address ||
@@ -165,25 +150,19 @@ void MainWindow::readPendingDatagrams()
             continue;
         const quint8 kind = quint8(payload[0]);
         const quint8 sub = payload.size() > 1 ? quint8(payload[1]) : 0;
+        // An answer of another step is read and dropped: left unread it would hold back every
+        // datagram behind it, the acknowledgement of this step included.
         if (kind == 0xF9) {
-            // The administrator list belongs to the login, which takes it over from here.
-            if (link_state != 0x11)
-                return;
-            continue;
-        }
-        if (kind == 0x09 && (sub == 0x21 || sub == 0x22)) {
+            if (link_state == 0x11)
+                adminListAnswer(datagram.data());
+        } else if (kind == 0x09 && (sub == 0x21 || sub == 0x22)) {
             if (link_state == 0x10)
                 readBlock(reinterpret_cast<const quint8 *>(payload.constData()), payload.size(),
                           false);
-            continue;
-        }
-        if (kind == 0x09 && sub == 0x3F) {
-            if (link_state != 0x12)
-                return;
+        } else if (kind == 0x09 && sub == 0x3F) {
             // An answer shorter than its format is dropped like a bad frame.
-            if (payload.size() >= 3)
+            if (link_state == 0x12 && payload.size() >= 3)
                 writeAcknowledged(quint8(payload[2]), false);
-            continue;
         }
     }
 }
@@ -199,6 +178,15 @@ void MainWindow::handlePayload(const quint8 *payload, int length, bool serial)
         if (link_state == 0x22 && length >= 3)
             writeAcknowledged(payload[2], serial);
     }
+}
+
+void MainWindow::damagedData()
+{
+    Set_Idle_Mode();
+    ui->StatusInfo->setText(QStringLiteral("ОШИБКА!"));
+    boxLater(QMessageBox::Critical, QStringLiteral("ОШИБКА!"),
+             QStringLiteral("Ошибка! Данные повреждены.\n\nДанные получены, но не прошли "
+                            "проверку на целостность."));
 }
 
 QString MainWindow::readResultText() const
@@ -232,11 +220,7 @@ void MainWindow::readBlock(const quint8 *payload, int length, bool serial)
     const bool digest = sha256(image, ConfigImage::kSize) ==
                         QByteArray(reinterpret_cast<const char *>(read_buffer), 32);
     if (!magic || !digest) {
-        Set_Idle_Mode();
-        ui->StatusInfo->setText(QStringLiteral("ОШИБКА!"));
-        boxLater(QMessageBox::Critical, QStringLiteral("ОШИБКА!"),
-                 QStringLiteral("Ошибка! Данные повреждены.\n\nДанные получены, но не прошли "
-                                "проверку на целостность."));
+        damagedData();
         return;
     }
     std::memcpy(config_image.data(), image, ConfigImage::kSize);
@@ -381,4 +365,158 @@ void MainWindow::on_NetWriteButton_clicked()
     packet_count = 1;
     link_state = 0x11;
     Timer2->start(1000);
+}
+
+void MainWindow::adminListAnswer(const QByteArray &datagram)
+{
+    ConsoleSecrets::AdminList list;
+    const ConsoleSecrets::AdminListCheck check =
+        ConsoleSecrets::parseAdminList(datagram, false, &list);
+    // A short answer is dropped like a bad frame; the request goes on being repeated.
+    if (check == ConsoleSecrets::AdminListCheck::Short)
+        return;
+    Timer2->stop();
+    if (check != ConsoleSecrets::AdminListCheck::Good) {
+        damagedData();
+        return;
+    }
+    // No datagram is handled while the operator chooses and types.
+    link_state = 0;
+    std::memcpy(challenge, list.challenge, sizeof challenge);
+    std::memcpy(salts, list.salts, sizeof salts);
+    ConsoleSecrets::wipe(list.challenge, sizeof list.challenge);
+    ConsoleSecrets::wipe(list.nonce2, sizeof list.nonce2);
+    ConsoleSecrets::wipe(list.salts, sizeof list.salts);
+    QStringList names;
+    for (const QString &name : list.names)
+        names << name;
+    // The dialogs open once the read handler has returned.
+    QTimer::singleShot(0, this, [this, names] { signWrite(names); });
+}
+
+void MainWindow::signWrite(const QStringList &names)
+{
+    int u = -1;
+    {
+        UsrSel choice;
+        for (int k = 0; k < 11; ++k)
+            choice.Set_Button_Name(k + 2, names.value(k));
+        const int r = choice.exec();
+        if (r >= 1 && r <= 12)
+            u = r - 1;
+    }
+    if (u < 0) {
+        Set_Idle_Mode();
+        return;
+    }
+    quint8 buffer[48] = {};
+    std::memcpy(buffer + 32, salts[u], 16);
+    {
+        PassWind keyboard(0, buffer);
+        if (keyboard.exec() != 1) {
+            ConsoleSecrets::wipe(buffer, sizeof buffer);
+            Set_Idle_Mode();
+            return;
+        }
+    }
+    quint8 key[64];
+    std::memcpy(key, challenge, 32);
+    std::memcpy(key + 32, buffer, 32);
+    ConsoleSecrets::wipe(buffer, sizeof buffer);
+    QByteArray hmacKey(reinterpret_cast<const char *>(key), 64);
+    ConsoleSecrets::wipe(key, sizeof key);
+    const QByteArray image(reinterpret_cast<const char *>(config_image.data()),
+                           ConfigImage::kSize);
+    const QByteArray mac =
+        QMessageAuthenticationCode::hash(image, hmacKey, QCryptographicHash::Sha256);
+    ConsoleSecrets::wipe(hmacKey);
+    sendNetworkWrite(mac + image, quint8(u));
+}
+
+void MainWindow::sendNetworkWrite(const QByteArray &buffer, quint8 user)
+{
+    if (!udp_socket) {
+        Set_Idle_Mode();
+        return;
+    }
+    ui->StatusInfo->setText(QStringLiteral("Запись параметров"));
+    link_state = 0x12;
+    for (int i = 0; i < 2; ++i) {
+        QByteArray datagram("PS\x09", 3);
+        datagram += char('0' + i);
+        datagram += char(user);
+        datagram += '\0';
+        datagram += buffer.mid(kBlock * i, kBlock);
+        storePacket(i, datagram);
+        udp_socket->writeDatagram(reinterpret_cast<const char *>(packets[i]), packet_length[i],
+                                  console_address, kConsolePort);
+        ui->progressBar->setValue(kBlock * (i + 1));
+    }
+    packet_count = 2;
+    Timer2->start(2000);
+    // What came while the operator typed (a repeated list) is read now, since a queue left
+    // unread gives no further signal.
+    QTimer::singleShot(0, this, &MainWindow::readPendingDatagrams);
+}
+
+void MainWindow::on_PBXPassButton_clicked()
+{
+    ui->PBXPassChng_label->setText(QString());
+    QString typed;
+    {
+        PbxPss dialog;
+        if (dialog.exec() != 1) {
+            ui->PBXPassChng_label->setText(QStringLiteral("Пароль НЕ изменён"));
+            return;
+        }
+        typed = dialog.Take_Password();
+    }
+    const auto refuse = [this, &typed](const QString &text) {
+        ConsoleSecrets::wipe(typed.data(), size_t(typed.size()) * sizeof(QChar));
+        QMessageBox::critical(this, QStringLiteral("ОШИБКА!"), text);
+        ui->PBXPassChng_label->setText(QStringLiteral("Пароль НЕ изменён"));
+    };
+    if (typed.isEmpty()) {
+        refuse(QStringLiteral("Пароль не может быть пустым!"));
+        return;
+    }
+    // The rule is held against what was typed: a character the code page cannot hold must not
+    // slip through as "?".
+    for (const QChar c : typed) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            refuse(QStringLiteral("Пароль может состоять из букв латинского алфавита и "
+                                  "цифр.\nИспользование букв национальных алфавитов "
+                                  "запрещено!"));
+            return;
+        }
+    }
+    quint8 password[32] = {};
+    for (int i = 0; i < typed.size() && i < 32; ++i)
+        password[i] = quint8(typed.at(i).unicode());
+    ConsoleSecrets::wipe(typed.data(), size_t(typed.size()) * sizeof(QChar));
+    typed.clear();
+
+    quint8 *image = config_image.data();
+    const auto word = [image](int at) {
+        return quint32(image[at]) | quint32(image[at + 1]) << 8 | quint32(image[at + 2]) << 16 |
+               quint32(image[at + 3]) << 24;
+    };
+    quint32 b = word(ConfigImage::PbxNonceAt + 4) + Gen_Next_Word();
+    quint32 a = word(ConfigImage::PbxNonceAt) + Gen_Next_Word();
+    quint8 input[16];
+    for (int i = 0; i < 4; ++i) {
+        input[i] = quint8(a >> (8 * i));
+        input[4 + i] = quint8(b >> (8 * i));
+    }
+    ConsoleSecrets::maskConstant(input + 8);
+    QByteArray h = QCryptographicHash::hash(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(input), 16),
+        QCryptographicHash::Sha256);
+    std::memcpy(image + ConfigImage::PbxNonceAt, input, 8);
+    for (int j = 0; j < 32; ++j)
+        image[ConfigImage::PbxPasswordAt + j] = password[j] ^ quint8(h.at(j));
+    ConsoleSecrets::wipe(password, sizeof password);
+    ConsoleSecrets::wipe(input, sizeof input);
+    ConsoleSecrets::wipe(h);
+    ui->PBXPassChng_label->setText(QStringLiteral("Установлен НОВЫЙ пароль"));
 }

@@ -1,17 +1,7 @@
+#include "ConsoleToolMain.h"
 #include "MainWindow.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("windows"));
-    QApplication::setAttribute(Qt::AA_Use96Dpi);
-
-    MainWindow w;
-    // Stored after construction: the constructor only schedules the step that uses them.
-    w.Set_Start_IP(argc >= 2 ? QString::fromUtf8(argv[1]) : QString());
-    w.Set_User_Name(argc >= 3 ? QString::fromUtf8(argv[2]) : QStringLiteral("-"));
-    w.show();
-    return app.exec();
+    return runConsoleTool<MainWindow>(argc, argv);
 }

@@ -3,12 +3,16 @@
 #include "station/driver/StationSimProcess.h"
 
 #include "FreshRegistry.h"
+#include "LevelPoll.h"
+#include "LevelWire.h"
 #include "TestAddresses.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
@@ -32,49 +36,6 @@ QString typeOid(int slot) { return Base + QStringLiteral("%1.1.0").arg(784 + 8 *
 QString thresholdOid(int slot) { return Base + QStringLiteral("1667.%1.0").arg(slot + 1); }
 const QString Threshold1539 = Base + QStringLiteral("1539.1.0");
 
-// BER written out by hand, apart from the suite's codec.
-QByteArray tlv(quint8 tag, const QByteArray &content)
-{
-    QByteArray out(1, char(tag));
-    if (content.size() < 0x80) {
-        out.append(char(content.size()));
-    } else if (content.size() < 0x100) {
-        out.append(char(0x81));
-        out.append(char(content.size()));
-    } else {
-        out.append(char(0x82));
-        out.append(char(content.size() >> 8));
-        out.append(char(content.size() & 0xFF));
-    }
-    return out + content;
-}
-
-QByteArray integer(int value)
-{
-    QByteArray c;
-    if (value < 0x80)
-        c.append(char(value));
-    else if (value < 0x8000)
-        c.append(char(value >> 8)).append(char(value & 0xFF));
-    else
-        c.append(char(0)).append(char(value >> 8)).append(char(value & 0xFF));
-    return tlv(0x02, c);
-}
-
-QByteArray oid(const QString &text)
-{
-    const QStringList arcs = text.split('.');
-    QByteArray c(1, char(40 * arcs.at(0).toInt() + arcs.at(1).toInt()));
-    for (int i = 2; i < arcs.size(); ++i) {
-        quint32 v = arcs.at(i).toUInt();
-        QByteArray enc(1, char(v & 0x7F));
-        while (v >>= 7)
-            enc.prepend(char(0x80 | (v & 0x7F)));
-        c += enc;
-    }
-    return tlv(0x06, c);
-}
-
 // The poll as the station must receive it: 13 NULL bindings in table order.
 QByteArray expectedPoll(const QString &community, int requestId)
 {
@@ -92,6 +53,14 @@ QByteArray expectedPoll(const QString &community, int requestId)
     return tlv(0x30, integer(1) + tlv(0x04, community.toLatin1())
                          + tlv(0xA0, integer(requestId) + integer(0) + integer(0)
                                          + tlv(0x30, bindings)));
+}
+
+// A station's answer to a write: a GetResponse with one INTEGER binding.
+QByteArray setAnswer(int requestId, const QString &name, int value)
+{
+    return tlv(0x30, integer(1) + tlv(0x04, "kestrel")
+                         + tlv(0xA2, integer(requestId) + integer(0) + integer(0)
+                                         + tlv(0x30, tlv(0x30, oid(name) + integer(value)))));
 }
 
 int visibleBoxes()
@@ -149,18 +118,9 @@ private:
         return w;
     }
 
-    // One poll now, and its answer handled (or dropped) before returning.
-    void pollOnce(MainWindow &w)
-    {
-        const quint64 before = w.datagramsRead();
-        w.MainTimerEvent();
-        QTRY_VERIFY_WITH_TIMEOUT(w.datagramsRead() > before, 5000);
-        QCoreApplication::processEvents();
-    }
-
     void set(const QString &o, const QString &syntax, const QString &value)
     {
-        QVERIFY(m_sim->send(QStringLiteral("set %1 %2 %3 %4").arg(m_station, o, syntax, value)));
+        setValue(*m_sim, m_station, o, syntax, value);
     }
 
     static QCustomPlot *plot(MainWindow &w, int slot)
@@ -520,14 +480,15 @@ private slots:
                 reply = d.octets;
         QVERIFY(!reply.isEmpty());
         const QHostAddress station(m_station);
-        const QVector<quint16> before = w->history(0);
-        // Every truncation fails to decode and stores nothing.
+        // Every truncation fails to decode and stores nothing. Compared right after each one:
+        // polling goes on meanwhile and moves the history on its own.
         for (int n = 0; n < reply.size(); ++n) {
+            const QVector<quint16> before = w->history(0);
             w->handleDatagram(reply.left(n), station, 161);
+            QCOMPARE(w->history(0), before);
             QCoreApplication::processEvents();
             QVERIFY(visibleBoxes() <= 1);
         }
-        QCOMPARE(w->history(0), before);
         QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("10"));
         QVERIFY(w->packetBox().isOpen());
         // Mutations: never a crash, never more than one box.
@@ -541,6 +502,179 @@ private slots:
                 QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
+        QCOMPARE(visibleBoxes(), 1);
+    }
+
+    // The SetRequests the station received since the last look.
+    QVector<SetSeen> writes()
+    {
+        QVector<StationSimProcess::Datagram> got;
+        if (!m_sim->capture(m_station, got, true))
+            return {};
+        QVector<SetSeen> out;
+        for (const auto &d : got) {
+            const SetSeen seen = readSet(d.octets);
+            if (!d.sent && seen.pdu == 0xA3)
+                out.append(seen);
+        }
+        return out;
+    }
+
+    // The slot's button with a value in its spin box: by its slot, which works while the group
+    // is still disabled until the next refresh, or (`mouse`) by a click on the enabled button.
+    void click(MainWindow &w, int slot, int value, bool mouse = false)
+    {
+        w.findChild<QSpinBox *>(QStringLiteral("spnLimPSH%1").arg(slot + 1))->setValue(value);
+        auto *button = w.findChild<QPushButton *>(QStringLiteral("btnLimPSH%1").arg(slot + 1));
+        if (mouse) {
+            QVERIFY(button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(
+                &w, qPrintable(QStringLiteral("on_btnLimPSH%1_clicked").arg(slot + 1))));
+        }
+    }
+
+    void thresholdButtons_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("written"); // empty: nothing is sent
+        for (int slot = 0; slot < 4; ++slot)
+            for (int type : {0, 1, 2, 5, 22}) {
+                QString written;
+                if (slot == 0 && type == 1)
+                    written = Threshold1539;
+                else if (type == 2 || type == 5)
+                    written = thresholdOid(slot);
+                QTest::newRow(qPrintable(QStringLiteral("slot %1 type %2").arg(slot + 1).arg(type)))
+                    << slot << type << written;
+            }
+    }
+    void thresholdButtons()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, type);
+        QFETCH(QString, written);
+        startSim();
+        auto w = window();
+        set(typeOid(slot), "INTEGER", QString::number(type));
+        POLL(*w);
+        w->presetGetRequestId(41); // as after many polls: the writes count on their own
+        writes();
+        click(*w, slot, 253); // above the table's 250: sent as it is
+        QCOMPARE(field(*w, "edtLimPSH", slot), written.isEmpty() ? QStringLiteral("0")
+                                                                 : QStringLiteral("253"));
+        // The poll after the click shows every datagram the click sent before it.
+        POLL(*w);
+        const QVector<SetSeen> seen = writes();
+        if (written.isEmpty()) {
+            QCOMPARE(seen.size(), 0);
+            QCOMPARE(w->pendingOid(), QString());
+            return;
+        }
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen.at(0).ok);
+        QCOMPARE(seen.at(0).community, QStringLiteral("kestrel"));
+        QCOMPARE(seen.at(0).requestId, 1);
+        QCOMPARE(seen.at(0).oid, written);
+        QCOMPARE(seen.at(0).valueTag, quint8(0x02));
+        QCOMPARE(seen.at(0).value, 253);
+    }
+
+    void writeAnswerMovesTheLine()
+    {
+        startSim();
+        auto w = window();
+        set(typeOid(2), "INTEGER", "2");
+        set(thresholdOid(2), "INTEGER", "40");
+        POLL(*w);
+        w->presetGetRequestId(1000); // apart from the write's id
+        w->Update_Slot_Views();
+        QCOMPARE(field(*w, "edtLimPSH", 2), QStringLiteral("40"));
+        click(*w, 2, 120, true);
+        QTRY_COMPARE(w->threshold(2), quint8(120));
+        QCOMPARE(w->pendingOid(), QString());
+        QCOMPARE(plot(*w, 2)->graph(0)->data()->at(0)->value, 120.0);
+        QCOMPARE(plot(*w, 2)->graph(0)->data()->at(1)->value, 120.0);
+        QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(m_station, thresholdOid(2))),
+                 QStringLiteral("value %1 %2 INTEGER 120").arg(m_station, thresholdOid(2)));
+        // Stored by the write, not marked as a change: the next poll reads what is stored.
+        POLL(*w);
+        w->Update_Slot_Views();
+        QCOMPARE(field(*w, "edtLimPSH", 2), QStringLiteral("120"));
+        QCOMPARE(visibleBoxes(), 0);
+    }
+
+    void quickClicksOnlyTheLastCounts()
+    {
+        startSim();
+        auto w = window();
+        set(typeOid(1), "INTEGER", "5");
+        POLL(*w);
+        w->presetGetRequestId(1000); // apart from the writes' ids
+        writes();
+        // The station keeps both answers back until the second write has gone out.
+        QVERIFY(m_sim->send(QStringLiteral("hold %1 on").arg(m_station)));
+        click(*w, 1, 70);
+        click(*w, 1, 90);
+        const quint64 before = w->datagramsRead();
+        QVERIFY(m_sim->send(QStringLiteral("hold %1 off").arg(m_station)));
+        QTRY_COMPARE(w->pendingOid(), QString());
+        QTRY_VERIFY(w->datagramsRead() >= before + 2);
+        const QVector<SetSeen> seen = writes();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0).requestId, 1);
+        QCOMPARE(seen.at(1).requestId, 2);
+        QCOMPARE(seen.at(1).value, 90);
+        QCOMPARE(w->threshold(1), quint8(90));
+        QCOMPARE(plot(*w, 1)->graph(0)->data()->at(0)->value, 90.0);
+
+        // An answer to a write that is no longer pending is dropped: the first answer again,
+        // while a third write waits for a silent station.
+        QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
+        click(*w, 1, 20);
+        QCOMPARE(w->setRequestId(), quint16(3));
+        const QByteArray old = setAnswer(1, thresholdOid(1), 70);
+        w->handleDatagram(old, QHostAddress(m_station), 161);
+        QCOMPARE(w->pendingOid(), thresholdOid(1));
+        QCOMPARE(w->threshold(1), quint8(90));
+        // A lost write: the field shows the click, the line stays.
+        QCOMPARE(field(*w, "edtLimPSH", 1), QStringLiteral("20"));
+        QCOMPARE(plot(*w, 1)->graph(0)->data()->at(0)->value, 90.0);
+        // The answer naming the pending id and parameter is applied.
+        w->handleDatagram(setAnswer(3, thresholdOid(1), 20), QHostAddress(m_station), 161);
+        QCOMPARE(w->threshold(1), quint8(20));
+        QCOMPARE(w->pendingOid(), QString());
+    }
+
+    void writeAnswersThatDoNotApply()
+    {
+        startSim();
+        auto w = window();
+        set(typeOid(0), "INTEGER", "1");
+        set(typeOid(3), "INTEGER", "2");
+        set(thresholdOid(3), "INTEGER", "15");
+        set(Threshold1539, "UInteger32", "60");
+        POLL(*w);
+        w->presetGetRequestId(1000);
+        // An answer with the write's id that names another parameter first leaves it pending.
+        QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
+        click(*w, 3, 30);
+        w->handleDatagram(setAnswer(1, thresholdOid(2), 30), QHostAddress(m_station), 161);
+        QCOMPARE(w->pendingOid(), thresholdOid(3));
+        QCOMPARE(w->threshold(3), quint8(15));
+        QCOMPARE(w->threshold(2), quint8(0));
+        QVERIFY(m_sim->send(QStringLiteral("silent %1 off").arg(m_station)));
+        // The station refuses an INTEGER for its UInteger32 parameter: the box, the old value.
+        click(*w, 0, 80);
+        QTRY_VERIFY(w->packetBox().isOpen());
+        QCOMPARE(w->packetBox().box()->text(),
+                 QStringLiteral("Ошибка в Порог ПШ(ПП1).Неопознанная ошибка № 7 с индексом № 1"));
+        QCOMPARE(w->threshold1539(), quint8(60));
+        QCOMPARE(w->pendingOid(), Threshold1539);
+        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("80"));
+        QCOMPARE(plot(*w, 0)->graph(0)->data()->at(0)->value, 60.0);
         QCOMPARE(visibleBoxes(), 1);
     }
 

@@ -2,6 +2,7 @@
 
 #include "RepeaterPacket.h"
 #include "account/EventLogger.h"
+#include "startup/WorkConnection.h"
 #include "ui_MainWindow.h"
 
 #include <QIcon>
@@ -15,6 +16,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // store nothing; the lists filled below do store theirs.
     ui->setupUi(this);
     connectForm();
+
+    Read_Group_Settings();
 
     ui->clb_i_4->hide();
     ui->stackedWidget->setCurrentIndex(0);
@@ -36,12 +39,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     m_replyTimer = new QTimer(this);
     connect(m_replyTimer, &QTimer::timeout, this, &MainWindow::ConfTimerEvent);
 
+    // After the event loop has started, so that the command line's values are in place.
+    QTimer::singleShot(1, this, &MainWindow::InitMyData);
+
     m_status = new QLabel(QStringLiteral("Состояние: Отключено"), this);
     statusBar()->addWidget(m_status, 0);
 }
 
 MainWindow::~MainWindow()
 {
+    if (m_work)
+        m_work->database().close();
     delete ui;
 }
 
@@ -55,6 +63,10 @@ void MainWindow::connectForm()
             &MainWindow::on_b_Save_To_File_clicked);
     connect(ui->b_Load_From_File, &QPushButton::clicked, this,
             &MainWindow::on_b_Load_From_File_clicked);
+    connect(ui->b_Save_Shablon, &QPushButton::clicked, this,
+            &MainWindow::on_b_Save_Shablon_clicked);
+    connect(ui->b_Load_Shablon, &QPushButton::clicked, this,
+            &MainWindow::on_b_Load_Shablon_clicked);
     connect(ui->bExit, &QPushButton::clicked, this, &MainWindow::on_bExit_clicked);
 
     connect(ui->e_IP, &QLineEdit::textChanged, this, &MainWindow::on_e_IP_textChanged);

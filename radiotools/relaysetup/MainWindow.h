@@ -9,7 +9,10 @@
 #include <memory>
 
 class EventLogger;
+class WorkConnection;
 class QComboBox;
+class QDialog;
+class QTableWidget;
 class QCommandLinkButton;
 class QLabel;
 class QSpinBox;
@@ -39,7 +42,20 @@ public:
     QByteArray outgoingPacket() const { return m_outPacket; }
     QString changeSummary() const { return m_changeSummary; }
 
+    // The suite group's settings; ends the process when the program belongs to no installation.
+    void Read_Group_Settings();
+
+    // The group rule of this program: a folder named exactly "Zelkon" or "Zelkon-2", else the
+    // registered group, the operator choosing when both are.
+    static QString chooseGroup(QWidget *parent, const QString &workingDirectory);
+
+    QString group() const { return m_group; }
+    QString databaseHost() const { return m_dbHost; }
+    QString databaseName() const { return m_dbName; }
+    quint32 prototypeId() const { return m_prototypeId; }
+
 public slots:
+    void InitMyData();
     void on_bClose_clicked();
     void Repiter_Connect();
     void Repiter_Disconnect();
@@ -53,6 +69,9 @@ public slots:
     void on_b_Write_clicked();
     void on_b_Save_To_File_clicked();
     void on_b_Load_From_File_clicked();
+    void on_b_Save_Shablon_clicked();
+    void on_b_Load_Shablon_clicked();
+    void Delete_Selected_Shablon();
     void on_e_IP_textChanged(const QString &text);
     void on_e_Mask_textChanged(const QString &text);
     void on_e_Shluz_textChanged(const QString &text);
@@ -97,6 +116,7 @@ private:
     friend class MainWindowTestAccess;
 
     void closeSocket();
+    void logDatabaseFailure(const QString &error);
     void showLater(const QString &title, const QString &text);
     void connectForm();
     void fillLists();
@@ -105,6 +125,8 @@ private:
     QCommandLinkButton *pageButton(int page) const;
 
     Ui::MainWindow *ui;
+    WorkConnection *m_work = nullptr; // "MyConn" and the query kept on it
+    quint32 m_prototypeId = 0;
     QByteArray m_outPacket;
     int m_replyTimeout = 5000;
     quint8 m_attempts = 3;
@@ -113,6 +135,7 @@ private:
     QString m_repeaterIp;
     QString m_dbHost;
     QString m_dbName;
+    QString m_group;
     std::unique_ptr<EventLogger> m_log;
     QUdpSocket *m_socket = nullptr;
     bool m_linkOpen = false;
@@ -125,4 +148,7 @@ private:
     bool m_writing = false;
     QLabel *m_status = nullptr;
     QString m_changeSummary;
+    // The template list dialog and its table, while the dialog is open.
+    QDialog *pShablonDialog = nullptr;
+    QTableWidget *pShablonTable = nullptr;
 };

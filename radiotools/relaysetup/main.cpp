@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -5,7 +6,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The window comes first: it decides the installation before any argument is looked at.
     MainWindow window;
+    CommandLine::apply(window, app.arguments());
     window.show();
     return app.exec();
 }

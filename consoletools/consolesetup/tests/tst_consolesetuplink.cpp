@@ -1,4 +1,5 @@
 #include "ConsoleDevice.h"
+#include "ConsoleTestImage.h"
 #include "ConsoleSimulator.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
@@ -17,38 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-template <typename T> T *child(QWidget &w, const char *name)
-{
-    T *found = w.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no %s", name);
-    return found;
-}
-
-// A console image with the frame's own bytes 7E and 65 in its names and address book.
-QByteArray consoleImage()
-{
-    QByteArray image(2304, '\0');
-    image.replace(0, 10, "PS_KALVIS ");
-    image[11] = 1;
-    image.replace(12, 4, QByteArray::fromHex("ffffffff"));
-    image.replace(16, 4, QByteArray::fromHex("0a000005"));
-    image[76] = 3;
-    image[77] = 2;
-    image[79] = 3;
-    image.replace(130, 2, QByteArray::fromHex("c413"));
-    image.replace(256, 4, QByteArray::fromHex("0a000007"));
-    image.replace(260, 12, "~e~e~e~e~e~e");
-    image.replace(272, 4, QByteArray::fromHex("0a000005"));
-    image.replace(276, 12, ConsoleSimulator::toCp866(QStringLiteral("Пульт ДНЦ")).leftJustified(12, '\0'));
-    image[1000] = 0x7E;
-    Q_ASSERT(image.size() == 2304);
-    return image;
-}
-
-} // namespace
+using ConsoleTest::child;
+using ConsoleTest::consoleImage;
 
 class TestConsoleSetupLink : public QObject
 {
@@ -86,6 +57,8 @@ private slots:
     {
         delete m_console;
         m_console = nullptr;
+        // A closed pseudo-terminal's number soon belongs to another test's console.
+        qunsetenv("ZELKON_COM3");
     }
 
     void serialRead_data()

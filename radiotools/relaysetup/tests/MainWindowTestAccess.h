@@ -1,7 +1,11 @@
 #pragma once
 
+#include "FreshRegistry.h"
+#include "account/EventLogger.h"
 #include "MainWindow.h"
 
+#include <QFile>
+#include <QTest>
 #include <QUdpSocket>
 
 // What the tests read and set inside relaysetup's window.
@@ -23,6 +27,26 @@ public:
     quint8 attemptCounter() const { return m_w.m_attemptCounter; }
     bool reading() const { return m_w.m_reading; }
     bool writing() const { return m_w.m_writing; }
+    EventLogger *logWriter() const { return m_w.m_log.get(); }
+
+    // Lets the start-up (without a login: it only makes the event-log writer and closes the
+    // window) run, then drops the writer: tests of the link alone write no log rows.
+    bool startWithoutLog()
+    {
+        if (!QTest::qWaitFor([this] { return m_w.m_log != nullptr; }))
+            return false;
+        m_w.m_log.reset();
+        return true;
+    }
+
+    // A registry of the test's own holding `ini` (by default the group "Zelkon" alone), so that
+    // the window finds its installation.
+    static bool useRegistry(FreshRegistry &registry,
+                            const QByteArray &ini = QByteArrayLiteral("[Zelkon]\nx=1\n"))
+    {
+        QFile file(registry.next());
+        return file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size();
+    }
 
 private:
     MainWindow &m_w;

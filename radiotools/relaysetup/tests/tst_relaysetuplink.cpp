@@ -44,8 +44,11 @@ class TestRelaysetupLink : public QObject
     Q_OBJECT
 
     RepeaterSimulator *m_sim = nullptr;
+    FreshRegistry m_registry;
 
 private slots:
+    void initTestCase() { QVERIFY(MainWindowTestAccess::useRegistry(m_registry)); }
+
     void init()
     {
         m_sim = new RepeaterSimulator(this);
@@ -63,6 +66,7 @@ private slots:
     void readFillsTheWindow()
     {
         MainWindow w;
+        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         ModalAnswerer answerer;
         click(w, "b_Read");
@@ -85,6 +89,7 @@ private slots:
     void writeSendsTheRecord()
     {
         MainWindow w;
+        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         ModalAnswerer answerer;
         click(w, "b_Read");
@@ -131,6 +136,7 @@ private slots:
         QFETCH(QString, title);
         m_sim->setMode(RepeaterSimulator::Mode::Silent);
         MainWindow w;
+        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         MainWindowTestAccess access(w);
         access.setLink(150, quint8(attempts));
@@ -165,6 +171,7 @@ private slots:
         QFETCH(int, mode);
         m_sim->setMode(RepeaterSimulator::Mode(mode));
         MainWindow w;
+        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         MainWindowTestAccess(w).setLink(300, 2);
         const QByteArray before = [&] {
@@ -191,6 +198,7 @@ private slots:
         m_sim->setMode(RepeaterSimulator::Mode::Late);
         m_sim->setLateDelay(400);
         MainWindow w;
+        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         MainWindowTestAccess access(w);
         access.setLink(250, 3);
@@ -211,6 +219,7 @@ private slots:
     {
         m_sim->setMode(RepeaterSimulator::Mode::Silent);
         MainWindow w;
+        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         MainWindowTestAccess(w).setLink(200, 3);
         QSignalSpy requests(m_sim, &RepeaterSimulator::requestReceived);
@@ -231,6 +240,7 @@ private slots:
     {
         m_sim->setMode(RepeaterSimulator::Mode::Silent);
         MainWindow w;
+        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         MainWindowTestAccess(w).setLink(10, 15);
         ModalAnswerer answerer;
@@ -250,6 +260,7 @@ private slots:
         QUdpSocket blocker;
         QVERIFY(blocker.bind(QHostAddress::AnyIPv4, 4000, QUdpSocket::DontShareAddress));
         MainWindow w;
+        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         MainWindowTestAccess access(w);
         access.setLink(60000, 1);

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
 #include "RepeaterPacket.h"
 
@@ -81,6 +82,7 @@ class TestRelaysetupWindow : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    FreshRegistry m_registry;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -106,7 +108,11 @@ class TestRelaysetupWindow : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(MainWindowTestAccess::useRegistry(m_registry));
+    }
 
     void listsHoldTheirEntries()
     {

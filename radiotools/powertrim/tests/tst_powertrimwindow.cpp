@@ -1,0 +1,535 @@
+#include "PowertrimFixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+using namespace powertrimtest;
+
+namespace {
+
+enum Kind { Read, Regulation, Write, Other };
+
+// A valid set unlike any the station holds.
+const QByteArray kForeignSet = QByteArray::fromHex("5b8fbf52cbf59a6f");
+
+} // namespace
+
+class TestPowertrimWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A data-driven test shares one station and window between its rows.
+    void init()
+    {
+        if (m_sharedBy != QTest::currentTestFunction()) {
+            m_window.reset();
+            m_answerer.reset();
+            m_station.reset();
+            m_sharedBy = QTest::currentTestFunction();
+        }
+    }
+
+    void cleanup()
+    {
+        QVERIFY(QTest::qWaitFor([] { return ModalAnswerer::visibleMessageBoxes() == 0; }, 2000));
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_answerer.reset();
+        m_station.reset();
+    }
+
+    void formWithoutAddressSendsNothing()
+    {
+        auto station = startStation();
+        MainWindow w;
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Настройка коэффициентов мощности"));
+        QCOMPARE(child<QLineEdit>(w, "eIP")->text(), QStringLiteral("192.168.137.1"));
+        QCOMPARE(button(w, "bConnect")->text(), QStringLiteral("Подключить"));
+        QVERIFY(!child<QTabWidget>(w, "tabWidget")->isEnabled());
+        QCOMPARE(child<QTabWidget>(w, "tabWidget")->currentIndex(), 0);
+        for (int n = 1; n <= 4; ++n) {
+            QVERIFY(!child<QWidget>(w, QStringLiteral("tabSlot%1").arg(n))->isEnabled());
+            for (const char *row : kNames) {
+                QPushButton *set = button(w, QStringLiteral("bSetP%1%2").arg(n).arg(row));
+                QVERIFY(set->text().isEmpty());
+                QVERIFY(!set->isEnabled());
+            }
+            // The page exceptions of the ranges.
+            QCOMPARE(spin(w, n, "A3")->minimum(), n == 1 ? 80 : 60);
+            QCOMPARE(spin(w, n, "D1")->maximum(), n == 3 ? 250 : 255);
+        }
+        QSignalSpy received(station.get(), &PowerStation::received);
+        QVERIFY(!received.wait(600));
+        QVERIFY(!MainWindowTestAccess(w).socket());
+    }
+
+    // One read to each slot, in port order, one pause apart; a silent slot's page stays off.
+    void startupReadsEverySlot()
+    {
+        auto station = startStation();
+        station->setSilent(3, true);
+        auto w = connectedWindow(*station, 3);
+        QCOMPARE(child<QLineEdit>(*w, "eIP")->text(), TestAddresses::address(0, 1));
+        QVERIFY(!child<QLineEdit>(*w, "eIP")->isEnabled());
+        const QList<PowerStation::Capture> reads = station->capturedCommand(0);
+        QCOMPARE(reads.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(reads[i].slot, i + 1);
+            QCOMPARE(reads[i].bytes, bytes("808a00"));
+        }
+        // Three 200 ms pauses between the first and the fourth, as far as the station's stamps
+        // tell (it stamps a datagram when its loop reads it, late by up to a share of that on
+        // a loaded machine); without the pauses all four come within a few milliseconds.
+        QVERIFY2(reads[3].msecs - reads[0].msecs >= 300,
+                 qPrintable(QString::number(reads[3].msecs - reads[0].msecs)));
+        for (int n = 1; n <= 4; ++n) {
+            QCOMPARE(child<QWidget>(*w, QStringLiteral("tabSlot%1").arg(n))->isEnabled(), n != 3);
+            if (n != 3)
+                QCOMPARE(pageSet(*w, n), station->current(n));
+        }
+        // The silent slot's page keeps the form's values.
+        QCOMPARE(spin(*w, 3, "A1")->value(), 180);
+    }
+
+    // Answers outside a spin box's range show clamped; a write sends what is shown.
+    void answersOutsideTheRangeAreClamped()
+    {
+        auto station = startStation();
+        for (int n = 1; n <= 4; ++n) {
+            QByteArray set = station->current(n);
+            set[0] = char(50);  // analog minimum
+            set[5] = char(255); // digital maximum
+            QVERIFY(station->setCurrent(n, set));
+        }
+        auto w = connectedWindow(*station);
+        for (int n = 1; n <= 4; ++n) {
+            QCOMPARE(spin(*w, n, "A3")->value(), n == 1 ? 80 : 60);
+            QCOMPARE(spin(*w, n, "D1")->value(), n == 3 ? 250 : 255);
+        }
+        station->clearCaptured();
+        ModalAnswerer answerer;
+        button(*w, "bWriteP1")->click();
+        QTRY_COMPARE(station->capturedCommand(2).size(), 1);
+        QTRY_COMPARE(answerer.seen().size(), 1);
+        QCOMPARE(quint8(station->capturedCommand(2)[0].bytes[4]), quint8(80));
+    }
+
+    void classification_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("other");
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<bool>("pendingWrite");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray set = kForeignSet;
+        const QByteArray read = bytes("808a00") + set + set;
+        const QByteArray write = bytes("808a02") + set;
+        const QByteArray regulation = bytes("808a0196"); // 150, the last value sent
+        // clang-format off
+        QTest::newRow("read answer, 19 bytes, 3001") << 3001 << false << read << int(Read) << 1 << false << true;
+        QTest::newRow("read answer, 3002") << 3002 << false << read << int(Read) << 2 << false << true;
+        QTest::newRow("read answer, 3003") << 3003 << false << read << int(Read) << 3 << false << true;
+        QTest::newRow("read answer, 3004") << 3004 << false << read << int(Read) << 4 << false << true;
+        QTest::newRow("read answer from 3005") << 3005 << false << read << int(Read) << 1 << false << false;
+        QTest::newRow("read answer from another address") << 3001 << true << read << int(Read) << 1 << false << false;
+        QTest::newRow("read answer, 18 bytes") << 3001 << false << read.left(18) << int(Read) << 1 << false << false;
+        QTest::newRow("read answer, 20 bytes") << 3001 << false << read + '\0' << int(Read) << 1 << false << false;
+        QTest::newRow("read command, 3 bytes") << 3001 << false << bytes("808a00") << int(Read) << 1 << false << false;
+        QTest::newRow("byte 0 not 80") << 3001 << false << bytes("818a00") + set + set << int(Read) << 1 << false << false;
+        QTest::newRow("byte 1 not 8A") << 3001 << false << bytes("808b00") + set + set << int(Read) << 1 << false << false;
+        QTest::newRow("regulation echo, the value sent") << 3002 << false << regulation << int(Regulation) << 2 << false << true;
+        QTest::newRow("regulation echo with more bytes") << 3004 << false << regulation + "xy" << int(Regulation) << 4 << false << true;
+        QTest::newRow("regulation echo, another value") << 3001 << false << bytes("808a0197") << int(Regulation) << 1 << false << false;
+        QTest::newRow("regulation echo from 3005") << 3005 << false << regulation << int(Regulation) << 1 << false << false;
+        QTest::newRow("regulation echo from another address") << 3001 << true << regulation << int(Regulation) << 1 << false << false;
+        QTest::newRow("write echo, write pending") << 3001 << false << write << int(Write) << 1 << true << true;
+        QTest::newRow("write echo, no write pending") << 3001 << false << write << int(Write) << 1 << false << false;
+        QTest::newRow("write echo, 12 bytes") << 3002 << false << write + '\0' << int(Write) << 2 << true << false;
+        QTest::newRow("write echo, 10 bytes") << 3002 << false << write.left(10) << int(Write) << 2 << true << false;
+        QTest::newRow("write echo from another address") << 3001 << true << write << int(Write) << 1 << true << false;
+        QTest::newRow("command 03") << 3001 << false << bytes("808a03") + set << int(Other) << 1 << false << false;
+        QTest::newRow("command FF") << 3001 << false << bytes("808aff") + set + set << int(Other) << 1 << false << false;
+        // clang-format on
+    }
+
+    // Exactly the datagrams the protocol accepts change anything: a marker that is always
+    // accepted follows each one, so once the marker shows, the datagram before it was handled.
+    void classification()
+    {
+        QFETCH(int, port);
+        QFETCH(bool, other);
+        QFETCH(QByteArray, datagram);
+        QFETCH(int, kind);
+        QFETCH(int, slot);
+        QFETCH(bool, pendingWrite);
+        QFETCH(bool, accepted);
+
+        if (!m_station) {
+            m_station = startStation();
+            m_window = connectedWindow(*m_station);
+            MainWindowTestAccess(*m_window).tickTimer()->stop();
+            m_answerer = std::make_unique<ModalAnswerer>();
+        }
+        MainWindow &w = *m_window;
+        MainWindowTestAccess access(w);
+        QVERIFY(access.socket());
+        // A write echo is judged against the page: the page holds what the echo carries.
+        if (kind == Write)
+            setPage(w, slot, kForeignSet);
+        const QByteArray before[4] = {pageSet(w, 1), pageSet(w, 2), pageSet(w, 3), pageSet(w, 4)};
+        access.setLastRegulationValue(150);
+        access.setUnansweredTicks(5);
+        access.setWritePending(slot, pendingWrite);
+        const int boxes = m_answerer->seen().size();
+
+        const QHostAddress me = TestAddresses::hostAddress(0, 1);
+        QVERIFY(m_station->sendFrom(quint16(port), datagram, me, access.localPort(), other));
+        // The marker: a read answer of another slot with a set of its own.
+        const int markerSlot = slot == 4 ? 1 : 4;
+        QByteArray marker = m_station->current(markerSlot);
+        marker[1] = char(107 + (m_round++ % 40));
+        QVERIFY(m_station->sendFrom(quint16(3000 + markerSlot), bytes("808a00") + marker + marker,
+                                    me, access.localPort()));
+        QTRY_COMPARE(pageSet(w, markerSlot), marker);
+
+        const bool readTaken = kind != Write && pageSet(w, slot) == kForeignSet;
+        const bool regulationTaken = access.unansweredTicks() == 0;
+        const bool writeTaken = m_answerer->seen().size() > boxes;
+        QCOMPARE(readTaken, kind == Read && accepted);
+        QCOMPARE(regulationTaken, kind == Regulation && accepted);
+        QCOMPARE(writeTaken, kind == Write && accepted);
+        if (writeTaken) {
+            QCOMPARE(m_answerer->seen().last().text,
+                     QStringLiteral("Установка коэфициентов слота %1 прошла успешно").arg(slot));
+            QVERIFY(!access.writePending(slot));
+        }
+        for (int n = 1; n <= 4; ++n)
+            if (n != markerSlot && !(readTaken && n == slot))
+                QCOMPARE(pageSet(w, n), before[n - 1]);
+        // Put the station's own sets back for the next row.
+        setPage(w, slot, m_station->current(slot));
+        access.setWritePending(slot, false);
+    }
+
+    // Write sends mode 0 with the page in wire order after switching the slot's regulation off;
+    // factory reset sends mode 1 with the factory set as read; each slot reports in its own text.
+    void writeAndFactoryReset()
+    {
+        auto station = startStation();
+        auto w = connectedWindow(*station);
+        ModalAnswerer answerer;
+        // The page's regulation box as it stood when each write reached the station.
+        QList<bool> regulationWhenSent;
+        QCheckBox *watched = child<QCheckBox>(*w, "chkR1");
+        connect(station.get(), &PowerStation::received, this, [&](const PowerStation::Capture &c) {
+            if (c.bytes.size() > 2 && c.bytes[2] == 2)
+                regulationWhenSent << watched->isChecked();
+        });
+        watched->setChecked(true);
+        const QByteArray entered = bytes("5a8cbe50c8f09670");
+        setPage(*w, 1, entered);
+        station->clearCaptured();
+        button(*w, "bWriteP1")->click();
+        QTRY_COMPARE(answerer.seen().size(), 1);
+        QCOMPARE(station->capturedCommand(2).size(), 1);
+        QCOMPARE(station->capturedCommand(2)[0].bytes, bytes("808a0200") + entered);
+        QCOMPARE(station->capturedCommand(2)[0].slot, 1);
+        QCOMPARE(regulationWhenSent, QList<bool>{false});
+        QCOMPARE(answerer.seen()[0].title, QStringLiteral("Установка коэфициентов"));
+        QCOMPARE(answerer.seen()[0].text,
+                 QStringLiteral("Установка коэфициентов слота 1 прошла успешно"));
+        QVERIFY(!button(*w, "bWriteP1")->isChecked());
+        QVERIFY(button(*w, "bUpdateP3")->isEnabled());
+        QCOMPARE(pageSet(*w, 1), entered);
+
+        // One byte altered by the station: slot 2's own text.
+        station->setWriteEcho(PowerStation::WriteEcho::Altered);
+        child<QTabWidget>(*w, "tabWidget")->setCurrentIndex(1);
+        button(*w, "bWriteP2")->click();
+        QTRY_COMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen()[1].text,
+                 QStringLiteral("Установка коэфициентов слота 2 прошла с ошибками"));
+
+        // Factory reset of slot 3: the factory set as read, the page loaded with it.
+        station->setWriteEcho(PowerStation::WriteEcho::Held);
+        const QByteArray factory = station->factory(3);
+        child<QTabWidget>(*w, "tabWidget")->setCurrentIndex(2);
+        watched = child<QCheckBox>(*w, "chkR3");
+        watched->setChecked(true);
+        station->clearCaptured();
+        regulationWhenSent.clear();
+        button(*w, "bSetDefaultP3")->click();
+        QTRY_COMPARE(answerer.seen().size(), 3);
+        QCOMPARE(station->capturedCommand(2)[0].bytes, bytes("808a0201") + factory);
+        QCOMPARE(station->capturedCommand(2)[0].slot, 3);
+        QCOMPARE(regulationWhenSent, QList<bool>{false});
+        QCOMPARE(pageSet(*w, 3), factory);
+        QCOMPARE(answerer.seen()[2].text,
+                 QStringLiteral("Установка коэфициентов слота 3 прошла успешно"));
+        QVERIFY(!button(*w, "bSetDefaultP3")->isChecked());
+        QVERIFY(button(*w, "bWriteP3")->isEnabled());
+    }
+
+    // Clicking the checked action button again cancels; unchecking a read by hand frees the
+    // buttons on every page and leaves the read pending.
+    void cancelAndBusyState_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("write 1") << "bWriteP" << 1;
+        QTest::newRow("write 4") << "bWriteP" << 4;
+        QTest::newRow("factory reset 2") << "bSetDefaultP" << 2;
+        QTest::newRow("read 3") << "bUpdateP" << 3;
+        QTest::newRow("read 4") << "bUpdateP" << 4;
+    }
+
+    void cancelAndBusyState()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, slot);
+        auto station = startStation();
+        auto w = connectedWindow(*station);
+        MainWindowTestAccess access(*w);
+        for (int n = 1; n <= 4; ++n)
+            station->setSilent(n, true);
+        child<QTabWidget>(*w, "tabWidget")->setCurrentIndex(slot - 1);
+        QPushButton *own = button(*w, action + QString::number(slot));
+        own->click();
+        QVERIFY(own->isChecked());
+        QVERIFY(own->isEnabled());
+        QCOMPARE(access.attempts(), quint8(1));
+        QCOMPARE(access.writePending(slot), action != QStringLiteral("bUpdateP"));
+        for (const char *a : {"bWriteP", "bSetDefaultP", "bUpdateP"})
+            for (int n = 1; n <= 4; ++n) {
+                QPushButton *b = button(*w, QLatin1String(a) + QString::number(n));
+                QCOMPARE(b->isEnabled(), b == own);
+            }
+        own->click();
+        QVERIFY(!own->isChecked());
+        for (const char *a : {"bWriteP", "bSetDefaultP", "bUpdateP"})
+            for (int n = 1; n <= 4; ++n)
+                QVERIFY(button(*w, QLatin1String(a) + QString::number(n))->isEnabled());
+        QCOMPARE(access.writePending(slot), false);
+        QCOMPARE(access.attempts(), quint8(action == QStringLiteral("bUpdateP") ? 1 : 0));
+        if (action == QStringLiteral("bUpdateP")) {
+            // Still pending: the station's late answer ends it.
+            station->setSilent(slot, false);
+            QVERIFY(station->sendFrom(quint16(3000 + slot), station->readAnswer(slot),
+                                      TestAddresses::hostAddress(0, 1), access.localPort()));
+            QTRY_COMPARE(access.attempts(), quint8(0));
+        }
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        struct Row
+        {
+            const char *first, *second;
+            int value;
+            const char *equal, *greater;
+        };
+        const Row rows[] = {
+            {"A1", "A2", 158,
+             "Максимальный коэффициент аналогового канала не должен быть равен номинальному",
+             "Максимальный коэффициент аналогового канала должен быть больше номинального"},
+            {"A2", "A3", 106,
+             "Номинальный коэффициент аналогового канала не должен быть равен минимальному",
+             "Номинальный коэффициент аналогового канала должен быть больше минимального"},
+            {"D1", "D2", 210,
+             "Максимальный коэффициент цифрового канала не должен быть равен номинальному",
+             "Максимальный коэффициент цифрового канала должен быть больше номинального"},
+            {"D2", "D4", 158,
+             "Номинальный коэффициент цифрового канала не должен быть равен 'Пониженный 1'",
+             "Номинальный коэффициент цифрового канала должен быть больше 'Пониженный 1'"},
+            {"D4", "D5", 115,
+             "Коэффициент 'Пониженный 1' цифрового канала не должен быть равен 'Пониженный 2'",
+             "Коэффициент 'Пониженный 1' цифрового канала должен быть больше 'Пониженный 2'"},
+            {"D5", "D3", 90,
+             "Коэффициент 'Пониженный 2' цифрового канала не должен быть равен минимальному",
+             "Коэффициент 'Пониженный 2' цифрового канала должен быть больше минимального"},
+        };
+        int other = 2;
+        for (const Row &r : rows) {
+            QTest::addRow("%s=%s slot 1", r.first, r.second)
+                << 1 << r.first << r.second << r.value << QString::fromUtf8(r.equal);
+            QTest::addRow("%s=%s slot %d", r.first, r.second, other)
+                << other << r.first << r.second << r.value << QString::fromUtf8(r.greater);
+            other = other == 4 ? 2 : other + 1;
+        }
+    }
+
+    // A refused write shows its box, unchecks the button and sends nothing.
+    void validation()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        if (!m_station) {
+            m_station = startStation();
+            m_window = connectedWindow(*m_station);
+        }
+        MainWindow &w = *m_window;
+        ModalAnswerer answerer;
+        setPage(w, slot, m_station->current(slot));
+        spin(w, slot, first.toLatin1())->setValue(value);
+        spin(w, slot, second.toLatin1())->setValue(value);
+        child<QTabWidget>(w, "tabWidget")->setCurrentIndex(slot - 1);
+        m_station->clearCaptured();
+        button(w, QStringLiteral("bWriteP%1").arg(slot))->click();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen()[0].title, QStringLiteral("Установка коэфициентов"));
+        QCOMPARE(answerer.seen()[0].text, text);
+        QVERIFY(!button(w, QStringLiteral("bWriteP%1").arg(slot))->isChecked());
+        QCOMPARE(MainWindowTestAccess(w).attempts(), quint8(0));
+        QSignalSpy received(m_station.get(), &PowerStation::received);
+        QVERIFY(!received.wait(300));
+        QVERIFY(m_station->capturedCommand(2).isEmpty());
+        setPage(w, slot, m_station->current(slot));
+    }
+
+    void setButtons_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::newRow("60") << 2 << 60 << QStringList{"A3", "D3"};
+        QTest::newRow("90, shared end") << 2 << 90 << QStringList{"A3", "D3", "D5"};
+        QTest::newRow("91") << 3 << 91 << QStringList{"A3", "D5"};
+        QTest::newRow("106, shared end") << 4 << 106 << QStringList{"A2", "A3", "D5"};
+        QTest::newRow("115, shared end") << 1 << 115 << QStringList{"A2", "D4", "D5"};
+        QTest::newRow("130") << 2 << 130 << QStringList{"A2", "D4"};
+        QTest::newRow("158, shared end") << 1 << 158 << QStringList{"A1", "A2", "D2", "D4"};
+        QTest::newRow("210, shared end") << 3 << 210 << QStringList{"A1", "D1", "D2"};
+        QTest::newRow("211") << 4 << 211 << QStringList{"D1"};
+        QTest::newRow("255") << 1 << 255 << QStringList{"D1"};
+    }
+
+    // Each set button offers the regulated value inside its coefficient's range, both ends in.
+    void setButtons()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, value);
+        QFETCH(QStringList, enabled);
+        MainWindow w;
+        w.show();
+        // As a connection and the slot's first answer leave them.
+        child<QTabWidget>(w, "tabWidget")->setEnabled(true);
+        child<QTabWidget>(w, "tabWidget")->setCurrentIndex(slot - 1);
+        child<QWidget>(w, QStringLiteral("tabSlot%1").arg(slot))->setEnabled(true);
+        QCheckBox *chk = child<QCheckBox>(w, QStringLiteral("chkR%1").arg(slot));
+        QSlider *slider = child<QSlider>(w, QStringLiteral("sliderP%1R").arg(slot));
+        QSpinBox *regulated = child<QSpinBox>(w, QStringLiteral("spinP%1R").arg(slot));
+        chk->setChecked(true);
+        QVERIFY(slider->isEnabled() && regulated->isEnabled());
+        slider->setValue(value);
+        QCOMPARE(regulated->value(), value);
+        for (const char *row : kNames) {
+            QPushButton *set = button(w, QStringLiteral("bSetP%1%2").arg(slot).arg(row));
+            const bool in = enabled.contains(QLatin1String(row));
+            QCOMPARE(set->isEnabled(), in);
+            QCOMPARE(set->text(), in ? QStringLiteral("<- %1").arg(value) : QString());
+        }
+        // A set button takes the value into its own spin box.
+        QPushButton *first = button(w, QStringLiteral("bSetP%1%2").arg(slot).arg(enabled[0]));
+        first->click();
+        QCOMPARE(spin(w, slot, enabled[0].toLatin1())->value(), value);
+        // Moving the spin box moves the slider.
+        regulated->setValue(value == 255 ? 254 : value + 1);
+        QCOMPARE(slider->value(), regulated->value());
+        chk->setChecked(false);
+        QVERIFY(!slider->isEnabled() && !regulated->isEnabled());
+        for (const char *row : kNames) {
+            QPushButton *set = button(w, QStringLiteral("bSetP%1%2").arg(slot).arg(row));
+            QVERIFY(!set->isEnabled());
+            QVERIFY(set->text().isEmpty());
+        }
+    }
+
+    void changingPageSwitchesRegulationOff()
+    {
+        MainWindow w;
+        w.show();
+        QTabWidget *tabs = child<QTabWidget>(w, "tabWidget");
+        for (int n = 1; n <= 4; ++n)
+            child<QCheckBox>(w, QStringLiteral("chkR%1").arg(n))->setChecked(true);
+        tabs->setCurrentIndex(2);
+        for (int n = 1; n <= 4; ++n)
+            QVERIFY(!child<QCheckBox>(w, QStringLiteral("chkR%1").arg(n))->isChecked());
+    }
+
+    // A text in the address field that is no address sends and accepts nothing, silently.
+    void addressThatIsNoAddress()
+    {
+        auto station = startStation();
+        ModalAnswerer answerer;
+        MainWindow w;
+        w.setDeviceAddress(QStringLiteral("a.b.c.d"));
+        w.show();
+        QTRY_COMPARE(button(w, "bConnect")->text(), QStringLiteral("Отключить"));
+        MainWindowTestAccess access(w);
+        QVERIFY(access.socket());
+        QVERIFY(station->captured().isEmpty());
+        QVERIFY(station->sendFrom(3001, station->readAnswer(1), TestAddresses::hostAddress(0, 1),
+                                  access.localPort()));
+        QSignalSpy received(station.get(), &PowerStation::received);
+        QVERIFY(!received.wait(500));
+        QVERIFY(!child<QWidget>(w, "tabSlot1")->isEnabled());
+        QVERIFY(answerer.seen().isEmpty());
+    }
+
+    // The socket error box waits for nobody and shows once at a time.
+    void socketErrorBox()
+    {
+        MainWindow w;
+        w.show();
+        QMetaObject::invokeMethod(
+            &w, "socketError", Q_ARG(QAbstractSocket::SocketError, QAbstractSocket::NetworkError));
+        QMetaObject::invokeMethod(
+            &w, "socketError",
+            Q_ARG(QAbstractSocket::SocketError, QAbstractSocket::DatagramTooLargeError));
+        QCOMPARE(ModalAnswerer::visibleMessageBoxes(), 1);
+        QMessageBox *box = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(top); b && b->isVisible())
+                box = b;
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Ошибка сокета"));
+        QCOMPARE(box->text(),
+                 QStringLiteral("Код ошибки%1").arg(int(QAbstractSocket::NetworkError)));
+        box->close();
+        QTRY_COMPARE(ModalAnswerer::visibleMessageBoxes(), 0);
+    }
+
+    // Closing the window ends the program with the event loop's code.
+    void closingTheWindowEndsTheProgram()
+    {
+        MainWindow w;
+        w.show();
+        QTimer::singleShot(0, &w, &QWidget::close);
+        QCOMPARE(qApp->exec(), 0);
+    }
+
+private:
+    std::unique_ptr<PowerStation> m_station;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    int m_round = 0;
+    QString m_sharedBy;
+};
+
+QTEST_MAIN(TestPowertrimWindow)
+#include "tst_powertrimwindow.moc"

@@ -1,0 +1,231 @@
+#include "MainWindow.h"
+
+#include "RepeaterPacket.h"
+#include "account/EventLogger.h"
+#include "db/TemplateRows.h"
+#include "startup/WorkConnection.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+// The id the database gave a row, kept on its first cell: load and delete use it, never a
+// text that could have been changed.
+constexpr int kIdRole = Qt::UserRole;
+} // namespace
+
+void MainWindow::logDatabaseFailure(const QString &error)
+{
+    if (m_log)
+        m_log->Write_Event(0, QString(), 0x004, 1, error);
+}
+
+void MainWindow::on_b_Save_Shablon_clicked()
+{
+    const QString title = QStringLiteral("Сохранение установок");
+    QDialog dialog(this);
+    dialog.setWindowTitle(title);
+    auto *grid = new QGridLayout(&dialog);
+    auto *note = new QLineEdit(&dialog);
+    grid->addWidget(new QLabel(QStringLiteral("Примечания для установок:"), &dialog), 0, 0);
+    grid->addWidget(note, 0, 1);
+    auto *save = new QPushButton(QStringLiteral("Сохранить"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
+    grid->addWidget(save, 1, 0);
+    grid->addWidget(cancel, 1, 1);
+    connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    QByteArray packet;
+    Encoding_Packet(&packet);
+    packet[1] = RepeaterPacket::kKindConfig;
+    const QString text = note->text();
+
+    QSqlQuery *query = m_work ? m_work->query() : nullptr;
+    bool saved = false;
+    QString error = QStringLiteral("Нет соединения с базой данных");
+    if (query) {
+        // A statement the server refuses at once fails here, with the server's text.
+        const bool prepared = query->prepare(QStringLiteral("insert into rvsprototipeshablon(num_rvsprototipe, "
+                                      "date_time, description, shablon_data) value (?, ?, ?, ?)"));
+        query->addBindValue(m_prototypeId);
+        query->addBindValue(
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        query->addBindValue(text);
+        query->addBindValue(packet);
+        saved = prepared && query->exec();
+        error = query->lastError().text();
+    }
+    if (!saved) {
+        logDatabaseFailure(error);
+        QMessageBox::critical(this, title,
+                              QStringLiteral("Ошибка сохранения установок. Данные не сохранены"));
+        return;
+    }
+    query->finish();
+    if (m_log)
+        m_log->Write_Event(1, text, 0x203, 0, QString());
+    QMessageBox::information(this, title, QStringLiteral("Данные успешно сохранены"));
+}
+
+void MainWindow::on_b_Load_Shablon_clicked()
+{
+    const QString title = QStringLiteral("Загрузка установок");
+    pShablonDialog = new QDialog(this);
+    pShablonDialog->setWindowTitle(QStringLiteral("Загрузка/удаление установок"));
+    auto *column = new QVBoxLayout(pShablonDialog);
+    pShablonTable = new QTableWidget(0, 3, pShablonDialog);
+    pShablonTable->setMinimumWidth(550);
+    pShablonTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pShablonTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    pShablonTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pShablonTable->setHorizontalHeaderLabels({QStringLiteral("№"),
+                                              QStringLiteral("Дата и время создания"),
+                                              QStringLiteral("Примечания")});
+    pShablonTable->setColumnWidth(0, 50);
+    pShablonTable->setColumnWidth(1, 150);
+    pShablonTable->setColumnWidth(2, 300);
+    column->addWidget(pShablonTable, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *remove = new QPushButton(QStringLiteral("Удалить"), pShablonDialog);
+    auto *load = new QPushButton(QStringLiteral("Загрузить"), pShablonDialog);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), pShablonDialog);
+    buttons->addWidget(remove);
+    buttons->addWidget(load);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons, 2);
+    connect(remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
+    connect(load, &QPushButton::clicked, pShablonDialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, pShablonDialog, &QDialog::reject);
+
+    QSqlQuery *query = m_work ? m_work->query() : nullptr;
+    bool listed = false;
+    QString error = QStringLiteral("Нет соединения с базой данных");
+    if (query) {
+        // Only this prototype's repeater packets: a station type whose number equals the id
+        // keeps its templates out of this list.
+        // A statement the server refuses at once fails here, with the server's text.
+        const bool prepared = query->prepare(QStringLiteral("select id_shablon,date_time,description from "
+                                      "rvsprototipeshablon where num_rvsprototipe=? and ") +
+                       TemplateRows::repeaterCondition());
+        query->addBindValue(m_prototypeId);
+        listed = prepared && query->exec();
+        error = query->lastError().text();
+    }
+    if (!listed) {
+        logDatabaseFailure(error);
+        QMessageBox::information(this, title, QStringLiteral("Ошибка получения данных с сервера"));
+    } else {
+        while (query->next()) {
+            const int row = pShablonTable->rowCount();
+            pShablonTable->insertRow(row);
+            auto *id = new QTableWidgetItem(query->value(0).toString());
+            id->setData(kIdRole, query->value(0).toUInt());
+            pShablonTable->setItem(row, 0, id);
+            pShablonTable->setItem(row, 1, new QTableWidgetItem(query->value(1).toString()));
+            pShablonTable->setItem(row, 2, new QTableWidgetItem(query->value(2).toString()));
+        }
+        query->finish();
+    }
+
+    const bool accepted = pShablonDialog->exec() == QDialog::Accepted;
+    const QModelIndexList selected =
+        accepted ? pShablonTable->selectionModel()->selectedRows() : QModelIndexList();
+    quint32 id = 0;
+    QString note;
+    if (!selected.isEmpty()) {
+        const int row = selected.first().row();
+        id = pShablonTable->item(row, 0)->data(kIdRole).toUInt();
+        note = pShablonTable->item(row, 2)->text();
+    }
+    delete pShablonDialog;
+    pShablonDialog = nullptr;
+    pShablonTable = nullptr;
+    if (!accepted)
+        return;
+    if (selected.isEmpty()) {
+        QMessageBox::information(this, title,
+                                 QStringLiteral("Ошибка загрузки не выбран ни один шаблон"));
+        return;
+    }
+
+    query = m_work ? m_work->query() : nullptr;
+    bool ran = false;
+    if (query) {
+        // A statement the server refuses at once fails here, with the server's text.
+        const bool prepared = query->prepare(QStringLiteral("select shablon_data from rvsprototipeshablon where "
+                                      "id_shablon=?"));
+        query->addBindValue(id);
+        ran = prepared && query->exec();
+        error = query->lastError().text();
+    }
+    if (!ran) {
+        logDatabaseFailure(error);
+        QMessageBox::information(this, title, QStringLiteral("Ошибка в получении данных с сервера"));
+        return;
+    }
+    // A row deleted by another user since the list was read, or bytes that are no repeater
+    // packet, load nothing and say so; the window keeps what it shows.
+    QByteArray bytes;
+    const bool found = query->next();
+    if (found)
+        bytes = query->value(0).toByteArray();
+    query->finish();
+    if (!found || !TemplateRows::isRepeaterPacket(bytes) || !Decoding_Packet(&bytes)) {
+        QMessageBox::information(this, title, QStringLiteral("Ошибка в получении данных с сервера"));
+        return;
+    }
+    if (m_log)
+        m_log->Write_Event(1, note, 0x204, 0, QString());
+    QMessageBox::information(this, title, QStringLiteral("Установки успешно загружены"));
+}
+
+void MainWindow::Delete_Selected_Shablon()
+{
+    if (!pShablonTable || !pShablonDialog)
+        return;
+    const QModelIndexList selected = pShablonTable->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    const quint32 id = pShablonTable->item(row, 0)->data(kIdRole).toUInt();
+
+    QSqlQuery *query = m_work ? m_work->query() : nullptr;
+    bool deleted = false;
+    QString error = QStringLiteral("Нет соединения с базой данных");
+    if (query) {
+        // A statement the server refuses at once fails here, with the server's text.
+        const bool prepared = query->prepare(QStringLiteral("delete from rvsprototipeshablon where id_shablon=?"));
+        query->addBindValue(id);
+        deleted = prepared && query->exec();
+        error = query->lastError().text();
+    }
+    if (!deleted) {
+        logDatabaseFailure(error);
+        QMessageBox::information(this, QStringLiteral("Удаление шаблона"),
+                                 QStringLiteral("Ошибка удаления шаблона"));
+        return;
+    }
+    const QString note = pShablonTable->item(row, 2)->text();
+    if (pShablonTable->rowCount() == 1) {
+        pShablonDialog->reject();
+    } else {
+        pShablonTable->removeRow(row);
+        pShablonTable->clearSelection();
+    }
+    if (m_log)
+        m_log->Write_Event(1, note, 0x205, 0, QString());
+}

@@ -1,0 +1,431 @@
+#include "CommandLine.h"
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "RepeaterPacket.h"
+
+#include "ModalAnswerer.h"
+#include "NetworkNamespace.h"
+#include "RepeaterSimulator.h"
+#include "StartupFixture.h"
+
+#include <QtSql>
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+const QHostAddress kRepeater(QStringLiteral("10.78.0.2"));
+const QString kPassword = QStringLiteral("Шаблон-pass 5");
+constexpr quint32 kPrototype = 7;
+
+QStringList boxes(const ModalAnswerer &answerer)
+{
+    QStringList seen;
+    for (const ModalAnswerer::Seen &s : answerer.seen())
+        if (s.className == QLatin1String("QMessageBox"))
+            seen << s.title + QStringLiteral(" / ") + s.text;
+    return seen;
+}
+
+QPushButton *button(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// The list dialog's table as "id|date|note" lines.
+QStringList tableRows(QTableWidget *table)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << table->item(r, 0)->text() + "|" + table->item(r, 2)->text();
+    return out;
+}
+
+void selectRow(QTableWidget *table, int row)
+{
+    table->selectRow(row);
+}
+
+// A template blob as the window stores it: the packet of `config` with kind 0x88.
+QByteArray templateBytes(const RepiterConfig &config, quint16 packetId)
+{
+    QByteArray bytes = RepeaterPacket::encode(config, packetId);
+    bytes[1] = RepeaterPacket::kKindConfig;
+    return bytes;
+}
+} // namespace
+
+// Repeater templates through the window against a private server (the prototype query names
+// zelkondb) and the simulated repeater in the device namespace.
+class TestRelaysetupTemplates : public StartupTestCase
+{
+    Q_OBJECT
+public:
+    TestRelaysetupTemplates()
+        : StartupTestCase(QStringLiteral("relaytpl"), StartupFixture::Zelkondb)
+    {
+    }
+
+private:
+    RepeaterSimulator *m_sim = nullptr;
+    QString m_login;
+
+    bool exec(const QString &statement)
+    {
+        QSqlQuery q(f->root());
+        if (!q.exec(statement)) {
+            qWarning("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+            return false;
+        }
+        return true;
+    }
+
+    quint32 insertTemplate(quint32 number, const QString &note, const QByteArray &data)
+    {
+        QSqlQuery q(f->root());
+        q.prepare(QStringLiteral("INSERT INTO zelkondb.rvsprototipeshablon(num_rvsprototipe, "
+                                 "date_time, description, shablon_data) VALUES (?, "
+                                 "'2021-03-02 09:05:03', ?, ?)"));
+        q.addBindValue(number);
+        q.addBindValue(note);
+        q.addBindValue(data);
+        if (!q.exec())
+            qWarning("%s", qPrintable(q.lastError().text()));
+        return q.lastInsertId().toUInt();
+    }
+
+    // Template rows: "number|note" in id order.
+    QStringList templates()
+    {
+        QSqlQuery q(f->root());
+        QStringList out;
+        q.exec(QStringLiteral("SELECT num_rvsprototipe, description FROM "
+                              "zelkondb.rvsprototipeshablon ORDER BY id_shablon"));
+        while (q.next())
+            out << q.value(0).toString() + "|" + q.value(1).toString();
+        return out;
+    }
+
+    // log_work: object type, object, event, value, text.
+    QStringList logRows()
+    {
+        QSqlQuery q(f->root());
+        QStringList out;
+        q.exec(QStringLiteral("SELECT type_obj, id_obj, num_event, value_event, deskribe "
+                              "FROM zelkondb.log_work ORDER BY idlog_work"));
+        while (q.next())
+            out << QStringLiteral("%1|%2|0x%3|%4|%5")
+                       .arg(q.value(0).toUInt())
+                       .arg(q.value(1).toString())
+                       .arg(q.value(2).toUInt(), 3, 16, QLatin1Char('0'))
+                       .arg(q.value(3).toUInt())
+                       .arg(q.value(4).toString());
+        return out;
+    }
+
+    // The window after its start-up read, under an account that holds right 4's grants on the
+    // template table (table grants take effect at once when revoked).
+    bool openWindow(MainWindow &w, ModalAnswerer &answerer)
+    {
+        CommandLine::apply(w, {QStringLiteral("relaysetup"), m_login, kPassword,
+                               kRepeater.toString()});
+        w.show();
+        if (!answerer.waitHandled(1))
+            return false;
+        answerer.clear();
+        exec(QStringLiteral("DELETE FROM zelkondb.log_work"));
+        return w.prototypeId() == kPrototype;
+    }
+
+    void setGrant(bool granted)
+    {
+        const QString statement =
+            granted ? QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON "
+                                     "zelkondb.rvsprototipeshablon TO `%1`")
+                    : QStringLiteral("REVOKE SELECT, INSERT, UPDATE, DELETE ON "
+                                     "zelkondb.rvsprototipeshablon FROM `%1`");
+        QVERIFY(exec(statement.arg(m_login)));
+    }
+
+    // Runs the list dialog; `inside` works with its table while it is open.
+    void withList(MainWindow &w, ModalAnswerer &answerer,
+                  const std::function<void(QWidget *, QTableWidget *)> &inside)
+    {
+        answerer.answerWith([inside](QWidget *dialog) {
+            inside(dialog, dialog->findChild<QTableWidget *>());
+        });
+        w.on_b_Load_Shablon_clicked();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        StartupTestCase::initTestCase();
+        QVERIFY(exec(QStringLiteral("DELETE FROM zelkondb.rvsprototipe")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO zelkondb.rvsprototipe (idRVSPrototipe, RVSPrName) "
+                                    "VALUES (7, 'CT840D72')")));
+        m_sim = new RepeaterSimulator(this);
+        QString error;
+        const qintptr fd =
+            NetworkNamespace::deviceUdpSocket(kRepeater, RepeaterSimulator::kPort, &error);
+        QVERIFY2(fd >= 0 && m_sim->adopt(fd, &error), qPrintable(error));
+    }
+
+    void init()
+    {
+        StartupTestCase::init();
+        QVERIFY(QDir::setCurrent(f->location()));
+        QVERIFY(exec(QStringLiteral("DELETE FROM zelkondb.rvsprototipeshablon")));
+        m_login = f->addUser(kPassword, 0, 0, false);
+        QVERIFY(!m_login.isEmpty());
+        // Right 4's grants on the table, and the prototype readable; nothing on the database.
+        QVERIFY(exec(QStringLiteral("REVOKE ALL PRIVILEGES ON zelkondb.* FROM `%1`").arg(m_login)));
+        QVERIFY(exec(QStringLiteral("GRANT SELECT ON zelkondb.rvsprototipe TO `%1`").arg(m_login)));
+        setGrant(true);
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("Cyrillic") << QStringLiteral("Ретранслятор Озёрная");
+        QTest::newRow("apostrophe") << QStringLiteral("it's'); drop table log_work; --");
+        QTest::newRow("backslash") << QStringLiteral("C:\\temp\\ \\' x");
+        QTest::newRow("empty") << QString();
+    }
+
+    void save()
+    {
+        QFETCH(QString, note);
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer));
+        answerer.answerWith([note](QWidget *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Сохранение установок"));
+            dialog->findChild<QLineEdit *>()->setText(note);
+            button(dialog, QStringLiteral("Сохранить"))->click();
+        });
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        w.on_b_Save_Shablon_clicked();
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+        QCOMPARE(boxes(answerer),
+                 QStringList{QStringLiteral("Сохранение установок / Данные успешно сохранены")});
+
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("SELECT num_rvsprototipe, date_time, description, "
+                                      "shablon_data FROM zelkondb.rvsprototipeshablon")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toUInt(), kPrototype);
+        const QDateTime stored =
+            QDateTime::fromString(q.value(1).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY2(stored >= before && stored <= after, qPrintable(q.value(1).toString()));
+        QCOMPARE(q.value(2).toString(), note);
+        const QByteArray data = q.value(3).toByteArray();
+        QCOMPARE(data, templateBytes(w.config(), w.packetId()));
+        QCOMPARE(data.left(2), QByteArray("\x80\x88"));
+        QVERIFY(!q.next());
+        QCOMPARE(logRows(), QStringList{QStringLiteral("1|%1|0x203|0|").arg(note)});
+    }
+
+    void cancelledSaveStoresNothing()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer));
+        answerer.answerWith([](QWidget *dialog) {
+            button(dialog, QStringLiteral("Отмена"))->click();
+        });
+        w.on_b_Save_Shablon_clicked();
+        QCOMPARE(templates(), QStringList());
+        QCOMPARE(logRows(), QStringList());
+    }
+
+    // Only this prototype's repeater rows are listed, read-only; loading restores record,
+    // window and packet id with no mark set.
+    void listAndLoad()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer));
+        RepiterConfig stored = w.config();
+        stored.Set_Color_Code(w.config().Get_Color_Code() == 5 ? 6 : 5);
+        const quint32 mine = insertTemplate(kPrototype, QStringLiteral("мой"),
+                                            templateBytes(stored, 5));
+        insertTemplate(8, QStringLiteral("другой прототип"), templateBytes(stored, 5));
+        QByteArray map;
+        {
+            QDataStream out(&map, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_15);
+            out << QMap<qint64, QVariant>{{0x1000018, QVariant(qulonglong(3))}};
+        }
+        insertTemplate(kPrototype, QStringLiteral("станция"), map);
+
+        withList(w, answerer, [mine](QWidget *dialog, QTableWidget *table) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Загрузка/удаление установок"));
+            QCOMPARE(tableRows(table), QStringList{QString::number(mine) + "|мой"});
+            QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2021-03-02 09:05:03"));
+            QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+            selectRow(table, 0);
+            button(dialog, QStringLiteral("Загрузить"))->click();
+        });
+        QCOMPARE(boxes(answerer),
+                 QStringList{QStringLiteral("Загрузка установок / Установки успешно загружены")});
+        QCOMPARE(w.packetId(), quint16(5));
+        QCOMPARE(w.config().Get_Color_Code(), stored.Get_Color_Code());
+        QCOMPARE(w.findChild<QSpinBox *>(QStringLiteral("s_Color_Code"))->value(),
+                 int(stored.Get_Color_Code()));
+        QCOMPARE(templateBytes(w.config(), 5), templateBytes(stored, 5));
+        QCOMPARE(w.config().Change_Summary(), QString());
+        QCOMPARE(logRows(), QStringList{QStringLiteral("1|мой|0x204|0|")});
+    }
+
+    void loadWithoutSelection()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer));
+        insertTemplate(kPrototype, QStringLiteral("a"), templateBytes(w.config(), 9));
+        const quint16 packetId = w.packetId();
+        withList(w, answerer, [](QWidget *dialog, QTableWidget *) {
+            button(dialog, QStringLiteral("Загрузить"))->click();
+        });
+        QCOMPARE(boxes(answerer),
+                 QStringList{QStringLiteral(
+                     "Загрузка установок / Ошибка загрузки не выбран ни один шаблон")});
+        QCOMPARE(w.packetId(), packetId);
+        QCOMPARE(logRows(), QStringList());
+    }
+
+    // Between list and load another user deletes the row or damages its bytes: the window
+    // keeps what it shows and no load is logged.
+    void vanishedOrDamaged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("deleted") << QStringLiteral("DELETE FROM zelkondb.rvsprototipeshablon");
+        QTest::newRow("damaged") << QStringLiteral(
+            "UPDATE zelkondb.rvsprototipeshablon SET shablon_data=x'80890500'");
+    }
+
+    void vanishedOrDamaged()
+    {
+        QFETCH(QString, change);
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer));
+        RepiterConfig other = w.config();
+        other.Set_Color_Code(w.config().Get_Color_Code() == 5 ? 6 : 5);
+        insertTemplate(kPrototype, QStringLiteral("x"), templateBytes(other, 9));
+        const QByteArray shown = templateBytes(w.config(), w.packetId());
+        const quint16 packetId = w.packetId();
+        withList(w, answerer, [this, change](QWidget *dialog, QTableWidget *table) {
+            selectRow(table, 0);
+            QVERIFY(exec(change));
+            button(dialog, QStringLiteral("Загрузить"))->click();
+        });
+        QCOMPARE(boxes(answerer),
+                 QStringList{QStringLiteral("Загрузка установок / Ошибка в получении данных с сервера")});
+        QCOMPARE(w.packetId(), packetId);
+        QCOMPARE(templateBytes(w.config(), w.packetId()), shown);
+        QCOMPARE(logRows(), QStringList());
+    }
+
+    void deleteRows()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer));
+        const quint32 first = insertTemplate(kPrototype, QStringLiteral("первый"),
+                                             templateBytes(w.config(), 1));
+        insertTemplate(kPrototype, QStringLiteral("второй"), templateBytes(w.config(), 2));
+        bool stayedOpen = false;
+        withList(w, answerer, [&](QWidget *dialog, QTableWidget *table) {
+            selectRow(table, 1);
+            button(dialog, QStringLiteral("Удалить"))->click();
+            stayedOpen = dialog->isVisible();
+            QCOMPARE(tableRows(table), QStringList{QString::number(first) + "|первый"});
+            QVERIFY(table->selectionModel()->selectedRows().isEmpty());
+            // Nothing selected: the button does nothing.
+            button(dialog, QStringLiteral("Удалить"))->click();
+            QCOMPARE(table->rowCount(), 1);
+            button(dialog, QStringLiteral("Отмена"))->click();
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(templates(), QStringList{"7|первый"});
+
+        bool closed = false;
+        withList(w, answerer, [&](QWidget *dialog, QTableWidget *table) {
+            selectRow(table, 0);
+            button(dialog, QStringLiteral("Удалить"))->click();
+            closed = !dialog->isVisible();
+        });
+        QVERIFY(closed);
+        QCOMPARE(boxes(answerer), QStringList());
+        QCOMPARE(templates(), QStringList());
+        QCOMPARE(logRows(), QStringList({QStringLiteral("1|второй|0x205|0|"),
+                                         QStringLiteral("1|первый|0x205|0|")}));
+    }
+
+    // Without the grant on the table every operation logs the server's text and shows its box.
+    void revokedGrant()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer));
+        insertTemplate(kPrototype, QStringLiteral("a"), templateBytes(w.config(), 1));
+        const QByteArray shown = templateBytes(w.config(), w.packetId());
+        setGrant(false);
+
+        answerer.answerWith([](QWidget *dialog) {
+            button(dialog, QStringLiteral("Сохранить"))->click();
+        });
+        w.on_b_Save_Shablon_clicked();
+        int listed = -1;
+        // The failed list shows its box before the (empty) dialog opens.
+        answerer.answerMessageBox(QMessageBox::Ok);
+        withList(w, answerer, [&](QWidget *dialog, QTableWidget *table) {
+            listed = table->rowCount();
+            button(dialog, QStringLiteral("Отмена"))->click();
+        });
+        QCOMPARE(listed, 0);
+        setGrant(true);
+        withList(w, answerer, [&](QWidget *dialog, QTableWidget *table) {
+            selectRow(table, 0);
+            setGrant(false);
+            button(dialog, QStringLiteral("Удалить"))->click();
+            listed = table->rowCount();
+            button(dialog, QStringLiteral("Загрузить"))->click();
+        });
+        QCOMPARE(listed, 1);
+        setGrant(true);
+
+        QCOMPARE(boxes(answerer),
+                 QStringList({QStringLiteral("Сохранение установок / Ошибка сохранения установок. "
+                                             "Данные не сохранены"),
+                              QStringLiteral("Загрузка установок / Ошибка получения данных с сервера"),
+                              QStringLiteral("Удаление шаблона / Ошибка удаления шаблона"),
+                              QStringLiteral("Загрузка установок / Ошибка в получении данных с сервера")}));
+        const QStringList rows = logRows();
+        QCOMPARE(rows.size(), 4);
+        for (const QString &row : rows) {
+            QVERIFY2(row.startsWith(QStringLiteral("0||0x004|1|")), qPrintable(row));
+            QVERIFY2(row.contains(m_login) && row.contains(QStringLiteral("rvsprototipeshablon")),
+                     qPrintable(row));
+        }
+        QCOMPARE(templates(), QStringList{"7|a"});
+        QCOMPARE(templateBytes(w.config(), w.packetId()), shown);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    NetworkNamespace::enter(argc, argv,
+                            NetworkNamespace::deviceOptions(QStringLiteral("10.78.0.1/24"),
+                                                            {kRepeater.toString()}));
+    QApplication app(argc, argv);
+    TestRelaysetupTemplates tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_relaysetuptemplates.moc"
