@@ -1,5 +1,7 @@
-// noisetune's work per second: one 13-binding reply handled and the four plots refreshed
-// (offscreen). Prints the time per reply and per refresh.
+// A level tool's work per second: one reply handled and the four plots refreshed (offscreen),
+// for noisetune (13 bindings, 8-bit histories) and iftune (8 bindings, 16-bit histories).
+// Prints the time per reply and per refresh.
+#include "LevelWire.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -8,36 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-QByteArray tlv(quint8 tag, const QByteArray &content)
-{
-    QByteArray out(1, char(tag));
-    if (content.size() < 0x80) {
-        out.append(char(content.size()));
-    } else if (content.size() < 0x100) {
-        out.append(char(0x81));
-        out.append(char(content.size()));
-    } else {
-        out.append(char(0x82));
-        out.append(char(content.size() >> 8));
-        out.append(char(content.size() & 0xFF));
-    }
-    return out + content;
-}
-
-QByteArray oid(const QString &text)
-{
-    const QStringList arcs = text.split('.');
-    QByteArray c(1, char(40 * arcs.at(0).toInt() + arcs.at(1).toInt()));
-    for (int i = 2; i < arcs.size(); ++i) {
-        quint32 v = arcs.at(i).toUInt();
-        QByteArray enc(1, char(v & 0x7F));
-        while (v >>= 7)
-            enc.prepend(char(0x80 | (v & 0x7F)));
-        c += enc;
-    }
-    return tlv(0x06, c);
-}
 
 // A GetResponse with request-id 0: levels 200, every slot of type 2, thresholds 100.
 QByteArray reply(const LevelVariant &variant)
@@ -57,13 +29,9 @@ QByteArray reply(const LevelVariant &variant)
 
 } // namespace
 
-int main(int argc, char **argv)
+int measure(const char *tool, const LevelVariant &variant)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ZELKON_REGISTRY", "/nonexistent/registry.ini");
-    QApplication app(argc, argv);
-    const LevelVariant variant = LevelVariant::noisetune();
-    MainWindow window(variant, {"noisetune", "127.0.0.1"});
+    MainWindow window(variant, {tool, "127.0.0.1"});
     window.resize(1106, 710);
     window.show();
     const QByteArray datagram = reply(variant);
@@ -81,11 +49,20 @@ int main(int argc, char **argv)
         refreshNs += clock.nsecsElapsed();
     }
     if (window.typeSlot(3) != 2) {
-        std::fprintf(stderr, "bench_noisetune: the reply was not taken\n");
+        std::fprintf(stderr, "bench_noisetune: %s did not take the reply\n", tool);
         return 1;
     }
-    std::printf("noisetune: one 13-binding reply handled in %.1f us, four plots refreshed in "
+    std::printf("%s: one %d-binding reply handled in %.1f us, four plots refreshed in "
                 "%.1f us (mean of %d)\n",
-                handleNs / 1000.0 / Rounds, refreshNs / 1000.0 / Rounds, Rounds);
+                tool, int(variant.parameters.size()), handleNs / 1000.0 / Rounds,
+                refreshNs / 1000.0 / Rounds, Rounds);
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ZELKON_REGISTRY", "/nonexistent/registry.ini");
+    QApplication app(argc, argv);
+    return measure("noisetune", LevelVariant::noisetune()) | measure("iftune", LevelVariant::iftune());
 }

@@ -7,7 +7,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
-#include "MapReader.h"
+#include "map/MapReader.h"
 
 #include "db/DbConnection.h"
 #include "map/QRVSMap.h"

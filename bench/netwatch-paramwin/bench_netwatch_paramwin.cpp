@@ -1,7 +1,8 @@
 // Opening the station parameter window for a group of 256 parameters (frames, tab sets,
 // containers, bit groups, choices, number and text lines, a subscriber list), offscreen: the
 // time from the menu's call until the window is built and shown, and until its layouts have
-// been worked out. No station and no database are needed:
+// been worked out; then a subscriber list of 2000 records, decoded alone and shown in the
+// window's tables. No station and no database are needed:
 //
 //     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
 //         build/test/bench/netwatch-paramwin/bench_netwatch_paramwin
@@ -9,6 +10,7 @@
 #include "MainWindowTestAccess.h"
 
 #include "FreshRegistry.h"
+#include "SubscriberLists.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +25,8 @@ namespace {
 constexpr int Parameters = 256;
 constexpr int Openings = 20;
 constexpr int Group = 5;
+constexpr int Records = 2000;
+constexpr int Shows = 10;
 
 OIDPrototipe parameter(int i, quint8 type, qint64 key)
 {
@@ -138,5 +142,34 @@ int main(int argc, char **argv)
     std::printf("  built and shown: median %.1f ms, first %.1f ms\n", median(built), built.first());
     std::printf("  with layouts:    median %.1f ms, first %.1f ms\n", median(laidOut),
                 laidOut.first());
+
+    // Every other record a carried radio, with faults, coordinates and exceptional situations.
+    QByteArray records;
+    for (int i = 0; i < Records; ++i) {
+        QByteArray r(SubscriberLists::RecordSize51, '\x5A');
+        r[0] = char(i);
+        r[1] = char(i >> 8);
+        r[3] = char(i % 2);
+        records += r;
+    }
+    const QByteArray list = "<DMRPRSAbList frq='451.2' power='1' frqi1='460' poweri1='2'>" +
+                            records.toBase64() + "</DMRPRSAbList>";
+    QVector<double> decoded, shown;
+    for (int n = 0; n < Shows; ++n) {
+        QElapsedTimer clock;
+        clock.start();
+        const SubscriberLists::ListValue value = SubscriberLists::readList(list);
+        const SubscriberLists::Rows51 rows = SubscriberLists::decode51(value.records);
+        decoded << clock.nsecsElapsed() / 1e6;
+        if (rows.carried.size() + rows.handHeld.size() != Records)
+            return 1;
+        QMap<quint64, QVariant> values{{quint64(255) << 8, list}};
+        clock.restart();
+        w.Update_MenuForm_Data(&values, true);
+        shown << clock.nsecsElapsed() / 1e6;
+    }
+    std::printf("subscriber list, %d records of 34 bytes, %d showings\n", Records, Shows);
+    std::printf("  read and decoded: median %.1f ms\n", median(decoded));
+    std::printf("  shown in tables:  median %.1f ms\n", median(shown));
     return 0;
 }

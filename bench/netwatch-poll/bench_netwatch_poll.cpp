@@ -1,12 +1,19 @@
-// One polling round of the monitor over 1000 simulated stations with 4 state parameters each:
-// the wall time from the start of a round until every station has answered its whole list, and
-// the processor time the monitor's process spent on it (the simulator runs as a process of its
-// own). The stations listen on 127.43.x.y:161, so it runs as root, best in a network namespace
-// of its own:
+// Polling rounds of the monitor over 250, 1000 and 4000 simulated stations with 4 state
+// parameters each, beside the reference pollers of bench/refpoll over the same stations in the
+// same run, taking turns round by round:
+//   netwatch       the monitor's round: 4 single-OID GetRequests per station, each after the
+//                  previous reply;
+//   net-snmp 1x4   net-snmp's asynchronous API in the same shape;
+//   net-snmp 4/1   net-snmp's asynchronous API, one GetRequest of the 4 OIDs per station;
+//   UDP floor      plain UDP request/reply pairs in the same shape, no SNMP work at all.
+// Figures: wall time of a round from its start to the last reply (mean and best), processor time
+// per reply of the poller's process (the simulator runs as a process of its own), and replies
+// lost (never answered within the round). The stations listen on 127.43.x.y:161, so it runs as
+// root, best in a network namespace of its own, from a Release build:
 //
 //     unshare -n sh -c 'ip link set lo up && eval "$(scripts/localdb start >/dev/null;
-//         scripts/localdb env)" && ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
-//         build/test/bench/netwatch-poll/bench_netwatch_poll'
+//         scripts/localdb env)" && QT_QPA_PLATFORM=offscreen
+//         build/release/bench/netwatch-poll/bench_netwatch_poll [rounds]'
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
@@ -18,18 +25,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
 #include <QSqlDatabase>
-#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
-const int Stations = 1000;
+const int Sizes[] = {250, 1000, 4000};
+const int Largest = 4000;
 const int States = 4;
-const int Rounds = 10;
 const int TypeNumber = 9;
-const QString MapName = QStringLiteral("Опрос 1000");
+const QString Community = QStringLiteral("kestrel");
 const quint32 FirstAddress = 127u << 24 | 43u << 16 | 0u << 8 | 1u;
 
 QString address(int i)
@@ -42,31 +53,44 @@ QString address(int i)
         .arg(a & 0xFF);
 }
 
+QStringList oids()
+{
+    QStringList out;
+    for (int p = 1; p <= States; ++p)
+        out << QStringLiteral("1.3.6.1.4.1.98.%1.0").arg(p);
+    return out;
+}
+
 QByteArray scenario()
 {
     QStringList values;
-    for (int p = 1; p <= States; ++p)
-        values << QStringLiteral("\"1.3.6.1.4.1.98.%1.0\":0").arg(p);
-    return QStringLiteral("{\"community\":\"kestrel\",\"stations\":[{\"address\":\"%1\","
-                          "\"count\":%2,\"values\":{%3}}]}")
-        .arg(address(0))
-        .arg(Stations)
+    for (const QString &oid : oids())
+        values << QStringLiteral("\"%1\":0").arg(oid);
+    return QStringLiteral("{\"community\":\"%1\",\"stations\":[{\"address\":\"%2\","
+                          "\"count\":%3,\"values\":{%4}}]}")
+        .arg(Community, address(0))
+        .arg(Largest)
         .arg(values.join(QLatin1Char(',')))
         .toUtf8();
 }
 
-bool fill(MapFixture &f)
+QString mapName(int stations)
 {
-    const quint32 map = f.addMap(MapName, QImage(), 0, 6000, 4000);
+    return QStringLiteral("Опрос %1").arg(stations);
+}
+
+bool fill(MapFixture &f, int stations)
+{
+    const quint32 map = f.addMap(mapName(stations), QImage(), 0, 8000, 8000);
     if (!map)
         return false;
     QSqlDatabase root = f.root();
     root.transaction();
-    for (int i = 0; i < Stations; ++i) {
+    for (int i = 0; i < stations; ++i) {
         MapFixture::Station s;
         s.name = QStringLiteral("Станция %1").arg(i + 1);
         s.type = TypeNumber;
-        s.pos = QPoint(20 + 120 * (i % 50), 20 + 95 * (i / 50));
+        s.pos = QPoint(20 + 100 * (i % 70), 20 + 80 * (i / 70));
         s.ip1 = PollFixture::word(address(i));
         if (!f.addStation(map, s))
             return false;
@@ -74,13 +98,99 @@ bool fill(MapFixture &f)
     return root.commit();
 }
 
+// One poller's rounds.
+struct Figures
+{
+    QVector<double> wallMs;
+    double cpuMs = 0;
+    qint64 replies = 0;
+    qint64 lost = 0;
+
+    void add(double wall, double cpu, qint64 got, qint64 missing)
+    {
+        wallMs << wall;
+        cpuMs += cpu;
+        replies += got;
+        lost += missing;
+    }
+    void print(const char *name) const
+    {
+        if (wallMs.isEmpty())
+            return;
+        double sum = 0;
+        for (double w : wallMs)
+            sum += w;
+        std::printf("  %-14s round %8.1f ms (best %7.1f)   %6.2f us processor per reply   "
+                    "%6lld replies lost\n",
+                    name, sum / wallMs.size(), *std::min_element(wallMs.begin(), wallMs.end()),
+                    replies ? 1000.0 * cpuMs / double(replies) : 0.0,
+                    static_cast<long long>(lost));
+    }
+};
+
+// One round of a reference poller: false when it could not run.
+bool reference(const QString &mode, int stations, Figures &figures)
+{
+    QProcess p;
+    p.start(QStringLiteral(REFPOLL), QStringList{mode, address(0), QString::number(stations),
+                                                 Community} +
+                                         oids());
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "bench_netwatch_poll: refpoll %s: %s\n", qPrintable(mode),
+                     p.readAllStandardError().constData());
+        return false;
+    }
+    const QStringList words = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
+    if (words.size() < 4)
+        return false;
+    figures.add(words[0].toDouble(), words[3].toDouble(), words[1].toLongLong(),
+                words[2].toLongLong());
+    return true;
+}
+
+qint64 repliesTaken(MainWindowTestAccess &a, int stations)
+{
+    qint64 replies = 0;
+    for (int i = 0; i < stations; ++i)
+        replies += a.answered().at(i) == 1 ? States : qint64(a.paramPosition().at(i));
+    return replies;
+}
+
 bool allAnswered(MainWindowTestAccess &a)
 {
-    for (quint8 answered : a.answered()) {
-        if (answered != 1)
-            return false;
-    }
-    return true;
+    return std::all_of(a.answered().begin(), a.answered().end(),
+                       [](quint8 answered) { return answered == 1; });
+}
+
+// Runs the event loop until every station has answered or `timeoutMs` have passed. (QTest's
+// qWaitFor sleeps between its passes over the events: the replies that come meanwhile would
+// wait, and overrun the socket's buffer.)
+void awaitAnswers(MainWindowTestAccess &a, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (allAnswered(a))
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!allAnswered(a))
+        loop.exec();
+}
+
+// One round of the monitor; a round that does not complete within 5 s counts what is missing.
+void netwatchRound(MainWindow &w, MainWindowTestAccess &a, int stations, Figures &figures)
+{
+    QElapsedTimer timer;
+    const std::clock_t cpuStart = std::clock();
+    timer.start();
+    w.Timer_State_Event();
+    awaitAnswers(a, 5000);
+    const double wall = timer.nsecsElapsed() / 1e6;
+    const double cpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const qint64 replies = repliesTaken(a, stations);
+    figures.add(wall, cpu, replies, qint64(stations) * States - replies);
 }
 
 } // namespace
@@ -88,6 +198,7 @@ bool allAnswered(MainWindowTestAccess &a)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
     stationsim::StationSimProcess sim;
     if (!sim.start(scenario())) {
         std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(sim.errorText()));
@@ -99,9 +210,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(error));
         return 1;
     }
-    if (!fill(f)) {
-        std::fprintf(stderr, "bench_netwatch_poll: the map could not be written\n");
-        return 1;
+    for (int stations : Sizes) {
+        if (!fill(f, stations)) {
+            std::fprintf(stderr, "bench_netwatch_poll: the map could not be written\n");
+            return 1;
+        }
     }
 
     MainWindow w;
@@ -113,50 +226,42 @@ int main(int argc, char **argv)
     a.settings().soundMode = 0;
     a.settings().monitorOnOpen = false;
     a.settings().openLastMap = false;
-    a.settings().openLastMapOnce = true;
-    a.settings().lastMap = MapName;
-    w.on_MAP_Open_triggered();
-    if (!a.mapOpen()) {
-        std::fprintf(stderr, "bench_netwatch_poll: the map did not open\n");
-        return 1;
-    }
 
-    // The round that switching on runs first, as a warm-up.
-    a.chkMonitoring()->setChecked(true);
-    w.Change_State_Monitoring(true);
-    if (!QTest::qWaitFor([&] { return allAnswered(a); }, 60000)) {
-        std::fprintf(stderr, "bench_netwatch_poll: not every station answered\n");
-        return 1;
-    }
-
-    qint64 wallNs = 0;
-    std::clock_t cpu = 0;
-    qint64 slowestNs = 0;
-    for (int round = 0; round < Rounds; ++round) {
-        QElapsedTimer timer;
-        const std::clock_t cpuStart = std::clock();
-        timer.start();
-        w.Timer_State_Event();
-        if (!QTest::qWaitFor([&] { return allAnswered(a); }, 60000)) {
-            std::fprintf(stderr, "bench_netwatch_poll: round %d did not complete\n", round + 1);
+    std::printf("bench_netwatch_poll: %d state parameters per station, one GetRequest each; "
+                "mean of %d rounds per poller, taking turns\n",
+                States, rounds);
+    for (int stations : Sizes) {
+        a.settings().lastMap = mapName(stations);
+        a.settings().openLastMapOnce = true; // opens that map without asking
+        w.on_MAP_Open_triggered();
+        if (!a.mapOpen() || a.map()->Stantion_Count() != stations) {
+            std::fprintf(stderr, "bench_netwatch_poll: the map of %d did not open\n", stations);
             return 1;
         }
-        const qint64 ns = timer.nsecsElapsed();
-        wallNs += ns;
-        slowestNs = qMax(slowestNs, ns);
-        cpu += std::clock() - cpuStart;
-    }
-    int working = 0;
-    for (int i = 0; i < a.map()->Stantion_Count(); ++i)
-        working += a.map()->Get_Stantion(i)->Get_State() == 3;
+        // The round that switching on runs first, as a warm-up.
+        a.chkMonitoring()->setChecked(true);
+        w.Change_State_Monitoring(true);
+        awaitAnswers(a, 10000);
 
-    std::printf("bench_netwatch_poll: %d stations x %d state parameters, %d datagrams per round "
-                "each way, %d working, mean of %d rounds\n",
-                Stations, States, Stations * States, working, Rounds);
-    std::printf("%-40s %9.1f ms (slowest %.1f ms)\n", "round, wall time to the last answer",
-                wallNs / 1e6 / Rounds, slowestNs / 1e6);
-    std::printf("%-40s %9.1f ms\n", "netwatch processor time per round",
-                1000.0 * cpu / CLOCKS_PER_SEC / Rounds);
-    w.Change_State_Monitoring(false);
+        Figures netwatch, single, multi, floor;
+        for (int round = 0; round < rounds; ++round) {
+            netwatchRound(w, a, stations, netwatch);
+            if (!reference(QStringLiteral("single"), stations, single) ||
+                !reference(QStringLiteral("multi"), stations, multi) ||
+                !reference(QStringLiteral("floor"), stations, floor))
+                return 1;
+        }
+        int working = 0;
+        for (int i = 0; i < stations; ++i)
+            working += a.map()->Get_Stantion(i)->Get_State() == 3;
+        std::printf("%d stations, %d datagrams per round each way (%d stations shown working):\n",
+                    stations, stations * States, working);
+        netwatch.print("netwatch");
+        single.print("net-snmp 1x4");
+        multi.print("net-snmp 4/1");
+        floor.print("UDP floor");
+        w.Change_State_Monitoring(false);
+        a.chkMonitoring()->setChecked(false);
+    }
     return 0;
 }

@@ -1,0 +1,99 @@
+// Time of one reload of 100 000 log rows of one period, 50 000 of which name one of 500 station
+// addresses, with the number of station-name statements it ran (one statement per row with an
+// address would be 50 000). It works in "zelkondb" of a server of its own (the fixture starts it).
+//
+//     export ASAN_OPTIONS=detect_leaks=0    # the sanitizer build
+//     QT_QPA_PLATFORM=offscreen build/test/bench/journalview/bench_journalview_reload
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+
+#include "StartupFixture.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTableWidget>
+#include <cstdio>
+
+namespace {
+const int Rows = 100000;
+const int Addresses = 500;
+
+bool fill(QSqlDatabase db, QString *error)
+{
+    QSqlQuery q(db);
+    QStringList stations;
+    for (int a = 0; a < Addresses; ++a)
+        stations << QStringLiteral("('Станция %1', %2)").arg(a).arg(quint32(a % 250 + 1) << 24 |
+                                                                    quint32(a / 250) << 16 | 10u);
+    if (!q.exec(QStringLiteral("insert into station (namest, ip1) values ") + stations.join(','))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const int batch = 2000;
+    for (int start = 0; start < Rows; start += batch) {
+        QStringList values;
+        for (int i = start; i < start + batch; ++i) {
+            const int a = i / 2 % Addresses; // every address on 100 rows
+            const QString idObj = i % 2 == 0 ? QStringLiteral("10.%1.0.%2?pro=РС-46М")
+                                                   .arg(a / 250)
+                                                   .arg(a % 250 + 1)
+                                             : QStringLiteral("Участок %1").arg(i % 7);
+            values << QStringLiteral("('2026-03-01 %1:%2:%3', 'operator1', 0, '%4', 4, %5, %6, '')")
+                          .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
+                          .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(i % 60, 2, 10, QLatin1Char('0'))
+                          .arg(idObj)
+                          .arg(i % 2 == 0 ? 0x402 : 0x105)
+                          .arg(i % 3);
+        }
+        if (!q.exec(QStringLiteral("insert into log_work (date_time_event, user, type_obj, id_obj, "
+                                   "num_po, num_event, value_event, deskribe) values ") +
+                    values.join(','))) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    StartupFixture fixture(QStringLiteral("benchjournalview"), StartupFixture::Zelkondb);
+    QString error;
+    if (!fixture.setUp(&error) || !fill(fixture.root(), &error)) {
+        std::fprintf(stderr, "bench_journalview_reload: %s\n", qPrintable(error));
+        return 1;
+    }
+    MainWindow w;
+    w.Set_Login(QStringLiteral("root"));
+    w.Set_Password(TestDatabase::rootPassword());
+    w.show();
+    while (!MainWindowTestAccess(w).startupFinished() && w.isVisible())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!w.isVisible()) {
+        std::fprintf(stderr, "bench_journalview_reload: the start-up failed\n");
+        return 1;
+    }
+    auto *begin = w.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeBegin"));
+    auto *end = w.findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEnd"));
+    // The begin first: it is the end's lower limit.
+    begin->setDateTime(QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+    end->setDateTime(QDateTime(QDate(2026, 3, 2), QTime(0, 0)));
+
+    QElapsedTimer timer;
+    timer.start();
+    w.on_btnApplyFilter_clicked();
+    const qint64 ns = timer.nsecsElapsed();
+    auto *table = w.findChild<QTableWidget *>(QStringLiteral("tableEvent"));
+    std::printf("reloaded %d rows (%d shown): %.1f ms, %d station-name statements "
+                "(one per row with an address: %d)\n",
+                Rows, table->rowCount(), ns / 1e6, MainWindowTestAccess(w).lastStationStatements(),
+                Rows / 2);
+    return table->rowCount() == Rows ? 0 : 1;
+}
