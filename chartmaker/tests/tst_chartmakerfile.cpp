@@ -152,6 +152,27 @@ private slots:
         QCOMPARE(out.data().toHex(), expected.toHex());
     }
 
+    // A map with nothing in it: the header and four counts of 0, read and written back.
+    void headerOnly()
+    {
+        Bytes b;
+        b.text(QStringLiteral("Пустая")).text(QStringLiteral("2")).i32(0).i8(0).i32(640)
+            .i32(480).i32(75).i32(0).i32(0).i32(0).i32(0);
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(b.data, t);
+        QVERIFY(loaded.map);
+        QCOMPARE(loaded.map->Get_Name(), QStringLiteral("Пустая"));
+        QCOMPARE(loaded.map->Get_Height(), 480);
+        QCOMPARE(loaded.map->Get_Scale(), 75);
+        QCOMPARE(loaded.map->Krug_Count() + loaded.map->Stantion_Count() +
+                     loaded.map->Soed_Count(),
+                 0);
+        QBuffer out;
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(MapFile::write(out, *loaded.map, t, false));
+        QCOMPARE(out.data().toHex(), b.data.toHex());
+    }
+
     void readsAliasesUnknownTypesAndDrops_data()
     {
         QTest::addColumn<QString>("typeName");
