@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstallFixture.h"
+#include "InstanceProcesses.h"
 #include "account/UserAccount.h"
 
 #include <functional>
@@ -164,6 +165,11 @@ protected:
                         error))
             return false;
         m_before = CarryFixture::snapshots(TableCarry::tables());
+        {
+            // The run that follows must be free to drop the database.
+            QSqlDatabase c = CarryFixture::root();
+            c.close();
+        }
         return m_before.value(QStringLiteral("log_work")).rows.size() == 1004;
     }
 
@@ -221,5 +227,65 @@ protected:
         QVERIFY2(boxes.last().startsWith(skippedBox()), qPrintable(boxes.last()));
         QVERIFY(closed);
         verifyUpgraded();
+    }
+
+    // Runs `driver` (upgradedriver) until its progress bar shows `stopAt`, then kills it
+    // outright. False when it ended or fell silent before.
+    static bool killedAt(const QString &driver, int stopAt)
+    {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(driver, {QString::number(stopAt)});
+        if (!run.waitForStarted())
+            return false;
+        const QByteArray wanted = "at " + QByteArray::number(stopAt);
+        QByteArray said;
+        while (run.state() == QProcess::Running || run.canReadLine()) {
+            if (!run.canReadLine() && !run.waitForReadyRead(120000))
+                break;
+            while (run.canReadLine()) {
+                const QByteArray line = run.readLine().trimmed();
+                said += line + '\n';
+                if (line == wanted) {
+                    InstanceProcesses::kill(run);
+                    return run.exitStatus() == QProcess::CrashExit;
+                }
+            }
+        }
+        InstanceProcesses::kill(run);
+        qWarning("the driver never reached %d:\n%s", stopAt, said.constData());
+        return false;
+    }
+
+    // The columns of a table of kill points: the progress value the run is killed at (the step
+    // before it done), the stage its manifest then records, and whether the old database is
+    // still there.
+    static void stageRows()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<QByteArray>("stage");
+        QTest::addColumn<bool>("oldDatabase");
+    }
+
+    // The fixture upgraded by `driver`, killed at the row's point; then a run that finishes.
+    void killedAtStage(const QString &driver)
+    {
+        QFETCH(int, stopAt);
+        QFETCH(QByteArray, stage);
+        QFETCH(bool, oldDatabase);
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+
+        QVERIFY(killedAt(driver, stopAt));
+        const QList<QByteArray> manifest =
+            CarryFixture::readFile(QDir(m_runDir).filePath(QStringLiteral("manifest")))
+                .split('\n');
+        QCOMPARE(manifest.value(1), QByteArray("stage ") + stage);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        if (oldDatabase) {
+            for (const QString &t : TableCarry::tables())
+                QVERIFY2(CarryFixture::snapshot(t) == m_before.value(t), qPrintable(t));
+        }
+        rerunFinishes();
     }
 };

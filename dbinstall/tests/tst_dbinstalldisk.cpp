@@ -43,10 +43,6 @@ private slots:
         QFETCH(bool, resumed);
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        {
-            QSqlDatabase c = CarryFixture::root();
-            c.close();
-        }
         bool closed = true;
         {
             WriteFailure::Ballast ballast(WriteFailure::smallDisk(), room);

@@ -1,49 +1,13 @@
-// dbinstall's upgrade interrupted: the installing process killed with SIGKILL at each stage of
-// its run, and its connection cut by the server while it restores. Each time the next run takes
-// the job up again and ends with every row, lock state and account. On a server of the test's
-// own.
-#include "InstanceProcesses.h"
+// dbinstall's upgrade interrupted before its new database is built: the installing process
+// killed with SIGKILL while it saves, once all is saved and once the old database is dropped;
+// its connection cut by the server, and the server stopped, while it restores. Each time the next run takes the job
+// up again and ends with every row, lock state and account. On a server of the test's own.
+// (tst_dbinstallkilled kills it at the later stages.)
 #include "UpgradeFixture.h"
 
 class TestDbInstallResume : public QObject, private UpgradeCase
 {
     Q_OBJECT
-
-    // Runs the driver until its progress bar shows `stopAt`, then kills it outright. False when
-    // it ended or fell silent before.
-    bool killedAt(int stopAt)
-    {
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        driver.start(QStringLiteral(UPGRADEDRIVER_BIN), {QString::number(stopAt)});
-        if (!driver.waitForStarted())
-            return false;
-        const QByteArray wanted = "at " + QByteArray::number(stopAt);
-        QByteArray said;
-        while (driver.state() == QProcess::Running || driver.canReadLine()) {
-            if (!driver.canReadLine() && !driver.waitForReadyRead(120000))
-                break;
-            while (driver.canReadLine()) {
-                const QByteArray line = driver.readLine().trimmed();
-                said += line + '\n';
-                if (line == wanted) {
-                    InstanceProcesses::kill(driver);
-                    return driver.exitStatus() == QProcess::CrashExit;
-                }
-            }
-        }
-        InstanceProcesses::kill(driver);
-        qWarning("the driver never reached %d:\n%s", stopAt, said.constData());
-        return false;
-    }
-
-    QByteArray manifestStage()
-    {
-        const QList<QByteArray> lines =
-            CarryFixture::readFile(QDir(m_runDir).filePath(QStringLiteral("manifest")))
-                .split('\n');
-        return lines.value(1);
-    }
 
 private slots:
     void initTestCase()
@@ -60,46 +24,15 @@ private slots:
         c.close();
     }
 
-    void killedAtEachStage_data()
+    void killedEarly_data()
     {
-        // The progress value the run is killed at (the step before it done), the stage its
-        // manifest then records, and whether the old database is still there.
-        QTest::addColumn<int>("stopAt");
-        QTest::addColumn<QByteArray>("stage");
-        QTest::addColumn<bool>("oldDatabase");
+        stageRows();
         QTest::newRow("saving, six tables saved") << 14 << QByteArray("saving") << true;
         QTest::newRow("saved, accounts dropped") << 22 << QByteArray("saved") << true;
         QTest::newRow("dropped, database gone") << 23 << QByteArray("dropped") << false;
-        QTest::newRow("dropped, tablespaces of the new one discarded")
-            << 27 << QByteArray("dropped") << false;
-        QTest::newRow("restoring, seven tables back") << 36 << QByteArray("restoring") << false;
-        QTest::newRow("restored, before locks and accounts")
-            << 43 << QByteArray("restored") << false;
-        QTest::newRow("accounts made, before the check") << 46 << QByteArray("restored") << false;
     }
 
-    void killedAtEachStage()
-    {
-        QFETCH(int, stopAt);
-        QFETCH(QByteArray, stage);
-        QFETCH(bool, oldDatabase);
-        QString error;
-        QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        {
-            // The killed run must be free to drop the database.
-            QSqlDatabase c = CarryFixture::root();
-            c.close();
-        }
-
-        QVERIFY(killedAt(stopAt));
-        QCOMPARE(manifestStage(), QByteArray("stage ") + stage);
-        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
-        if (oldDatabase) {
-            for (const QString &t : TableCarry::tables())
-                QVERIFY2(CarryFixture::snapshot(t) == m_before.value(t), qPrintable(t));
-        }
-        rerunFinishes();
-    }
+    void killedEarly() { killedAtStage(QStringLiteral(UPGRADEDRIVER_BIN)); }
 
     // Root's KILL of the installing connection before the 13th carried table is restored: that
     // table and the next fail with the emptying's code, the run ends unfinished with the rows
@@ -108,10 +41,6 @@ private slots:
     {
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        {
-            QSqlDatabase c = CarryFixture::root();
-            c.close();
-        }
         bool closed = true;
         const QStringList cut =
             install(TestDatabase::rootPassword(), &closed, [](MainWindow &w) {
@@ -142,6 +71,34 @@ private slots:
         QVERIFY(QFileInfo::exists(
             QDir(m_runDir).filePath(TableCarry::tables().at(12) + QStringLiteral(".sql"))));
 
+        rerunFinishes();
+    }
+
+    // The server stopped while the carried rows come back: each later step fails with its box,
+    // the run ends unfinished, and with the server back the next run finishes.
+    void serverStoppedWhileRestoring()
+    {
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        bool closed = true;
+        const QStringList stopped =
+            install(TestDatabase::rootPassword(), &closed, [this](MainWindow &w) {
+                MainWindowTestAccess access(w);
+                QObject::connect(access.progressBar(), &QProgressBar::valueChanged, [this](int v) {
+                    QString error;
+                    if (v == 28 + 8)
+                        QVERIFY2(m_server.stop(&error), qPrintable(error));
+                });
+            });
+        QVERIFY(!closed);
+        for (int k = 8; k <= 14; ++k)
+            QVERIFY2(stopped.contains(QStringLiteral("1|Ошибка данных %1. Код ошибки: 5").arg(k)),
+                     qPrintable(stopped.join(QLatin1Char('\n'))));
+        QVERIFY2(stopped.last().startsWith(QStringLiteral("Настройка соединения|Установка не "
+                                                          "завершена: ")),
+                 qPrintable(stopped.last()));
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
         rerunFinishes();
     }
 };
