@@ -4,23 +4,11 @@
 //
 //     export ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
 //     build/test/bench/dbinstall-install/bench_dbinstall_install
-#include "FreshRegistry.h"
-#include "MainWindow.h"
-#include "ModalAnswerer.h"
-#include "PrivateServer.h"
-#include "TestDatabase.h"
+#include "../dbinstall/InstallBench.h"
 #include "db/DbConnection.h"
-#include "platform/Registry.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QMap>
-#include <QProcess>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -36,36 +24,16 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     PrivateServer server;
-    QString error;
-    if (!server.start(&error) || !server.use(&error))
-        return fail(error), 1;
     QTemporaryDir location;
-    QProcess make;
-    make.start(QStringLiteral(ZELKON_SOURCE_DIR "/db/make-shipped"), {location.path()});
-    if (!make.waitForFinished(120000) || make.exitCode() != 0)
-        return fail(QString::fromLocal8Bit(make.readAllStandardError())), 1;
-    FreshRegistry registry;
-    qputenv("ZELKON_REGISTRY", QFile::encodeName(registry.next()));
-    Registry::setValue(QStringLiteral("MySQL AB/MySQL Server 5.6"), QStringLiteral("Location"),
-                       TestDatabase::clientPrefix());
-    Registry::setValue(QStringLiteral("Zelkon"), QStringLiteral("Location"), location.path());
-
-    // Time at each progress value the procedure sets.
-    QMap<int, qint64> at;
-    QElapsedTimer timer;
-    {
-        ModalAnswerer answerer;
-        MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
-        auto *bar = w.findChild<QProgressBar *>(QStringLiteral("progressBar"));
-        QObject::connect(bar, &QProgressBar::valueChanged,
-                         [&](int value) { at.insert(value, timer.elapsed()); });
-        w.show();
-        w.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(TestDatabase::rootPassword());
-        timer.start();
-        w.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
-        if (!answerer.seen().isEmpty())
-            return fail(answerer.seen().first().text), 1;
-    }
+    FreshRegistry registries;
+    QString error = InstallBench::prepare(
+        server, location, registries, QStringLiteral(ZELKON_SOURCE_DIR "/db/make-shipped"));
+    if (!error.isEmpty())
+        return fail(error), 1;
+    QString box;
+    const QMap<int, qint64> at = InstallBench::run(&box);
+    if (!box.isEmpty())
+        return fail(box), 1;
     const auto span = [&](int from, int to) { return at.value(to) - at.value(from); };
 
     // The client alone on the same script, into a fresh database.

@@ -1225,6 +1225,36 @@ private slots:
         QCOMPARE(map().Get_Soed(0)->Get_Item1(), element(0).Get_Pixmap_Item());
     }
 
+    // Removed elements and circles stay out of the file. A link to a removed element, and one
+    // whose ends two elements' shared address names, as the file's reader joins them.
+    void fileLeavesRemovedOut()
+    {
+        selectElement(3);
+        m_w->RemoveRVS();
+        selectCircle(1);
+        m_w->RemoveRound();
+        // Пост 2 takes Пост 1's address: a link end of that address joins the later of them.
+        element(1).Set_IP1(element(0).Get_IP1());
+        const QString path = m_workDir.filePath(QStringLiteral("removed.netplan"));
+        QVERIFY(fileCommand(&MainWindow::on_MAP_SaveFile_triggered, path).isEmpty());
+
+        m_w->on_MAP_Close_triggered();
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList({"Загрузка карты|Не удалось отпределить тип станции Чужой. "
+                              "Установлен случайный тип."}));
+        QCOMPARE(MemoryMap::texts(ui()->lstRVS), QStringList({"Пост 1", "Пост 2", "Чужой"}));
+        QCOMPARE(MemoryMap::texts(ui()->lstKrugs), QStringList({"Север"}));
+        QCOMPARE(map().Krug_Count(), 1);
+        QCOMPARE(element(1).Get_Krug_List(), QList<const QKrug *>({map().Get_Krug(0)}));
+        QVERIFY(!element(2).Has_Krugs());
+        QCOMPARE(map().Soed_Count(), 4);
+        QVERIFY(map().Get_Soed(0)->Is_Visible());
+        QCOMPARE(map().Get_Soed(0)->Get_Item1(), element(1).Get_Pixmap_Item());
+        QCOMPARE(map().Get_Soed(0)->Get_Item2(), element(1).Get_Pixmap_Item());
+        for (int l = 1; l < 4; ++l)
+            QVERIFY(!map().Get_Soed(l)->Is_Visible());
+    }
+
     void fileExtension_data()
     {
         QTest::addColumn<QString>("chosen");

@@ -152,6 +152,27 @@ private slots:
         QCOMPARE(out.data().toHex(), expected.toHex());
     }
 
+    // A map with nothing in it: the header and four counts of 0, read and written back.
+    void headerOnly()
+    {
+        Bytes b;
+        b.text(QStringLiteral("Пустая")).text(QStringLiteral("2")).i32(0).i8(0).i32(640)
+            .i32(480).i32(75).i32(0).i32(0).i32(0).i32(0);
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(b.data, t);
+        QVERIFY(loaded.map);
+        QCOMPARE(loaded.map->Get_Name(), QStringLiteral("Пустая"));
+        QCOMPARE(loaded.map->Get_Height(), 480);
+        QCOMPARE(loaded.map->Get_Scale(), 75);
+        QCOMPARE(loaded.map->Krug_Count() + loaded.map->Stantion_Count() +
+                     loaded.map->Soed_Count(),
+                 0);
+        QBuffer out;
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(MapFile::write(out, *loaded.map, t, false));
+        QCOMPARE(out.data().toHex(), b.data.toHex());
+    }
+
     void readsAliasesUnknownTypesAndDrops_data()
     {
         QTest::addColumn<QString>("typeName");
@@ -182,6 +203,39 @@ private slots:
         if (elements)
             QCOMPARE(loaded.map->Get_Stantion(0)->Get_Type(),
                      quint8(unknown.isEmpty() ? 200 : 3));
+    }
+
+    // A second circle or element of a name already read is dropped: the circle's id then names
+    // no circle, and the element's coordinate record finds no element.
+    void duplicateNames()
+    {
+        Bytes b;
+        b.text(QStringLiteral("М")).text(QString()).i32(0).i8(0).i32(10).i32(10).i32(100);
+        b.i32(2);
+        b.i32(4).text(QStringLiteral("Север")).i32(0).i32(0).i32(0);
+        b.i32(5).text(QStringLiteral("Север")).i32(1).i32(2).i32(3);
+        b.i32(2);
+        for (qint64 uid : {10, 11})
+            b.i64(uid).text(QStringLiteral("Пост")).list({5, 4}).text(QStringLiteral("Станция"))
+                .i32(qint32(uid)).i32(0).i32(0).i8(0).i8(0).i32(0).i32(0).i32(0).i32(0).i32(0)
+                .i32(0).i64(0);
+        b.i32(0);
+        b.i32(2);
+        b.i64(10).text(QStringLiteral("A")).i32(8).list({1});
+        b.i64(11).text(QStringLiteral("B")).i32(16).zeros(8).list({2});
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(b.data, t);
+        QVERIFY(loaded.map);
+        const QRVSMap &m = *loaded.map;
+        QCOMPARE(m.Krug_Count(), 1);
+        QCOMPARE(m.Get_Krug(0)->Get_Id(), 4u);
+        QCOMPARE(m.Stantion_Count(), 1);
+        const QStantion *e = m.Get_Stantion(0);
+        QCOMPARE(e->Get_Uid(), qint64(10));
+        QCOMPARE(e->Get_Krug_List(), QList<const QKrug *>({m.Get_Krug(0)}));
+        QCOMPARE(e->Get_GPS(), QStringLiteral("A"));
+        QCOMPARE(e->Piket_Count(), 1);
+        QCOMPARE(e->Get_Piket(0), 1);
     }
 
     // Every truncation and many flipped bytes of a valid file, the picture's header included:

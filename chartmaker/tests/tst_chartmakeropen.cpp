@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -193,6 +194,64 @@ private:
     }
 
     int itemsOnScene() { return access().scene()->items().size(); }
+
+    // Runs a file command of the window on `path`; returns the titles and texts of its boxes.
+    QStringList fileCommand(QAction *command, const QString &path)
+    {
+        m_answerer->clear();
+        m_answerer->chooseFile(path);
+        command->trigger();
+        QStringList boxes;
+        for (int i = 1; i < m_answerer->seen().size(); ++i)
+            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
+                         m_answerer->seen().at(i).text;
+        return boxes;
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The open map's picket blocks in a file of it, found from the end of the file (the
+    // coordinate section closes it): {start of the leading bytes, their count} per block.
+    QVector<QPair<int, int>> leadingBytes(const QByteArray &file)
+    {
+        QVector<const QStantion *> elements;
+        for (int i = 0; i < map().Stantion_Count(); ++i) {
+            if (!map().Get_Stantion(i)->Is_Removed())
+                elements << map().Get_Stantion(i);
+        }
+        int section = 4, leading = 0;
+        for (const QStantion *e : elements) {
+            section += 8 + 4 + 2 * e->Get_GPS().size() + 4 + leading + 4 + 4 * e->Piket_Count();
+            leading += 4 + 4 * e->Piket_Count();
+        }
+        QVector<QPair<int, int>> blocks;
+        int pos = file.size() - section + 4;
+        leading = 0;
+        for (const QStantion *e : elements) {
+            pos += 8 + 4 + 2 * e->Get_GPS().size() + 4;
+            blocks << qMakePair(pos, leading);
+            pos += leading + 4 + 4 * e->Piket_Count();
+            leading += 4 + 4 * e->Piket_Count();
+        }
+        if (pos != file.size())
+            qWarning() << "the coordinate section does not end the file";
+        return blocks;
+    }
+
+    static QString firstDifference(const QByteArray &a, const QByteArray &b)
+    {
+        int i = 0;
+        while (i < a.size() && i < b.size() && a.at(i) == b.at(i))
+            ++i;
+        return QStringLiteral("sizes %1 and %2, first difference at byte %3")
+            .arg(a.size())
+            .arg(b.size())
+            .arg(i);
+    }
 
 private slots:
     void init()
@@ -388,6 +447,82 @@ private slots:
         // The other sector's point did not join.
         QCOMPARE(m.Get_Way_Sector(1)->Get_Point(1).picket, 0);
         QCOMPARE(m.Get_Way_Sector(0)->Get_Point(7).picket, 0);
+    }
+
+    // A stored map written to a file, loaded from it and written again gives the same bytes;
+    // a file whose picket blocks lead with bytes of another writer loads to the same map.
+    void fileOfStoredMap()
+    {
+        QImage background(30, 20, QImage::Format_RGB32);
+        for (int y = 0; y < background.height(); ++y) {
+            for (int x = 0; x < background.width(); ++x)
+                background.setPixel(x, y, qRgb(8 * x, 12 * y, 200));
+        }
+        const quint32 id = addMap(QStringLiteral("Участок «Восток»"), streamedImage(background),
+                                  1, 1200, 900, 80);
+        QVERIFY(id);
+        const qint32 north = qint32(addKrug(id, QStringLiteral("Север")));
+        const qint32 south = qint32(addKrug(id, QStringLiteral("Юг")));
+        const qint64 s1 =
+            addStation(id, QStringLiteral("Пост 1"), 3, ids({south, north}), 0, -1);
+        const qint64 s2 = addStation(id, QStringLiteral("Ретранслятор"), 200, ids({north}), 1);
+        const qint64 s3 = addStation(id, QStringLiteral("Пост 3"), 3, QByteArray());
+        const qint64 s4 = addStation(id, QStringLiteral("Пост 4"), 200, ids({south}));
+        QVERIFY(s1 && s2 && s3 && s4);
+        QVERIFY(addLink(id, s1, s2));
+        QVERIFY(addLink(id, s2, s3));
+        // An end that no element of the map has: written with both ends 0.
+        QVERIFY(addLink(id, s4, 99999));
+        const QString st = QStringLiteral("insert into rvs_st_coord (id_stantion,id_map,"
+                                          "GPS_coord,Piket_km) values (?,?,?,?)");
+        QVERIFY(exec(st, {s1, id, QStringLiteral("N 55° 45.1234’"), ids({120, -5, 300})})
+                    .isValid());
+        QVERIFY(exec(st, {s3, id, QStringLiteral("E 37°"), ids({7})}).isValid());
+        QVERIFY(exec(st, {s4, id, QString(), ids({})}).isValid());
+        start();
+        choose(0);
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QVERIFY(access().mapOpen());
+        QCOMPARE(map().Stantion_Count(), 4);
+        QCOMPARE(map().Soed_Count(), 3);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString first = dir.filePath(QStringLiteral("first.netplan"));
+        QVERIFY(fileCommand(ui()->MAP_SaveFile, first).isEmpty());
+        const QByteArray written = contents(first);
+        QVERIFY(written.size() > 200);
+        const QVector<QPair<int, int>> blocks = leadingBytes(written);
+        QCOMPARE(blocks.size(), 4);
+        QCOMPARE(blocks.last().second, 3 * 4 + 4 * (3 + 0 + 1));
+
+        // The same bytes again, and a copy whose leading bytes another writer filled.
+        QByteArray foreign = written;
+        for (const auto &block : blocks) {
+            QCOMPARE(foreign.mid(block.first, block.second), QByteArray(block.second, '\0'));
+            for (int i = 0; i < block.second; ++i)
+                foreign[block.first + i] = char(0xA5 ^ i);
+        }
+        const QString other = dir.filePath(QStringLiteral("other.netplan"));
+        {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(foreign), qint64(foreign.size()));
+        }
+        for (const QString &loaded : {first, other}) {
+            QVERIFY(fileCommand(ui()->MAP_LoadFile, loaded).isEmpty());
+            QVERIFY(access().mapOpen());
+            QCOMPARE(map().Get_Name(), QStringLiteral("Участок «Восток»"));
+            QCOMPARE(map().Stantion_Count(), 4);
+            QCOMPARE(map().Get_Background().size(), QSize(30, 20));
+            QVERIFY(ui()->chkBackground->isChecked());
+            QCOMPARE(map().Get_Stantion(0)->Get_Piket(2), 300);
+            const QString again = dir.filePath(QStringLiteral("again.netplan"));
+            QVERIFY(fileCommand(ui()->MAP_SaveFile, again).isEmpty());
+            const QByteArray rewritten = contents(again);
+            QVERIFY2(rewritten == written, qPrintable(firstDifference(written, rewritten)));
+            QVERIFY(QFile::remove(again));
+        }
     }
 
     void sectorPointOrder()

@@ -207,9 +207,12 @@ protected:
         return m_server.start(&error) && m_server.use(&error) ? QString() : error;
     }
 
-    bool newRun()
+    // The installation folder below `under` when given (else below TMPDIR).
+    bool newRun(const QString &under = QString())
     {
-        m_location = std::make_unique<QTemporaryDir>();
+        m_location = under.isEmpty() ? std::make_unique<QTemporaryDir>()
+                                     : std::make_unique<QTemporaryDir>(
+                                           QDir(under).filePath(QStringLiteral("location-XXXXXX")));
         m_runDir = m_location->filePath(QStringLiteral("zelkondb-carry"));
         return m_location->isValid();
     }

@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 
 #include <QProcess>
+#include <functional>
 #include <QtTest>
 
 // What a test of the install mode starts from: a private server and a shipped folder made once
@@ -55,9 +56,9 @@ protected:
         return QString();
     }
 
-    bool newInstallation()
+    bool newInstallation(const QString &under = QString())
     {
-        if (!newRun())
+        if (!newRun(under))
             return false;
         const QDir from(m_shippedTemplate.filePath(QStringLiteral("zelkondb")));
         if (!QDir().mkpath(shipped()))
@@ -82,11 +83,15 @@ protected:
     }
 
     // The operator types `password` and presses "Ввод"; the boxes shown, as "title|text".
-    static QStringList install(const QString &password, bool *closed)
+    // `prepare` sees the window before the press.
+    static QStringList install(const QString &password, bool *closed,
+                               const std::function<void(MainWindow &)> &prepare = {})
     {
         ModalAnswerer answerer;
         MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
         w.show();
+        if (prepare)
+            prepare(w);
         MainWindowTestAccess(w).lineEdit()->setText(password);
         QTest::mouseClick(MainWindowTestAccess(w).pushButton(), Qt::LeftButton);
         *closed = !w.isVisible();

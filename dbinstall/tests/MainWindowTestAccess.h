@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 // What the tests look at inside the window.
@@ -17,6 +18,9 @@ public:
     QString location() const { return m_w.Location; }
     QLineEdit *lineEdit() const { return m_w.lineEdit; }
     QPushButton *pushButton() const { return m_w.pushButton; }
+    QProgressBar *progressBar() const { return m_w.progressBar; }
+    // The window's own connection to the server (closed or invalid between its steps).
+    QSqlDatabase connection() const { return m_w.ConnDB; }
     bool hasQuery() const { return m_w.ConnQuery != nullptr; }
     void readDbPath() { m_w.readDbPath(); }
     void setAccount(const QString &user, const QString &password)

@@ -1,77 +1,14 @@
 // dbinstall's install mode on a server that holds the suite's database: it is rebuilt with the
 // rows of its carried tables, and a run that stopped is taken up again. On a server of the
 // test's own.
-#include "InstallFixture.h"
-#include "account/UserAccount.h"
+#include "UpgradeFixture.h"
 
 using CarryFixture::readFile;
 using CarryFixture::writeFile;
 
-namespace {
-const QString SkippedBox =
-    QStringLiteral("Настройка соединения|Пользователи с недопустимым логином пропущены: ");
-
-QByteArray history(const QStringList &passwords)
-{
-    UserAccount user;
-    for (const QString &p : passwords)
-        user.Add_Password(p);
-    return user.Get_History_Bytes();
-}
-
-// Whether `login` connects with `password`, and then whether each of `statements` runs.
-QVector<bool> asUser(const QString &login, const QString &password, const QStringList &statements)
-{
-    QVector<bool> out;
-    {
-        QSqlDatabase db = DbConnection::open(QStringLiteral("asuser"), QStringLiteral("localhost"),
-                                             QStringLiteral("zelkondb"), login, password);
-        out << db.isOpen();
-        for (const QString &sql : statements) {
-            QSqlQuery q(db);
-            out << (db.isOpen() && q.exec(sql));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("asuser"));
-    return out;
-}
-} // namespace
-
-class TestDbInstallUpgrade : public QObject, private InstallCase
+class TestDbInstallUpgrade : public QObject, private UpgradeCase
 {
     Q_OBJECT
-
-    // The shipped files of `tables` replaced by tables of the same layout holding `inserts`.
-    bool shipTables(const QStringList &tables, const QStringList &inserts, QString *error)
-    {
-        QSqlQuery q(CarryFixture::root());
-        QString dataDir;
-        bool ok = q.exec(QStringLiteral("select @@datadir")) && q.next();
-        if (ok)
-            dataDir = q.value(0).toString();
-        ok = ok && q.exec(QStringLiteral("drop database if exists shipsrc"))
-             && q.exec(QStringLiteral("create database shipsrc"));
-        for (const QString &t : tables)
-            ok = ok && q.exec(QStringLiteral("create table shipsrc.%1 like zelkondb.%1").arg(t));
-        for (const QString &sql : inserts)
-            ok = ok && q.exec(sql);
-        ok = ok && q.exec(QStringLiteral("flush tables shipsrc.%1 for export")
-                              .arg(tables.join(QStringLiteral(", shipsrc."))));
-        for (const QString &t : tables) {
-            for (const QString &ext : {QStringLiteral(".cfg"), QStringLiteral(".ibd")}) {
-                const QString target = QDir(shipped()).filePath(t + ext);
-                ok = ok && (!QFile::exists(target) || QFile::remove(target))
-                     && QFile::copy(QDir(dataDir).filePath(QStringLiteral("shipsrc/") + t + ext),
-                                    target);
-            }
-        }
-        if (!ok)
-            *error = q.lastError().text();
-        q.exec(QStringLiteral("unlock tables"));
-        q.exec(QStringLiteral("drop database if exists shipsrc"));
-        return ok;
-    }
 
 private slots:
 
@@ -100,7 +37,7 @@ private slots:
         // The filled rows' logins break the login rule: they get no account, and are named.
         const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().startsWith(SkippedBox), qPrintable(boxes.first()));
+        QVERIFY2(boxes.first().startsWith(skippedBox()), qPrintable(boxes.first()));
         QVERIFY(closed);
         QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
         for (const QString &t : TableCarry::tables())
@@ -110,6 +47,21 @@ private slots:
             QSqlDatabase c = CarryFixture::root();
             c.close();
         }
+    }
+
+    // The whole fixture in one run: rows, lock states, accounts and grants, Version 4.
+    void upgradeOfAFullDatabase()
+    {
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        bool closed = false;
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(skippedBox()), qPrintable(boxes.first()));
+        QVERIFY(closed);
+        verifyUpgraded();
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
     }
 
     // After a base.sql that failed halfway, a rerun with a good one completes: the tables the
@@ -131,7 +83,7 @@ private slots:
         QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
         for (const QString &box : boxes)
             QVERIFY2((box.startsWith(QStringLiteral("1|Ошибка данных ")) && box.endsWith(": 1"))
-                         || box.startsWith(SkippedBox)
+                         || box.startsWith(skippedBox())
                          // The failed run never made the trap table the lock list is read from.
                          || box.startsWith(QStringLiteral("Настройка соединения|Ошибка соединения "
                                                           "с сервером. Table 'zelkondb.traplist'")),
@@ -148,12 +100,6 @@ private slots:
     {
         QString error;
         QVERIFY2(CarryFixture::rebuild(QStringLiteral("utf8mb4"), &error), qPrintable(error));
-        struct User
-        {
-            QString login;
-            uint rights;
-            QStringList history;
-        };
         const QVector<User> users{
             {QStringLiteral("mapeditor1"), 1u << 1,
              {QStringLiteral("Old#Pass11"), QStringLiteral("New#Pass22")}},
@@ -162,16 +108,9 @@ private slots:
             {QStringLiteral("nohistory1"), 0, {}},
             {QStringLiteral("bad login!"), 0, {QStringLiteral("Bad#Pass55")}},
         };
+        QVERIFY2(addUsers(users, &error), qPrintable(error));
         {
             QSqlQuery q(CarryFixture::root());
-            q.prepare(QStringLiteral("insert into rvsusers (login_user, FIO, user_right, lastP) "
-                                     "values (?, 'Иванов И. И.', ?, ?)"));
-            for (const User &u : users) {
-                q.addBindValue(u.login);
-                q.addBindValue(u.rights);
-                q.addBindValue(history(u.history));
-                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-            }
             // An account of the old server with a grant that the user's rights do not give.
             for (const QString &sql :
                  {QStringLiteral("drop user if exists mapeditor1, nohistory1"),
@@ -197,14 +136,12 @@ private slots:
         QVERIFY2(boxes
                      == QStringLiteral("Настройка соединения|Учётные записи без пароля созданы "
                                        "заблокированными: nohistory1\n")
-                            + SkippedBox + QStringLiteral("bad login!"),
+                            + skippedBox() + QStringLiteral("bad login!"),
                  qPrintable(boxes));
         QVERIFY(closed);
         QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
         QVERIFY(CarryFixture::snapshot(QStringLiteral("rvsusers")) == before);
-        QCOMPARE(column(CarryFixture::root(),
-                        QStringLiteral("select concat(Description, '=', Locked) from traplist "
-                                       "order by idtraplist")),
+        QCOMPARE(trapLocks(),
                  QStringList({QStringLiteral("Связь=1"), QStringLiteral("Авария \"питания\"=1"),
                               QStringLiteral("Дверь=0")}));
 

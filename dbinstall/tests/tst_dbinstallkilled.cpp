@@ -1,0 +1,88 @@
+// dbinstall's upgrade killed with SIGKILL late in its run: while the new database is made
+// (tablespaces discarded; the shipped table files copied, not imported), while the carried
+// rows come back, and before and after the accounts are made. Each time the next run takes the
+// job up again and ends with every row, lock state and account; damaged files in the run
+// directory are refused and lose nothing. On a server of the test's own. (tst_dbinstallresume
+// kills it at the earlier stages.)
+#include "UpgradeFixture.h"
+
+class TestDbInstallKilled : public QObject, private UpgradeCase
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const QString error = prepare();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() { QVERIFY(newInstallation()); }
+
+    void cleanup()
+    {
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+    }
+
+    void killedLate_data()
+    {
+        stageRows();
+        QTest::newRow("dropped, tablespaces of the new one discarded")
+            << 27 << QByteArray("dropped") << false;
+        QTest::newRow("dropped, shipped table files copied, not imported")
+            << 28 << QByteArray("dropped") << false;
+        QTest::newRow("restoring, seven tables back") << 36 << QByteArray("restoring") << false;
+        QTest::newRow("restored, before locks and accounts")
+            << 43 << QByteArray("restored") << false;
+        QTest::newRow("accounts made, before the check") << 46 << QByteArray("restored") << false;
+    }
+
+    void killedLate() { killedAtStage(QStringLiteral(UPGRADEDRIVER_BIN)); }
+
+    // A run killed once the old database is dropped leaves the rows in its run directory only.
+    // A damaged manifest there is refused before anything changes; a damaged saved file keeps
+    // its table from coming back, and the run ends unfinished with the file kept. Mended, the
+    // next run finishes.
+    void damagedRunFiles()
+    {
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        QVERIFY(killedAt(QStringLiteral(UPGRADEDRIVER_BIN), 23));
+        const QString manifestPath = QDir(m_runDir).filePath(QStringLiteral("manifest"));
+        const QString stationPath = QDir(m_runDir).filePath(QStringLiteral("station.sql"));
+        const QByteArray manifest = CarryFixture::readFile(manifestPath);
+        const QByteArray station = CarryFixture::readFile(stationPath);
+        QVERIFY(!manifest.isEmpty() && !station.isEmpty());
+
+        QVERIFY(CarryFixture::writeFile(manifestPath, manifest.left(manifest.size() - 1)));
+        bool closed = true;
+        QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(QStringLiteral("Настройка соединения|Журнал переноса ")),
+                 qPrintable(boxes.first()));
+        QVERIFY(!closed);
+        QCOMPARE(CarryFixture::readFile(stationPath), station);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+
+        QVERIFY(CarryFixture::writeFile(manifestPath, manifest));
+        QByteArray damaged = station;
+        damaged[damaged.size() / 2] = char(damaged.at(damaged.size() / 2) ^ 0x20);
+        QVERIFY(CarryFixture::writeFile(stationPath, damaged));
+        boxes = install(TestDatabase::rootPassword(), &closed);
+        QVERIFY(!closed);
+        QCOMPARE(boxes.first(), resumedBox());
+        QVERIFY2(boxes.contains(QStringLiteral("1|Ошибка данных 5. Код ошибки: 6")),
+                 qPrintable(boxes.join(QLatin1Char('\n'))));
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("Настройка соединения|Установка не "
+                                                        "завершена: ")),
+                 qPrintable(boxes.last()));
+        QCOMPARE(CarryFixture::readFile(stationPath), damaged);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+
+        QVERIFY(CarryFixture::writeFile(stationPath, station));
+        rerunFinishes();
+    }
+};
+
+QTEST_MAIN(TestDbInstallKilled)
+#include "tst_dbinstallkilled.moc"

@@ -1,0 +1,107 @@
+// dbinstall's upgrade interrupted before its new database is built: the installing process
+// killed with SIGKILL while it saves, once all is saved and once the old database is dropped;
+// its connection cut by the server, and the server stopped, while it restores. Each time the next run takes the job
+// up again and ends with every row, lock state and account. On a server of the test's own.
+// (tst_dbinstallkilled kills it at the later stages.)
+#include "UpgradeFixture.h"
+
+class TestDbInstallResume : public QObject, private UpgradeCase
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString error = prepare();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() { QVERIFY(newInstallation()); }
+
+    void cleanup()
+    {
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+    }
+
+    void killedEarly_data()
+    {
+        stageRows();
+        QTest::newRow("saving, six tables saved") << 14 << QByteArray("saving") << true;
+        QTest::newRow("saved, accounts dropped") << 22 << QByteArray("saved") << true;
+        QTest::newRow("dropped, database gone") << 23 << QByteArray("dropped") << false;
+    }
+
+    void killedEarly() { killedAtStage(QStringLiteral(UPGRADEDRIVER_BIN)); }
+
+    // Root's KILL of the installing connection before the 13th carried table is restored: that
+    // table and the next fail with the emptying's code, the run ends unfinished with the rows
+    // kept in the run directory, and the next run restores them.
+    void restoreConnectionCut()
+    {
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        bool closed = true;
+        const QStringList cut =
+            install(TestDatabase::rootPassword(), &closed, [](MainWindow &w) {
+                MainWindowTestAccess access(w);
+                QObject::connect(access.progressBar(), &QProgressBar::valueChanged, [access](int v) {
+                    if (v != 28 + 13)
+                        return;
+                    QSqlQuery id(access.connection());
+                    QVERIFY(id.exec(QStringLiteral("select connection_id()")) && id.next());
+                    QSqlQuery kill(CarryFixture::root());
+                    QVERIFY2(kill.exec(QStringLiteral("kill connection ") + id.value(0).toString()),
+                             qPrintable(kill.lastError().text()));
+                });
+            });
+        QVERIFY(!closed);
+        QVERIFY2(cut.contains(QStringLiteral("1|Ошибка данных 13. Код ошибки: 5"))
+                     && cut.contains(QStringLiteral("1|Ошибка данных 14. Код ошибки: 5")),
+                 qPrintable(cut.join(QLatin1Char('\n'))));
+        QVERIFY2(cut.last().startsWith(QStringLiteral("Настройка соединения|Установка не "
+                                                      "завершена: ")),
+                 qPrintable(cut.last()));
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        // The first twelve are back already.
+        for (int k = 0; k < 12; ++k) {
+            const QString &t = TableCarry::tables().at(k);
+            QVERIFY2(CarryFixture::snapshot(t) == m_before.value(t), qPrintable(t));
+        }
+        QVERIFY(QFileInfo::exists(
+            QDir(m_runDir).filePath(TableCarry::tables().at(12) + QStringLiteral(".sql"))));
+
+        rerunFinishes();
+    }
+
+    // The server stopped while the carried rows come back: each later step fails with its box,
+    // the run ends unfinished, and with the server back the next run finishes.
+    void serverStoppedWhileRestoring()
+    {
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        bool closed = true;
+        const QStringList stopped =
+            install(TestDatabase::rootPassword(), &closed, [this](MainWindow &w) {
+                MainWindowTestAccess access(w);
+                QObject::connect(access.progressBar(), &QProgressBar::valueChanged, [this](int v) {
+                    QString error;
+                    if (v == 28 + 8)
+                        QVERIFY2(m_server.stop(&error), qPrintable(error));
+                });
+            });
+        QVERIFY(!closed);
+        for (int k = 8; k <= 14; ++k)
+            QVERIFY2(stopped.contains(QStringLiteral("1|Ошибка данных %1. Код ошибки: 5").arg(k)),
+                     qPrintable(stopped.join(QLatin1Char('\n'))));
+        QVERIFY2(stopped.last().startsWith(QStringLiteral("Настройка соединения|Установка не "
+                                                          "завершена: ")),
+                 qPrintable(stopped.last()));
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        rerunFinishes();
+    }
+};
+
+QTEST_MAIN(TestDbInstallResume)
+#include "tst_dbinstallresume.moc"

@@ -1,0 +1,39 @@
+// A process that runs dbinstall's install mode for the tests that kill it: the registry and the
+// server from the environment ($ZELKON_REGISTRY, the private server's variables, root's password
+// in ZELKON_DB_ROOT_PASSWORD), every box answered as Escape answers it. When the progress bar
+// reaches the value given, it says "at <value>" and waits there to be killed; a run that ends
+// says "box <title>|<text>" per box shown and then "done".
+//   upgradedriver [<progress value>]
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "ModalAnswerer.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int stopAt = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : -1;
+    ModalAnswerer answerer;
+    MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
+    w.show();
+    MainWindowTestAccess access(w);
+    QObject::connect(access.progressBar(), &QProgressBar::valueChanged, [stopAt](int value) {
+        if (value != stopAt)
+            return;
+        std::printf("at %d\n", value);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    });
+    access.lineEdit()->setText(qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"));
+    access.pushButton()->click();
+    for (const ModalAnswerer::Seen &s : answerer.seen())
+        std::printf("box %s|%s\n", s.title.toUtf8().constData(), s.text.toUtf8().constData());
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
