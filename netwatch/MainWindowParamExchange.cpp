@@ -317,7 +317,8 @@ bool MainWindow::menuFormWriteValue(int index, quint64 key, ProSNMP &message, QV
         // Every octet goes out and is confirmed: a zero is an element's value, not an end.
         sent.octetText = LegacyText::decode(octets);
         value = octets;
-        reported = sent.octetText;
+        // Reported as a text: up to its first zero.
+        reported = sent.octetText.left(sent.octetText.indexOf(QChar(0)));
         break;
     }
     case 11:

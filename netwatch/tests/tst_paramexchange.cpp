@@ -39,7 +39,14 @@ const QString kCommunityA = QStringLiteral("obmen-a");
 const QString kCommunityB = QStringLiteral("obmen-b");
 constexpr int kHour = 3600000;
 
-enum Group { ReadGroup = 20, RefreshGroup = 21, WriteGroup = 22, ErrorGroup = 23, PairGroup = 24 };
+enum Group {
+    ReadGroup = 20,
+    RefreshGroup = 21,
+    WriteGroup = 22,
+    ErrorGroup = 23,
+    PairGroup = 24,
+    BlockGroup = 25
+};
 
 QString oid(int group, int n)
 {
@@ -185,14 +192,27 @@ QVector<OIDPrototipe> readParameters()
     };
 }
 
+// A container whose fields share an octet: a bit group of 3 bits and a number of 5, then a MAC
+// address and an OID of six octets each.
+OIDPrototipe blockParameter()
+{
+    OIDPrototipe p = container(BlockGroup, 0, 4,
+                               {{0x07, 17}, {0x1F, 6}, {0xFFFFFFFFFFFF, 12}, {0xFFFFFFFFFFFF, 10}});
+    p.Add_Sub_Text(1, QStringLiteral("Авария"), 1);
+    p.Add_Sub_Text(2, QStringLiteral("Перегрев"), 1);
+    p.Add_Sub_Text(4, QStringLiteral("Питание"), 1);
+    return p;
+}
+
 QVector<StationPrototype> stationTypes()
 {
     QVector<StationPrototype> types = PollFixture::stationTypes();
     for (StationPrototype &type : types) {
         if (type.Get_Type_Number() != PollFixture::Radio)
             continue;
-        const QList<QPair<int, int>> groups{
-            {ReadGroup, 0}, {RefreshGroup, 200000}, {WriteGroup, 0}, {ErrorGroup, 0}, {PairGroup, 0}};
+        const QList<QPair<int, int>> groups{{ReadGroup, 0},  {RefreshGroup, 200000},
+                                            {WriteGroup, 0}, {ErrorGroup, 0},
+                                            {PairGroup, 0},  {BlockGroup, 0}};
         for (const auto &g : groups) {
             type.Set_Group_Name(g.first, QStringLiteral("Страница %1").arg(g.first));
             type.Set_Group_Purpose(g.first, StationPrototype::PurposeWindow);
@@ -208,6 +228,7 @@ QVector<StationPrototype> stationTypes()
                 parameter(ErrorGroup, n, 1, 0xFFFF, {{0x10000, QStringLiteral("Ошибка %1").arg(n)}}));
         type.Add_Parameter(parameter(PairGroup, 0, 1, 0xFFFF, {{0x10000, "Первый"}}));
         type.Add_Parameter(parameter(PairGroup, 1, 5, 0, {{1, "Второй"}}));
+        type.Add_Parameter(blockParameter());
     }
     return types;
 }
@@ -344,6 +365,8 @@ private:
             add(oid(ErrorGroup, n), n == 2 ? QStringLiteral("1") : QStringLiteral(R"({"error":2})"));
         add(oid(PairGroup, 0), QStringLiteral("5"));
         add(oid(PairGroup, 1), QStringLiteral(R"({"type":"IpAddress","value":"10.9.8.7"})"));
+        add(oid(BlockGroup, 0),
+            QStringLiteral(R"({"type":"OCTET STRING","value":"hex:4d001bc304e5062b0601040109"})"));
         const QString window =
             QStringLiteral("{\"address\":\"%1\",\"community\":\"%2\",\"capture\":true,"
                            "\"values\":{%3}%4}")
@@ -700,6 +723,45 @@ private slots:
         QVERIFY(taken.at(1).id > taken.at(0).id);
         QCOMPARE(mark(0), QStringLiteral(" "));
         QCOMPARE(rowsOf("0x109").size(), taken.size());
+    }
+
+    // A container whose fields share an octet, read from octets written by hand: each element's
+    // editor shows its field; written back with two fields changed, the octets carry the change
+    // and keep the rest.
+    void containerFieldsBothWays()
+    {
+        QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
+        QVERIFY(openMap(kHour));
+        show(BlockGroup);
+        QVERIFY(cycleDone(1));
+        const quint64 e1 = ParamRows::elementKey(0, 1), e2 = ParamRows::elementKey(0, 2),
+                      e3 = ParamRows::elementKey(0, 3), e4 = ParamRows::elementKey(0, 4);
+        auto box = [&](int j) {
+            return qobject_cast<QCheckBox *>(editor(ParamRows::bitKey(e1, j)));
+        };
+        QCOMPARE((QList<bool>{box(0)->isChecked(), box(1)->isChecked(), box(2)->isChecked()}),
+                 (QList<bool>{true, false, true}));
+        auto line = [&](quint64 key) { return qobject_cast<QLineEdit *>(editor(key))->text(); };
+        QCOMPARE(line(e2), QStringLiteral("9"));
+        QCOMPARE(m_a->paramValues().value(e3).toByteArray().toHex(), QByteArray("001bc304e506"));
+        QCOMPARE(line(e4), QStringLiteral("1.3.6.1.4.1.9"));
+        QVERIFY(!m_a->paramValues().contains(0));
+
+        box(0)->click();
+        digits(editor(e2), 17);
+        QCOMPARE(mark(0), QStringLiteral("*"));
+        QVERIFY(takeRequests());
+        taken.clear();
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        clickButton(QStringLiteral("Применить"));
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QVERIFY(takeRequests());
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(taken.first().value.toHex(), QByteArray("040d8c001bc304e5062b0601040109"));
+        QCOMPARE(mark(0), QStringLiteral(" "));
+        QCOMPARE(m_a->paramValues().value(e2).toULongLong(), 17ull);
+        QCOMPARE(m_a->paramValues().value(ParamRows::bitKey(e1, 0)).toBool(), false);
     }
 
     // Error replies while reading and while writing, each answer of the question: what is asked
