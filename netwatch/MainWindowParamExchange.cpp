@@ -331,6 +331,14 @@ bool MainWindow::menuFormWriteValue(int index, quint64 key, ProSNMP &message, QV
         QByteArray octets;
         int bit = 0;
         Encoding_HEXSTR(&octets, const_cast<OIDPrototipe *>(&p), key, 0, &bit);
+        if (type != 11) {
+            // The number forms carry four octets (eight for 37 and 38), the first field in the
+            // most significant one: as the reply's octets come back, so that a narrower
+            // container is confirmed and read from its first field.
+            const int size = type == 37 || type == 38 ? 8 : 4;
+            octets = octets.left(size);
+            octets.append(QByteArray(size - octets.size(), '\0'));
+        }
         sent.bytes[type] = octets;
         value = octets;
         break;

@@ -161,6 +161,13 @@ QVector<WriteCase> writeCases()
          [=](QWidget *, const auto &w, quint64 key) { elementValues(w, key); }, "0404c8120007"},
         {"opaque container", container(g, 9, 11, elements), R"({"type":"Opaque","value":"00000000"})",
          [=](QWidget *, const auto &w, quint64 key) { elementValues(w, key); }, "4404c8120007"},
+        {"number form container", container(g, 14, 34, {{0xFF, 6}, {0xFF, 6}}),
+         R"({"type":"UInteger32","value":0})",
+         [](QWidget *, const auto &w, quint64 key) {
+             digits(w.value(ParamRows::elementKey(key, 1)), 200);
+             digits(w.value(ParamRows::elementKey(key, 2)), 7);
+         },
+         "470500c8070000"},
         {"unsigned", parameter(g, 10, 6, 0xFFFFFFFF, {{0x100000000, "Беззнаковое"}}),
          R"({"type":"UInteger32","value":0})",
          [](QWidget *e, const auto &, quint64) { digits(e, 4000000000LL); }, "470500ee6b2800"},
