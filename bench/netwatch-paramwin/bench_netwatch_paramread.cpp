@@ -7,11 +7,12 @@
 //   rounds + read    the rounds that ran during the window's cycle.
 // Figures: wall time (mean and best) of the read cycle from the opening to its last reply, and
 // of a polling round from its start to the last station's last reply. The stations listen on
-// 127.45.x.y:161, so it runs as root, best in a network namespace of its own:
+// 127.45.x.y:161, so it runs as root, best in a network namespace of its own, from a Release
+// build:
 //
 //     unshare -n sh -c 'ip link set lo up && eval "$(scripts/localdb start >/dev/null;
-//         scripts/localdb env)" && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-//         build/test/bench/netwatch-paramwin/bench_netwatch_paramread [cycles]'
+//         scripts/localdb env)" && QT_QPA_PLATFORM=offscreen
+//         build/release/bench/netwatch-paramwin/bench_netwatch_paramread [turns]'
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
@@ -177,7 +178,7 @@ void round(MainWindow &w, MainWindowTestAccess &a, Figures &figures)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int cycles = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
+    const int turns = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
     stationsim::StationSimProcess sim;
     if (!sim.start(scenario())) {
         std::fprintf(stderr, "bench_netwatch_paramread: %s\n", qPrintable(sim.errorText()));
@@ -217,9 +218,9 @@ int main(int argc, char **argv)
 
     std::printf("bench_netwatch_paramread: %d parameters read by the window, one GetRequest "
                 "each; %d stations polled, %d GetRequests each; %d turns\n",
-                Parameters, Stations, States, cycles);
+                Parameters, Stations, States, turns);
     Figures readAlone, readPolled, roundsAlone, roundsWithRead;
-    for (int turn = 0; turn < cycles; ++turn) {
+    for (int turn = 0; turn < turns; ++turn) {
         // The window alone.
         QElapsedTimer timer;
         timer.start();
