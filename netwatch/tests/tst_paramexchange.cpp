@@ -916,6 +916,27 @@ private slots:
         m_w->Change_State_Monitoring(false);
     }
 
+    // An open question goes with its window, unanswered: a new opening reads its own page, and
+    // "Выход" leaves no question behind.
+    void questionGoesWithItsWindow()
+    {
+        QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
+        QVERIFY(openMap(kHour));
+        show(ErrorGroup);
+        QTRY_COMPARE(ModalAnswerer::visibleMessageBoxes(), 1);
+        show(PairGroup);
+        QCOMPARE(ModalAnswerer::visibleMessageBoxes(), 0);
+        QVERIFY(cycleDone(2));
+        QCOMPARE(m_a->paramValues().value(0).toInt(), 5);
+
+        show(ErrorGroup);
+        QTRY_COMPARE(ModalAnswerer::visibleMessageBoxes(), 1);
+        clickButton(QStringLiteral("Выход"));
+        QCOMPARE(ModalAnswerer::visibleMessageBoxes(), 0);
+        QVERIFY(!m_a->paramDialog()->isVisible());
+        QVERIFY(!m_a->paramTimer()->isActive());
+    }
+
     // Replies that are not the window's current answer are passed over: another community, a
     // stale id, an unknown OID, a damaged body; a value of the wrong syntax is not stored but
     // the read goes on; a repeated error reply opens no second question.
