@@ -69,6 +69,7 @@ class MainWindow;
 //   MainWindowParamForm.cpp   station parameter window: opening, marks, buttons
 //   MainWindowParamEditors.cpp  its editor rows and their placement
 //   MainWindowParamDisplay.cpp  the values read, shown in its editors
+//   MainWindowParamExchange.cpp its exchange with the station: reads, writes, replies, octets
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -272,6 +273,25 @@ private:
     void showSubscriberList(quint64 key, QTableWidget *table, const QVariant &value);
     // The item of the choice under `key` whose value text lies under `value`; -1 when none.
     int choiceIndex(quint64 key, quint64 value) const;
+    // The steps of the window's exchange.
+    void menuFormReadStep();
+    void menuFormWriteStep();
+    // The value of the marked row `key` as its editor shows it, put into `message` for a
+    // SetRequest and kept for the confirmation; false when the row's type code is not written.
+    bool menuFormWriteValue(int index, quint64 key, ProSNMP &message, QVariant &reported);
+    // A request of the window went out through the station socket of this moment.
+    void menuFormRequestSent();
+    // A round drops the station socket it replaces; the one the window still waits on is kept
+    // and read until that request is answered, asked again or given up.
+    bool keepMenuFormSocket(QObject *socket);
+    void readKeptMenuFormSocket();
+    void releaseKeptMenuFormSocket();
+    void watchMenuForm();
+    // Whether a box of the window (its error question, its end of writing) waits for the
+    // operator; the window's exchange stands still meanwhile.
+    bool menuFormBoxOpen() const;
+    // The open error question of a window that closes or is replaced goes with it, unanswered.
+    void dropMenuFormQuestion();
 
     // ---- Form ----
     Ui::MainWindow *ui;
@@ -381,4 +401,8 @@ private:
         QString oid;                   // type 10
         QMap<int, QByteArray> bytes;   // types 11, 12, 14, 33-38 (by type code)
     } MenuForm_Sent;
+    QPointer<QUdpSocket> m_menuFormSocket; // the socket of the window's outstanding request
+    QPointer<QUdpSocket> m_menuFormKept;   // a replaced socket kept for that request
+    QObject *m_menuFormKeeper = nullptr;   // watches the sockets the window sent through
+    OneBox m_menuFormDone{this};           // "Все параметры установлены"
 };

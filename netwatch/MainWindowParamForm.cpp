@@ -46,6 +46,9 @@ void MainWindow::Show_Menu_Form()
     if (MenuForm_Timer)
         MenuForm_Timer->stop();
     MenuForm_Request_Id = 0;
+    dropMenuFormQuestion();
+    releaseKeptMenuFormSocket();
+    watchMenuForm();
 
     MenuForm_Dialog = new QDialog;
     MenuForm_Dialog->setWindowFlags(Qt::Window);
@@ -155,6 +158,7 @@ void MainWindow::askMenuFormParameter()
         const QByteArray request =
             ProSNMP::Build_Get_Request(p.Get_OID(), p.Get_Community(), MenuForm_Request_Id, 1);
         SNMP_Socket->writeDatagram(request, QHostAddress(MenuForm_Address), SNMP_Port);
+        menuFormRequestSent();
     }
     if (MenuForm_Timer)
         MenuForm_Timer->start(MenuForm_Interval);
@@ -167,6 +171,9 @@ void MainWindow::Event_MenuForm_Update()
 
 void MainWindow::Event_MenuForm_Apply()
 {
+    // The operator answers the open question first; its answer steps the exchange.
+    if (menuFormBoxOpen())
+        return;
     MenuForm_Skip_All = false;
     MenuForm_Set_Mode = true;
     MenuFormTimer_Event();
@@ -181,35 +188,10 @@ void MainWindow::Close_MenuForm_Form()
     MenuForm_Answered = false;
     MenuForm_Index = 0;
     MenuForm_Skip_All = false;
+    dropMenuFormQuestion();
+    releaseKeptMenuFormSocket();
     if (MenuForm_Dialog)
         MenuForm_Dialog->close();
-}
-
-void MainWindow::MenuFormTimer_Event() {}
-
-void MainWindow::Break_SET_Message_MenuForm() {}
-
-void MainWindow::Apply_SNMP_MenuForm_Packet(ProSNMP *reply)
-{
-    Q_UNUSED(reply)
-}
-
-void MainWindow::Decoding_HEXSTR(QByteArray *data, OIDPrototipe *param, qulonglong key, int table)
-{
-    Q_UNUSED(data)
-    Q_UNUSED(param)
-    Q_UNUSED(key)
-    Q_UNUSED(table)
-}
-
-void MainWindow::Encoding_HEXSTR(QByteArray *out, OIDPrototipe *param, qulonglong key, int table,
-                                 int *bitpos)
-{
-    Q_UNUSED(out)
-    Q_UNUSED(param)
-    Q_UNUSED(key)
-    Q_UNUSED(table)
-    Q_UNUSED(bitpos)
 }
 
 void MainWindow::ChangeMenuFormData()

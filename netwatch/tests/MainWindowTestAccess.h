@@ -78,6 +78,9 @@ public:
     const QMap<int, QGroupBox *> &paramFrames() const { return m_w.MenuForm_Frames; }
     int paramRequestId() const { return m_w.MenuForm_Request_Id; }
     QTimer *paramTimer() const { return m_w.MenuForm_Timer; }
+    int &paramInterval() { return m_w.MenuForm_Interval; }
+    int paramIndex() const { return m_w.MenuForm_Index; }
+    bool paramSetMode() const { return m_w.MenuForm_Set_Mode; }
 
 private:
     MainWindow &m_w;
