@@ -225,6 +225,37 @@ private slots:
             QVERIFY(got.at(i) != got.at(i - 1));
     }
 
+    // Skipping the write of a silent station gives up every parameter of the SetRequest: the
+    // series ends after one round of sends instead of writing the rest again without end.
+    void silentStationSkipped_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("skip") << "Пропустить";
+        QTest::newRow("skip all") << "Пропустить все";
+    }
+    void silentStationSkipped()
+    {
+        QFETCH(QString, answer);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(12), QStringLiteral(", \"silent\": true")),
+                 qPrintable(sim.errorText()));
+        window(station(12), 50, 2);
+        const quint64 first = build(parameter(1, 1, 255, {}));
+        const quint64 second = build(parameter(2, 1, 255, {}));
+        markAll();
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(answer);
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(2, 10000));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(a().marks().value(first)->text(), QStringLiteral(" "));
+        QCOMPARE(a().marks().value(second)->text(), QStringLiteral(" "));
+        QCOMPARE(received(sim, station(12)).size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(received(sim, station(12)).size(), 2);
+    }
+
     // Request ids skip 0 when the counter wraps.
     void requestIdWraps()
     {
