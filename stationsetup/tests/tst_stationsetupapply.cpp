@@ -269,6 +269,36 @@ private slots:
         QVERIFY(!a().values().contains(keyOf(5)));
     }
 
+    // Odd replies and attributes give defined results: an OID asked twice is answered twice and
+    // read by its first parameter only; a translation pair without "=" gives 0; a target
+    // without a tag, and a slave without its master's OID, take nothing.
+    void oddRepliesAndAttributes()
+    {
+        const QString address = station(11);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, address,
+                          readJson({entry(1, "INTEGER", "5"), entry(2, "INTEGER", "7"),
+                                    entry(3, "INTEGER", "9"), entry(4, "INTEGER", "4"),
+                                    entry(6, "INTEGER", "6")})),
+                 qPrintable(sim.errorText()));
+        openStation(address,
+                    {parameter(1, 1, 255, {}), parameter(1, 1, 255, {}),
+                     parameter(3, 1, 255, {{266, "1:t"}}), parameter(2, 1, 255, {{266, "0:t:7"}}),
+                     parameter(4, 1, 255, {{266, "1"}}),
+                     parameter(5, 1, 255, {{265, "0"}}),
+                     parameter(6, 1, 255, {{265, QStringLiteral("1:") + oid(9)}})},
+                    10000);
+        QCOMPARE(readAll(sim, address).size(), 1);
+        const QVector<QByteArray> got = received(sim, address);
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(carries(got.at(0), 1), 2);
+        QCOMPARE(a().values().value(keyOf(0)).toInt(), 5);
+        QVERIFY(!a().values().contains(keyOf(1)));
+        QCOMPARE(a().values().value(keyOf(2)), QVariant(0));
+        QCOMPARE(a().values().value(keyOf(4)).toInt(), 4);
+        QVERIFY(!a().values().contains(keyOf(5)));
+    }
+
     // A write series: confirmed values lose their marks and the series ends with its box; a
     // translated write keeps the form's value; a slave written under its master's OID is
     // confirmed.
