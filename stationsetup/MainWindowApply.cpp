@@ -372,6 +372,37 @@ void MainWindow::confirmWrite(ProSNMP &reply)
     QStringList conflicts;
     QTextCodec *codec = stationCodec();
 
+    // Where each binding's value goes along the links (binding, parameter), and the link fields
+    // found repeated on the way, in the order the walk meets them.
+    struct
+    {
+        QVector<QPair<int, int>> stores;
+        QStringList repeated;
+    } walk;
+    for (int k = 0; k < reply.Get_Count(); ++k) {
+        QStringList visited{reply.Get_Oid(k)};
+        for (int m = 0; m < visited.size(); ++m) {
+            const int j = byOid.value(visited.at(m), -1);
+            if (j < 0)
+                continue;
+            const QStringList link = attributeFields(ConfParams.at(j), Link);
+            if (link.size() >= 2 && link.at(0) != QLatin1String("0")) {
+                for (int f = 1; f < link.size(); ++f) {
+                    if (visited.contains(link.at(f)))
+                        walk.repeated << link.at(f);
+                    else
+                        visited << link.at(f);
+                }
+            }
+            walk.stores.append({k, j});
+        }
+    }
+    int lastWalk = -1;
+    for (int i = 0; i < reply.Get_Count(); ++i) {
+        if (!reply.Is_Wrong_Type(i))
+            lastWalk = i;
+    }
+
     for (int i = 0; i < reply.Get_Count(); ++i) {
         const QString oid = reply.Get_Oid(i);
         const int e = names.indexOf(oid);
@@ -394,28 +425,18 @@ void MainWindow::confirmWrite(ProSNMP &reply)
             continue;
         }
 
-        // The values the station returned, copied along the links from each binding; a link
-        // back to an OID already reached is reported and not followed.
-        for (int k = 0; k < reply.Get_Count(); ++k) {
-            QStringList visited{reply.Get_Oid(k)};
-            for (int m = 0; m < visited.size(); ++m) {
-                const int j = byOid.value(visited.at(m), -1);
-                if (j < 0)
-                    continue;
-                const QStringList link = attributeFields(ConfParams.at(j), Link);
-                if (link.size() >= 2 && link.at(0) != QLatin1String("0")) {
-                    for (int f = 1; f < link.size(); ++f) {
-                        if (visited.contains(link.at(f))) {
-                            QMessageBox::warning(this, QStringLiteral("Ошибка зацикливания"),
-                                                 QStringLiteral("Дубликат параметра: ") + link.at(f),
-                                                 QMessageBox::Ok, QMessageBox::NoButton);
-                        } else {
-                            visited << link.at(f);
-                        }
-                    }
-                }
-                if (!confirmed.contains(j))
-                    storeReplyValue(reply, k, j, false);
+        // The values the station returned, copied along the links from each binding, for every
+        // binding of the reply; a link back to an OID already reached is reported each time.
+        // The copies of one walk are all overwritten by the next one, so only the last walk
+        // stores them.
+        for (const QString &field : qAsConst(walk.repeated))
+            QMessageBox::warning(this, QStringLiteral("Ошибка зацикливания"),
+                                 QStringLiteral("Дубликат параметра: ") + field, QMessageBox::Ok,
+                                 QMessageBox::NoButton);
+        if (i == lastWalk) {
+            for (const auto &store : qAsConst(walk.stores)) {
+                if (!confirmed.contains(store.second))
+                    storeReplyValue(reply, store.first, store.second, false);
             }
         }
 
