@@ -184,6 +184,16 @@ private:
     void handReply(ProSNMP &reply);
     void Apply_Response_Values(ProSNMP *reply);
     void endRead(bool clearSkipAll);
+    // What an answer to the error-reply question does; false when the slot is to be left at
+    // once (a read aborted).
+    bool answerErrorReply(int answer, const QStringList &nullOids);
+    // Gives up the outstanding SetRequest: the marks of its parameters and of their slaves.
+    void dropWrite();
+    // The halves of Apply_Response_Values, and one varbind's value stored for one parameter.
+    void applyRead(ProSNMP &reply);
+    void confirmWrite(ProSNMP &reply);
+    void storeReplyValue(ProSNMP &reply, int varbind, int index, bool minimumTest);
+    void sendButtonCommand(const QString &command);
 
     // Form rows.
     void buildOwnRow(OIDPrototipe &param, const ParamRows::Row &row, QHBoxLayout *line,
@@ -242,6 +252,7 @@ private:
     QVector<int> ConfWriteIndexes; // the parameters of the outstanding SetRequest, in order
     QVector<qint64> ConfWriteKeys; // and their row keys
     QMap<int, SentValue> ConfSent; // their values by binding index
+    QString ConfButtonCommand;     // the command of the outstanding push-button write
 
     // The open configurator form.
     QPointer<QDialog> ConfDialog;

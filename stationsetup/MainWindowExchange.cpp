@@ -108,7 +108,7 @@ void MainWindow::writeStep()
         if (++ConfAttemptCount > int(m_settings.attempts)) {
             ConfAttemptCount = 0;
             if (ConfSkipAll) {
-                Clear_Write_Marks();
+                dropWrite();
             } else {
                 const int answer = ExchangeQuestion::ask(
                     this, QStringLiteral("Ошибка установки параметров"),
@@ -120,10 +120,10 @@ void MainWindow::writeStep()
                 }
                 if (answer == ExchangeQuestion::Skip) {
                     ConfAttemptCount = 0;
-                    Clear_Write_Marks();
+                    dropWrite();
                 } else if (answer == ExchangeQuestion::SkipAll) {
                     ConfSkipAll = true;
-                    Clear_Write_Marks();
+                    dropWrite();
                 }
             }
         }
@@ -228,6 +228,22 @@ void MainWindow::writeStep()
     sendToStation(message.Build_Set_Request(SnmpCommunity::read(m_settings.group), ConfRequestId, 1));
     if (ConfTimer)
         ConfTimer->start(m_settings.answerTimeoutMs);
+}
+
+void MainWindow::dropWrite()
+{
+    // Every parameter of the request given up, not only the one the exchange was last at: a
+    // parameter left marked would go out again in the next pass, to a station that does not
+    // answer or refuses it, without end.
+    const QVector<int> indexes = ConfWriteIndexes;
+    const QVector<qint64> keys = ConfWriteKeys;
+    for (int e = 0; e < indexes.size() && e < keys.size(); ++e) {
+        ConfIndex = indexes.at(e);
+        ConfKey = quint64(keys.at(e));
+        Clear_Write_Marks();
+    }
+    if (indexes.isEmpty())
+        Clear_Write_Marks();
 }
 
 bool MainWindow::writtenValue(OIDPrototipe &p, quint64 key, SentValue &sent)

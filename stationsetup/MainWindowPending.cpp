@@ -3,8 +3,6 @@
 // Slots whose work later steps of the configurator bring; declared now so the window's
 // interface is whole from the start.
 
-void MainWindow::Apply_Response_Values(ProSNMP *) {}
-
 void MainWindow::Event_Conf_Load_Shablon() {}
 
 void MainWindow::Event_Conf_Save_Shablon() {}
@@ -14,5 +12,3 @@ void MainWindow::Delete_Selected_Shablon() {}
 void MainWindow::Event_Exp_Shablon() {}
 
 void MainWindow::Event_Imp_Shablon() {}
-
-void MainWindow::PushBtnControl_clicked() {}

@@ -125,56 +125,75 @@ void MainWindow::myslotReadyRead()
                 m_logger->Write_Event(2, ConfAddress, t.event, t.value, t.deskribe);
             }
 
-            if (ConfTimer)
+            // A refused request's bindings are the request's own values or NULLs, not what the
+            // station holds: they are neither applied nor confirmed, and the exchange is stepped
+            // once, by the answer.
+            if (ConfTimer && !ConfButtonWrite)
                 ConfTimer->stop();
-            const auto skip = [this, &reply] {
-                if (ConfWriteMode) {
-                    Clear_Write_Marks();
-                    return;
-                }
-                for (const QString &oid : reply.Get_Null_Oids()) {
-                    for (int i = 0; i < ConfParams.size(); ++i) {
-                        if (ConfParams.at(i).Get_OID() == oid) {
-                            if (QWidget *w = ConfWidgets.value(ConfKeys.at(i)))
-                                w->setEnabled(false);
-                            break;
-                        }
-                    }
-                }
-            };
-            if (ConfSkipAll) {
-                skip();
-                ConfAnswered = true;
-                emit TimerEvenReadMessage();
-            } else {
-                const int answer = ExchangeQuestion::ask(
-                    this, QStringLiteral("Ошибка snmp сообщения"),
-                    nullTexts.join(QStringLiteral("\r\n")), t.message);
-                if (answer == ExchangeQuestion::Retry) {
-                    ConfAnswered = false;
-                    emit TimerEvenReadMessage();
-                } else if (answer == ExchangeQuestion::Skip) {
-                    skip();
-                    ConfAnswered = true;
-                    emit TimerEvenReadMessage();
-                } else if (answer == ExchangeQuestion::SkipAll) {
-                    skip();
-                    ConfSkipAll = true;
-                    ConfAnswered = true;
-                    emit TimerEvenReadMessage();
-                } else if (answer == ExchangeQuestion::Abort && !ConfWriteMode) {
-                    if (ConfProgress)
-                        ConfProgress->close();
-                    return;
-                }
-            }
-            if (reply.Get_Count() <= 0)
-                continue;
+            int answer = ExchangeQuestion::SkipAll;
+            if (!ConfSkipAll)
+                answer = ExchangeQuestion::ask(this, QStringLiteral("Ошибка snmp сообщения"),
+                                               nullTexts.join(QStringLiteral("\r\n")), t.message);
+            if (!answerErrorReply(answer, reply.Get_Null_Oids()))
+                return;
+            continue;
         }
         handReply(reply);
     }
     ConfSocket->disconnect();
     connect(ConfSocket, &QUdpSocket::readyRead, this, &MainWindow::myslotReadyRead);
+}
+
+bool MainWindow::answerErrorReply(int answer, const QStringList &nullOids)
+{
+    if (ConfButtonWrite) {
+        // The command was refused: the engine's own exchange is no business of its answer.
+        ConfButtonWrite = false;
+        if (answer == ExchangeQuestion::Retry)
+            sendButtonCommand(ConfButtonCommand);
+        else if (answer == ExchangeQuestion::SkipAll)
+            ConfSkipAll = true;
+        return true;
+    }
+    if (answer == ExchangeQuestion::Abort) {
+        if (ConfWriteMode)
+            return true; // the write stops; its marks stay
+        if (ConfProgress)
+            ConfProgress->close();
+        return false;
+    }
+    if (answer == ExchangeQuestion::Retry) {
+        if (ConfWriteMode) {
+            ConfAnswered = false;
+            emit TimerEvenReadMessage();
+        } else {
+            sendReadRequest();
+        }
+        return true;
+    }
+    if (answer != ExchangeQuestion::Skip && answer != ExchangeQuestion::SkipAll)
+        return true;
+    if (answer == ExchangeQuestion::SkipAll)
+        ConfSkipAll = true;
+    if (ConfWriteMode) {
+        dropWrite();
+    } else {
+        for (const QString &oid : nullOids) {
+            for (int i = 0; i < ConfParams.size(); ++i) {
+                if (ConfParams.at(i).Get_OID() == oid) {
+                    if (QWidget *w = ConfWidgets.value(ConfKeys.at(i)))
+                        w->setEnabled(false);
+                    break;
+                }
+            }
+        }
+        // The refused request's OIDs are given up, so a station that refuses them every time
+        // cannot keep the read asking for them.
+        ConfUnread = ConfUnread.mid(ProSNMP::MaxRequestOids);
+    }
+    ConfAnswered = true;
+    emit TimerEvenReadMessage();
+    return true;
 }
 
 void MainWindow::handReply(ProSNMP &reply)

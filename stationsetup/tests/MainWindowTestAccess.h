@@ -54,6 +54,12 @@ public:
             &m_w, EventLogger::DeviceTools, m_w.m_settings.serverAddress,
             m_w.m_settings.databaseName, m_w.m_settings.group);
     }
+    // The server and database the event-log writer of makeLogger() writes to.
+    void setLogDatabase(const QString &host, const QString &name)
+    {
+        m_w.m_settings.serverAddress = host;
+        m_w.m_settings.databaseName = name;
+    }
     void setNoEndEvent(bool set) { m_w.m_noEndEvent = set; }
     QDialog *configForm() const { return m_w.ConfDialog; }
     // What the start-up makes for the exchange (socket, timer), without a server.
@@ -117,6 +123,10 @@ public:
         m_w.ConfIndex = index;
         m_w.ConfKey = key;
     }
+    // A reply handed to the application as the reception hands it on, and the read's state.
+    void applyReply(ProSNMP &reply) { m_w.Apply_Response_Values(&reply); }
+    QStringList &unread() { return m_w.ConfUnread; }
+    void setWriteMode(bool write) { m_w.ConfWriteMode = write; }
     // The station type of the open form.
     void setOpenType(const StationPrototype &type)
     {

@@ -1,157 +1,18 @@
-#include "FormKeys.h"
-#include "MainWindow.h"
-#include "FormFixture.h"
-#include "MainWindowTestAccess.h"
-#include "QDigitLineWithConst.h"
-#include "QDigitScroll.h"
-
-#include "params/ParamRows.h"
-#include "widgets/QDigitLine.h"
+#include "ExchangeFixture.h"
 
 #include "FreshRegistry.h"
-#include "ModalAnswerer.h"
-#include "TestAddresses.h"
-#include "station/driver/StationSimProcess.h"
 
-#include <QtTest>
-#include <QtWidgets>
-
-using stationsim::StationSimProcess;
-
-namespace {
-using FormFixture::Texts;
-
-QString oid(int n)
-{
-    return QStringLiteral("1.3.6.1.4.1.99.%1.0").arg(n);
-}
-
-// Parameter n of group 1, named "Параметр n".
-OIDPrototipe parameter(int n, int type, qint64 key, Texts texts)
-{
-    texts.insert(key + 1, QStringLiteral("Параметр %1").arg(n));
-    OIDPrototipe p = FormFixture::parameter(type, key, texts, oid(n));
-    p.Set_Group(1);
-    return p;
-}
-
-using FormFixture::berOid;
-using FormFixture::tlv;
-
-QByteArray requestId(int id)
-{
-    QByteArray content;
-    do {
-        content.prepend(char(id & 0xFF));
-        id >>= 8;
-    } while (id != 0);
-    if (quint8(content.at(0)) & 0x80)
-        content.prepend('\0');
-    return tlv(0x02, content);
-}
-// A message of this PDU type and community with these bindings (OID, value element).
-QByteArray message(char pduType, const QByteArray &community,
-                   const QVector<QPair<QString, QByteArray>> &bindings, int id)
-{
-    QByteArray list;
-    for (const auto &b : bindings)
-        list += tlv(0x30, berOid(b.first) + b.second);
-    const QByteArray pdu = requestId(id) + QByteArray::fromHex("020100020100") + tlv(0x30, list);
-    return tlv(0x30, QByteArray::fromHex("020101") + tlv(0x04, community) + tlv(pduType, pdu));
-}
-// A SetRequest "kestrel" with these bindings.
-QByteArray setRequest(const QVector<QPair<QString, QByteArray>> &bindings, int id)
-{
-    return message(char(0xA3), "kestrel", bindings, id);
-}
-
-// Types what `input` says into the widget: a check box "1" or "0", a bit group one digit per
-// box, a combo the text to choose, number editors the number, line edits the text.
-void enter(MainWindowTestAccess a, quint64 key, const QString &input)
-{
-    QWidget *w = a.widgets().value(key);
-    if (auto *check = qobject_cast<QCheckBox *>(w)) {
-        if (a.widgets().contains(ParamRows::bitKey(key, 1)) || input.size() > 1) {
-            for (int j = 0; j < input.size(); ++j)
-                qobject_cast<QCheckBox *>(a.widgets().value(ParamRows::bitKey(key, j)))
-                    ->setChecked(input.at(j) == QLatin1Char('1'));
-        } else {
-            check->setChecked(input == QLatin1String("1"));
-        }
-    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-        combo->setCurrentText(input);
-    } else if (auto *withConst = qobject_cast<QDigitLineWithConst *>(w)) {
-        withConst->Set_Value(input.toLongLong());
-    } else if (auto *scroll = qobject_cast<QDigitScroll *>(w)) {
-        scroll->Set_Value(input.toInt());
-    } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(w)) {
-        spin->setValue(input.toDouble());
-    } else if (auto *digits = qobject_cast<QDigitLine *>(w)) {
-        digits->Set_Value(input.toLongLong());
-    } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-        edit->setText(input);
-    }
-}
-} // namespace
+using namespace ExchangeFixture;
 
 Q_DECLARE_METATYPE(Texts)
 
 // The exchange engine: the SetRequest built from the form, the attempts and questions of a write
 // that gets no answer, and the read's time-out question, against a simulated station.
-class TestStationSetupExchange : public QObject
+class TestStationSetupExchange : public QObject, public ExchangeFixture::Window
 {
     Q_OBJECT
 
     FreshRegistry m_registry;
-    std::unique_ptr<MainWindow> w;
-    std::unique_ptr<QWidget> page;
-    QVBoxLayout *column = nullptr;
-
-    MainWindowTestAccess a() { return MainWindowTestAccess(*w); }
-
-    // A window whose own start-up was declined, with the station socket and timer of a
-    // start-up, talking to `station`.
-    void window(const QString &station, int timeoutMs = 5000, int attempts = 3)
-    {
-        w = std::make_unique<MainWindow>();
-        QVERIFY(ModalAnswerer::escapeUntil([this] { return a().startupRan(); }));
-        a().prepareExchange();
-        a().setStation(station, timeoutMs, attempts);
-        page = std::make_unique<QWidget>();
-        column = new QVBoxLayout(page.get());
-    }
-    quint64 build(const OIDPrototipe &p)
-    {
-        const quint64 key = FormKeys::rowKey(a().params().size(), 0);
-        a().params().append(p);
-        a().keys().append(key);
-        w->Create_Param_Widget(a().params().last(), column, qint64(key), 0, page.get());
-        return key;
-    }
-    void markAll()
-    {
-        for (QLabel *label : a().marks())
-            label->setText(QStringLiteral("*"));
-    }
-    QString station(int fourth) { return TestAddresses::address(0, fourth); }
-    bool startSim(StationSimProcess &sim, const QString &address, const QString &extra = QString())
-    {
-        return sim.start(QStringLiteral("{\"stations\": [{\"address\": \"%1\", \"capture\": true%2}]}")
-                             .arg(address, extra)
-                             .toUtf8());
-    }
-    // The datagrams the station received.
-    QVector<QByteArray> received(StationSimProcess &sim, const QString &address)
-    {
-        QVector<StationSimProcess::Datagram> got;
-        sim.capture(address, got);
-        QVector<QByteArray> out;
-        for (const auto &d : got) {
-            if (!d.sent)
-                out << d.octets;
-        }
-        return out;
-    }
 
 private slots:
     void init()
@@ -161,11 +22,7 @@ private slots:
         // No server: the start-up asks for one and is declined at once.
         f.write("[Zelkon]\nLocation=/opt/zelkon\niphost=0.0.0.0\n");
     }
-    void cleanup()
-    {
-        page.reset();
-        w.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // One marked parameter per row: its SetRequest binding equals the one written by hand.
     void writes_data()
@@ -368,6 +225,37 @@ private slots:
             QVERIFY(got.at(i) != got.at(i - 1));
     }
 
+    // Skipping the write of a silent station gives up every parameter of the SetRequest: the
+    // series ends after one round of sends instead of writing the rest again without end.
+    void silentStationSkipped_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("skip") << "Пропустить";
+        QTest::newRow("skip all") << "Пропустить все";
+    }
+    void silentStationSkipped()
+    {
+        QFETCH(QString, answer);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(12), QStringLiteral(", \"silent\": true")),
+                 qPrintable(sim.errorText()));
+        window(station(12), 50, 2);
+        const quint64 first = build(parameter(1, 1, 255, {}));
+        const quint64 second = build(parameter(2, 1, 255, {}));
+        markAll();
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(answer);
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(2, 10000));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(a().marks().value(first)->text(), QStringLiteral(" "));
+        QCOMPARE(a().marks().value(second)->text(), QStringLiteral(" "));
+        QCOMPARE(received(sim, station(12)).size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(received(sim, station(12)).size(), 2);
+    }
+
     // Request ids skip 0 when the counter wraps.
     void requestIdWraps()
     {
@@ -500,6 +388,49 @@ private slots:
         QCOMPARE(a().marks().value(row)->text(), QStringLiteral("*"));
     }
 
+    // A station that refuses every read: "Пропустить" and "Пропустить все" give the refused
+    // request's OIDs up, so the read ends after one request with the NULL-answered parameters'
+    // widgets disabled; "Повторить" asks again with the same request, then "Прервать" ends.
+    void readRefused_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("skip") << QStringList{"Пропустить"} << 1;
+        QTest::newRow("skip all") << QStringList{"Пропустить все"} << 1;
+        QTest::newRow("retry, abort") << QStringList{"Повторить", "Прервать"} << 2;
+    }
+    void readRefused()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(int, requests);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, station(11), QStringLiteral(", \"hold\": true, \"error\": 2, \"errorNull\": true, "
+                                                            "\"values\": {\"%1\": {\"type\": \"UInteger32\", "
+                                                            "\"value\": 4}}").arg(oid(1))),
+                 qPrintable(sim.errorText()));
+        openStation(station(11), {parameter(1, 6, 255, {}), parameter(2, 6, 255, {})}, 10000);
+
+        ModalAnswerer answerer;
+        answerer.answerWith(releaseReplies(sim, station(11)));
+        for (const QString &answer : answers)
+            answerer.answerMessageBoxText(answer);
+        w->findChild<QPushButton *>(QStringLiteral("btnOpen"))->click();
+        // The click returns when the read has ended and its progress dialog closed.
+        QCOMPARE(answerer.seen().size(), 1 + answers.size());
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Ошибка snmp сообщения"));
+        QCOMPARE(answerer.seen().at(1).informative, QStringLiteral("Несуществующая переменная"));
+        QVERIFY(answerer.seen().at(1).text.contains(QStringLiteral("Параметр 1=")));
+        QVERIFY(answerer.seen().at(1).text.contains(QStringLiteral("Параметр 2=")));
+        QTRY_COMPARE(received(sim, station(11)).size(), requests);
+        const bool skipped = answers.first().startsWith(QStringLiteral("Пропустить"));
+        for (quint64 key : qAsConst(a().keys()))
+            QCOMPARE(a().widgets().value(key)->isEnabled(), !skipped);
+        QCOMPARE(a().skipAll(), answers.first() == QStringLiteral("Пропустить все"));
+        // Nothing more goes out once the read has ended.
+        QTest::qWait(200);
+        QCOMPARE(received(sim, station(11)).size(), requests);
+    }
+
     // A read that gets no answer asks, naming the first parameter still unread; Retry sends the
     // request again, Skip gives its OIDs up and ends the read of a station that stays silent.
     void readTimeout()
@@ -507,20 +438,7 @@ private slots:
         StationSimProcess sim;
         QVERIFY2(startSim(sim, station(7), QStringLiteral(", \"silent\": true")),
                  qPrintable(sim.errorText()));
-        StationPrototype t;
-        t.Set_Type_Number(12);
-        t.Set_Name(QStringLiteral("РС-46М"));
-        t.Set_Group_Name(1, QStringLiteral("Основные"));
-        t.Set_Group_Purpose(1, 4);
-        t.Add_Parameter(parameter(1, 6, 255, {}));
-        t.Add_Parameter(parameter(2, 6, 255, {}));
-        w = std::make_unique<MainWindow>();
-        QVERIFY(ModalAnswerer::escapeUntil([this] { return a().startupRan(); }));
-        a().prototypes() = {t};
-        w->findChild<QComboBox *>(QStringLiteral("comboTypeRVS"))->addItem(t.Get_Name());
-        a().prepareExchange();
-        a().setStation(QString(), 50, 3);
-        w->findChild<QLineEdit *>(QStringLiteral("edtIP"))->setText(station(7));
+        openStation(station(7), {parameter(1, 6, 255, {}), parameter(2, 6, 255, {})});
 
         ModalAnswerer answerer;
         answerer.answerWith([](QWidget *) {}); // the progress dialog stays

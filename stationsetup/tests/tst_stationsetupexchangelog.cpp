@@ -1,0 +1,296 @@
+#include "ExchangeFixture.h"
+
+#include "StartupFixture.h"
+#include "platform/Registry.h"
+
+#include <QProgressDialog>
+#include <QSqlDatabase>
+
+using namespace ExchangeFixture;
+
+namespace {
+// Parameter n of group 1 whose name is `name`.
+OIDPrototipe named(int n, int type, const QString &name)
+{
+    OIDPrototipe p = FormFixture::parameter(type, 255, {{256, name}}, oid(n));
+    p.Set_Group(1);
+    return p;
+}
+} // namespace
+
+// The event-log rows of the exchange, in a database of the test's own: the texts of a write in
+// rows of at most 510 characters, write time-outs, error replies with their NULL texts in rows
+// of at most 509, an undecodable reply, and replies that are not the station's answer.
+class TestStationSetupExchangeLog : public StartupTestCase, public ExchangeFixture::Window
+{
+    Q_OBJECT
+public:
+    TestStationSetupExchangeLog() : StartupTestCase(QStringLiteral("ssexlog")) {}
+
+private:
+    int m_before = 0;
+
+    // The window writes its rows from here on.
+    void logFromNow()
+    {
+        a().setLogDatabase(TestDatabase::host(), f->databaseName());
+        // The writer follows the working connection, which the declined start-up left on the
+        // refusing address: it is moved to the test's server, as hostpick would move it.
+        const QString working = QStringLiteral("MyConn");
+        if (QSqlDatabase::contains(working))
+            QSqlDatabase::database(working, false).setHostName(TestDatabase::host());
+        a().makeLogger();
+        m_before = f->logRows().size();
+    }
+    // The exchange's rows (type_obj 2) written since.
+    QStringList newRows()
+    {
+        QStringList rows;
+        for (const QString &r : f->logRows().mid(m_before)) {
+            if (r.startsWith(QLatin1String("none|2|")))
+                rows << r;
+        }
+        return rows;
+    }
+    static QString row(const QString &address, uint event, quint64 value, const QString &text)
+    {
+        return QStringLiteral("none|2|%1|0x%2|%3|%4")
+            .arg(address, QString::number(event, 16), QString::number(value), text);
+    }
+    // The texts of these parameters joined as `groups` says: "0+1" is the texts of parameters
+    // 1 and 2 in one row, "" a row with an empty text; each text followed by `separator`.
+    QStringList joined(const QStringList &groups, const QString &separator)
+    {
+        QStringList out;
+        for (const QString &group : groups) {
+            QString text;
+            if (!group.isEmpty()) {
+                for (const QString &n : group.split(QLatin1Char('+')))
+                    text += w->Widget_Value_Text(oid(n.toInt() + 1)) + separator;
+            }
+            out << text;
+        }
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        StartupTestCase::init();
+        // The window's own start-up is given no server and ends at once;
+        // only the exchange's writer reaches the database.
+        Registry::setValue(QStringLiteral("Zelkon"), QStringLiteral("iphost"),
+                           QStringLiteral("0.0.0.0"));
+    }
+    void cleanup() { closeWindow(); }
+
+    // Each SetRequest logs the texts of what it writes in rows of at most 510 characters (a
+    // longer text alone, after an empty row when it comes first); each time-out after a send
+    // logs "Нет ответа на установку ".
+    void writeRows_data()
+    {
+        QTest::addColumn<QVector<int>>("lengths");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("one row") << QVector<int>{10, 10} << QStringList{"0+1"};
+        QTest::newRow("split before 510") << QVector<int>{300, 300, 100} << QStringList{"0", "1+2"};
+        QTest::newRow("long first text") << QVector<int>{600, 10} << QStringList{"", "0", "1"};
+    }
+    void writeRows()
+    {
+        QFETCH(QVector<int>, lengths);
+        QFETCH(QStringList, groups);
+        const QString address = station(1);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, address, QStringLiteral(", \"silent\": true")),
+                 qPrintable(sim.errorText()));
+        window(address, 100, 2);
+        for (int n = 0; n < lengths.size(); ++n) {
+            const quint64 key = build(parameter(n + 1, 3, 255, {}));
+            enter(a(), key, QString(lengths.at(n), QLatin1Char('x')));
+        }
+        markAll();
+        logFromNow();
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
+
+        const QStringList texts = joined(groups, QString());
+        const QString timeout = row(address, 0x206, 1, QStringLiteral("Нет ответа на установку "));
+        QStringList expected;
+        for (int send = 0; send < 2; ++send) {
+            for (const QString &t : texts)
+                expected << row(address, 0x206, 2, t);
+            expected << timeout;
+        }
+        QCOMPARE(newRows(), expected);
+        QCOMPARE(received(sim, address).size(), 2);
+    }
+
+    // Error replies: the row of each status, NULL texts in rows of at most 509 characters, in
+    // a read (the NULL-answered widgets disabled by "Пропустить") and in a write.
+    void errorRows_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QVector<int>>("nameLengths");
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<uint>("event");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("groups"); // the NULL texts' rows; empty: `text`
+        QTest::addColumn<QString>("text");
+        const QVector<int> two{10, 10};
+        QTest::newRow("read, 2, NULLs") << false << two << "\"error\": 2, \"errorNull\": true"
+                                        << 0x209u << 2 << QStringList{"0+1"} << QString();
+        QTest::newRow("read, 2, rows of 509")
+            << false << QVector<int>{300, 300, 100} << "\"error\": 2, \"errorNull\": true" << 0x209u
+            << 2 << QStringList{"0", "1+2"} << QString();
+        QTest::newRow("read, 1") << false << two << "\"error\": 1" << 0x209u << 1 << QStringList()
+                                 << QString();
+        QTest::newRow("read, 12 at 3")
+            << false << two << "\"error\": {\"status\": 12, \"index\": 3}" << 0x207u << 255
+            << QStringList() << QStringLiteral("Неопознанная ошибка с индексом: 3");
+        QTest::newRow("write, 17, NULLs") << true << two << "\"error\": 17, \"errorNull\": true"
+                                          << 0x209u << 17 << QStringList{"0+1"} << QString();
+        QTest::newRow("write, 7, NULLs") << true << two << "\"error\": 7, \"errorNull\": true"
+                                         << 0x209u << 7 << QStringList{"0+1"} << QString();
+        QTest::newRow("write, 5 at 1")
+            << true << two << "\"error\": {\"status\": 5, \"index\": 1}" << 0x209u << 5
+            << QStringList() << QStringLiteral("Неопознанная ошибка с индексом: 1");
+    }
+    void errorRows()
+    {
+        QFETCH(bool, write);
+        QFETCH(QVector<int>, nameLengths);
+        QFETCH(QString, behaviour);
+        QFETCH(uint, event);
+        QFETCH(int, value);
+        QFETCH(QStringList, groups);
+        QFETCH(QString, text);
+        const QString address = station(2);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, address, QStringLiteral(", \"hold\": true, ") + behaviour),
+                 qPrintable(sim.errorText()));
+        QVector<OIDPrototipe> params;
+        for (int n = 0; n < nameLengths.size(); ++n)
+            params << named(n + 1, 6, QString(nameLengths.at(n), QChar(0x0416)));
+
+        // Every window is answered by what it is, so a late box of the window's own declined
+        // start-up cannot take another's answer.
+        ModalAnswerer answerer;
+        for (int i = 0; i < 4; ++i) {
+            answerer.answerWith([&sim, address](QWidget *window) {
+                if (qobject_cast<QProgressDialog *>(window)) {
+                    QVERIFY(sim.send(QStringLiteral("hold %1 off").arg(address)));
+                    return;
+                }
+                if (auto *box = qobject_cast<QMessageBox *>(window)) {
+                    for (QAbstractButton *b : box->buttons()) {
+                        if (b->text() == QStringLiteral("Пропустить")) {
+                            b->click();
+                            return;
+                        }
+                    }
+                }
+                QTest::keyClick(window, Qt::Key_Escape);
+            });
+        }
+        const auto seen = [&answerer](const QString &title) {
+            int n = 0;
+            for (const ModalAnswerer::Seen &box : answerer.seen())
+                n += box.title == title;
+            return n;
+        };
+        if (write) {
+            window(address);
+            QVERIFY(sim.send(QStringLiteral("hold %1 off").arg(address)));
+            for (const OIDPrototipe &p : qAsConst(params))
+                enter(a(), build(p), QStringLiteral("7"));
+            markAll();
+            useFormType();
+            logFromNow();
+            w->Event_Conf_Apply();
+            QTRY_COMPARE(seen(QStringLiteral("Применение изменений")), 1);
+        } else {
+            openStation(address, params, 10000);
+            logFromNow();
+            w->findChild<QPushButton *>(QStringLiteral("btnOpen"))->click();
+            // The read has disabled the widgets of the NULL-answered (a refused GetRequest
+            // comes back with its NULLs).
+            for (quint64 key : qAsConst(a().keys()))
+                QVERIFY(!a().widgets().value(key)->isEnabled());
+        }
+        QCOMPARE(seen(QStringLiteral("Ошибка snmp сообщения")), 1);
+
+        QStringList expected;
+        if (write)
+            expected << row(address, 0x206, 2, joined({"0+1"}, QString()).first());
+        if (groups.isEmpty()) {
+            expected << row(address, event, quint64(value), text);
+        } else {
+            for (const QString &chunk : joined(groups, QStringLiteral("; ")))
+                expected << row(address, event, quint64(value), chunk);
+        }
+        QCOMPARE(newRows(), expected);
+    }
+
+    // A reply that carries the current request-id but does not decode: its row, then the
+    // read runs into its time-out as if unanswered.
+    void undecodableReply()
+    {
+        const QString address = station(3);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, address,
+                          QStringLiteral(", \"values\": {\"%1\": {\"type\": \"raw\", \"value\": "
+                                         "\"9900\"}}")
+                              .arg(oid(1))),
+                 qPrintable(sim.errorText()));
+        openStation(address, {parameter(1, 6, 255, {})}, 500);
+        logFromNow();
+        ModalAnswerer answerer;
+        answerer.answerWith([](QWidget *) {});
+        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
+        w->findChild<QPushButton *>(QStringLiteral("btnOpen"))->click();
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Нет ответа запрос параметра 'Параметр 1'"));
+        QCOMPARE(newRows(), QStringList{row(address, 0x209, 0, QStringLiteral("Ошибка в Параметр 1 №16"))});
+    }
+
+    // Replies that are not the answer to the read: no row, no box but the time-out question.
+    void foreignReplies_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::newRow("stale request-id") << "\"wrongRequestId\": true, \"error\": 2";
+        QTest::newRow("another port") << "\"wrongSourcePort\": true, \"error\": 2";
+        QTest::newRow("another address") << QStringLiteral("\"replyFrom\": \"%1\", \"error\": 2")
+                                                .arg(station(100));
+        QTest::newRow("another community, good reply") << "\"replyCommunity\": \"public\"";
+    }
+    void foreignReplies()
+    {
+        QFETCH(QString, behaviour);
+        const QString address = station(4);
+        StationSimProcess sim;
+        QVERIFY2(startSim(sim, address,
+                          QStringLiteral(", \"values\": {\"%1\": {\"type\": \"UInteger32\", "
+                                         "\"value\": 4}}, ")
+                                  .arg(oid(1)) +
+                              behaviour),
+                 qPrintable(sim.errorText()));
+        openStation(address, {parameter(1, 6, 255, {})}, 500);
+        logFromNow();
+        ModalAnswerer answerer;
+        answerer.answerWith([](QWidget *) {});
+        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
+        w->findChild<QPushButton *>(QStringLiteral("btnOpen"))->click();
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Нет ответа запрос параметра 'Параметр 1'"));
+        QCOMPARE(received(sim, address).size(), 1);
+        QCOMPARE(newRows(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestStationSetupExchangeLog)
+#include "tst_stationsetupexchangelog.moc"
