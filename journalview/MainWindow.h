@@ -110,6 +110,8 @@ private:
     void reportArchiveFailure(const QString &logText, const QString &boxText);
     // Runs between writing an archive and deleting its rows (tests put other writers there).
     std::function<void()> betweenArchiveStatements;
+    // Runs between the delete and its commit (tests cut the connection there).
+    std::function<void()> beforeArchiveCommit;
 
     // The printed report: the head up to the table's caption, then the table and the total.
     QString reportHead() const;

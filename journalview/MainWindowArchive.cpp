@@ -140,7 +140,16 @@ void MainWindow::on_act_Save_Log_Dlg_triggered()
                 QStringLiteral("Ошибка удаления данных. Логи за данный период не удалены из БД"));
             return;
         }
-        db.commit();
+        if (beforeArchiveCommit)
+            beforeArchiveCommit();
+        // A commit the server never took leaves every row in place: no removal to log.
+        if (!db.commit()) {
+            const QString error = db.lastError().text();
+            db.rollback();
+            reportArchiveFailure(error, QStringLiteral("Ошибка удаления данных. Логи за данный "
+                                                       "период не удалены из БД"));
+            return;
+        }
         value = 1;
     }
     if (eventLogger)

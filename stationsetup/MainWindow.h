@@ -122,6 +122,8 @@ public slots:
     void Event_Conf_Apply();
     void ChangeConfigData();
     void ConfTimerEvent();
+    // The retry/skip/skip-all/abort question of a failed exchange; returns the answer's code.
+    int Error_Message_Dialog(QWidget *parent, QString title, QString text, QString informative);
     void Delete_Selected_Shablon();
     void Close_Config_Form();
     void Event_Exp_Shablon();

@@ -81,6 +81,12 @@ quint16 MainWindow::nextRequestId()
     return ConfRequestId;
 }
 
+int MainWindow::Error_Message_Dialog(QWidget *parent, QString title, QString text,
+                                     QString informative)
+{
+    return ExchangeQuestion::ask(parent, title, text, informative);
+}
+
 void MainWindow::sendToStation(const QByteArray &datagram)
 {
     const QHostAddress station(ConfAddress);
@@ -110,7 +116,7 @@ void MainWindow::writeStep()
             if (ConfSkipAll) {
                 dropWrite();
             } else {
-                const int answer = ExchangeQuestion::ask(
+                const int answer = Error_Message_Dialog(
                     this, QStringLiteral("Ошибка установки параметров"),
                     QStringLiteral("Устройство не отвечает на запрос"), QString());
                 if (answer == ExchangeQuestion::Abort) {
@@ -371,7 +377,7 @@ void MainWindow::readStep()
             }
         }
         QWidget *parent = ConfDialog ? ConfDialog.data() : static_cast<QWidget *>(this);
-        const int answer = ExchangeQuestion::ask(
+        const int answer = Error_Message_Dialog(
             parent, QStringLiteral("Ошибка snmp сообщения"),
             QStringLiteral("Нет ответа запрос параметра '") + name + QLatin1Char('\''), QString());
         if (answer == ExchangeQuestion::Abort) {

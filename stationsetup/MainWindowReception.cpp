@@ -132,7 +132,7 @@ void MainWindow::myslotReadyRead()
                 ConfTimer->stop();
             int answer = ExchangeQuestion::SkipAll;
             if (!ConfSkipAll)
-                answer = ExchangeQuestion::ask(this, QStringLiteral("Ошибка snmp сообщения"),
+                answer = Error_Message_Dialog(this, QStringLiteral("Ошибка snmp сообщения"),
                                                nullTexts.join(QStringLiteral("\r\n")), t.message);
             if (!answerErrorReply(answer, reply.Get_Null_Oids()))
                 return;

@@ -26,6 +26,7 @@ public:
     void setPreparePrinter(std::function<void(QPrinter &)> f) { m_w.preparePrinter = std::move(f); }
     QString lastReport() const { return m_w.lastReport; }
     void setBetweenArchiveStatements(std::function<void()> f) { m_w.betweenArchiveStatements = std::move(f); }
+    void setBeforeArchiveCommit(std::function<void()> f) { m_w.beforeArchiveCommit = std::move(f); }
 
     // Fills the loaded rows as an archive would (one row per call).
     void addRow(const QString &user, uint numPO, uint typeObj, const QString &idObj, uint numEvent,

@@ -331,6 +331,40 @@ private slots:
         }
     }
 
+    // The connection is lost after the delete, before its commit: the server keeps every row,
+    // so the run reports the failure and logs no removal.
+    void connectionLostBeforeCommit()
+    {
+        int killed = 0;
+        MainWindowTestAccess(*w).setBeforeArchiveCommit([&] {
+            QSqlQuery ids(f->root());
+            QVERIFY(ids.exec(QStringLiteral("select id from information_schema.processlist "
+                                            "where user = '%1'")
+                                 .arg(m_login)));
+            while (ids.next()) {
+                QSqlQuery kill(f->root());
+                if (kill.exec(QStringLiteral("kill connection %1").arg(ids.value(0).toLongLong())))
+                    ++killed;
+            }
+        });
+        const QString file = path("lost.jrnl");
+        ModalAnswerer answerer;
+        answerer.answerWith(fillDialog({file, "2026-03-01 08:30:00", nullptr, true}));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        MainWindowTestAccess(*w).setBeforeArchiveCommit(nullptr);
+
+        QVERIFY(killed > 0);
+        QVERIFY(answerer.waitHandled(2));
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка данных"));
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Ошибка удаления данных. Логи за данный период не удалены из БД"));
+        QCOMPARE(logTags(), (QStringList{"a0", "a1", "a2", "a3", "a4"}));
+        const QStringList rows = viewerRows();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.at(0).startsWith("0x4|1||"), qPrintable(rows.at(0)));
+    }
+
     // "Сохранить" without a file keeps the dialog open; a cancelled dialog does nothing.
     void dialogWithoutFile()
     {

@@ -95,6 +95,36 @@ private slots:
         QCOMPARE(w.maximumSize(), QSize(228, 600));
     }
 
+    // The exchange question through the window's own slot: the box carries the caller's texts
+    // and the slot returns the code of the button pressed.
+    void exchangeQuestion_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("code");
+        QTest::newRow("retry") << "Повторить" << 0x80000;
+        QTest::newRow("skip") << "Пропустить" << 0x100000;
+        QTest::newRow("skip all") << "Пропустить все" << 0x8000;
+        QTest::newRow("abort") << "Прервать" << 0x40000;
+    }
+    void exchangeQuestion()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, code);
+        MainWindow w;
+        // The window's own start-up (no server here) is declined first.
+        QVERIFY(ModalAnswerer::escapeUntil([&w] { return MainWindowTestAccess(w).startupRan(); },
+                                           30000));
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(button);
+        QCOMPARE(w.Error_Message_Dialog(&w, QStringLiteral("Ошибка snmp сообщения"),
+                                        QStringLiteral("Параметры: [Мощность]"),
+                                        QStringLiteral("Недопустимое значение")),
+                 code);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка snmp сообщения"));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Параметры: [Мощность]"));
+    }
+
     // The central widget from top to bottom: class, object name and text of each item.
     void form()
     {
