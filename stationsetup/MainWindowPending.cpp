@@ -5,14 +5,4 @@
 
 void MainWindow::Apply_Response_Values(ProSNMP *) {}
 
-void MainWindow::Event_Conf_Load_Shablon() {}
-
-void MainWindow::Event_Conf_Save_Shablon() {}
-
-void MainWindow::Delete_Selected_Shablon() {}
-
-void MainWindow::Event_Exp_Shablon() {}
-
-void MainWindow::Event_Imp_Shablon() {}
-
 void MainWindow::PushBtnControl_clicked() {}
