@@ -195,6 +195,8 @@ int main(int argc, char **argv)
     const QString path = dir.filePath(QStringLiteral("bench.tpset"));
     QByteArray file;
     for (int r = 0; r < Rounds; ++r) {
+        // A new file each round: the dialog would ask before replacing one.
+        QFile::remove(path);
         answerer.chooseFile(path);
         answerer.answerMessageBox(QMessageBox::Ok);
         timer.start();
