@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "startup/WorkConnection.h"
 #include "widgets/QDigitLine.h"
+#include "widgets/TemplateDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,8 +20,6 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
@@ -30,7 +29,6 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTextCodec>
-#include <QVBoxLayout>
 
 using ParamRows::Row;
 
@@ -44,8 +42,6 @@ constexpr int CheckBoxValues = 24;
 
 const QString NumberMask = QStringLiteral("99999999999999999999");
 const QString FileSuffix = QStringLiteral(".tpset");
-// The id the database gave a row, kept on its first cell: load and delete use it.
-constexpr int IdRole = Qt::UserRole;
 
 QString noConnection()
 {
@@ -174,19 +170,8 @@ void MainWindow::logDatabaseFailure(const QString &error)
 void MainWindow::Event_Conf_Save_Shablon()
 {
     const QString title = QStringLiteral("Сохранение установок");
-    QDialog dialog(this);
-    dialog.setWindowTitle(title);
-    auto *grid = new QGridLayout(&dialog);
-    auto *note = new QLineEdit(m_stationName, &dialog);
-    grid->addWidget(new QLabel(QStringLiteral("Примечания для установок:"), &dialog), 0, 0);
-    grid->addWidget(note, 0, 1);
-    auto *save = new QPushButton(QStringLiteral("Сохранить"), &dialog);
-    auto *cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
-    grid->addWidget(save, 1, 0);
-    grid->addWidget(cancel, 1, 1);
-    connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
+    QString text = m_stationName;
+    if (!TemplateDialogs::askNote(this, &text))
         return;
 
     TemplateFile::ValueMap map;
@@ -194,7 +179,6 @@ void MainWindow::Event_Conf_Save_Shablon()
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         map.insert(qint64(it.key()), it.value());
     const QByteArray blob = TemplateFile::encodeMap(map);
-    const QString text = note->text();
 
     bool saved = false;
     QString error = noConnection();
@@ -227,33 +211,10 @@ void MainWindow::Event_Conf_Save_Shablon()
 void MainWindow::Event_Conf_Load_Shablon()
 {
     const QString title = QStringLiteral("Загрузка установок");
-    pShablonDialog = new QDialog(this);
-    pShablonDialog->setWindowTitle(QStringLiteral("Загрузка/удаление установок"));
-    auto *column = new QVBoxLayout(pShablonDialog);
-    pShablonTable = new QTableWidget(0, 3, pShablonDialog);
-    pShablonTable->setMinimumWidth(550);
-    pShablonTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    pShablonTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The texts shown are what the load and the delete name: nobody edits them.
-    pShablonTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pShablonTable->setHorizontalHeaderLabels({QStringLiteral("№"),
-                                              QStringLiteral("Дата и время создания"),
-                                              QStringLiteral("Примечания")});
-    pShablonTable->setColumnWidth(0, 50);
-    pShablonTable->setColumnWidth(1, 150);
-    pShablonTable->setColumnWidth(2, 300);
-    column->addWidget(pShablonTable, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *remove = new QPushButton(QStringLiteral("Удалить"), pShablonDialog);
-    auto *load = new QPushButton(QStringLiteral("Загрузить"), pShablonDialog);
-    auto *cancel = new QPushButton(QStringLiteral("Отмена"), pShablonDialog);
-    buttons->addWidget(remove);
-    buttons->addWidget(load);
-    buttons->addWidget(cancel);
-    column->addLayout(buttons, 2);
-    connect(remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
-    connect(load, &QPushButton::clicked, pShablonDialog, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, pShablonDialog, &QDialog::reject);
+    const TemplateDialogs::List list = TemplateDialogs::makeList(this);
+    pShablonDialog = list.dialog;
+    pShablonTable = list.table;
+    connect(list.remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
 
     bool listed = false;
     QString error = noConnection();
@@ -268,16 +229,8 @@ void MainWindow::Event_Conf_Load_Shablon()
         query.addBindValue(ConfTypeNumber);
         listed = prepared && query.exec();
         error = query.lastError().text();
-        while (listed && query.next()) {
-            const int row = pShablonTable->rowCount();
-            pShablonTable->insertRow(row);
-            for (int column = 0; column < 3; ++column) {
-                auto *cell = new QTableWidgetItem(query.value(column).toString());
-                cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
-                pShablonTable->setItem(row, column, cell);
-            }
-            pShablonTable->item(row, 0)->setData(IdRole, query.value(0).toUInt());
-        }
+        while (listed && query.next())
+            TemplateDialogs::addRow(pShablonTable, query.value(0), query.value(1), query.value(2));
     }
     if (!listed) {
         logDatabaseFailure(error);
@@ -291,7 +244,7 @@ void MainWindow::Event_Conf_Load_Shablon()
     QString note;
     if (!selected.isEmpty()) {
         const int row = selected.first().row();
-        id = pShablonTable->item(row, 0)->data(IdRole).toUInt();
+        id = TemplateDialogs::idOf(pShablonTable, row);
         note = pShablonTable->item(row, 2)->text();
     }
     delete pShablonDialog;
@@ -353,7 +306,7 @@ void MainWindow::Delete_Selected_Shablon()
     if (selected.isEmpty())
         return;
     const int row = selected.first().row();
-    const quint32 id = pShablonTable->item(row, 0)->data(IdRole).toUInt();
+    const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
 
     bool deleted = false;
     QString error = noConnection();
