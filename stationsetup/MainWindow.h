@@ -281,7 +281,7 @@ private:
     enum class Collection { Template, SettingsFile };
     // A copy of ConfValues with the present values of the marked parameters' widgets.
     QMap<quint64, QVariant> collectFormValues(Collection collection);
-    // The values of a template or file as Apply_Values_To_Form takes them.
+    // A template's texts (one character per octet) as the octets Apply_Values_To_Form shows.
     QMap<quint64, QVariant> textsAsOctets(QMap<quint64, QVariant> values);
     void logDatabaseFailure(const QString &error);
     QDialog *pShablonDialog = nullptr;   // the load dialog, while it is open
