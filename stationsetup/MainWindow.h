@@ -21,6 +21,7 @@ class QListWidget;
 class QProgressDialog;
 class QScrollArea;
 class QStackedWidget;
+class QTableWidget;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -288,4 +289,18 @@ private:
     QSet<quint64> m_propagationsRunning;
     int ConfIndex = 0;  // the parameter the exchange is at
     quint64 ConfKey = 0; // the row key of the parameter being written
+
+    // Templates in the database and settings files.
+    enum class Collection { Template, SettingsFile };
+    // A copy of ConfValues with the present values of the marked parameters' widgets.
+    QMap<quint64, QVariant> collectFormValues(Collection collection);
+    // A template's texts (one character per octet) as the octets Apply_Values_To_Form shows.
+    QMap<quint64, QVariant> textsAsOctets(QMap<quint64, QVariant> values);
+    void logDatabaseFailure(const QString &error);
+    QDialog *pShablonDialog = nullptr;   // the load dialog, while it is open
+    QTableWidget *pShablonTable = nullptr; // and its table
+
+    // A station type's own configurator program: run instead of the form when the type has one.
+    bool runTypeProgram();
+    int m_typeProgramTimeoutMs = 30000;
 };

@@ -66,8 +66,9 @@ void MainWindow::on_btnOpen_clicked()
 
     ConfPrototype = type;
     ConfTypeNumber = type->Get_Type_Number();
-    // A type's own configurator program, where it has one, takes the form's place (built with
-    // the templates); until then every type gets the form.
+    // A type's own configurator program, where it has one, takes the form's place.
+    if (runTypeProgram())
+        return;
     buildConfigForm();
     if (!ConfParams.isEmpty())
         startFirstRead();

@@ -50,7 +50,9 @@ bool PrototipeMenuItem::Save_Program(const QString &path) const
                              QStringLiteral("Ошибка открытия файла"), QMessageBox::Ok);
         return false;
     }
-    bool written = file.write(m_program) == m_program.size();
+    // The flush is checked on its own: a disk that fills up mid-way takes part of the bytes
+    // without an error, and the commit would then put a truncated program in place.
+    bool written = file.write(m_program) == m_program.size() && file.flush();
     if (written) {
         // The program is started straight from this file.
         written = file.setPermissions(file.permissions() | QFileDevice::ExeOwner |

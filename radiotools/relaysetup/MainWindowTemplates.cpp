@@ -4,26 +4,16 @@
 #include "account/EventLogger.h"
 #include "db/TemplateRows.h"
 #include "startup/WorkConnection.h"
+#include "widgets/TemplateDialogs.h"
 
 #include <QDateTime>
 #include <QDialog>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
-#include <QVBoxLayout>
-
-namespace {
-// The id the database gave a row, kept on its first cell: load and delete use it, never a
-// text that could have been changed.
-constexpr int kIdRole = Qt::UserRole;
-} // namespace
 
 void MainWindow::logDatabaseFailure(const QString &error)
 {
@@ -34,25 +24,13 @@ void MainWindow::logDatabaseFailure(const QString &error)
 void MainWindow::on_b_Save_Shablon_clicked()
 {
     const QString title = QStringLiteral("Сохранение установок");
-    QDialog dialog(this);
-    dialog.setWindowTitle(title);
-    auto *grid = new QGridLayout(&dialog);
-    auto *note = new QLineEdit(&dialog);
-    grid->addWidget(new QLabel(QStringLiteral("Примечания для установок:"), &dialog), 0, 0);
-    grid->addWidget(note, 0, 1);
-    auto *save = new QPushButton(QStringLiteral("Сохранить"), &dialog);
-    auto *cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
-    grid->addWidget(save, 1, 0);
-    grid->addWidget(cancel, 1, 1);
-    connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
+    QString text;
+    if (!TemplateDialogs::askNote(this, &text))
         return;
 
     QByteArray packet;
     Encoding_Packet(&packet);
     packet[1] = RepeaterPacket::kKindConfig;
-    const QString text = note->text();
 
     QSqlQuery *query = m_work ? m_work->query() : nullptr;
     bool saved = false;
@@ -84,32 +62,10 @@ void MainWindow::on_b_Save_Shablon_clicked()
 void MainWindow::on_b_Load_Shablon_clicked()
 {
     const QString title = QStringLiteral("Загрузка установок");
-    pShablonDialog = new QDialog(this);
-    pShablonDialog->setWindowTitle(QStringLiteral("Загрузка/удаление установок"));
-    auto *column = new QVBoxLayout(pShablonDialog);
-    pShablonTable = new QTableWidget(0, 3, pShablonDialog);
-    pShablonTable->setMinimumWidth(550);
-    pShablonTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    pShablonTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    pShablonTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pShablonTable->setHorizontalHeaderLabels({QStringLiteral("№"),
-                                              QStringLiteral("Дата и время создания"),
-                                              QStringLiteral("Примечания")});
-    pShablonTable->setColumnWidth(0, 50);
-    pShablonTable->setColumnWidth(1, 150);
-    pShablonTable->setColumnWidth(2, 300);
-    column->addWidget(pShablonTable, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *remove = new QPushButton(QStringLiteral("Удалить"), pShablonDialog);
-    auto *load = new QPushButton(QStringLiteral("Загрузить"), pShablonDialog);
-    auto *cancel = new QPushButton(QStringLiteral("Отмена"), pShablonDialog);
-    buttons->addWidget(remove);
-    buttons->addWidget(load);
-    buttons->addWidget(cancel);
-    column->addLayout(buttons, 2);
-    connect(remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
-    connect(load, &QPushButton::clicked, pShablonDialog, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, pShablonDialog, &QDialog::reject);
+    const TemplateDialogs::List list = TemplateDialogs::makeList(this);
+    pShablonDialog = list.dialog;
+    pShablonTable = list.table;
+    connect(list.remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
 
     QSqlQuery *query = m_work ? m_work->query() : nullptr;
     bool listed = false;
@@ -129,15 +85,9 @@ void MainWindow::on_b_Load_Shablon_clicked()
         logDatabaseFailure(error);
         QMessageBox::information(this, title, QStringLiteral("Ошибка получения данных с сервера"));
     } else {
-        while (query->next()) {
-            const int row = pShablonTable->rowCount();
-            pShablonTable->insertRow(row);
-            auto *id = new QTableWidgetItem(query->value(0).toString());
-            id->setData(kIdRole, query->value(0).toUInt());
-            pShablonTable->setItem(row, 0, id);
-            pShablonTable->setItem(row, 1, new QTableWidgetItem(query->value(1).toString()));
-            pShablonTable->setItem(row, 2, new QTableWidgetItem(query->value(2).toString()));
-        }
+        while (query->next())
+            TemplateDialogs::addRow(pShablonTable, query->value(0), query->value(1),
+                                    query->value(2));
         query->finish();
     }
 
@@ -148,7 +98,7 @@ void MainWindow::on_b_Load_Shablon_clicked()
     QString note;
     if (!selected.isEmpty()) {
         const int row = selected.first().row();
-        id = pShablonTable->item(row, 0)->data(kIdRole).toUInt();
+        id = TemplateDialogs::idOf(pShablonTable, row);
         note = pShablonTable->item(row, 2)->text();
     }
     delete pShablonDialog;
@@ -201,7 +151,7 @@ void MainWindow::Delete_Selected_Shablon()
     if (selected.isEmpty())
         return;
     const int row = selected.first().row();
-    const quint32 id = pShablonTable->item(row, 0)->data(kIdRole).toUInt();
+    const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
 
     QSqlQuery *query = m_work ? m_work->query() : nullptr;
     bool deleted = false;

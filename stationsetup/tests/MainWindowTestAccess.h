@@ -5,6 +5,7 @@
 
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QUdpSocket>
 
 #include <memory>
@@ -132,6 +133,16 @@ public:
     {
         m_w.m_emptyType = type;
         m_w.ConfPrototype = &m_w.m_emptyType;
+    }
+
+    // Templates, settings files and a type's own program.
+    void setOpenTypeNumber(int number) { m_w.ConfTypeNumber = number; }
+    QDialog *templateDialog() const { return m_w.pShablonDialog; }
+    QTableWidget *templateTable() const { return m_w.pShablonTable; }
+    void setTypeProgramTimeout(int milliseconds) { m_w.m_typeProgramTimeoutMs = milliseconds; }
+    QMap<quint64, QVariant> collectForTemplate()
+    {
+        return m_w.collectFormValues(MainWindow::Collection::Template);
     }
 
 private:

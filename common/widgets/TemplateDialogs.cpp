@@ -1,0 +1,88 @@
+#include "widgets/TemplateDialogs.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace TemplateDialogs {
+
+namespace {
+constexpr int IdRole = Qt::UserRole;
+} // namespace
+
+bool askNote(QWidget *parent, QString *note)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Сохранение установок"));
+    auto *grid = new QGridLayout(&dialog);
+    auto *edit = new QLineEdit(*note, &dialog);
+    grid->addWidget(new QLabel(QStringLiteral("Примечания для установок:"), &dialog), 0, 0);
+    grid->addWidget(edit, 0, 1);
+    auto *save = new QPushButton(QStringLiteral("Сохранить"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
+    grid->addWidget(save, 1, 0);
+    grid->addWidget(cancel, 1, 1);
+    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *note = edit->text();
+    return true;
+}
+
+List makeList(QWidget *parent)
+{
+    List list;
+    list.dialog = new QDialog(parent);
+    list.dialog->setWindowTitle(QStringLiteral("Загрузка/удаление установок"));
+    auto *column = new QVBoxLayout(list.dialog);
+    list.table = new QTableWidget(0, 3, list.dialog);
+    list.table->setMinimumWidth(550);
+    list.table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list.table->setSelectionMode(QAbstractItemView::SingleSelection);
+    list.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list.table->setHorizontalHeaderLabels({QStringLiteral("№"),
+                                           QStringLiteral("Дата и время создания"),
+                                           QStringLiteral("Примечания")});
+    list.table->setColumnWidth(0, 50);
+    list.table->setColumnWidth(1, 150);
+    list.table->setColumnWidth(2, 300);
+    column->addWidget(list.table, 1);
+    auto *buttons = new QHBoxLayout;
+    list.remove = new QPushButton(QStringLiteral("Удалить"), list.dialog);
+    auto *load = new QPushButton(QStringLiteral("Загрузить"), list.dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), list.dialog);
+    buttons->addWidget(list.remove);
+    buttons->addWidget(load);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons, 2);
+    QObject::connect(load, &QPushButton::clicked, list.dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, list.dialog, &QDialog::reject);
+    return list;
+}
+
+void addRow(QTableWidget *table, const QVariant &id, const QVariant &time, const QVariant &note)
+{
+    const int row = table->rowCount();
+    table->insertRow(row);
+    const QVariant texts[] = {id, time, note};
+    for (int column = 0; column < 3; ++column) {
+        auto *cell = new QTableWidgetItem(texts[column].toString());
+        cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+        table->setItem(row, column, cell);
+    }
+    table->item(row, 0)->setData(IdRole, id.toUInt());
+}
+
+quint32 idOf(const QTableWidget *table, int row)
+{
+    const QTableWidgetItem *cell = table->item(row, 0);
+    return cell ? cell->data(IdRole).toUInt() : 0;
+}
+
+} // namespace TemplateDialogs

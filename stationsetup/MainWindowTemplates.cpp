@@ -1,0 +1,422 @@
+#include "MainWindow.h"
+
+#include "FormKeys.h"
+#include "QDigitLineWithConst.h"
+#include "QDigitScroll.h"
+#include "TemplateFile.h"
+
+#include "db/TemplateRows.h"
+#include "params/ParamRows.h"
+#include "params/VarbindValue.h"
+#include "platform/AtomicFile.h"
+#include "startup/WorkConnection.h"
+#include "widgets/QDigitLine.h"
+#include "widgets/TemplateDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTextCodec>
+
+using ParamRows::Row;
+
+namespace {
+
+constexpr uint Saved = 0x203;
+constexpr uint Loaded = 0x204;
+constexpr uint Deleted = 0x205;
+constexpr uint Failure = 0x004;
+constexpr int CheckBoxValues = 24;
+
+const QString NumberMask = QStringLiteral("99999999999999999999");
+const QString FileSuffix = QStringLiteral(".tpset");
+
+QString noConnection()
+{
+    return QStringLiteral("Нет соединения с базой данных");
+}
+
+} // namespace
+
+QMap<quint64, QVariant> MainWindow::collectFormValues(Collection collection)
+{
+    const bool file = collection == Collection::SettingsFile;
+    QMap<quint64, QVariant> values = ConfValues;
+    QTextCodec *codec = stationCodec();
+    for (auto it = ConfWidgets.cbegin(); it != ConfWidgets.cend(); ++it) {
+        const quint64 key = it.key();
+        // The bit boxes of a bit field and the element widgets of a container count as marked
+        // with their parameter, so that a template gives back what the form showed.
+        const quint64 rowKey = FormKeys::rowOf(key);
+        const QLabel *mark = ConfMarkLabels.value(rowKey);
+        if (!mark || mark->text() != QLatin1String("*"))
+            continue;
+        const int rowIndex = ConfKeys.indexOf(rowKey);
+        if (rowIndex < 0)
+            continue;
+        OIDPrototipe &param = ConfParams[rowIndex];
+        // The record of the widget itself: the parameter's for its own editor; an element's
+        // editor reads its element's texts, as the form built it.
+        const quint32 element = FormKeys::elementOf(key);
+        const Row row = element == 0 ? Row::parameter(param) : Row::element(param, element);
+        const bool ownEditor = key == rowKey;
+        // The bit boxes of a container's bit-group element show one value, the element's,
+        // which the form holds as a whole: a box's truth would not go back into them.
+        if (element != 0 && ParamRows::isBitGroup(row.type()))
+            continue;
+
+        QWidget *w = it.value();
+        QVariant value;
+        if (auto *check = qobject_cast<QCheckBox *>(w)) {
+            // With its two values a check box is stored as the one it shows, in a file as well:
+            // a truth value would not go back into it.
+            const QString valuesText = row.attribute(CheckBoxValues);
+            if (valuesText.isEmpty()) {
+                value = check->isChecked();
+            } else {
+                const QStringList fields = ParamRows::fields(valuesText);
+                value = int(ParamRows::number(fields.value(check->isChecked() ? 0 : 1)));
+            }
+        } else if (auto *withConst = qobject_cast<QDigitLineWithConst *>(w)) {
+            value = qlonglong(withConst->Get_Value());
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            const QList<qint64> keys = row.valueKeys();
+            const QStringList texts = row.valueTexts();
+            const int i = texts.indexOf(combo->currentText());
+            if (i >= 0)
+                value = QVariant::fromValue<qulonglong>(quint64(keys.at(i)));
+        } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(w)) {
+            value = spin->value();
+        } else if (auto *digits = qobject_cast<QDigitLine *>(w)) {
+            value = qlonglong(digits->Get_Value());
+        } else if (auto *scroll = qobject_cast<QDigitScroll *>(w)) {
+            value = scroll->Get_Value();
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            const QString mask = edit->inputMask();
+            if (mask.startsWith(ParamRows::AddressMask)) {
+                value = uint(VarbindValue::addressNumber(edit->text()));
+            } else if (mask.startsWith(NumberMask)) {
+                if (file)
+                    value = edit->text();
+                else
+                    value = QVariant::fromValue<qulonglong>(edit->text().toULongLong());
+            } else if (mask.startsWith(ParamRows::MacMask)) {
+                value = VarbindValue::macOctets(edit->text());
+            } else if (file) {
+                value = edit->text();
+            } else {
+                QByteArray octets = codec->fromUnicode(edit->text());
+                const int zero = octets.indexOf('\0');
+                if (zero >= 0)
+                    octets.truncate(zero);
+                value = QString::fromLatin1(octets);
+            }
+        }
+        if (value.isValid())
+            values.insert(key, value);
+
+        // A parameter whose group is switched off in the group list holds 0.
+        if (!file && ownEditor) {
+            const QListWidgetItem *item = ConfGroupItems.value(param.Get_OID());
+            if (item && item->checkState() == Qt::Unchecked)
+                values.insert(key, 0);
+        }
+    }
+    return values;
+}
+
+QMap<quint64, QVariant> MainWindow::textsAsOctets(QMap<quint64, QVariant> values)
+{
+    // A template holds a text as one character per octet; given to the form as such, it would
+    // pass through Windows-1251 and lose every octet that code page has no character for.
+    // A text with any character above 255 is one the form read (Windows-1251 already).
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().userType() != QMetaType::QString)
+            continue;
+        QWidget *w = ConfWidgets.value(it.key());
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        if (!edit || qobject_cast<QDigitLine *>(w) || qobject_cast<QDigitLineWithConst *>(w) ||
+            edit->inputMask().startsWith(ParamRows::AddressMask) ||
+            edit->inputMask().startsWith(ParamRows::MacMask))
+            continue;
+        const QString text = it.value().toString();
+        bool octets = true;
+        for (const QChar c : text)
+            octets = octets && c.unicode() <= 0xFF;
+        if (octets)
+            it.value() = text.toLatin1();
+    }
+    return values;
+}
+
+void MainWindow::logDatabaseFailure(const QString &error)
+{
+    if (m_logger)
+        m_logger->Write_Event(0, QString(), Failure, 1, error);
+}
+
+void MainWindow::Event_Conf_Save_Shablon()
+{
+    const QString title = QStringLiteral("Сохранение установок");
+    QString text = m_stationName;
+    if (!TemplateDialogs::askNote(this, &text))
+        return;
+
+    TemplateFile::ValueMap map;
+    const QMap<quint64, QVariant> values = collectFormValues(Collection::Template);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        map.insert(qint64(it.key()), it.value());
+    const QByteArray blob = TemplateFile::encodeMap(map);
+
+    bool saved = false;
+    QString error = noConnection();
+    if (m_connection) {
+        QSqlQuery query(m_connection->database());
+        // A statement the server refuses at once fails here, with the server's words.
+        const bool prepared = query.prepare(QStringLiteral(
+            "insert into rvsprototipeshablon(num_rvsprototipe, date_time, description, "
+            "shablon_data) value (?, ?, ?, ?)"));
+        query.addBindValue(ConfTypeNumber);
+        query.addBindValue(
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        query.addBindValue(text);
+        query.addBindValue(blob);
+        saved = prepared && query.exec();
+        error = query.lastError().text();
+        query.finish();
+    }
+    if (!saved) {
+        logDatabaseFailure(error);
+        QMessageBox::critical(this, title,
+                              QStringLiteral("Ошибка сохранения установок. Данные не сохранены"));
+        return;
+    }
+    if (m_logger)
+        m_logger->Write_Event(1, text, Saved, 0, QString());
+    QMessageBox::information(this, title, QStringLiteral("Данные успешно сохранены"));
+}
+
+void MainWindow::Event_Conf_Load_Shablon()
+{
+    const QString title = QStringLiteral("Загрузка установок");
+    const TemplateDialogs::List list = TemplateDialogs::makeList(this);
+    pShablonDialog = list.dialog;
+    pShablonTable = list.table;
+    connect(list.remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
+
+    bool listed = false;
+    QString error = noConnection();
+    if (m_connection) {
+        QSqlQuery query(m_connection->database());
+        // The repeater tool keeps its packets in the same table, possibly under the same
+        // number: they are no templates of a station type.
+        const bool prepared = query.prepare(
+            QStringLiteral("select id_shablon,date_time,description from rvsprototipeshablon "
+                           "where num_rvsprototipe=? and ") +
+            TemplateRows::otherCondition());
+        query.addBindValue(ConfTypeNumber);
+        listed = prepared && query.exec();
+        error = query.lastError().text();
+        while (listed && query.next())
+            TemplateDialogs::addRow(pShablonTable, query.value(0), query.value(1), query.value(2));
+    }
+    if (!listed) {
+        logDatabaseFailure(error);
+        QMessageBox::information(this, title, QStringLiteral("Ошибка получения данных с сервера"));
+    }
+
+    const bool accepted = pShablonDialog->exec() == QDialog::Accepted;
+    const QModelIndexList selected =
+        accepted ? pShablonTable->selectionModel()->selectedRows() : QModelIndexList();
+    quint32 id = 0;
+    QString note;
+    if (!selected.isEmpty()) {
+        const int row = selected.first().row();
+        id = TemplateDialogs::idOf(pShablonTable, row);
+        note = pShablonTable->item(row, 2)->text();
+    }
+    delete pShablonDialog;
+    pShablonDialog = nullptr;
+    pShablonTable = nullptr;
+    if (!accepted)
+        return;
+    if (selected.isEmpty()) {
+        QMessageBox::information(this, title,
+                                 QStringLiteral("Ошибка загрузки не выбран ни один шаблон"));
+        return;
+    }
+
+    bool ran = false;
+    bool found = false;
+    QByteArray blob;
+    error = noConnection();
+    if (m_connection) {
+        QSqlQuery query(m_connection->database());
+        const bool prepared = query.prepare(
+            QStringLiteral("select shablon_data from rvsprototipeshablon where id_shablon=? and "
+                           "num_rvsprototipe=? and ") +
+            TemplateRows::otherCondition());
+        query.addBindValue(id);
+        query.addBindValue(ConfTypeNumber);
+        ran = prepared && query.exec();
+        error = query.lastError().text();
+        found = ran && query.next();
+        if (found)
+            blob = query.value(0).toByteArray();
+    }
+    if (!ran) {
+        logDatabaseFailure(error);
+        QMessageBox::information(this, title, QStringLiteral("Ошибка в получении данных с сервера"));
+        return;
+    }
+    // A template removed since the list was read, or one that is not whole, loads nothing:
+    // half a template would mark values nobody chose.
+    TemplateFile::ValueMap map;
+    if (!found || !TemplateFile::decodeMap(blob, &map)) {
+        QMessageBox::warning(this, title,
+                             QStringLiteral("Ошибка загрузки установок. Данные не загружены"));
+        return;
+    }
+    QMap<quint64, QVariant> values;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        values.insert(quint64(it.key()), it.value());
+    Apply_Values_To_Form(textsAsOctets(values), false);
+    if (m_logger)
+        m_logger->Write_Event(1, note, Loaded, 0, QString());
+    QMessageBox::information(this, title, QStringLiteral("Установки успешно загружены"));
+}
+
+void MainWindow::Delete_Selected_Shablon()
+{
+    if (!pShablonTable || !pShablonDialog)
+        return;
+    const QModelIndexList selected = pShablonTable->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
+
+    bool deleted = false;
+    QString error = noConnection();
+    if (m_connection) {
+        QSqlQuery query(m_connection->database());
+        const bool prepared = query.prepare(
+            QStringLiteral("delete from rvsprototipeshablon where id_shablon=? and ") +
+            TemplateRows::otherCondition());
+        query.addBindValue(id);
+        deleted = prepared && query.exec();
+        error = query.lastError().text();
+    }
+    if (!deleted) {
+        logDatabaseFailure(error);
+        QMessageBox::information(this, QStringLiteral("Удаление шаблона"),
+                                 QStringLiteral("Ошибка удаления шаблона"));
+        return;
+    }
+    const QString note = pShablonTable->item(row, 2)->text();
+    if (pShablonTable->rowCount() == 1) {
+        pShablonDialog->close();
+    } else {
+        pShablonTable->removeRow(row);
+        pShablonTable->clearSelection();
+    }
+    if (m_logger)
+        m_logger->Write_Event(1, note, Deleted, 0, QString());
+}
+
+void MainWindow::Event_Exp_Shablon()
+{
+    const QString title = QStringLiteral("Сохранение установок");
+    QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Выбрать файл конфигурации"),
+                                                QStringLiteral("*.tpset"),
+                                                QStringLiteral("*.tpset"));
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, title, QStringLiteral("Не выбран ни один файл"));
+        return;
+    }
+    if (!name.contains(FileSuffix))
+        name += FileSuffix;
+    const QMap<quint64, QVariant> values = collectFormValues(Collection::SettingsFile);
+    QList<TemplateFile::SettingsPair> pairs;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int index = ConfKeys.indexOf(it.key());
+        if (index >= 0)
+            pairs << TemplateFile::SettingsPair(ConfParams.at(index).Get_OID(), it.value());
+    }
+    const QByteArray bytes =
+        TemplateFile::encodeSettings(ConfPrototype ? ConfPrototype->Get_Name() : QString(), pairs);
+    // Written aside and put in place only when whole: a failed export leaves an earlier file.
+    switch (AtomicFile::write(name, bytes)) {
+    case AtomicFile::Written:
+        break;
+    case AtomicFile::OpenFailed:
+        QMessageBox::warning(this, title, QStringLiteral("Ошибка открытия конфигурации"));
+        return;
+    case AtomicFile::WriteFailed:
+        QMessageBox::warning(this, title, QStringLiteral("Ошибка записи данных в файл"));
+        return;
+    }
+    if (m_logger)
+        m_logger->Write_Event(1, name, Saved, 0, QString());
+    QMessageBox::information(this, title, QStringLiteral("Данные успешно сохранены в файл ") + name);
+}
+
+void MainWindow::Event_Imp_Shablon()
+{
+    const QString title = QStringLiteral("Загрузка установок");
+    const QString name = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Выбрать файл установок"), QStringLiteral("*.tpset"),
+        QStringLiteral("*.tpset"));
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, title, QStringLiteral("Не выбран ни один файл"));
+        return;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::warning(this, title, QStringLiteral("Ошибка открытия конфигурации"));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool read = file.error() == QFileDevice::NoError;
+    file.close();
+
+    QString typeName;
+    int pos = 0;
+    const bool named = read && TemplateFile::readSettingsName(bytes, &typeName, &pos);
+    if (named && typeName != (ConfPrototype ? ConfPrototype->Get_Name() : QString())) {
+        QMessageBox::information(this, title,
+                                 QStringLiteral("Данные файла для другого типа объекта"));
+        return;
+    }
+    // A file that ends early or holds what no form wrote changes nothing.
+    QList<TemplateFile::SettingsPair> pairs;
+    if (!named || !TemplateFile::readSettingsPairs(bytes, pos, &pairs)) {
+        QMessageBox::warning(this, title, QStringLiteral("Ошибка чтения конфигурации"));
+        return;
+    }
+    QMap<quint64, QVariant> values;
+    for (const TemplateFile::SettingsPair &pair : qAsConst(pairs)) {
+        for (int i = 0; i < ConfParams.size(); ++i) {
+            if (ConfParams.at(i).Get_OID() == pair.first) {
+                values.insert(ConfKeys.value(i), pair.second);
+                break;
+            }
+        }
+    }
+    Apply_Values_To_Form(values, false);
+    if (m_logger)
+        m_logger->Write_Event(1, name, Loaded, 0, QString());
+    QMessageBox::information(this, title, QStringLiteral("Установки успешно загружены"));
+}
