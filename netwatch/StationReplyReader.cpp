@@ -96,6 +96,18 @@ void StationReplyReader::run()
     iovec parts[kBatch];
     sockaddr_in senders[kBatch];
     pollfd watched[2] = {{m_descriptor, POLLIN, 0}, {m_wake, POLLIN, 0}};
+    std::deque<Datagram> read; // read, not yet handed over
+    const auto handOver = [&] {
+        std::unique_lock<std::mutex> hold(m_lock, std::try_to_lock);
+        if (!hold.owns_lock())
+            return false;
+        for (Datagram &d : read) {
+            if (m_waiting.size() < MaxWaiting)
+                m_waiting.push_back(std::move(d));
+        }
+        read.clear();
+        return true;
+    };
     for (;;) {
         for (int i = 0; i < kBatch; ++i) {
             parts[i] = {buffers + size_t(i) * kLargest, size_t(kLargest)};
@@ -111,29 +123,34 @@ void StationReplyReader::run()
         if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             continue; // an interruption, or a pending socket error that the call has now taken
         if (count <= 0) {
-            // Nothing waits: sleep until something comes or the reader is stopped.
+            if (!read.empty() && handOver()) {
+                if (!m_announced.exchange(true))
+                    emit arrived();
+            }
+            // Nothing waits: sleep until something comes, the reader is stopped, or (with
+            // datagrams not yet handed over) a moment has passed.
             watched[0].revents = watched[1].revents = 0;
-            if (::poll(watched, 2, -1) < 0 && errno != EINTR)
+            if (::poll(watched, 2, read.empty() ? -1 : 1) < 0 && errno != EINTR)
                 return;
             if (watched[1].revents || (watched[0].revents & POLLNVAL))
                 return;
             continue;
         }
-        bool kept = false;
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            for (int i = 0; i < count; ++i) {
-                const sockaddr_in &from = senders[i];
-                if (messages[i].msg_hdr.msg_namelen < sizeof from || from.sin_family != AF_INET ||
-                    ntohs(from.sin_port) != m_port || m_waiting.size() >= MaxWaiting)
-                    continue;
-                m_waiting.push_back({QByteArray(static_cast<const char *>(parts[i].iov_base),
-                                                int(messages[i].msg_len)),
-                                     qbswap(quint32(ntohl(from.sin_addr.s_addr)))});
-                kept = true;
-            }
+        for (int i = 0; i < count; ++i) {
+            const sockaddr_in &from = senders[i];
+            if (messages[i].msg_hdr.msg_namelen < sizeof from || from.sin_family != AF_INET ||
+                ntohs(from.sin_port) != m_port || read.size() >= MaxWaiting)
+                continue;
+            read.push_back({QByteArray(static_cast<const char *>(parts[i].iov_base),
+                                       int(messages[i].msg_len)),
+                            qbswap(quint32(ntohl(from.sin_addr.s_addr)))});
         }
-        if (kept && !m_announced.exchange(true))
+        // Handed over only when the window's thread does not hold the queue: waiting for a
+        // thread of lower priority that was interrupted while taking would keep the reader from
+        // the socket. What is not handed over goes with the next batch, or after a short wait.
+        if (read.empty() || !handOver())
+            continue;
+        if (!m_announced.exchange(true))
             emit arrived();
     }
 }
