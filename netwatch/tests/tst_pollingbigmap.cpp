@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -119,8 +120,10 @@ void TestPollingBigMap::initTestCase()
 }
 
 // Two rounds: the first, in which every answering station changes its state (pictures, log rows
-// and event rows of the faulty ones), and one in which nothing changes. After each, exactly the
-// answering stations have answered every request, and every state is the scenario's.
+// and event rows of the faulty ones), and one in which nothing changes, under a flood of foreign
+// datagrams: damaged ones, and well-formed replies of "faulty" to the ids under way, from an
+// address that is no station's. After each, exactly the answering stations have answered every
+// request, and every state is the scenario's.
 void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
 {
     MainWindow w;
@@ -162,8 +165,27 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         return true;
     };
 
+    QUdpSocket foreign;
+    QVERIFY(foreign.bind(TestAddresses::hostAddress(200, 1), 161));
+    QTimer flood;
+    quint32 sent = 0;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        const quint16 port = a.stationSocket() ? a.stationSocket()->localPort() : 0;
+        if (!port)
+            return;
+        const QHostAddress to(QHostAddress::LocalHost);
+        for (int k = 0; k < 8; ++k, ++sent) {
+            const QByteArray reply =
+                response(qint32(quint32(a.requestCounter()) - sent % 64), Status, 5);
+            foreign.writeDatagram(k % 2 ? reply : reply.left(int(sent % quint32(reply.size()))),
+                                  to, port);
+        }
+    });
+
     for (int round = 0; round < 2; ++round) {
         const qint64 droppedBefore = droppedDatagrams();
+        if (round == 1)
+            flood.start(1);
         if (round == 0) {
             a.chkMonitoring()->setChecked(true);
             w.Change_State_Monitoring(true);
@@ -175,6 +197,7 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
                     .toInt() <= kStockBuffer);
         // A lost reply ends its station's round: the station never counts as answered.
         const bool done = runEventsUntil(roundDone, 60000);
+        flood.stop();
         int missing = 0;
         for (int i = 0; i < kStations; ++i)
             missing += a.answered().at(i) != wantedAnswered.at(i);
@@ -184,6 +207,7 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
                                       .arg(missing)
                                       .arg(droppedDatagrams() - droppedBefore)));
         QCOMPARE(states(), wanted);
+        QVERIFY(round == 0 || sent > 0);
         for (int i = 0; i < kStations; ++i) {
             if (wantedAnswered.at(i))
                 QCOMPARE(a.paramPosition().at(i), quint64(3));
