@@ -30,4 +30,3 @@ public:
 private:
     QHash<QPair<const StationPrototype *, int>, QPixmap> m_pixmaps;
 };
-

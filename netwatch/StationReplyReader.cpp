@@ -141,9 +141,9 @@ void StationReplyReader::run()
             if (messages[i].msg_hdr.msg_namelen < sizeof from || from.sin_family != AF_INET ||
                 ntohs(from.sin_port) != m_port || read.size() >= MaxWaiting)
                 continue;
-            read.push_back({QByteArray(static_cast<const char *>(parts[i].iov_base),
-                                       int(messages[i].msg_len)),
-                            qbswap(quint32(ntohl(from.sin_addr.s_addr)))});
+            read.push_back(
+                {QByteArray(static_cast<const char *>(parts[i].iov_base), int(messages[i].msg_len)),
+                 qbswap(quint32(ntohl(from.sin_addr.s_addr)))});
         }
         // Handed over only when the window's thread does not hold the queue: waiting for a
         // thread of lower priority that was interrupted while taking would keep the reader from

@@ -121,8 +121,7 @@ struct Figures
         std::printf("  %-14s round %8.1f ms (best %7.1f)   %6.2f us processor per reply   "
                     "%6lld replies lost\n",
                     name, sum / wallMs.size(), *std::min_element(wallMs.begin(), wallMs.end()),
-                    replies ? 1000.0 * cpuMs / double(replies) : 0.0,
-                    static_cast<long long>(lost));
+                    replies ? 1000.0 * cpuMs / double(replies) : 0.0, static_cast<long long>(lost));
     }
 };
 
@@ -151,9 +150,8 @@ public:
     // One round of a reference poller: false when it could not run.
     bool run(const QString &mode, int stations, Figures &figures)
     {
-        const QStringList args = QStringList{mode, address(0), QString::number(stations),
-                                             Community} +
-                                 oids();
+        const QStringList args =
+            QStringList{mode, address(0), QString::number(stations), Community} + oids();
         m_shell.write(args.join(QLatin1Char(' ')).toLatin1() + '\n');
         // Anything refpoll says on its error channel comes before its figures, or instead.
         for (;;) {

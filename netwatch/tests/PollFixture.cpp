@@ -4,8 +4,8 @@
 
 #include <QEventLoop>
 #include <QImage>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 
 namespace PollFixture {
 

@@ -177,8 +177,8 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         for (int k = 0; k < 8; ++k, ++sent) {
             const QByteArray reply =
                 response(qint32(quint32(a.requestCounter()) - sent % 64), Status, 5);
-            foreign.writeDatagram(k % 2 ? reply : reply.left(int(sent % quint32(reply.size()))),
-                                  to, port);
+            foreign.writeDatagram(k % 2 ? reply : reply.left(int(sent % quint32(reply.size()))), to,
+                                  port);
         }
     });
 
@@ -193,7 +193,8 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
             w.Timer_State_Event();
         }
         QVERIFY(a.stationSocket());
-        QVERIFY(a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption)
+        QVERIFY(a.stationSocket()
+                    ->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption)
                     .toInt() <= kStockBuffer);
         // A lost reply ends its station's round: the station never counts as answered.
         const bool done = runEventsUntil(roundDone, 60000);
