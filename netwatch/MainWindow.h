@@ -23,6 +23,7 @@
 #include "widgets/OneBox.h"
 
 #include "PollEvaluation.h"
+#include "StationPictures.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -49,6 +50,7 @@ class ProSNMP;
 class QRVSMap;
 class QStantion;
 class StartupSequence;
+class StationReplyReader;
 
 namespace Ui {
 class MainWindow;
@@ -352,6 +354,8 @@ private:
     // The poll lists of this round by type, for normal [0] and extended [1] rounds.
     QHash<const StationPrototype *, std::shared_ptr<const PollEvaluation::PollList>> m_pollLists[2];
     int m_receiveBuffer = 1 << 20; // octets the round asks for its socket's receive buffer
+    StationReplyReader *m_replyReader = nullptr; // reads each round's socket as replies come
+    StationPictures m_statePictures; // the pictures of the stations' states, made once a round
     // Values of the poll lists by (position in the poll list, station index).
     QMap<quint64, qint64> m_currentValues;
     QMap<quint64, qint64> m_previousValues;

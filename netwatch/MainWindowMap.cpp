@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "StationPictures.h"
 #include "ui_MainWindow.h"
 
 #include "account/EventLogger.h"
@@ -46,28 +47,6 @@ void showBackground(QGraphicsScene *scene, const QRVSMap &map, bool shown)
         scene->setBackgroundBrush(QBrush(Qt::gray));
     }
 }
-
-// The pictures of a map's stations at their drawn size: made once per station type and state,
-// shared by every station drawn with it.
-class StationPictures
-{
-public:
-    QPixmap get(StationPrototype &type, quint8 state)
-    {
-        const QPair<const StationPrototype *, int> key(&type, state);
-        auto it = m_pixmaps.find(key);
-        if (it == m_pixmaps.end()) {
-            const PrototipePicture &picture = type.Get_Picture(state);
-            it = m_pixmaps.insert(key, QPixmap::fromImage(picture.Get_Image())
-                                           .scaled(picture.Get_Width(), picture.Get_Height(),
-                                                   Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        }
-        return it.value();
-    }
-
-private:
-    QHash<QPair<const StationPrototype *, int>, QPixmap> m_pixmaps;
-};
 
 // The picture, name label and info label of a station whose type is known, recorded in the
 // station. Returns the picture.

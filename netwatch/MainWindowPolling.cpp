@@ -3,6 +3,7 @@
 
 #include "EchoProbe.h"
 #include "PollEvaluation.h"
+#include "StationReplyReader.h"
 
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
@@ -72,6 +73,14 @@ void MainWindow::Timer_State_Event()
     // still under way are never taken for this round's. The old socket may be the sender of the
     // signal whose slot opened a box this round runs under, so it goes once control is back in
     // the event loop.
+    // The reader is made before the first round's socket, so that it is also destroyed before
+    // any round's socket is closed; it stops reading a socket before that socket goes.
+    if (!m_replyReader) {
+        m_replyReader = new StationReplyReader(this);
+        connect(m_replyReader, &StationReplyReader::arrived, this,
+                &MainWindow::SNMPSocketReadyRead, Qt::QueuedConnection);
+    }
+    m_replyReader->stop();
     if (SNMP_Socket) {
         SNMP_Socket->disconnect(this);
         SNMP_Socket->deleteLater();
@@ -80,6 +89,7 @@ void MainWindow::Timer_State_Event()
     m_requestOwner.clear();
     for (auto &lists : m_pollLists)
         lists.clear(); // the types may have changed since the last round
+    m_statePictures.clear();
     m_socketBound = SNMP_Socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_roundPort);
     if (m_socketBound) {
         // Room for the answers that arrive while the window is busy elsewhere (painting, the
@@ -87,6 +97,7 @@ void MainWindow::Timer_State_Event()
         SNMP_Socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                                      m_receiveBuffer);
         connect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
+        m_replyReader->start(int(SNMP_Socket->socketDescriptor()), SNMP_Port);
     }
 
     // The answers echosweep has printed since the last round.
@@ -307,17 +318,19 @@ void MainWindow::SNMPSocketReadyRead()
     // copied out before anything else runs.
     const QPointer<QUdpSocket> socket = SNMP_Socket;
     static char buffer[kLargestDatagram];
-    struct Datagram
-    {
-        QByteArray octets;
-        quint32 sender = 0;
-    };
+    using Datagram = StationReplyReader::Datagram;
     std::deque<Datagram> queue;
-    // What waits in the socket moves to the queue, one system call per datagram (the one that
-    // finds none ends it). Handling a reply asks the station's next parameter, so the replies
-    // keep coming while the queue is worked off: the socket is emptied again after each reply,
-    // and its buffer never holds more than came during one.
+    // What waits moves to the queue: what the round's reader has read, or, from a socket that no
+    // reader reads, what waits in the socket, one system call per datagram (the one that finds
+    // none ends it). Handling a reply asks the station's next parameter, so the replies keep
+    // coming while the queue is worked off: the queue is refilled after each reply.
+    const bool readerReads = m_replyReader && m_replyReader->running();
     auto drain = [&] {
+        if (readerReads) {
+            if (socket && socket == SNMP_Socket)
+                m_replyReader->take(queue);
+            return;
+        }
         while (socket && socket == SNMP_Socket) {
             QHostAddress from;
             quint16 port = 0;
@@ -638,9 +651,8 @@ void MainWindow::setStationPicture(QStantion &station, StationPrototype &type)
     MyPixmapItem *item = station.Get_Pixmap_Item();
     if (!item)
         return;
-    const PrototipePicture &picture = type.Get_Picture(station.Get_State());
-    item->setPixmap(QPixmap::fromImage(picture.Get_Image().scaled(
-        picture.Get_Width(), picture.Get_Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    // Scaled once per type and state: a big map's first round changes every station's picture.
+    item->setPixmap(m_statePictures.get(type, station.Get_State()));
 }
 
 void MainWindow::Play_Alarm_Sound()

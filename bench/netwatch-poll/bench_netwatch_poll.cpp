@@ -25,10 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QSqlDatabase>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -123,30 +121,67 @@ struct Figures
         std::printf("  %-14s round %8.1f ms (best %7.1f)   %6.2f us processor per reply   "
                     "%6lld replies lost\n",
                     name, sum / wallMs.size(), *std::min_element(wallMs.begin(), wallMs.end()),
-                    replies ? 1000.0 * cpuMs / double(replies) : 0.0,
-                    static_cast<long long>(lost));
+                    replies ? 1000.0 * cpuMs / double(replies) : 0.0, static_cast<long long>(lost));
     }
 };
 
-// One round of a reference poller: false when it could not run.
-bool reference(const QString &mode, int stations, Figures &figures)
+// Runs the reference pollers. They start from a shell that the benchmark starts before the maps
+// are loaded: a fork of the benchmark itself, once the maps are in, would leave every page of the
+// monitor's memory copy-on-write, and the monitor's next round would pay a page fault per page
+// it writes, a cost of the measurement and not of the monitor.
+class ReferenceRunner
 {
-    QProcess p;
-    p.start(QStringLiteral(REFPOLL), QStringList{mode, address(0), QString::number(stations),
-                                                 Community} +
-                                         oids());
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "bench_netwatch_poll: refpoll %s: %s\n", qPrintable(mode),
-                     p.readAllStandardError().constData());
-        return false;
+public:
+    bool start()
+    {
+        m_shell.setProcessChannelMode(QProcess::MergedChannels);
+        m_shell.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("while read -r line; do \"$0\" $line || echo failed; done"),
+                       QStringLiteral(REFPOLL)});
+        return m_shell.waitForStarted(10000);
     }
-    const QStringList words = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
-    if (words.size() < 4)
-        return false;
-    figures.add(words[0].toDouble(), words[3].toDouble(), words[1].toLongLong(),
-                words[2].toLongLong());
-    return true;
-}
+    ~ReferenceRunner()
+    {
+        m_shell.closeWriteChannel();
+        m_shell.waitForFinished(10000);
+    }
+
+    // One round of a reference poller: false when it could not run.
+    bool run(const QString &mode, int stations, Figures &figures)
+    {
+        const QStringList args =
+            QStringList{mode, address(0), QString::number(stations), Community} + oids();
+        m_shell.write(args.join(QLatin1Char(' ')).toLatin1() + '\n');
+        // Anything refpoll says on its error channel comes before its figures, or instead.
+        for (;;) {
+            while (!m_shell.canReadLine()) {
+                if (!m_shell.waitForReadyRead(60000)) {
+                    std::fprintf(stderr, "bench_netwatch_poll: refpoll %s gave no figures\n",
+                                 qPrintable(mode));
+                    return false;
+                }
+            }
+            const QByteArray line = m_shell.readLine().trimmed();
+            const QList<QByteArray> words = line.split(' ');
+            bool ok = words.size() == 4;
+            double numbers[4] = {};
+            for (int i = 0; ok && i < 4; ++i)
+                numbers[i] = words[i].toDouble(&ok);
+            if (ok) {
+                figures.add(numbers[0], numbers[3], qint64(numbers[1]), qint64(numbers[2]));
+                return true;
+            }
+            std::fprintf(stderr, "bench_netwatch_poll: refpoll %s: %s\n", qPrintable(mode),
+                         line.constData());
+            if (line == "failed")
+                return false;
+        }
+    }
+
+private:
+    QProcess m_shell;
+};
 
 qint64 repliesTaken(MainWindowTestAccess &a, int stations)
 {
@@ -162,21 +197,10 @@ bool allAnswered(MainWindowTestAccess &a)
                        [](quint8 answered) { return answered == 1; });
 }
 
-// Runs the event loop until every station has answered or `timeoutMs` have passed. (QTest's
-// qWaitFor sleeps between its passes over the events: the replies that come meanwhile would
-// wait, and overrun the socket's buffer.)
+// Runs the event loop until every station has answered or `timeoutMs` have passed.
 void awaitAnswers(MainWindowTestAccess &a, int timeoutMs)
 {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (allAnswered(a))
-            loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!allAnswered(a))
-        loop.exec();
+    PollFixture::runEventsUntil([&] { return allAnswered(a); }, timeoutMs);
 }
 
 // One round of the monitor; a round that does not complete within 5 s counts what is missing.
@@ -199,6 +223,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
+    ReferenceRunner references;
+    if (!references.start()) {
+        std::fprintf(stderr, "bench_netwatch_poll: no shell for the reference pollers\n");
+        return 1;
+    }
     stationsim::StationSimProcess sim;
     if (!sim.start(scenario())) {
         std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(sim.errorText()));
@@ -246,9 +275,9 @@ int main(int argc, char **argv)
         Figures netwatch, single, multi, floor;
         for (int round = 0; round < rounds; ++round) {
             netwatchRound(w, a, stations, netwatch);
-            if (!reference(QStringLiteral("single"), stations, single) ||
-                !reference(QStringLiteral("multi"), stations, multi) ||
-                !reference(QStringLiteral("floor"), stations, floor))
+            if (!references.run(QStringLiteral("single"), stations, single) ||
+                !references.run(QStringLiteral("multi"), stations, multi) ||
+                !references.run(QStringLiteral("floor"), stations, floor))
                 return 1;
         }
         int working = 0;

@@ -180,6 +180,29 @@ static int encodeRequest(const char *community, u_char *out, size_t *length)
     return result == 0;
 }
 
+/* Reads every reply that waits; each but a station's last is followed by its next request. */
+static void takeReplies(int fd, uint32_t base, int count, int *asked, const u_char *request,
+                        size_t requestLength, double *last)
+{
+    u_char reply[65536];
+    struct sockaddr_in from;
+    socklen_t fromLength = sizeof from;
+    ssize_t n;
+    while ((n = recvfrom(fd, reply, sizeof reply, MSG_DONTWAIT, (struct sockaddr *)&from,
+                         &fromLength)) >= 0) {
+        const uint32_t i = ntohl(from.sin_addr.s_addr) - base;
+        fromLength = sizeof from;
+        if (i >= (uint32_t)count)
+            continue;
+        ++replies;
+        *last = seconds(CLOCK_MONOTONIC);
+        if (asked[i] < oidCount) {
+            ++asked[i];
+            sendto(fd, request, requestLength, 0, (struct sockaddr *)&from, sizeof from);
+        }
+    }
+}
+
 static int floorRound(struct in_addr first, int count, const char *community)
 {
     u_char request[2048];
@@ -195,14 +218,18 @@ static int floorRound(struct in_addr first, int count, const char *community)
     const uint32_t base = ntohl(first.s_addr);
     const double start = seconds(CLOCK_MONOTONIC);
     const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    double last = start;
+    /* The replies that are in are taken between sends, as the monitor does: one socket for every
+     * station holds no more than the kernel's default buffer, and the answers to the first
+     * requests would overrun it while a big map is still being asked. */
     for (int i = 0; i < count; ++i) {
         to.sin_addr.s_addr = htonl(base + (uint32_t)i);
         sendto(fd, request, requestLength, 0, (struct sockaddr *)&to, sizeof to);
         asked[i] = 1;
+        if (i % 16 == 15)
+            takeReplies(fd, base, count, asked, request, requestLength, &last);
     }
-    long done = 0;
     const long wanted = (long)count * oidCount;
-    double last = seconds(CLOCK_MONOTONIC);
     while (replies < wanted) {
         struct pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) {
@@ -210,31 +237,12 @@ static int floorRound(struct in_addr first, int count, const char *community)
                 break;
             continue;
         }
-        u_char reply[65536];
-        struct sockaddr_in from;
-        socklen_t fromLength = sizeof from;
-        ssize_t n;
-        while ((n = recvfrom(fd, reply, sizeof reply, MSG_DONTWAIT, (struct sockaddr *)&from,
-                             &fromLength)) >= 0) {
-            const uint32_t i = ntohl(from.sin_addr.s_addr) - base;
-            if (i >= (uint32_t)count)
-                continue;
-            ++replies;
-            last = seconds(CLOCK_MONOTONIC);
-            if (asked[i] < oidCount) {
-                ++asked[i];
-                sendto(fd, request, requestLength, 0, (struct sockaddr *)&from, fromLength);
-            } else {
-                ++done;
-            }
-            fromLength = sizeof from;
-        }
+        takeReplies(fd, base, count, asked, request, requestLength, &last);
     }
     lost = wanted - replies;
     const double wall = seconds(CLOCK_MONOTONIC) - start;
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     printf("%.3f %ld %ld %.3f\n", wall * 1000, replies, lost, cpu * 1000);
-    (void)done;
     close(fd);
     free(asked);
     return 0;

@@ -2,8 +2,10 @@
 
 #include "map/StationAddress.h"
 
+#include <QEventLoop>
 #include <QImage>
 #include <QStringList>
+#include <QTimer>
 
 namespace PollFixture {
 
@@ -229,6 +231,22 @@ bool requestId(const QByteArray &request, qint32 *id, QString *oid, QString *com
         element(request, start, &tag, &start, &length) && tag == 0x06)
         *oid = oidText(request.mid(start, length));
     return true;
+}
+
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 } // namespace PollFixture

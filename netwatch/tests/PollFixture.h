@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // Station types and hand-made SNMP datagrams for the polling tests and the polling benchmark.
 // The datagrams come from byte templates of their own, never from the suite's codec, so a fault
 // that the codec makes the same way in both directions cannot hide.
@@ -39,5 +41,10 @@ QByteArray response(qint32 requestId, const QString &oid, qint64 value,
 // the datagram is no GetRequest.
 bool requestId(const QByteArray &request, qint32 *id, QString *oid = nullptr,
                QString *community = nullptr);
+
+// Runs the event loop until `done` holds or `timeoutMs` have passed; true when it holds. Unlike
+// QTest::qWaitFor it never sleeps between its passes over the events, as the monitor's own event
+// loop does not: replies that came meanwhile would wait, and overrun the socket's buffer.
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs);
 
 } // namespace PollFixture

@@ -1,0 +1,156 @@
+#include "StationReplyReader.h"
+
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <pthread.h>
+#include <sched.h>
+
+namespace {
+
+// Datagrams taken per system call, and the largest one UDP carries.
+constexpr int kBatch = 64;
+constexpr int kLargest = 65536;
+
+} // namespace
+
+StationReplyReader::StationReplyReader(QObject *parent)
+    : QObject(parent), m_buffers(new char[size_t(kBatch) * kLargest])
+{
+    // Left uninitialised: the system maps a page of it only when a datagram is written there.
+}
+
+StationReplyReader::~StationReplyReader()
+{
+    stop();
+}
+
+bool StationReplyReader::start(int descriptor, quint16 port)
+{
+    stop();
+    m_port = port;
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0 || descriptor < 0)
+        return false;
+    m_descriptor = descriptor;
+    m_announced = false;
+    try {
+        m_thread = std::thread(&StationReplyReader::run, this);
+    } catch (const std::system_error &) {
+        ::close(m_wake);
+        m_wake = -1;
+        return false;
+    }
+    return true;
+}
+
+void StationReplyReader::stop()
+{
+    if (m_thread.joinable()) {
+        const quint64 one = 1;
+        while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        m_thread.join();
+    }
+    if (m_wake >= 0)
+        ::close(m_wake);
+    m_wake = -1;
+    m_descriptor = -1;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_waiting.clear();
+}
+
+void StationReplyReader::take(std::deque<Datagram> &out)
+{
+    // Cleared first: a datagram that comes after the swap below announces itself again.
+    m_announced = false;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (out.empty())
+        out.swap(m_waiting);
+    else {
+        for (Datagram &d : m_waiting)
+            out.push_back(std::move(d));
+        m_waiting.clear();
+    }
+}
+
+void StationReplyReader::run()
+{
+    // Woken by a reply, the reader must run at once, also while the machine is busy: the few
+    // hundred replies the buffer holds come from a nearby network within a millisecond or two,
+    // about the time a thread of ordinary priority may wait for a processor under load. Real-time
+    // priority is granted to root or through RLIMIT_RTPRIO; without it the reader runs as any
+    // thread. It only reads and hands over, so it holds no processor for long.
+    sched_param priority{};
+    priority.sched_priority = 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    char *const buffers = m_buffers.get();
+    mmsghdr messages[kBatch];
+    iovec parts[kBatch];
+    sockaddr_in senders[kBatch];
+    pollfd watched[2] = {{m_descriptor, POLLIN, 0}, {m_wake, POLLIN, 0}};
+    std::deque<Datagram> read; // read, not yet handed over
+    const auto handOver = [&] {
+        std::unique_lock<std::mutex> hold(m_lock, std::try_to_lock);
+        if (!hold.owns_lock())
+            return false;
+        for (Datagram &d : read) {
+            if (m_waiting.size() < MaxWaiting)
+                m_waiting.push_back(std::move(d));
+        }
+        read.clear();
+        return true;
+    };
+    for (;;) {
+        for (int i = 0; i < kBatch; ++i) {
+            parts[i] = {buffers + size_t(i) * kLargest, size_t(kLargest)};
+            messages[i] = {};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+        }
+        const int count = ::recvmmsg(m_descriptor, messages, kBatch, MSG_DONTWAIT, nullptr);
+        if (count < 0 && (errno == EBADF || errno == ENOTSOCK || errno == EINVAL))
+            return;
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            continue; // an interruption, or a pending socket error that the call has now taken
+        if (count <= 0) {
+            if (!read.empty() && handOver()) {
+                if (!m_announced.exchange(true))
+                    emit arrived();
+            }
+            // Nothing waits: sleep until something comes, the reader is stopped, or (with
+            // datagrams not yet handed over) a moment has passed.
+            watched[0].revents = watched[1].revents = 0;
+            if (::poll(watched, 2, read.empty() ? -1 : 1) < 0 && errno != EINTR)
+                return;
+            if (watched[1].revents || (watched[0].revents & POLLNVAL))
+                return;
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            const sockaddr_in &from = senders[i];
+            if (messages[i].msg_hdr.msg_namelen < sizeof from || from.sin_family != AF_INET ||
+                ntohs(from.sin_port) != m_port || read.size() >= MaxWaiting)
+                continue;
+            read.push_back(
+                {QByteArray(static_cast<const char *>(parts[i].iov_base), int(messages[i].msg_len)),
+                 qbswap(quint32(ntohl(from.sin_addr.s_addr)))});
+        }
+        // Handed over only when the window's thread does not hold the queue: waiting for a
+        // thread of lower priority that was interrupted while taking would keep the reader from
+        // the socket. What is not handed over goes with the next batch, or after a short wait.
+        if (read.empty() || !handOver())
+            continue;
+        if (!m_announced.exchange(true))
+            emit arrived();
+    }
+}

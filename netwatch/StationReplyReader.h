@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Takes the datagrams of the station socket off the kernel's queue on a thread of its own, as
+// they arrive. The socket's buffer holds only a few hundred replies (about 208 KiB on a stock
+// kernel), and a round over a big map has thousands under way: whenever the window's thread is
+// busy elsewhere (painting the map, writing the log, or simply not scheduled on a loaded
+// machine), the replies would overrun it and be lost. This thread does nothing but read, so it
+// is back at the socket at once; the window's thread takes what it read.
+//
+// The socket stays owned by its QUdpSocket, which sends; stop() runs before it is closed.
+class StationReplyReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Datagram
+    {
+        QByteArray octets;
+        quint32 sender = 0; // first octet in the lowest byte, as the map holds addresses
+    };
+
+    // Datagrams beyond this many waiting are dropped, as a full socket buffer would drop them:
+    // a flood of foreign datagrams never makes the queue grow without bound.
+    static constexpr size_t MaxWaiting = 1 << 16;
+
+    explicit StationReplyReader(QObject *parent = nullptr);
+    ~StationReplyReader() override;
+
+    // Starts reading `descriptor` (an IPv4 UDP socket), keeping only the datagrams that come from
+    // `port` (the stations answer from it); false when the thread cannot run.
+    bool start(int descriptor, quint16 port);
+    void stop();
+    bool running() const { return m_thread.joinable(); }
+
+    // Appends what has been read since the last call to `out`.
+    void take(std::deque<Datagram> &out);
+
+signals:
+    // Sent once after datagrams arrived that nobody has taken yet.
+    void arrived();
+
+private:
+    void run();
+
+    quint16 m_port = 0;
+    std::unique_ptr<char[]> m_buffers; // one datagram's room per slot of a batch
+    int m_descriptor = -1;
+    int m_wake = -1;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::deque<Datagram> m_waiting;
+    std::atomic<bool> m_announced{false};
+};

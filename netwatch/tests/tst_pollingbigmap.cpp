@@ -1,0 +1,224 @@
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "MapFixture.h"
+#include "PollFixture.h"
+#include "TestAddresses.h"
+
+#include "map/QRVSMap.h"
+#include "station/driver/StationSimProcess.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+using namespace PollFixture;
+
+namespace {
+
+constexpr int kStations = 4000;
+// What a stock kernel grants a socket that asks for more (net.core.rmem_max, 208 KiB): the
+// kernel doubles what is asked, for its own bookkeeping, and reports the doubled size.
+constexpr int kStockBuffer = 212992;
+constexpr int kHour = 3600000;
+
+enum Expected : quint8 { Silent = 1, Working = 3, Faulty = 4 };
+
+// Station i of the scenario: every 7th faulty, every 11th of the others silent.
+Expected expected(int i)
+{
+    if (i % 7 == 3)
+        return Faulty;
+    if (i % 11 == 5)
+        return Silent;
+    return Working;
+}
+
+// The datagrams this network namespace dropped because a socket's buffer was full.
+qint64 droppedDatagrams()
+{
+    QFile file(QStringLiteral("/proc/net/snmp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines.at(i).startsWith("Udp:") || !lines.at(i + 1).startsWith("Udp:"))
+            continue;
+        const int column = lines.at(i).split(' ').indexOf("RcvbufErrors");
+        const QList<QByteArray> values = lines.at(i + 1).split(' ');
+        return column > 0 && column < values.size() ? values.at(column).toLongLong() : -1;
+    }
+    return -1;
+}
+
+QString stationAddress(int i)
+{
+    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
+}
+
+QByteArray scenario()
+{
+    auto profile = [](int status) {
+        return QStringLiteral("{\"%1\":%2,\"%3\":15,\"%4\":1,\"%5\":0}")
+            .arg(Status)
+            .arg(status)
+            .arg(AlarmWord, Mode, Extended);
+    };
+    QStringList stations;
+    for (int i = 0; i < kStations; ++i) {
+        const Expected e = expected(i);
+        stations << QStringLiteral("{\"address\":\"%1\",\"profile\":\"%2\"%3}")
+                        .arg(stationAddress(i),
+                             e == Faulty ? QStringLiteral("faulty") : QStringLiteral("working"),
+                             e == Silent ? QStringLiteral(",\"silent\":true") : QString());
+    }
+    return QStringLiteral("{\"community\":\"kestrel\",\"profiles\":{\"working\":%1,"
+                          "\"faulty\":%2},\"stations\":[%3]}")
+        .arg(profile(0), profile(5), stations.join(QLatin1Char(',')))
+        .toUtf8();
+}
+
+} // namespace
+
+// A big map polled through one station socket whose receive buffer holds only a few hundred
+// replies: the replies are taken as they come, so none is lost while thousands are under way.
+class TestPollingBigMap : public QObject
+{
+    Q_OBJECT
+
+private:
+    MapFixture m_f{QStringLiteral("pollbig")};
+    stationsim::StationSimProcess m_sim;
+
+private slots:
+    void initTestCase();
+    void roundOverThousandsOfStationsLosesNoReply();
+};
+
+void TestPollingBigMap::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_f.setUp(&error), qPrintable(error));
+    QVERIFY2(m_sim.start(scenario()), qPrintable(m_sim.errorText()));
+
+    const quint32 map = m_f.addMap(QStringLiteral("Магистраль"), QImage(), 0, 8000, 8000);
+    QVERIFY(map);
+    QSqlDatabase root = m_f.root();
+    QVERIFY(root.transaction());
+    for (int i = 0; i < kStations; ++i) {
+        MapFixture::Station s;
+        s.name = QStringLiteral("Станция %1").arg(i + 1);
+        s.type = Radio;
+        s.pos = QPoint(20 + 100 * (i % 70), 20 + 80 * (i / 70));
+        s.ip1 = word(stationAddress(i));
+        QVERIFY(m_f.addStation(map, s));
+    }
+    QVERIFY(root.commit());
+}
+
+// Two rounds: the first, in which every answering station changes its state (pictures, log rows
+// and event rows of the faulty ones), and one in which nothing changes, under a flood of foreign
+// datagrams: damaged ones, and well-formed replies of "faulty" to the ids under way, from an
+// address that is no station's. After each, exactly the answering stations have answered every
+// request, and every state is the scenario's.
+void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
+{
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    QVERIFY(m_f.prepare(w));
+    a.prototypes() = stationTypes();
+    MainWindow::Settings &s = a.settings();
+    s.pollPeriod = kHour; // rounds run by the test alone
+    s.silentRounds = 3;
+    s.silentMask = 7;
+    s.soundMode = 0;
+    s.monitorOnOpen = false;
+    s.openLastMap = false;
+    s.openLastMapOnce = true;
+    s.lastMap = QStringLiteral("Магистраль");
+    a.receiveBuffer() = kStockBuffer / 2;
+    w.show(); // the map is painted while the replies come, as on an operator's screen
+    w.on_MAP_Open_triggered();
+    QVERIFY(a.mapOpen());
+    QCOMPARE(a.map()->Stantion_Count(), kStations);
+
+    QVector<quint8> wanted(kStations);
+    QVector<quint8> wantedAnswered(kStations);
+    for (int i = 0; i < kStations; ++i) {
+        wanted[i] = expected(i);
+        wantedAnswered[i] = expected(i) == Silent ? 0 : 1;
+    }
+    auto states = [&] {
+        QVector<quint8> out(kStations);
+        for (int i = 0; i < kStations; ++i)
+            out[i] = a.map()->Get_Stantion(i)->Get_State();
+        return out;
+    };
+    auto roundDone = [&] {
+        for (int i = 0; i < kStations; ++i) {
+            if (a.answered().at(i) != wantedAnswered.at(i))
+                return false;
+        }
+        return true;
+    };
+
+    QUdpSocket foreign;
+    QVERIFY(foreign.bind(TestAddresses::hostAddress(200, 1), 161));
+    QTimer flood;
+    quint32 sent = 0;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        const quint16 port = a.stationSocket() ? a.stationSocket()->localPort() : 0;
+        if (!port)
+            return;
+        const QHostAddress to(QHostAddress::LocalHost);
+        for (int k = 0; k < 8; ++k, ++sent) {
+            const QByteArray reply =
+                response(qint32(quint32(a.requestCounter()) - sent % 64), Status, 5);
+            foreign.writeDatagram(k % 2 ? reply : reply.left(int(sent % quint32(reply.size()))), to,
+                                  port);
+        }
+    });
+
+    for (int round = 0; round < 2; ++round) {
+        const qint64 droppedBefore = droppedDatagrams();
+        if (round == 1)
+            flood.start(1);
+        if (round == 0) {
+            a.chkMonitoring()->setChecked(true);
+            w.Change_State_Monitoring(true);
+        } else {
+            w.Timer_State_Event();
+        }
+        QVERIFY(a.stationSocket());
+        QVERIFY(a.stationSocket()
+                    ->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption)
+                    .toInt() <= kStockBuffer);
+        // A lost reply ends its station's round: the station never counts as answered.
+        const bool done = runEventsUntil(roundDone, 60000);
+        flood.stop();
+        int missing = 0;
+        for (int i = 0; i < kStations; ++i)
+            missing += a.answered().at(i) != wantedAnswered.at(i);
+        QVERIFY2(done, qPrintable(QStringLiteral("round %1: %2 stations without their replies, "
+                                                 "%3 datagrams dropped by full socket buffers")
+                                      .arg(round)
+                                      .arg(missing)
+                                      .arg(droppedDatagrams() - droppedBefore)));
+        QCOMPARE(states(), wanted);
+        QVERIFY(round == 0 || sent > 0);
+        for (int i = 0; i < kStations; ++i) {
+            if (wantedAnswered.at(i))
+                QCOMPARE(a.paramPosition().at(i), quint64(3));
+        }
+    }
+    // The faulty stations' state changes were logged once, in the first round.
+    QCOMPARE(m_f.logRows().filter(QStringLiteral("|0x401|4|")).size(), (kStations + 3) / 7);
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+}
+
+QTEST_MAIN(TestPollingBigMap)
+#include "tst_pollingbigmap.moc"
