@@ -493,6 +493,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probe.lockFilePath()), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(f->logRows().size(), 7, 20000); // its start row
         {
+            // The window closed in the run above posts a quit that can be handled only after
+            // that run returned; handled outside any loop, it makes the next modal loop return
+            // at once. One short application loop takes it, so this run starts clean.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
             ModalAnswerer answerer;
             QCOMPARE(JournalviewEntry::run({"journalview", login, password}), 0);
             QCOMPARE(answerer.seen().size(), 1);
