@@ -1,6 +1,6 @@
-// The local set-up in a process of its own, for the test that kills it mid-rebuild: root's
-// password (ZELKON_DB_ROOT_PASSWORD) is typed into the dialog; the boxes seen are printed as
-// "title|text" lines, and "done" at the end.
+// The local set-up in a process of its own, for the tests that kill it mid-rebuild or cut its
+// reload's connection: root's password (ZELKON_DB_ROOT_PASSWORD) is typed into the dialog; the
+// boxes seen are printed as "title|text" lines, and "done" at the end.
 //   localdriver <freshen's directory> <installation folder>
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
