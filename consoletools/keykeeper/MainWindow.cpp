@@ -230,7 +230,9 @@ bool MainWindow::Save_Block_File(const QString &path)
                               QStringLiteral("Ошибка при открытии файла:\n") + path);
     } else {
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        written = file.write(bytes) == bytes.size() && file.commit();
+        // QSaveFile commits a file whose buffered bytes failed to reach the disk: the flush is
+        // checked first, so a full disk cannot replace the passwords with a truncated file.
+        written = file.write(bytes) == bytes.size() && file.flush() && file.commit();
         if (!written) {
             file.cancelWriting();
             QMessageBox::critical(this, QStringLiteral("ОШИБКА!"),

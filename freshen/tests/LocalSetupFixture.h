@@ -4,6 +4,7 @@
 // zelkondb and re-creates `logger`), reached as "localhost" through its socket. The window's own
 // run never starts: each case calls the set-up itself with freshen's directory and an
 // installation folder of its own.
+#include "CarryFixture.h"
 #include "FreshRegistry.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
@@ -12,6 +13,7 @@
 #include "db/DbAccounts.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
+#include "db/TableCarry.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -88,8 +90,15 @@ protected:
         return ok;
     }
 
-    // zelkondb from base.sql with a map (Cyrillic name, bytes that are not UTF-8), a user and a
-    // table that base.sql does not make (gone after a rebuild).
+    // What makeDatabase() left in each carried table.
+    QMap<QString, CarryFixture::Snapshot> m_carried;
+
+    // The tables the set-up carries over a rebuild: the first eight of the carry-over order.
+    static QStringList carriedTables() { return TableCarry::tables().mid(0, 8); }
+
+    // zelkondb from base.sql with every carried table filled by the carry-over fixture (Cyrillic,
+    // quotes, NULLs, large values, blobs that are not UTF-8), a map with a Cyrillic name and such
+    // a blob, a user, and a table that base.sql does not make (gone after a rebuild).
     bool makeDatabase()
     {
         const DbClient::Result r = DbClient::run(
@@ -100,25 +109,40 @@ protected:
             qWarning("base.sql: %s", qPrintable(r.errorLine));
             return false;
         }
+        QString error;
+        if (!CarryFixture::fill(carriedTables(), 3, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
         QSqlQuery q(root());
         q.prepare(QStringLiteral("insert into zelkondb.rvsmap (idrvsmap, namemap, image) values (7, ?, ?)"));
         q.addBindValue(Cyrillic);
         q.addBindValue(Blob);
-        return q.exec() &&
-               exec(QStringLiteral("insert into zelkondb.rvsusers (login_user, FIO) values "
-                                   "('ivan', 'Иванов И. И.')")) &&
-               exec(QStringLiteral("create table zelkondb.marker (x int)"));
+        const bool made =
+            q.exec() &&
+            exec(QStringLiteral("insert into zelkondb.rvsusers (login_user, FIO) values "
+                                "('ivan', 'Иванов И. И.')")) &&
+            exec(QStringLiteral("create table zelkondb.marker (x int)"));
+        m_carried = CarryFixture::snapshots(carriedTables());
+        return made;
     }
 
-    bool carriedRowsThere()
+    // The carried tables whose rows are not every row makeDatabase() left, byte for byte; the
+    // event log may have gained the set-up's own rows (0x006, 0x007) after its carried ones.
+    QStringList changedTables(const QStringList &tables = carriedTables())
     {
-        QSqlQuery q(root());
-        if (!q.exec(QStringLiteral("select namemap, image from zelkondb.rvsmap where idrvsmap=7")) ||
-            !q.next())
-            return false;
-        return q.value(0).toString() == Cyrillic && q.value(1).toByteArray() == Blob &&
-               column(QStringLiteral("select FIO from zelkondb.rvsusers where login_user='ivan'")) ==
-                   QStringList{QStringLiteral("Иванов И. И.")};
+        QStringList changed;
+        for (const QString &table : tables) {
+            const CarryFixture::Snapshot was = m_carried.value(table);
+            const CarryFixture::Snapshot now = CarryFixture::snapshot(table);
+            const bool same = table == QLatin1String("log_work")
+                                  ? now.rows.mid(0, was.rows.size()) == was.rows &&
+                                        now.rows.size() == was.rows.size() + setupRows().size()
+                                  : now == was;
+            if (was.rows.isEmpty() || !same)
+                changed << table;
+        }
+        return changed;
     }
 
     QStringList setupRows()
@@ -200,8 +224,17 @@ private slots:
                                    TestDatabase::clientPrefix()));
         QVERIFY(exec(QStringLiteral("drop database if exists zelkondb")));
         QVERIFY(exec(QStringLiteral("drop user if exists logger")));
+        m_carried.clear();
     }
 
-    void cleanup() { QSqlDatabase::removeDatabase(QStringLiteral("t_root")); }
+    void cleanup()
+    {
+        QSqlDatabase::removeDatabase(QStringLiteral("t_root"));
+        {
+            QSqlDatabase carry = QSqlDatabase::database(CarryFixture::Root, false);
+            carry.close();
+        }
+        QSqlDatabase::removeDatabase(CarryFixture::Root);
+    }
 
 };

@@ -1,5 +1,6 @@
-// The local set-up in a process of its own, for the test that kills it mid-rebuild: root's
-// password (ZELKON_DB_ROOT_PASSWORD) is typed into the dialog, "done" is printed at the end.
+// The local set-up in a process of its own, for the tests that kill it mid-rebuild or cut its
+// reload's connection: root's password (ZELKON_DB_ROOT_PASSWORD) is typed into the dialog; the
+// boxes seen are printed as "title|text" lines, and "done" at the end.
 //   localdriver <freshen's directory> <installation folder>
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
@@ -26,6 +27,10 @@ int main(int argc, char *argv[])
     MainWindow w;
     MainWindowTestAccess(w).prepareLocal(args.at(1), args.at(2));
     w.Setup_Local_Database();
+    for (const ModalAnswerer::Seen &s : answerer.seen())
+        std::puts((s.text.isEmpty() ? s.title : s.title + QLatin1Char('|') + s.text)
+                      .toUtf8()
+                      .constData());
     std::puts("done");
     return 0;
 }

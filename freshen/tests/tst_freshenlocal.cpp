@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(column(QStringLiteral("show tables from zelkondb like 'marker'")).isEmpty(),
                  rebuilt);
         if (database)
-            QVERIFY(carriedRowsThere());
+            QCOMPARE(changedTables(), QStringList());
         QVERIFY(!QFileInfo::exists(QDir(location()).filePath(QStringLiteral("freshen-carry"))));
     }
 
@@ -78,7 +78,7 @@ private slots:
         const QByteArray client = log.readAll();
         QVERIFY(client.startsWith(TestDatabase::rootPassword().toUtf8() + '\n'));
         QVERIFY(!client.contains("operator"));
-        QVERIFY(carriedRowsThere());
+        QCOMPARE(changedTables(), QStringList());
         QCOMPARE(version(), QStringLiteral("4"));
     }
 

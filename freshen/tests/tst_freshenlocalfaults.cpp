@@ -1,6 +1,9 @@
 // freshen's local database set-up when something goes wrong: nothing dropped before its rows
-// are safe, and an interrupted rebuild finished by the next start.
+// are safe, and an interrupted rebuild or reload finished by the next start.
 #include "LocalSetupFixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class TestFreshenLocalFaults : public LocalSetupFixture
 {
@@ -30,7 +33,7 @@ private slots:
         QCOMPARE(out.dialogs, QStringList{QStringLiteral("Ошибка соединения|MySQL не установлен")});
         QVERIFY(out.closing);
 
-        QVERIFY(carriedRowsThere());
+        QCOMPARE(changedTables(), QStringList());
         QVERIFY(version() != QStringLiteral("4"));
     }
 
@@ -62,7 +65,7 @@ private slots:
         QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("4")));
         out = setUp({TestDatabase::rootPassword()});
         QCOMPARE(out.dialogs, QStringList{RootTitle});
-        QVERIFY(carriedRowsThere());
+        QCOMPARE(changedTables(), QStringList());
         QVERIFY(loggerWorks());
         QCOMPARE(version(), QStringLiteral("4"));
     }
@@ -87,10 +90,94 @@ private slots:
                                    TestDatabase::clientPrefix()));
         const Outcome out = setUp({TestDatabase::rootPassword()});
         QCOMPARE(out.dialogs, QStringList{RootTitle});
-        QVERIFY(carriedRowsThere());
+        QCOMPARE(changedTables(), QStringList());
         QVERIFY(loggerWorks());
         QCOMPARE(version(), QStringLiteral("4"));
         QCOMPARE(setupRows(), (QStringList{QStringLiteral("6"), QStringLiteral("7")}));
+    }
+
+    // Root's KILL of the reload's connection while the carried rows come back: the run reports
+    // the table in the system's words and ends unfinished, the version is not 4 while rows are
+    // still away, and the next start carries the rest in from the run folder.
+    void reloadConnectionCut()
+    {
+        QVERIFY(makeDatabase());
+        // The client, once base.sql has run, waits on a pipe: the test takes `station` (the
+        // fifth carried table) before the reload starts, so the reload stops there.
+        const QString pipe = m_dir->filePath(QStringLiteral("rebuilt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(wrapClient("\"$real\" \"$@\" || exit $?\nread go < '" + QFile::encodeName(pipe) +
+                           "'\n"));
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(QStringLiteral(LOCALDRIVER_BIN), {appPath(), location()});
+        QVERIFY(driver.waitForStarted());
+
+        int go = -1;
+        auto closePipe = qScopeGuard([&go] {
+            if (go >= 0)
+                ::close(go);
+        });
+        // The pipe opens for writing once the client waits on it: base.sql is done.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            go >= 0 || (go = ::open(QFile::encodeName(pipe).constData(),
+                                    O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0,
+            60000);
+        const QString holder = QStringLiteral("t_holder");
+        {
+            QSqlDatabase hold = DbConnection::open(holder, QStringLiteral("localhost"),
+                                                   QStringLiteral("zelkondb"),
+                                                   QStringLiteral("root"),
+                                                   TestDatabase::rootPassword());
+            QSqlQuery lock(hold);
+            QVERIFY2(lock.exec(QStringLiteral("lock tables station write")),
+                     qPrintable(lock.lastError().text()));
+            QCOMPARE(::write(go, "go\n", 3), ssize_t(3));
+            ::close(go);
+            go = -1;
+
+            const auto waiting = [this] {
+                return column(QStringLiteral(
+                    "select id from information_schema.processlist where id <> connection_id() "
+                    "and info like 'delete from zelkondb.station%'"));
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(waiting().size(), 1, 60000);
+            // The four tables before it are back (the held one cannot be read); the database is
+            // not yet the current one.
+            QCOMPARE(version(), QStringLiteral("0"));
+            QCOMPARE(changedTables(carriedTables().mid(0, 4)), QStringList());
+            QVERIFY(exec(QStringLiteral("kill connection ") + waiting().value(0)));
+            QVERIFY2(lock.exec(QStringLiteral("unlock tables")), qPrintable(lock.lastError().text()));
+            hold.close();
+        }
+        QSqlDatabase::removeDatabase(holder);
+
+        QVERIFY(driver.waitForFinished(120000));
+        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        const QStringList lines =
+            QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'),
+                                                                     Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), RootTitle);
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("Настройка БД|Таблица station: ошибка очистки. ")),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), QStringLiteral("done"));
+        QCOMPARE(version(), QStringLiteral("0"));
+        const QDir runDir(QDir(location()).filePath(QStringLiteral("freshen-carry")));
+        for (const QString &table : carriedTables().mid(4))
+            QVERIFY2(runDir.exists(table + QStringLiteral(".sql")), qPrintable(table));
+        QCOMPARE(changedTables(), carriedTables().mid(4));
+        QVERIFY(setupRows().isEmpty());
+
+        QVERIFY(Registry::setValue(MySqlGroup, QStringLiteral("Location"),
+                                   TestDatabase::clientPrefix()));
+        const Outcome out = setUp({TestDatabase::rootPassword()});
+        QCOMPARE(out.dialogs, QStringList{RootTitle});
+        QCOMPARE(changedTables(), QStringList());
+        QVERIFY(loggerWorks());
+        QCOMPARE(version(), QStringLiteral("4"));
+        QCOMPARE(setupRows(), (QStringList{QStringLiteral("6"), QStringLiteral("7")}));
+        QVERIFY(!runDir.exists());
     }
 
     // root without a password: the empty text is accepted at once, not asked for again.

@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "PasswordBlock.h"
+#include "WriteFailure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -168,6 +170,35 @@ private slots:
         QCOMPARE(answerer.seen().at(0).text,
                  QStringLiteral("Ошибка при открытии файла:\n") + target);
         QVERIFY(!QFile::exists(target));
+    }
+
+    // A write that fails part way (the disk full after 100 bytes): the box, and the file saved
+    // earlier is left whole, with no half-written copy beside it.
+    void failedWrite()
+    {
+        const QString dir = path("full");
+        QVERIFY(QDir().mkpath(dir));
+        const QString target = QDir(dir).filePath(QStringLiteral("passwords.kkp"));
+        std::memcpy(PasswordBlock::instance().bytes(), patternBlock().constData(), 768);
+        MainWindow w;
+        QVERIFY(w.Save_Block_File(target));
+        const QByteArray earlier = readAll(target);
+        QCOMPARE(earlier.size(), 784);
+
+        std::memcpy(PasswordBlock::instance().bytes(), QByteArray(768, '\x22').constData(), 768);
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        {
+            WriteFailure::FileSizeLimit full(100);
+            QVERIFY(full.isActive());
+            QVERIFY(!w.Save_Block_File(target));
+        }
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("ОШИБКА!"));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Ошибка при записи файла"));
+        QCOMPARE(readAll(target).toHex(), earlier.toHex());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"passwords.kkp"});
+        QCOMPARE(blockBytes(), QByteArray(768, '\x22'));
     }
 };
 
