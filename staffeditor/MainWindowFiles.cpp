@@ -34,7 +34,8 @@ void MainWindow::on_pushButton_4_clicked()
         return;
     }
     const bool written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(bytes) == bytes.size() && file.commit();
+                         file.write(bytes) == bytes.size() && file.flush() &&
+                         file.commit();
     if (!written) {
         file.cancelWriting();
         QMessageBox::warning(this, exportTitle, QStringLiteral("Ошибка записи файла"));

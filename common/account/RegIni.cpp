@@ -65,6 +65,8 @@ bool save(const QString &group, QString *error)
     QSaveFile file(path(location));
     bool ok = file.open(QIODevice::WriteOnly);
     ok = ok && file.write(bytes) == bytes.size();
+    // A write the disk refused can surface only at the flush; commit would not see it.
+    ok = ok && file.flush();
     ok = ok && file.commit();
     if (!ok && error)
         *error = file.errorString();

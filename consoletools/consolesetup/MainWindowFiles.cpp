@@ -34,7 +34,7 @@ bool MainWindow::writeWhole(const QString &path, const QByteArray &bytes, bool p
     }
     if (privateFile)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         file.cancelWriting();
         failBox(QStringLiteral("Ошибка при записи файла"));
         return false;

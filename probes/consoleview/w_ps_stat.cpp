@@ -180,7 +180,8 @@ void w_ps_stat::on_pushButton_3_clicked()
         return;
     QSaveFile file(name);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + m_shown.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.flush() || !file.commit()) {
         // The text is still on the screen: say so rather than leave the operator believing it
         // was kept.
         QMessageBox::critical(this, QStringLiteral("ОШИБКА!"),

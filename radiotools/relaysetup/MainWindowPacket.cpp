@@ -97,7 +97,7 @@ void MainWindow::on_b_Save_To_File_clicked()
     QByteArray packet;
     Encoding_Packet(&packet);
     packet[1] = RepeaterPacket::kKindConfig;
-    if (file.write(packet) != packet.size() || !file.commit()) {
+    if (file.write(packet) != packet.size() || !file.flush() || !file.commit()) {
         QMessageBox::warning(this, title, QStringLiteral("Ошибка записи конфигурации"));
         return;
     }
