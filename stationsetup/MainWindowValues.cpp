@@ -186,10 +186,14 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
         const bool bitBox = ((key >> 16) & 0xFF) != 0;
 
         bool applied = true;
+        // Bit boxes mark their row only when clicked, so a value put in by a template would
+        // otherwise never be written; other editors mark through their change signals.
+        bool bitsChanged = false;
         QString invalidText; // the warning's text when the value cannot be shown
         if (auto *check = qobject_cast<QCheckBox *>(w)) {
             if (bitBox && element == 0) {
                 // A bit of a bit field: the read stored whether its box shows checked.
+                bitsChanged = check->isChecked() != value.toBool();
                 check->setChecked(value.toBool());
             } else if (element != 0 && ParamRows::isBitGroup(row.type())) {
                 // A bit-group element: its value holds every bit.
@@ -198,8 +202,10 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
                 for (int j = 0; j < keys.size(); ++j) {
                     auto *box = qobject_cast<QCheckBox *>(ConfWidgets.value(ParamRows::bitKey(key, j)));
                     const bool set = (bits & quint64(keys.at(j))) != 0;
-                    if (box)
+                    if (box && box->isChecked() != (param.Get_Flag() != 0 ? set : !set)) {
+                        bitsChanged = true;
                         box->setChecked(param.Get_Flag() != 0 ? set : !set);
+                    }
                 }
             } else if (bitBox) {
                 applied = false;
@@ -270,9 +276,11 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
         }
 
         if (applied) {
-            if (clearMarks) {
-                if (QLabel *mark = ConfMarkLabels.value(rowKey))
+            if (QLabel *mark = ConfMarkLabels.value(rowKey)) {
+                if (clearMarks)
                     mark->setText(NoMark);
+                else if (bitsChanged)
+                    mark->setText(Mark);
             }
             continue;
         }
