@@ -52,6 +52,7 @@ public:
         m_w.showLoadedMap();
     }
     void fitMiniMap() { m_w.p_ControlSizeTimer_Event(); }
+    bool reconnect() { return m_w.Reconnect_Database(); }
     QString lastTypeName() const { return m_w.lastTypeName; }
     bool linkFromScene() const { return m_w.linkFromScene; }
     // The next links dialog takes its element from the scene, as after the map view's menu.

@@ -19,6 +19,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -491,6 +492,168 @@ private slots:
         for (int l = 0; l < 4; ++l)
             drawn += map().Get_Soed(l)->Is_Visible();
         QCOMPARE(drawn, 3);
+    }
+
+    // The server drops the editor's connection in the middle of a save or a delete (the
+    // trigger kills the connection that fires it): the numbered box and row, the stored map as
+    // it was, the open map untouched; the next save, on a new connection, stores it.
+    void connectionLost_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("save, overwrite's last delete")
+            << true << "fail_delete before delete on rvs_st_coord"
+            << "Сохранение карты|Ошибка соединения с сервером 5а. Карта не сохранена";
+        QTest::newRow("save, element") << true << "fail_station before insert on station"
+                                       << "Сохранение карты|Ошибка соединения с сервером 10. "
+                                          "Карта не сохранена";
+        QTest::newRow("save, link") << true << "fail_soed before insert on soedst"
+                                    << "Сохранение карты|Ошибка соединения с сервером 12. Карта "
+                                       "не сохранена";
+        QTest::newRow("save, coordinates") << true << "fail_coord before insert on rvs_st_coord"
+                                           << "Сохранение карты|Ошибка соединения с сервером "
+                                              "13. Карта не сохранена";
+        QTest::newRow("delete, links") << false << "fail_delete before delete on soedst"
+                                       << "Удаление карты|Ошибка соединения с сервером 5. Карта "
+                                          "не удалена";
+    }
+    void connectionLost()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, trigger);
+        QFETCH(QString, message);
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(this->save(), QStringList{saved()});
+        const QStringList before = stored();
+        auto openMap = [this] {
+            QStringList out{QString::number(map().Get_Id())};
+            for (int i = 0; i < map().Stantion_Count(); ++i)
+                out << QStringLiteral("%1|%2").arg(map().Get_Stantion(i)->Get_Uid())
+                           .arg(map().Get_Stantion(i)->Get_Name());
+            for (int i = 0; i < map().Krug_Count(); ++i)
+                out << QString::number(map().Get_Krug(i)->Get_Id());
+            for (int i = 0; i < map().Soed_Count(); ++i)
+                out << QStringLiteral("%1-%2").arg(map().Get_Soed(i)->Get_Stantion1())
+                           .arg(map().Get_Soed(i)->Get_Stantion2());
+            return out;
+        };
+        const QStringList open = openMap();
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(sql(QStringLiteral("create trigger ") + trigger +
+                    QStringLiteral(" for each row kill connection_id()")));
+
+        const QStringList boxes = save ? this->save(QMessageBox::Yes) : remove(0);
+        QVERIFY(!boxes.isEmpty());
+        QVERIFY2(boxes.last().startsWith(message), qPrintable(boxes.last()));
+        QVERIFY2(events().last().contains(QStringLiteral("|0x4|1")), qPrintable(events().join(' ')));
+        QCOMPARE(stored(), before);
+        QVERIFY(access().mapOpen());
+        QCOMPARE(openMap(), open);
+
+        // Once the working connection is opened again (as the hourly update check opens it),
+        // the editor's next save gets through.
+        QVERIFY(sql(QStringLiteral("drop trigger ") + trigger.section(QLatin1Char(' '), 0, 0)));
+        QVERIFY(access().reconnect());
+        QCOMPARE(this->save(QMessageBox::Yes).last(), saved());
+        QCOMPARE(rows(QStringLiteral("select namemap,version from rvsmap")),
+                 QStringList({"Участок|2"}));
+    }
+
+    // What the editor stored, read as the monitor reads a map: its reader on a connection of
+    // its own gives the same circles, elements, positions and links.
+    void monitorReadsSavedMap()
+    {
+        showSmallMap(QStringLiteral("Участок"));
+        map().Get_Stantion(0)->Get_Pixmap_Item()->setPos(140.4, 77.6);
+        QGraphicsTextItem *label = map().Get_Stantion(0)->Get_Name_Item();
+        label->setPos(label->pos() + QPointF(-9, 4));
+        QCOMPARE(save(), QStringList{saved()});
+
+        QRVSMap read;
+        read.Set_Id(map().Get_Id());
+        std::unique_ptr<QSqlQuery> query;
+        MapReader reader([&] {
+            query = std::make_unique<QSqlQuery>(f->root());
+            return query.get();
+        });
+        QVERIFY2(reader.read(read), qPrintable(reader.errorText()));
+        QVERIFY(reader.hadMapRow());
+        QCOMPARE(read.Get_Width(), 1000);
+        QCOMPARE(read.Get_Height(), 800);
+        QCOMPARE(read.Get_Scale(), 100);
+
+        QCOMPARE(read.Krug_Count(), map().Krug_Count());
+        for (int i = 0; i < read.Krug_Count(); ++i) {
+            QCOMPARE(read.Get_Krug(i)->Get_Id(), map().Get_Krug(i)->Get_Id());
+            QCOMPARE(read.Get_Krug(i)->Get_Name(), map().Get_Krug(i)->Get_Name());
+        }
+        QCOMPARE(read.Stantion_Count(), map().Stantion_Count());
+        for (int i = 0; i < read.Stantion_Count(); ++i) {
+            const QStantion *r = read.Get_Stantion(i);
+            const QStantion *s = map().Get_Stantion(i);
+            QCOMPARE(r->Get_Uid(), s->Get_Uid());
+            QCOMPARE(r->Get_Name(), s->Get_Name());
+            QCOMPARE(r->Get_Type(), s->Get_Type());
+            QCOMPARE(r->Get_Dis_Monitor(), s->Get_Dis_Monitor());
+            QStringList circles, expected;
+            for (const QKrug *k : r->Get_Krug_List())
+                circles << k->Get_Name();
+            for (const QKrug *k : s->Get_Krug_List())
+                expected << k->Get_Name();
+            QCOMPARE(circles, expected);
+            // Where the icon stands on the editor's scene, rounded; the stored place without one.
+            const MyPixmapItem *icon = s->Get_Pixmap_Item();
+            QCOMPARE(r->Get_Pos(), icon ? icon->pos().toPoint() : s->Get_Pos());
+        }
+        QCOMPARE(read.Get_Stantion(0)->Get_Pos(), QPoint(140, 78));
+        const MyPixmapItem *icon = map().Get_Stantion(0)->Get_Pixmap_Item();
+        const QPointF offset = label->pos() - QPointF(icon->x() + icon->boundingRect().width() / 2 -
+                                                          label->boundingRect().width() / 2,
+                                                      icon->y() + icon->boundingRect().height());
+        QCOMPARE(read.Get_Stantion(0)->Get_Name_Pos(), offset.toPoint());
+
+        QStringList links, expected;
+        for (int i = 0; i < read.Soed_Count(); ++i)
+            links << QStringLiteral("%1-%2").arg(read.Get_Soed(i)->Get_Stantion1())
+                         .arg(read.Get_Soed(i)->Get_Stantion2());
+        for (int i = 0; i < map().Soed_Count(); ++i)
+            expected << QStringLiteral("%1-%2").arg(map().Get_Soed(i)->Get_Stantion1())
+                            .arg(map().Get_Soed(i)->Get_Stantion2());
+        QCOMPARE(links, expected);
+        QCOMPARE(links.size(), 4);
+    }
+
+    // A name with characters beyond the Basic Multilingual Plane: the server refuses it on the
+    // connection's character set, so the save ends at its first step with the numbered box and
+    // the server's words in the row; nothing is stored and the open map keeps its name. A new
+    // map of that name is refused the same way.
+    void nameBeyondBmp()
+    {
+        const QString name = QStringLiteral("Участок \U0001F682 \U0001D504");
+        showSmallMap(name);
+        QCOMPARE(save(), QStringList({"Сохранение карты|Ошибка соединения с сервером 1. Карта не "
+                                      "сохранена"}));
+        QCOMPARE(events(), QStringList({"0||0x4|1"}));
+        QVERIFY(f->logRows().first().endsWith(QStringLiteral("Unable to execute statement")));
+        QCOMPARE(stored(), QStringList());
+        QVERIFY(access().mapOpen());
+        QCOMPARE(map().Get_Name(), name);
+        QCOMPARE(ui()->edtNameMAP->text(), name);
+
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        m_answerer->clear();
+        m_answerer->answerWith([name](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("edtNewMapName"))->setText(name);
+            press(w, QStringLiteral("Создать"));
+        });
+        ui()->MAP_New->trigger();
+        QCOMPARE(m_answerer->seen().size(), 2);
+        QCOMPARE(m_answerer->seen().at(1).text,
+                 QStringLiteral("Ошибка соединения с сервером. Карта не создана."));
+        QCOMPARE(events(), QStringList({"0||0x4|1"}));
+        QVERIFY(!access().mapOpen());
+        QCOMPARE(stored(), QStringList());
     }
 
     void saveWithoutMap()

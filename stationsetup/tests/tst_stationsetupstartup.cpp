@@ -629,6 +629,67 @@ private slots:
         a.setNoEndEvent(true);
     }
 
+    // Without an installation the program's own executable shows the box, ends with code 0 and
+    // makes no window and no row, although the registry names this test's database under a
+    // group the rule does not take and the command line carries a login that would start it.
+    void noGroupEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("registry"); // "folder": a folder stands where the file should
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("group and folder in another case") << "[zelkon]"
+                                                          << "zelkon";
+        QTest::newRow("group that only resembles the word, folder without it")
+            << "[Zelcon]"
+            << "tools";
+        QTest::newRow("registry cannot be read") << "folder"
+                                                 << "tools";
+    }
+    void noGroupEndsTheProgram()
+    {
+        QFETCH(QString, registry);
+        QFETCH(QString, dir);
+        const QString login = f->addUser(password, stationConfiguration, 3);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString path = tmp.filePath(QStringLiteral("registry.ini"));
+        if (registry == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile in(f->registryPath());
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QByteArray ini = in.readAll();
+            QVERIFY(ini.contains("[Zelkon]"));
+            ini.replace("[Zelkon]", registry.toUtf8());
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(ini), qint64(ini.size()));
+        }
+        QVERIFY(QDir().mkpath(tmp.filePath(dir)));
+        const QStringList before = f->logRows();
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZELKON_REGISTRY"), path);
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(BOX_PRINTER_PLUGINS));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("zelkonboxprinter"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(tmp.filePath(dir));
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QStringLiteral(STATIONSETUP_BIN),
+                      {login, password, QStringLiteral("10.0.0.8"), QStringLiteral("3")});
+        QVERIFY(program.waitForStarted());
+        const bool ended = program.waitForFinished(60000);
+        if (!ended)
+            program.kill();
+        QVERIFY2(ended, program.readAllStandardError().constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()),
+                 QStringLiteral("QMessageBox|Ошибка|Не удалось определить версию Zelkon-а\n"));
+        QCOMPARE(f->logRows(), before);
+    }
+
     void endEvent_data()
     {
         QTest::addColumn<bool>("noEndEvent");
