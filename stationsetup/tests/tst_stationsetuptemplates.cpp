@@ -448,8 +448,9 @@ private slots:
         QCOMPARE(editor<QDigitScroll>(scroll)->Get_Value(), 7);
         QCOMPARE(editor<QDigitLineWithConst>(withConst)->Get_Value(), qint64(-5));
         QCOMPARE(editor<QComboBox>(unmarked)->currentText(), QStringLiteral("Вкл"));
-        // What changed is marked for the next write; nothing went to a station.
-        for (quint64 key : {checkOn, checkOff, combo, address, mac, textKey, real, scroll,
+        // What changed is marked for the next write, a bit field by its changed bit too;
+        // nothing went to a station.
+        for (quint64 key : {checkOn, checkOff, bits, combo, address, mac, textKey, real, scroll,
                             withConst, unmarked})
             QVERIFY2(mark(key) == QStringLiteral("*"), qPrintable(QString::number(key, 16)));
         QCOMPARE(mark(plain), QStringLiteral(" "));
