@@ -84,26 +84,7 @@ quint64 choiceKey(const QComboBox *combo, const Row &row)
     return i >= 0 && i < keys.size() ? quint64(keys.at(i)) : 0;
 }
 
-// The value keys of a bit group whose boxes are checked, ORed.
-quint64 checkedBits(const QMap<quint64, QWidget *> &widgets, const Row &row, quint64 key)
-{
-    const QList<qint64> keys = row.valueKeys();
-    quint64 bits = 0;
-    for (int j = 0; j < keys.size(); ++j) {
-        auto *box = qobject_cast<QCheckBox *>(widgets.value(ParamRows::bitKey(key, j)));
-        if (box && box->isChecked())
-            bits |= quint64(keys.at(j));
-    }
-    return bits;
-}
 
-quint64 allBits(const Row &row)
-{
-    quint64 bits = 0;
-    for (qint64 k : row.valueKeys())
-        bits |= quint64(k);
-    return bits;
-}
 
 // One entry per box of a bit group: whether the box shows checked for `value` (a set bit with
 // flag 1, a clear one with flag 0).
@@ -365,8 +346,9 @@ bool MainWindow::menuFormWriteValue(int index, quint64 key, ProSNMP &message, QV
     case 19:
     case 20:
     case 21:
-        sent.bits = VarbindValue::bitSetWritten(checkedBits(MenuForm_Widgets, row, key),
-                                                p.Get_Flag(), quint64(p.Get_Key()));
+        sent.bits = VarbindValue::bitSetWritten(
+            ContainerLayout::checkedBits(MenuForm_Widgets, row, key), p.Get_Flag(),
+            quint64(p.Get_Key()));
         value = QVariant::fromValue<qulonglong>(sent.bits);
         break;
     case 14:
@@ -700,32 +682,11 @@ void MainWindow::Encoding_HEXSTR(QByteArray *out, OIDPrototipe *param, qulonglon
     if (!out || !param || table < 0)
         return;
     const quint8 flag = param->Get_Flag();
-    const auto valueOf = [this, flag](const Row &row, quint64 elementKey) -> QVariant {
-        QWidget *w = MenuForm_Widgets.value(elementKey);
-        switch (ContainerLayout::kindOf(row.type())) {
-        case Kind::Number:
-            return w ? QVariant::fromValue<qulonglong>(shownNumber(w, row, false)) : QVariant();
-        case Kind::BitSet:
-            if (!qobject_cast<QCheckBox *>(w))
-                return QVariant();
-            return QVariant::fromValue<qulonglong>(VarbindValue::bitSetWritten(
-                checkedBits(MenuForm_Widgets, row, elementKey), flag, allBits(row)));
-        case Kind::Real:
-            if (auto *spin = qobject_cast<QDoubleSpinBox *>(w))
-                return spin->value();
-            return QVariant();
-        case Kind::Text:
-        case Kind::Address:
-        case Kind::Mac:
-        case Kind::Oid:
-            if (auto *edit = qobject_cast<QLineEdit *>(w))
-                return edit->text();
-            return QVariant();
-        case Kind::Container:
-        case Kind::Other:
-            break;
-        }
-        return QVariant();
+    const auto valueOf = [this, flag](const Row &row, quint64 elementKey) {
+        return ContainerLayout::shownValue(
+            MenuForm_Widgets, row, elementKey, flag, [](QWidget *w, const Row &r) {
+                return w ? QVariant::fromValue<qulonglong>(shownNumber(w, r, false)) : QVariant();
+            });
     };
     int bits = 0;
     out->append(ContainerLayout::encode(

@@ -237,22 +237,15 @@ void MainWindow::Event_Conf_Load_Shablon()
         QMessageBox::information(this, title, QStringLiteral("Ошибка получения данных с сервера"));
     }
 
-    const bool accepted = pShablonDialog->exec() == QDialog::Accepted;
-    const QModelIndexList selected =
-        accepted ? pShablonTable->selectionModel()->selectedRows() : QModelIndexList();
-    quint32 id = 0;
-    QString note;
-    if (!selected.isEmpty()) {
-        const int row = selected.first().row();
-        id = TemplateDialogs::idOf(pShablonTable, row);
-        note = pShablonTable->item(row, 2)->text();
-    }
+    const TemplateDialogs::Choice choice = TemplateDialogs::choose(pShablonDialog, pShablonTable);
+    const quint32 id = choice.id;
+    const QString note = choice.note;
     delete pShablonDialog;
     pShablonDialog = nullptr;
     pShablonTable = nullptr;
-    if (!accepted)
+    if (!choice.accepted)
         return;
-    if (selected.isEmpty()) {
+    if (!choice.selected) {
         QMessageBox::information(this, title,
                                  QStringLiteral("Ошибка загрузки не выбран ни один шаблон"));
         return;

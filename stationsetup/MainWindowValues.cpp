@@ -33,26 +33,7 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// The value keys whose boxes of the bit group under `key` are checked, ORed.
-quint64 checkedBits(const QMap<quint64, QWidget *> &widgets, const Row &row, quint64 key)
-{
-    const QList<qint64> keys = row.valueKeys();
-    quint64 bits = 0;
-    for (int j = 0; j < keys.size(); ++j) {
-        auto *box = qobject_cast<QCheckBox *>(widgets.value(ParamRows::bitKey(key, j)));
-        if (box && box->isChecked())
-            bits |= quint64(keys.at(j));
-    }
-    return bits;
-}
 
-quint64 allBits(const Row &row)
-{
-    quint64 bits = 0;
-    for (qint64 k : row.valueKeys())
-        bits |= quint64(k);
-    return bits;
-}
 
 // The number a choice-number row's editor shows.
 QVariant shownNumber(QWidget *w, const Row &row)
@@ -114,32 +95,8 @@ void MainWindow::Encode_Container_Value(QByteArray *bytes, OIDPrototipe &param, 
                                         int table, int *bitPosition)
 {
     const quint8 flag = param.Get_Flag();
-    const auto valueOf = [this, flag](const Row &row, quint64 elementKey) -> QVariant {
-        QWidget *w = ConfWidgets.value(elementKey);
-        switch (ContainerLayout::kindOf(row.type())) {
-        case Kind::Number:
-            return shownNumber(w, row);
-        case Kind::BitSet:
-            if (!qobject_cast<QCheckBox *>(w))
-                return QVariant();
-            return QVariant::fromValue<qulonglong>(VarbindValue::bitSetWritten(
-                checkedBits(ConfWidgets, row, elementKey), flag, allBits(row)));
-        case Kind::Real:
-            if (auto *spin = qobject_cast<QDoubleSpinBox *>(w))
-                return spin->value();
-            return QVariant();
-        case Kind::Text:
-        case Kind::Address:
-        case Kind::Mac:
-        case Kind::Oid:
-            if (auto *edit = qobject_cast<QLineEdit *>(w))
-                return edit->text();
-            return QVariant();
-        case Kind::Container:
-        case Kind::Other:
-            break;
-        }
-        return QVariant();
+    const auto valueOf = [this, flag](const Row &row, quint64 elementKey) {
+        return ContainerLayout::shownValue(ConfWidgets, row, elementKey, flag, shownNumber);
     };
     // The fields are packed from the container's first bit; the whole container is appended.
     int bits = 0;

@@ -5,6 +5,9 @@
 #include "platform/LegacyText.h"
 #include "snmp/BerCodec.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSet>
 #include <QStringList>
 #include <QTextCodec>
@@ -334,6 +337,57 @@ QTextCodec *codecFor(const QByteArray &name)
 {
     QTextCodec *codec = name.isEmpty() ? nullptr : QTextCodec::codecForName(name);
     return codec ? codec : LegacyText::codec1251();
+}
+
+quint64 checkedBits(const QMap<quint64, QWidget *> &widgets, const ParamRows::Row &row,
+                    quint64 key)
+{
+    const QList<qint64> keys = row.valueKeys();
+    quint64 bits = 0;
+    for (int j = 0; j < keys.size(); ++j) {
+        auto *box = qobject_cast<QCheckBox *>(widgets.value(ParamRows::bitKey(key, j)));
+        if (box && box->isChecked())
+            bits |= quint64(keys.at(j));
+    }
+    return bits;
+}
+
+quint64 allBits(const ParamRows::Row &row)
+{
+    quint64 bits = 0;
+    for (qint64 k : row.valueKeys())
+        bits |= quint64(k);
+    return bits;
+}
+
+QVariant shownValue(const QMap<quint64, QWidget *> &widgets, const ParamRows::Row &row,
+                    quint64 key, quint8 flag, const NumberOf &number)
+{
+    QWidget *w = widgets.value(key);
+    switch (kindOf(row.type())) {
+    case Kind::Number:
+        return number(w, row);
+    case Kind::BitSet:
+        if (!qobject_cast<QCheckBox *>(w))
+            return QVariant();
+        return QVariant::fromValue<qulonglong>(
+            VarbindValue::bitSetWritten(checkedBits(widgets, row, key), flag, allBits(row)));
+    case Kind::Real:
+        if (auto *spin = qobject_cast<QDoubleSpinBox *>(w))
+            return spin->value();
+        return QVariant();
+    case Kind::Text:
+    case Kind::Address:
+    case Kind::Mac:
+    case Kind::Oid:
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            return edit->text();
+        return QVariant();
+    case Kind::Container:
+    case Kind::Other:
+        break;
+    }
+    return QVariant();
 }
 
 } // namespace ContainerLayout

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QVariant>
 #include <QVector>
 
@@ -9,6 +10,7 @@
 #include "params/ParamRows.h"
 
 class QTextCodec;
+class QWidget;
 
 // How a container parameter packs its elements into one octet string, for both the monitor's
 // parameter window and the configurator. All fields form one bit stream filled from the lowest
@@ -64,6 +66,19 @@ using ValueOf = std::function<QVariant(const ParamRows::Row &row, quint64 key)>;
 // filled).
 QByteArray encode(const OIDPrototipe &p, quint64 key, const ValueOf &valueOf, QTextCodec *codec,
                   quint32 table = 0, int *bits = nullptr);
+
+// The value keys of the bit group under `key` whose boxes are checked, ORed, and all its keys.
+quint64 checkedBits(const QMap<quint64, QWidget *> &widgets, const ParamRows::Row &row,
+                    quint64 key);
+quint64 allBits(const ParamRows::Row &row);
+
+// What the editor of the element row `key` in `widgets` shows, in the form `encode` takes: a
+// number as `number` reads it (each program reads its number editors its own way), a bit set
+// from its boxes as written with the parameter's `flag`, a real from its spin box, texts from
+// their line; an invalid QVariant for anything else.
+using NumberOf = std::function<QVariant(QWidget *editor, const ParamRows::Row &row)>;
+QVariant shownValue(const QMap<quint64, QWidget *> &widgets, const ParamRows::Row &row,
+                    quint64 key, quint8 flag, const NumberOf &number);
 
 // The codec of a station type's codec name; Windows-1251 when no codec answers to it.
 QTextCodec *codecFor(const QByteArray &name);

@@ -85,4 +85,20 @@ quint32 idOf(const QTableWidget *table, int row)
     return cell ? cell->data(IdRole).toUInt() : 0;
 }
 
+Choice choose(QDialog *dialog, QTableWidget *table)
+{
+    Choice choice;
+    choice.accepted = dialog->exec() == QDialog::Accepted;
+    if (!choice.accepted)
+        return choice;
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return choice;
+    const int row = selected.first().row();
+    choice.selected = true;
+    choice.id = idOf(table, row);
+    choice.note = table->item(row, 2)->text();
+    return choice;
+}
+
 } // namespace TemplateDialogs

@@ -31,4 +31,15 @@ List makeList(QWidget *parent);
 void addRow(QTableWidget *table, const QVariant &id, const QVariant &time, const QVariant &note);
 quint32 idOf(const QTableWidget *table, int row);
 
+// Runs the list dialog: whether "Загрузить" accepted it and, if a row was selected then, its id
+// and note. The dialog stays the caller's to delete.
+struct Choice
+{
+    bool accepted = false;
+    bool selected = false;
+    quint32 id = 0;
+    QString note;
+};
+Choice choose(QDialog *dialog, QTableWidget *table);
+
 } // namespace TemplateDialogs
