@@ -24,6 +24,7 @@
 
 #include "PollEvaluation.h"
 #include "StationPictures.h"
+#include "StationRequestBatch.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -245,6 +246,21 @@ private:
                            uint num_event, quint64 value);
     // Sends station `index` its GetRequest for `parameter`, under a new request id.
     void askStationParameter(int index, const OIDPrototipe &parameter);
+    // Sends the requests asked since the last call, through the round's socket.
+    void sendBatchedRequests();
+    // While one lives, station requests wait to be sent together (at the latest when the last
+    // one ends); outside it, each goes out at once.
+    class BatchedSends
+    {
+    public:
+        explicit BatchedSends(MainWindow &window);
+        ~BatchedSends();
+        BatchedSends(const BatchedSends &) = delete;
+        BatchedSends &operator=(const BatchedSends &) = delete;
+
+    private:
+        MainWindow &m_window;
+    };
     // Handles one datagram of the station socket; false when no station or window took it.
     bool takeStationDatagram(const QByteArray &datagram, quint32 sender);
     // The station whose outstanding request `requestId` is, when `sender` is its address and it
@@ -355,6 +371,8 @@ private:
     QHash<const StationPrototype *, std::shared_ptr<const PollEvaluation::PollList>> m_pollLists[2];
     int m_receiveBuffer = 1 << 20; // octets the round asks for its socket's receive buffer
     StationReplyReader *m_replyReader = nullptr; // reads each round's socket as replies come
+    StationRequestBatch m_requestBatch; // station requests not sent yet
+    int m_batchingSends = 0;            // BatchedSends alive
     StationPictures m_statePictures; // the pictures of the stations' states, made once a round
     // Values of the poll lists by (position in the poll list, station index).
     QMap<quint64, qint64> m_currentValues;

@@ -4,6 +4,7 @@
 #include "EchoProbe.h"
 #include "PollEvaluation.h"
 #include "StationReplyReader.h"
+#include "StationRequestBatch.h"
 
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
@@ -34,6 +35,8 @@ const QString kStateChange = QStringLiteral("Изменение состояни
 // While a round sends, the answers to its first requests are taken after every so many sends:
 // the socket is read only between sends then, and its buffer must hold what comes meanwhile.
 constexpr int kSendsBetweenReads = 16;
+// Requests that wait at most for the replies at hand to be handled.
+constexpr size_t kLargestBatch = 64;
 // The largest datagram UDP carries.
 constexpr int kLargestDatagram = 65536;
 
@@ -81,6 +84,7 @@ void MainWindow::Timer_State_Event()
                 &MainWindow::SNMPSocketReadyRead, Qt::QueuedConnection);
     }
     m_replyReader->stop();
+    m_requestBatch.clear(); // asked on the old socket, whose answers nobody takes now
     if (SNMP_Socket) {
         SNMP_Socket->disconnect(this);
         SNMP_Socket->deleteLater();
@@ -105,6 +109,8 @@ void MainWindow::Timer_State_Event()
 
     QStringList echoAddresses;
     const bool extended = m_extendedRound == 2;
+    // The first requests go out in batches, before each look at the answers already in.
+    const BatchedSends batched(*this);
     const int count = qMin(m_map->Stantion_Count(), m_history.size());
     const quint16 mask = m_settings.silentMask;
     int sends = 0;
@@ -162,8 +168,10 @@ void MainWindow::Timer_State_Event()
             // Answers that are already in are taken while the round sends, so that a map of
             // many stations never fills the socket's buffer before the round ends; only
             // stations asked in this round can have answered on this round's socket.
-            if (++sends % kSendsBetweenReads == 0)
+            if (++sends % kSendsBetweenReads == 0) {
+                sendBatchedRequests();
                 SNMPSocketReadyRead();
+            }
             connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
                     Qt::UniqueConnection);
         }
@@ -184,11 +192,27 @@ void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
 {
     const qint32 id = takeRequestId();
     setLastRequest(index, quint32(id));
-    const QByteArray request = ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
-                                                          parameter.Get_Community(), id, 1);
-    // The map holds the first octet in the lowest byte.
-    SNMP_Socket->writeDatagram(request, QHostAddress(qbswap(m_map->Get_Stantion(index)->Get_IP1())),
-                               SNMP_Port);
+    m_requestBatch.add(ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
+                                                  parameter.Get_Community(), id, 1),
+                       m_map->Get_Stantion(index)->Get_IP1(), SNMP_Port);
+    if (m_batchingSends == 0)
+        sendBatchedRequests();
+}
+
+void MainWindow::sendBatchedRequests()
+{
+    m_requestBatch.send(SNMP_Socket);
+}
+
+MainWindow::BatchedSends::BatchedSends(MainWindow &window) : m_window(window)
+{
+    ++m_window.m_batchingSends;
+}
+
+MainWindow::BatchedSends::~BatchedSends()
+{
+    if (--m_window.m_batchingSends == 0)
+        m_window.sendBatchedRequests();
 }
 
 void MainWindow::Change_State_Monitoring(bool on)
@@ -347,11 +371,16 @@ void MainWindow::SNMPSocketReadyRead()
             queue.push_back({QByteArray(buffer, int(size)), qbswap(sender)});
         }
     };
+    // The next requests the replies call for go out together once the replies at hand are
+    // handled, before the handler looks for more.
+    const BatchedSends batched(*this);
     drain();
     while (!queue.empty() && socket && socket == SNMP_Socket) {
         const Datagram d = std::move(queue.front());
         queue.pop_front();
         takeStationDatagram(d.octets, d.sender);
+        if (queue.empty() || m_requestBatch.size() >= kLargestBatch)
+            sendBatchedRequests();
         drain();
     }
     if (socket && socket == SNMP_Socket && !awaitingReplies())

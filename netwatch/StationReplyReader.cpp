@@ -18,6 +18,14 @@ namespace {
 // Datagrams taken per system call, and the largest one UDP carries.
 constexpr int kBatch = 64;
 constexpr int kLargest = 65536;
+// After handing a batch over, the reader lets the next replies gather this long before it reads
+// again: a wake-up costs as much as the handling of a reply, and replies that trickle in one by
+// one would each cost one. In this time a nearby network's answers fill only a fraction of the
+// socket's buffer.
+constexpr long kGatherNs = 200 * 1000;
+// Only a trickle is gathered: when this many came since the last read, the next ones may come
+// fast enough to fill the buffer within the gathering time, so they are read at once.
+constexpr int kGatherBelow = 16;
 
 } // namespace
 
@@ -152,5 +160,11 @@ void StationReplyReader::run()
             continue;
         if (!m_announced.exchange(true))
             emit arrived();
+        if (count >= kGatherBelow)
+            continue; // they come fast: read on at once
+        const timespec gather{0, kGatherNs};
+        watched[1].revents = 0;
+        if (::ppoll(&watched[1], 1, &gather, nullptr) > 0 && watched[1].revents)
+            return;
     }
 }

@@ -28,6 +28,8 @@
 #include <QProcess>
 #include <QSqlDatabase>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -101,6 +103,8 @@ struct Figures
 {
     QVector<double> wallMs;
     double cpuMs = 0;
+    qint64 faults = -1;   // page faults of the monitor's process (unknown for the references)
+    qint64 switches = -1; // times its threads waited
     qint64 replies = 0;
     qint64 lost = 0;
 
@@ -122,6 +126,9 @@ struct Figures
                     "%6lld replies lost\n",
                     name, sum / wallMs.size(), *std::min_element(wallMs.begin(), wallMs.end()),
                     replies ? 1000.0 * cpuMs / double(replies) : 0.0, static_cast<long long>(lost));
+        if (faults >= 0 && replies)
+            std::printf("  %-14s %6.2f page faults and %6.2f waits per reply\n", "",
+                        double(faults) / double(replies), double(switches) / double(replies));
     }
 };
 
@@ -207,12 +214,20 @@ void awaitAnswers(MainWindowTestAccess &a, int timeoutMs)
 void netwatchRound(MainWindow &w, MainWindowTestAccess &a, int stations, Figures &figures)
 {
     QElapsedTimer timer;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const std::clock_t cpuStart = std::clock();
     timer.start();
     w.Timer_State_Event();
     awaitAnswers(a, 5000);
     const double wall = timer.nsecsElapsed() / 1e6;
     const double cpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    figures.faults = qMax<qint64>(figures.faults, 0) + (after.ru_minflt - before.ru_minflt) +
+                     (after.ru_majflt - before.ru_majflt);
+    figures.switches = qMax<qint64>(figures.switches, 0) + (after.ru_nvcsw - before.ru_nvcsw) +
+                       (after.ru_nivcsw - before.ru_nivcsw);
     const qint64 replies = repliesTaken(a, stations);
     figures.add(wall, cpu, replies, qint64(stations) * States - replies);
 }
