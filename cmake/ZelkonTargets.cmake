@@ -92,7 +92,7 @@ endfunction()
 # zelkon_built_path(<target> <macro> <built>): <macro> in <target>'s sources names the file of
 # target <built> relative to the build folder (BuildPaths::built() finds the folder at run time),
 # and <target> is built after it. An absolute path there would differ between clones and keep
-# the file out of the shared compile cache.
+# the file out of the shared compile cache. ($<PATH:...> needs CMake 3.24; Debian 12 has 3.25.)
 function(zelkon_built_path target macro built)
   target_compile_definitions(${target} PRIVATE
     "${macro}=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${built}>,${PROJECT_BINARY_DIR}>\"")
