@@ -49,9 +49,6 @@ function(zelkon_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
-  # ZELKON_SOURCE_DIR, ZELKON_BINARY_DIR and TEST_DATA_DIR are defined where the sources use
-  # them (zelkon_finish_targets).
-  set_target_properties(${name} PROPERTIES ZELKON_TEST_DATA_DIR "${CMAKE_CURRENT_SOURCE_DIR}/data")
   # A launcher (bench/buildtime's, which takes each test's CPU seconds) when one is asked for.
   if(DEFINED ENV{ZELKON_TEST_LAUNCHER} AND NOT "$ENV{ZELKON_TEST_LAUNCHER}" STREQUAL "")
     add_test(NAME ${name} COMMAND $ENV{ZELKON_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
@@ -90,6 +87,16 @@ function(zelkon_add_test_dirs dir)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${childdir})
     add_subdirectory(${childdir} ${PROJECT_BINARY_DIR}/${rel})
   endforeach()
+endfunction()
+
+# zelkon_built_path(<target> <macro> <built>): <macro> in <target>'s sources names the file of
+# target <built> relative to the build folder (BuildPaths::built() finds the folder at run time),
+# and <target> is built after it. An absolute path there would differ between clones and keep
+# the file out of the shared compile cache. ($<PATH:...> needs CMake 3.24; Debian 12 has 3.25.)
+function(zelkon_built_path target macro built)
+  target_compile_definitions(${target} PRIVATE
+    "${macro}=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${built}>,${PROJECT_BINARY_DIR}>\"")
+  add_dependencies(${target} ${built})
 endfunction()
 
 # zelkon_program(<name> [LIBS ...]): <name>_core from every source of the current folder but
@@ -139,51 +146,6 @@ function(zelkon_pch_target)
   target_precompile_headers(zelkon_pch PRIVATE ${ZELKON_PCH_HEADERS})
 endfunction()
 
-# zelkon_path_definitions(<target>): the absolute folder names ZELKON_SOURCE_DIR,
-# ZELKON_BINARY_DIR (and TEST_DATA_DIR for tests) only on the sources that use them. Everywhere
-# else they would differ between clones and spoil the shared compile cache for every file.
-function(zelkon_path_definitions target)
-  get_target_property(srcs ${target} SOURCES)
-  get_target_property(srcdir ${target} SOURCE_DIR)
-  get_target_property(datadir ${target} ZELKON_TEST_DATA_DIR)
-  set(defs ZELKON_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZELKON_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(names ZELKON_SOURCE_DIR ZELKON_BINARY_DIR)
-  if(datadir)
-    list(APPEND defs TEST_DATA_DIR="${datadir}")
-    list(APPEND names TEST_DATA_DIR)
-  endif()
-  # Headers beside the sources may use them in inline code: then the whole target gets them.
-  file(GLOB headers ${srcdir}/*.h)
-  foreach(src IN LISTS srcs headers)
-    if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(cpp|h)$")
-      continue()
-    endif()
-    if(NOT IS_ABSOLUTE ${src})
-      set(src ${srcdir}/${src})
-    endif()
-    if(NOT EXISTS ${src})
-      continue()
-    endif()
-    file(READ ${src} text)
-    set(used "")
-    foreach(n d IN ZIP_LISTS names defs)
-      string(FIND "${text}" "${n}" at)
-      if(at GREATER -1)
-        list(APPEND used ${d})
-      endif()
-    endforeach()
-    if(NOT used)
-      continue()
-    endif()
-    if(src MATCHES "\\.h$")
-      target_compile_definitions(${target} PRIVATE ${used})
-    else()
-      set_property(SOURCE ${src} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS
-                   ${used})
-    endif()
-  endforeach()
-endfunction()
-
 # zelkon_finish_targets(<dir>): the above for every target made in <dir> and below.
 function(zelkon_finish_targets dir)
   if(ZELKON_PCH)
@@ -196,7 +158,6 @@ function(zelkon_finish_targets dir)
        OR t STREQUAL "zelkon_pch")
       continue()
     endif()
-    zelkon_path_definitions(${t})
     get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
     get_target_property(own ${t} PRECOMPILE_HEADERS)
     if(reuse)

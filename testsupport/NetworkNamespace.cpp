@@ -1,8 +1,10 @@
 #include "NetworkNamespace.h"
 
+#include "BuildPaths.h"
 #include "RunAgain.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QVector>
 
 #include <arpa/inet.h>
@@ -35,8 +37,8 @@ void NetworkNamespace::enter(int argc, char **argv, const QStringList &options)
             ::fcntl(hold, F_SETFD, FD_CLOEXEC);
         return;
     }
-    runAgainThrough(QByteArrayLiteral(ZELKON_SOURCE_DIR "/scripts/netns-run"), options, argc,
-                    argv);
+    runAgainThrough(QFile::encodeName(BuildPaths::source(QStringLiteral("scripts/netns-run"))),
+                    options, argc, argv);
 }
 
 QStringList NetworkNamespace::deviceOptions(const QString &ours, const QStringList &device)

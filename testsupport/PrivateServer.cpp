@@ -1,5 +1,7 @@
 #include "PrivateServer.h"
 
+#include "BuildPaths.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -35,7 +37,8 @@ PrivateServer::Outcome PrivateServer::localdb(const QString &command, const QStr
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("bash"), {QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"), command});
+    p.start(QStringLiteral("bash"),
+            {BuildPaths::source(QStringLiteral("scripts/localdb")), command});
     Outcome o;
     if (!p.waitForFinished(180000)) {
         p.kill();

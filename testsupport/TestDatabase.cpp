@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "BuildPaths.h"
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
@@ -96,7 +97,7 @@ QString TestDatabase::rootPassword()
 
 QString TestDatabase::schemaPath()
 {
-    return QStringLiteral(ZELKON_SOURCE_DIR "/db/base.sql");
+    return BuildPaths::source(QStringLiteral("db/base.sql"));
 }
 
 bool TestDatabase::create(QString *error)

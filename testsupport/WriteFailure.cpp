@@ -1,5 +1,6 @@
 #include "WriteFailure.h"
 
+#include "BuildPaths.h"
 #include "RunAgain.h"
 
 #include <QDir>
@@ -57,8 +58,8 @@ void enterSmallDisk(int argc, char **argv, qint64 bytes, const QString &at)
     QStringList options{QStringLiteral("--size"), QString::number(bytes)};
     if (!at.isEmpty())
         options << QStringLiteral("--at") << at;
-    runAgainThrough(QByteArrayLiteral(ZELKON_SOURCE_DIR "/scripts/smalldisk-run"), options, argc,
-                    argv);
+    runAgainThrough(QFile::encodeName(BuildPaths::source(QStringLiteral("scripts/smalldisk-run"))),
+                    options, argc, argv);
 }
 
 QString smallDisk()

@@ -5,6 +5,7 @@
 //     export ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
 //     build/test/bench/dbinstall-install/bench_dbinstall_install
 #include "../dbinstall/InstallBench.h"
+#include "BuildPaths.h"
 #include "db/DbConnection.h"
 
 #include <QApplication>
@@ -26,8 +27,8 @@ int main(int argc, char **argv)
     PrivateServer server;
     QTemporaryDir location;
     FreshRegistry registries;
-    QString error = InstallBench::prepare(
-        server, location, registries, QStringLiteral(ZELKON_SOURCE_DIR "/db/make-shipped"));
+    QString error = InstallBench::prepare(server, location, registries,
+                                          BuildPaths::source(QStringLiteral("db/make-shipped")));
     if (!error.isEmpty())
         return fail(error), 1;
     QString box;

@@ -6,6 +6,7 @@
 //     export ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
 //     build/test/bench/dbinstall-upgrade/bench_dbinstall_upgrade
 #include "../dbinstall/InstallBench.h"
+#include "BuildPaths.h"
 #include "account/UserAccount.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
     QTemporaryDir location;
     FreshRegistry registries;
     const QString error = InstallBench::prepare(
-        server, location, registries, QStringLiteral(ZELKON_SOURCE_DIR "/db/make-shipped"));
+        server, location, registries, BuildPaths::source(QStringLiteral("db/make-shipped")));
     if (!error.isEmpty())
         return fail(error), 1;
     if (!fill())

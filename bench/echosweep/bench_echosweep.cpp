@@ -3,6 +3,7 @@
 //
 //   bench_echosweep [count] [runs]      (root, or ICMP datagram sockets allowed)
 
+#include "BuildPaths.h"
 #include "account/SettingsWords.h"
 
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ int main(int argc, char *argv[])
         out.flush();
     };
     print(QStringLiteral("echosweep"),
-          measure(QStringLiteral(ECHOSWEEP), addresses, {}, env, runs));
+          measure(BuildPaths::built(QStringLiteral(ECHOSWEEP)), addresses, {}, env, runs));
 
     const QString fping = QStandardPaths::findExecutable(QStringLiteral("fping"));
     if (fping.isEmpty()) {

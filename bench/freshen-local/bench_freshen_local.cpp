@@ -5,6 +5,7 @@
 //
 //     export ASAN_OPTIONS=detect_leaks=0    # the sanitizer build
 //     QT_QPA_PLATFORM=offscreen build/test/bench/freshen-local/bench_freshen_local
+#include "BuildPaths.h"
 #include "FreshRegistry.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
@@ -80,7 +81,7 @@ int main(int argc, char **argv)
     const QString location = dir.filePath(QStringLiteral("install"));
     QDir().mkpath(appPath);
     QDir().mkpath(location);
-    QFile::copy(QStringLiteral(ZELKON_SOURCE_DIR "/db/base.sql"),
+    QFile::copy(BuildPaths::source(QStringLiteral("db/base.sql")),
                 QDir(appPath).filePath(QStringLiteral("base.sql")));
     if (!client(QStringLiteral("mysql"), {}, QDir(appPath).filePath(QStringLiteral("base.sql")),
                 QString()))

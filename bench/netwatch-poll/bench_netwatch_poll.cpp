@@ -14,6 +14,7 @@
 //     unshare -n sh -c 'ip link set lo up && eval "$(scripts/localdb start >/dev/null;
 //         scripts/localdb env)" && QT_QPA_PLATFORM=offscreen
 //         build/release/bench/netwatch-poll/bench_netwatch_poll [rounds]'
+#include "BuildPaths.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
@@ -145,7 +146,7 @@ public:
         m_shell.start(QStringLiteral("/bin/sh"),
                       {QStringLiteral("-c"),
                        QStringLiteral("while read -r line; do \"$0\" $line || echo failed; done"),
-                       QStringLiteral(REFPOLL)});
+                       BuildPaths::built(QStringLiteral(REFPOLL))});
         return m_shell.waitForStarted(10000);
     }
     ~ReferenceRunner()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "CarryFixture.h"
 #include "FreshRegistry.h"
 #include "MainWindowTestAccess.h"
@@ -50,7 +51,8 @@ protected:
         if (!error.isEmpty())
             return error;
         QProcess make;
-        make.start(QStringLiteral(ZELKON_SOURCE_DIR "/db/make-shipped"), {m_shippedTemplate.path()});
+        make.start(BuildPaths::source(QStringLiteral("db/make-shipped")),
+                   {m_shippedTemplate.path()});
         if (!make.waitForFinished(120000) || make.exitCode() != 0)
             return QString::fromLocal8Bit(make.readAllStandardError());
         return QString();

@@ -1,5 +1,6 @@
 // dbinstall's shell, its trap service scripts and the removal of the database, on a server of
 // the test's own: the removal drops "zelkondb" and accounts.
+#include "BuildPaths.h"
 #include "FreshRegistry.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
@@ -168,7 +169,8 @@ private slots:
         QVERIFY(m_base->isValid());
         m_location = m_base->filePath("Зелкон установка");
         QVERIFY(QDir().mkpath(m_location));
-        QVERIFY(QFile::link(QStringLiteral(CONTROLLER_BIN), m_location + "/controller"));
+        QVERIFY(QFile::link(BuildPaths::built(QStringLiteral(CONTROLLER_BIN)),
+                            m_location + "/controller"));
     }
 
     void cleanup()
@@ -260,7 +262,7 @@ private slots:
     {
         writeRegistry(true, true, "0.0.0.0");
         QProcess program;
-        program.setProgram(QStringLiteral(DBINSTALL_BIN));
+        program.setProgram(BuildPaths::built(QStringLiteral(DBINSTALL_BIN)));
         program.setArguments({"Exec_Starter"});
         program.start();
         QVERIFY(program.waitForFinished(60000));

@@ -4,6 +4,7 @@
 // job up again and ends with every row, lock state and account; damaged files in the run
 // directory are refused and lose nothing. On a server of the test's own. (tst_dbinstallresume
 // kills it at the earlier stages.)
+#include "BuildPaths.h"
 #include "UpgradeFixture.h"
 
 class TestDbInstallKilled : public QObject, private UpgradeCase
@@ -37,7 +38,7 @@ private slots:
         QTest::newRow("accounts made, before the check") << 46 << QByteArray("restored") << false;
     }
 
-    void killedLate() { killedAtStage(QStringLiteral(UPGRADEDRIVER_BIN)); }
+    void killedLate() { killedAtStage(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN))); }
 
     // A run killed once the old database is dropped leaves the rows in its run directory only.
     // A damaged manifest there is refused before anything changes; a damaged saved file keeps
@@ -47,7 +48,7 @@ private slots:
     {
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        QVERIFY(killedAt(QStringLiteral(UPGRADEDRIVER_BIN), 23));
+        QVERIFY(killedAt(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN)), 23));
         const QString manifestPath = QDir(m_runDir).filePath(QStringLiteral("manifest"));
         const QString stationPath = QDir(m_runDir).filePath(QStringLiteral("station.sql"));
         const QByteArray manifest = CarryFixture::readFile(manifestPath);

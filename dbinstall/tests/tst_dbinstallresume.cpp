@@ -3,6 +3,7 @@
 // its connection cut by the server, and the server stopped, while it restores. Each time the next run takes the job
 // up again and ends with every row, lock state and account. On a server of the test's own.
 // (tst_dbinstallkilled kills it at the later stages.)
+#include "BuildPaths.h"
 #include "UpgradeFixture.h"
 
 class TestDbInstallResume : public QObject, private UpgradeCase
@@ -32,7 +33,7 @@ private slots:
         QTest::newRow("dropped, database gone") << 23 << QByteArray("dropped") << false;
     }
 
-    void killedEarly() { killedAtStage(QStringLiteral(UPGRADEDRIVER_BIN)); }
+    void killedEarly() { killedAtStage(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN))); }
 
     // Root's KILL of the installing connection before the 13th carried table is restored: that
     // table and the next fail with the emptying's code, the run ends unfinished with the rows

@@ -1,6 +1,7 @@
 // db/make-shipped builds the folder that the installation ships: base.sql and a transportable
 // tablespace per table, which a database built from the same base.sql imports. On a server of
 // the test's own (the import needs the fixed name zelkondb).
+#include "BuildPaths.h"
 #include "PrivateServer.h"
 #include "TestDatabase.h"
 #include "db/DbConnection.h"
@@ -28,7 +29,7 @@ Run makeShipped(const QString &output, const QMap<QString, QString> &extra = {})
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ZELKON_SOURCE_DIR "/db/make-shipped"), {output});
+    p.start(BuildPaths::source(QStringLiteral("db/make-shipped")), {output});
     Run r;
     if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit)
         r.status = p.exitCode();

@@ -1,6 +1,7 @@
 // The carry-over under faults, on a server of the test's own: the connection cut by the server
 // and the carrying process killed with SIGKILL after each file. After each fault no saved row is
 // lost, the manifest says what was done, and a rerun finishes the job.
+#include "BuildPaths.h"
 #include "CarryFixture.h"
 
 #include <QFileInfo>
@@ -79,7 +80,8 @@ private slots:
         const auto runDriver = [&](const QString &what, int killAfter, QStringList *lines) {
             QProcess driver;
             driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            driver.start(QStringLiteral(CARRYDRIVER_BIN), {what, dbPath(), m_runDir});
+            driver.start(BuildPaths::built(QStringLiteral(CARRYDRIVER_BIN)),
+                         {what, dbPath(), m_runDir});
             if (!driver.waitForStarted())
                 return false;
             while (driver.state() == QProcess::Running || driver.canReadLine()) {

@@ -4,6 +4,7 @@
 // zelkondb and re-creates `logger`), reached as "localhost" through its socket. The window's own
 // run never starts: each case calls the set-up itself with freshen's directory and an
 // installation folder of its own.
+#include "BuildPaths.h"
 #include "CarryFixture.h"
 #include "FreshRegistry.h"
 #include "MainWindowTestAccess.h"
@@ -104,7 +105,7 @@ protected:
         const DbClient::Result r = DbClient::run(
             TestDatabase::clientPrefix(), QStringLiteral("mysql"), QStringLiteral("localhost"),
             QStringLiteral("root"), TestDatabase::rootPassword(), {},
-            QStringLiteral(ZELKON_SOURCE_DIR "/db/base.sql"));
+            BuildPaths::source(QStringLiteral("db/base.sql")));
         if (!r.ok) {
             qWarning("base.sql: %s", qPrintable(r.errorLine));
             return false;
@@ -217,7 +218,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir().mkpath(appPath()) && QDir().mkpath(location()));
-        QVERIFY(QFile::copy(QStringLiteral(ZELKON_SOURCE_DIR "/db/base.sql"),
+        QVERIFY(QFile::copy(BuildPaths::source(QStringLiteral("db/base.sql")),
                             QDir(appPath()).filePath(QStringLiteral("base.sql"))));
         qputenv("ZELKON_REGISTRY", QFile::encodeName(m_registries.next()));
         QVERIFY(Registry::setValue(MySqlGroup, QStringLiteral("Location"),

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 
@@ -221,7 +222,8 @@ private slots:
         QVERIFY(writeFile(QStringLiteral("B_P_1.proto"), "old station type", 0644));
 
         // The trap service's stand-in, behind a wrapper that notes which trapcourier it saw.
-        QVERIFY(QFile::link(QStringLiteral(CONTROLLER_BIN), file(QStringLiteral("controller.real"))));
+        QVERIFY(QFile::link(BuildPaths::built(QStringLiteral(CONTROLLER_BIN)),
+                            file(QStringLiteral("controller.real"))));
         QVERIFY(f->writeScript(QStringLiteral("controller"),
                                "printf '%s|%s\\n' \"$*\" \"$(cat trapcourier)\" >> controller.seen\n"
                                "exec \"$(dirname \"$0\")/controller.real\" \"$@\"\n"));
@@ -581,7 +583,8 @@ private slots:
     void startedByTheUpdateCheck()
     {
         const QString login = f->addUser(password, 0, 3);
-        QVERIFY(QFile::link(QStringLiteral(FRESHEN_BIN), file(QStringLiteral("freshen"))));
+        QVERIFY(QFile::link(BuildPaths::built(QStringLiteral(FRESHEN_BIN)),
+                            file(QStringLiteral("freshen"))));
         install(QStringLiteral("netwatch"), QStringLiteral("1"), QStringLiteral("2"), "updated");
         QWidget window;
         WorkConnection connection(&window);

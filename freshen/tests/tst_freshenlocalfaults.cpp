@@ -1,5 +1,6 @@
 // freshen's local database set-up when something goes wrong: nothing dropped before its rows
 // are safe, and an interrupted rebuild or reload finished by the next start.
+#include "BuildPaths.h"
 #include "LocalSetupFixture.h"
 
 #include <fcntl.h>
@@ -79,7 +80,7 @@ private slots:
         QVERIFY(wrapClient("\"$real\" \"$@\"\nkill -9 $PPID\n"));
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        driver.start(QStringLiteral(LOCALDRIVER_BIN), {appPath(), location()});
+        driver.start(BuildPaths::built(QStringLiteral(LOCALDRIVER_BIN)), {appPath(), location()});
         QVERIFY(driver.waitForFinished(120000));
         QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
         QVERIFY(!driver.readAllStandardOutput().contains("done"));
@@ -110,7 +111,7 @@ private slots:
                            "'\n"));
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        driver.start(QStringLiteral(LOCALDRIVER_BIN), {appPath(), location()});
+        driver.start(BuildPaths::built(QStringLiteral(LOCALDRIVER_BIN)), {appPath(), location()});
         QVERIFY(driver.waitForStarted());
 
         int go = -1;

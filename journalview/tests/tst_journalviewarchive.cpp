@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "HostIdentity.h"
 #include "LogArchive.h"
 #include "MainWindow.h"
@@ -390,7 +391,7 @@ private slots:
     void viewing()
     {
         const QString file = path("two-rows.jrnl");
-        QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/two-rows.jrnl"), file));
+        QVERIFY(QFile::copy(BuildPaths::testData(QStringLiteral("two-rows.jrnl")), file));
         QVERIFY(addRow("2026-03-01 09:30:00", "a-db"));
         const QString hostTitle = w->windowTitle();
         auto *mode = child<QCheckBox>(*w, "chkLogFileShow");
@@ -467,7 +468,7 @@ private slots:
     // A damaged archive shows the rows read up to the damage.
     void viewingDamaged()
     {
-        QByteArray bytes = readFile(QStringLiteral(TEST_DATA_DIR "/two-rows.jrnl"));
+        QByteArray bytes = readFile(BuildPaths::testData(QStringLiteral("two-rows.jrnl")));
         bytes.truncate(216 + 10);
         const QString file = path("cut.jrnl");
         {

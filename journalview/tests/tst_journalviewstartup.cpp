@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "JournalviewEntry.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
@@ -486,7 +487,7 @@ private slots:
         env.insert(QStringLiteral("ZELKON_REGISTRY"), f->registryPath());
         first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::ForwardedChannels);
-        first.start(QStringLiteral(JOURNALVIEW_BIN), QStringList());
+        first.start(BuildPaths::built(QStringLiteral(JOURNALVIEW_BIN)), QStringList());
         QVERIFY(first.waitForStarted());
         SingleInstance probe(QStringLiteral("Zelkon/journalview/RunSharedMemory"),
                              QStringLiteral("Zelkon/journalview/RunSemaphore"));

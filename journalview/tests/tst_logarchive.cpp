@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "DialogSaveLog.h"
 #include "LogArchive.h"
 
@@ -6,7 +7,7 @@
 namespace {
 QByteArray readData(const char *name)
 {
-    QFile file(QStringLiteral(TEST_DATA_DIR "/") + QLatin1String(name));
+    QFile file(BuildPaths::testData(QLatin1String(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "EchoProbe.h"
 
 #include <QFile>
@@ -25,7 +26,7 @@ private slots:
 private:
     void write(const QString &name, const QStringList &lines);
     QStringList calls();
-    static QString stub() { return QStringLiteral(TEST_DATA_DIR "/echosweep"); }
+    static QString stub() { return BuildPaths::testData(QStringLiteral("echosweep")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "platform/SingleInstance.h"
 
 #include <QLockFile>
@@ -26,7 +27,7 @@ private:
         // A working directory named after the group: no registry entry is needed.
         p.setWorkingDirectory(m_dir.filePath(QStringLiteral("Zelkon")));
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QStringLiteral(NETWATCH_BIN), QStringList());
+        p.start(BuildPaths::built(QStringLiteral(NETWATCH_BIN)), QStringList());
         QVERIFY(p.waitForStarted());
     }
 

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
@@ -242,7 +243,7 @@ void TestPolling::initTestCase()
     QVERIFY2(m_sim.start(scenario()), qPrintable(m_sim.errorText()));
     QVERIFY(m_location.isValid());
     const QString echo = m_location.filePath(QStringLiteral("echosweep"));
-    QVERIFY(QFile::copy(QStringLiteral(TEST_DATA_DIR "/echosweep"), echo));
+    QVERIFY(QFile::copy(BuildPaths::testData(QStringLiteral("echosweep")), echo));
     QVERIFY(QFile::setPermissions(echo, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 

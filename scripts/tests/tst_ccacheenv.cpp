@@ -1,5 +1,6 @@
 // scripts/ccache-env: a compile cache that cannot be used costs one warning line and the build
 // goes on without it; a full one only stores nothing more.
+#include "BuildPaths.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,7 +60,7 @@ private slots:
                 env.remove(name);
         }
         env.insert("T", tmp.path());
-        env.insert("TOP", QStringLiteral(ZELKON_SOURCE_DIR));
+        env.insert("TOP", BuildPaths::sourceRoot());
         p.setProcessEnvironment(env);
         if (mounts)
             p.start("unshare", {"--mount", "bash", "-c", script});

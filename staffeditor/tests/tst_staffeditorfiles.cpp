@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "StaffeditorTests.h"
@@ -23,7 +24,7 @@ QByteArray readFile(const QString &path)
 
 QString data(const char *name)
 {
-    return QStringLiteral(TEST_DATA_DIR "/") + QLatin1String(name);
+    return BuildPaths::testData(QLatin1String(name));
 }
 
 UserAccount account(const QString &login, const QStringList &history, uint rights)

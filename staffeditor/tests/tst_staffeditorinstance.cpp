@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "InstanceProcesses.h"
 #include "StartupFixture.h"
 
@@ -25,8 +26,8 @@ private:
 
     bool start(QProcess &p, const QStringList &arguments)
     {
-        return copies.start(p, QStringLiteral(STAFFEDITOR_BIN), arguments, f->registryPath(),
-                            f->location());
+        return copies.start(p, BuildPaths::built(QStringLiteral(STAFFEDITOR_BIN)), arguments,
+                            f->registryPath(), f->location());
     }
 
 private slots:

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "UserListFile.h"
 
 #include "FreshRegistry.h"
@@ -7,7 +8,7 @@
 namespace {
 QByteArray readFile(const char *name)
 {
-    QFile f(QStringLiteral(TEST_DATA_DIR "/") + QLatin1String(name));
+    QFile f(BuildPaths::testData(QLatin1String(name)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
@@ -671,12 +672,13 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ZELKON_REGISTRY"), path);
-        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(BOX_PRINTER_PLUGINS));
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"),
+                   BuildPaths::built(QStringLiteral(BOX_PRINTER_PLUGINS)));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("zelkonboxprinter"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(tmp.filePath(dir));
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(QStringLiteral(STATIONSETUP_BIN),
+        program.start(BuildPaths::built(QStringLiteral(STATIONSETUP_BIN)),
                       {login, password, QStringLiteral("10.0.0.8"), QStringLiteral("3")});
         QVERIFY(program.waitForStarted());
         const bool ended = program.waitForFinished(60000);

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "GlobalConfigTestAccess.h"
 #include "ZelkonGlobalConfig.h"
 
@@ -117,7 +118,8 @@ private:
 
     bool linkController()
     {
-        return QFile::link(QStringLiteral(CONTROLLER_BIN), QDir(location()).filePath("controller"));
+        return QFile::link(BuildPaths::built(QStringLiteral(CONTROLLER_BIN)),
+                           QDir(location()).filePath("controller"));
     }
 
     // A dialog loaded with `types` (none by default).

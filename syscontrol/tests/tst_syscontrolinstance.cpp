@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "platform/SingleInstance.h"
 
 #include "StartupFixture.h"
@@ -40,7 +41,7 @@ private:
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(f->location());
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QStringLiteral(SYSCONTROL_BIN), arguments);
+        p.start(BuildPaths::built(QStringLiteral(SYSCONTROL_BIN)), arguments);
         QVERIFY(p.waitForStarted());
     }
 

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "WriteFailure.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ const qint64 diskBytes = 64 * 1024;
 
 QString script(const char *name)
 {
-    return QStringLiteral(ZELKON_SOURCE_DIR "/scripts/") + QLatin1String(name);
+    return BuildPaths::source(QStringLiteral("scripts/") + QLatin1String(name));
 }
 
 struct Run

@@ -1,5 +1,6 @@
 // A test's station addresses come from the block it declared, and the configuration refuses a
 // block that two tests declare.
+#include "BuildPaths.h"
 #include "TestAddresses.h"
 
 #include <QProcess>
@@ -26,9 +27,10 @@ class TestTestAddresses : public QObject
         QProcess cmake;
         cmake.setProcessChannelMode(QProcess::MergedChannels);
         cmake.start(QStringLiteral(CMAKE_COMMAND),
-                    {QStringLiteral("-S"), QStringLiteral(TEST_DATA_DIR "/blocks"),
+                    {QStringLiteral("-S"), BuildPaths::testData(QStringLiteral("blocks")),
                      QStringLiteral("-B"), build.path(),
-                     QStringLiteral("-DZELKON_TARGETS=" ZELKON_TARGETS),
+                     QStringLiteral("-DZELKON_TARGETS=") +
+                         BuildPaths::source(QStringLiteral("cmake/ZelkonTargets.cmake")),
                      QStringLiteral("-DFIRST=") + first, QStringLiteral("-DSECOND=") + second});
         Configured c;
         if (!cmake.waitForFinished(120000))

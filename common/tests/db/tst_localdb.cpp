@@ -1,5 +1,6 @@
 // scripts/localdb: the private server of the tests and the demo. Each case runs servers of its
 // own, in a folder and on a port of its own, beside the server the other tests use.
+#include "BuildPaths.h"
 #include "PrivateServer.h"
 #include "db/DbConnection.h"
 
@@ -184,7 +185,7 @@ private slots:
                 "ip link set lo up && ZELKON_DB_DIR='%1' ZELKON_DB_PORT=%2 bash '%3' start")
                 .arg(m_folder)
                 .arg(m_port)
-                .arg(QStringLiteral(ZELKON_SOURCE_DIR "/scripts/localdb"));
+                .arg(BuildPaths::source(QStringLiteral("scripts/localdb")));
         QProcess other;
         other.start("unshare", {"-n", "sh", "-c", script});
         QVERIFY(other.waitForFinished(180000));

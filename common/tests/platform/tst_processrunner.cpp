@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "platform/InstallPaths.h"
 #include "platform/ProcessRunner.h"
 
@@ -41,7 +42,8 @@ private slots:
         const QStringList args{
             "two words", "\"quoted\" and 'single'", "a;touch " + marker, "$(touch " + marker + ")",
             "`touch " + marker + "`", "line1\nline2", "", "Станция №5", "back\\slash", "*", "<ip>"};
-        const ProcessResult r = ProcessRunner::run(ARGDUMP, args, 10000);
+        const ProcessResult r =
+            ProcessRunner::run(BuildPaths::built(QStringLiteral(ARGDUMP)), args, 10000);
         QVERIFY(r.started);
         QVERIFY(!r.timedOut);
         QCOMPARE(r.exitCode, args.size());

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "proto/PrototipeFile.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@
 namespace {
 QString fixture(const QString &name)
 {
-    return QStringLiteral(TEST_DATA_DIR "/") + name;
+    return BuildPaths::testData(name);
 }
 
 QByteArray contentOf(const QString &path)

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "proto/PrototipeFile.h"
 
 #include <QDir>
@@ -96,9 +97,9 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath("variant.proto");
-        addVariants(contentOf(TEST_DATA_DIR "/full.proto"));
-        addVariants(contentOf(TEST_DATA_DIR "/three.proto"));
-        addVariants(contentOf(TEST_DATA_DIR "/huge_image.proto"));
+        addVariants(contentOf(BuildPaths::testData(QStringLiteral("full.proto"))));
+        addVariants(contentOf(BuildPaths::testData(QStringLiteral("three.proto"))));
+        addVariants(contentOf(BuildPaths::testData(QStringLiteral("huge_image.proto"))));
         QVERIFY(m_variants.size() > 10000);
         if (__sanitizer_install_malloc_and_free_hooks)
             __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree);

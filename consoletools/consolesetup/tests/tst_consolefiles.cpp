@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "ConsoleFiles.h"
 #include "ConsoleSimulator.h"
 #include "MainWindow.h"
@@ -40,7 +41,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 QString fixture(const char *name)
 {
-    return QStringLiteral(TEST_DATA_DIR "/") + QLatin1String(name);
+    return BuildPaths::testData(QLatin1String(name));
 }
 
 QByteArray imageOf(const QByteArray &file)

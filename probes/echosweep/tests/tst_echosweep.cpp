@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "EchoScanner.h"
 #include "EchoSweep.h"
 #include "FreshRegistry.h"
@@ -67,7 +68,7 @@ class TestEchoSweep : public QObject
         QProcess p;
         QElapsedTimer clock;
         clock.start();
-        p.start(QStringLiteral(ECHOSWEEP), arguments);
+        p.start(BuildPaths::built(QStringLiteral(ECHOSWEEP)), arguments);
         Run r;
         if (!p.waitForStarted())
             return r;
@@ -215,7 +216,7 @@ private slots:
         for (int i = 2; i < 40; ++i)
             arguments << QStringLiteral("10.97.0.%1").arg(i);
         QProcess p;
-        p.start(QStringLiteral(ECHOSWEEP), arguments);
+        p.start(BuildPaths::built(QStringLiteral(ECHOSWEEP)), arguments);
         QVERIFY(p.waitForStarted());
         // The loopback answer marks the start of the scan, whatever the process's own start
         // took on a busy machine.
@@ -245,7 +246,7 @@ private slots:
     {
         setPeriod(4);
         QProcess p;
-        p.start(QStringLiteral(ECHOSWEEP),
+        p.start(BuildPaths::built(QStringLiteral(ECHOSWEEP)),
                 {QStringLiteral("10.99.0.4"), QStringLiteral("127.0.0.11")});
         QVERIFY(p.waitForStarted());
         QByteArray seen;

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,7 +41,8 @@ private slots:
         QFile::remove(m_dir.filePath(QStringLiteral("controller.log")));
         QFile::remove(m_dir.filePath(QStringLiteral("controller.state")));
         QFile::remove(m_dir.filePath(QStringLiteral("controller")));
-        QVERIFY(QFile::link(QStringLiteral(CONTROLLER_BIN), m_dir.filePath(QStringLiteral("controller"))));
+        QVERIFY(QFile::link(BuildPaths::built(QStringLiteral(CONTROLLER_BIN)),
+                            m_dir.filePath(QStringLiteral("controller"))));
     }
 
     // The service's life through the four command lines; the log keeps every call in order.

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "NetworkNamespace.h"
 #include "RepeaterSimulator.h"
 
@@ -182,7 +183,7 @@ private slots:
     void killedTestLeavesNoNamespace()
     {
         QProcess child;
-        child.setProgram(QStringLiteral(ZELKON_SOURCE_DIR "/scripts/netns-run"));
+        child.setProgram(BuildPaths::source(QStringLiteral("scripts/netns-run")));
         QStringList args = NetworkNamespace::deviceOptions(QStringLiteral("10.78.0.1/24"),
                                                            {QStringLiteral("10.78.0.2")});
         args << QStringLiteral("--") << QCoreApplication::applicationFilePath()

@@ -1,5 +1,7 @@
 #include "StationSimProcess.h"
 
+#include "BuildPaths.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 
@@ -17,7 +19,7 @@ StationSimProcess::~StationSimProcess()
 
 QString StationSimProcess::program()
 {
-    return QStringLiteral(STATIONSIM_PROGRAM);
+    return BuildPaths::built(QStringLiteral(STATIONSIM_PROGRAM));
 }
 
 bool StationSimProcess::start(const QByteArray &scenarioJson, const QStringList &arguments,
