@@ -36,14 +36,8 @@ void MainWindow::InitMyData()
     ui->gvMiniMAPViewer->hide();
 
     startup = new StartupSequence(this, chartmakerOptions());
-    startup->setServer(hostName);
-    startup->setCredentials(login, password);
-    const StartupSequence::Outcome outcome = startup->run();
+    const StartupSequence::Outcome outcome = startup->run(hostName, login, password, location);
 
-    login = startup->login();
-    password = startup->password();
-    hostName = startup->server();
-    location = startup->location();
     eventLogger = startup->takeLogger();
     dbConn = startup->connection()->database();
     userAccount = startup->user();

@@ -42,14 +42,8 @@ void MainWindow::InitMyData()
         ui->tableEvent->setColumnWidth(column, widths[column]);
 
     startup = new StartupSequence(this, journalviewOptions());
-    startup->setServer(hostName);
-    startup->setCredentials(login, password);
-    const StartupSequence::Outcome outcome = startup->run();
+    const StartupSequence::Outcome outcome = startup->run(hostName, login, password, location);
 
-    login = startup->login();
-    password = startup->password();
-    hostName = startup->server();
-    location = startup->location();
     eventLogger = startup->takeLogger();
     dbConn = startup->connection()->database();
     query = startup->connection()->query();

@@ -444,60 +444,25 @@ void MainWindow::Apply_SNMP_MenuForm_Packet(ProSNMP *reply)
                 MenuForm_Values.insert(w, reply->Get_Text_T51_Utf8(v));
                 break;
             case 4:
-                octets = LegacyText::encode(reply->Get_Text_T4(v));
-                Decoding_HEXSTR(&octets, &p, w, 0);
-                break;
             case 11:
-                octets = reply->Get_Opaque_T11(v);
-                Decoding_HEXSTR(&octets, &p, w, 0);
-                break;
             case 33:
-                octets = reply->Get_Int_T33_Bytes(v);
-                Decoding_HEXSTR(&octets, &p, w, 0);
-                break;
             case 34:
-                octets = reply->Get_UInt32_T34_Bytes(v);
-                Decoding_HEXSTR(&octets, &p, w, 0);
-                break;
             case 35:
-                octets = reply->Get_Counter32_T35_Bytes(v);
-                Decoding_HEXSTR(&octets, &p, w, 0);
-                break;
             case 36:
-                octets = reply->Get_Gauge32_T36_Bytes(v);
-                Decoding_HEXSTR(&octets, &p, w, 0);
-                break;
             case 37:
-                octets = reply->Get_Counter64_T37_Bytes(v);
-                Decoding_HEXSTR(&octets, &p, w, 0);
-                break;
             case 38:
-                octets = reply->Get_TimeTicks_T38_Bytes(v);
+                octets = VarbindValue::replyOctets(*reply, p.Get_Type(), v);
                 Decoding_HEXSTR(&octets, &p, w, 0);
                 break;
             case 13:
-                putBits(MenuForm_Values, row, p.Get_Flag(), w, quint32(reply->Get_Int_T13(v)));
-                break;
+            case 14: // the value is not examined: every box shows NOT flag
             case 17:
-                putBits(MenuForm_Values, row, p.Get_Flag(), w, reply->Get_UInt32_T17(v));
-                break;
             case 18:
-                putBits(MenuForm_Values, row, p.Get_Flag(), w, reply->Get_Counter32_T18(v));
-                break;
             case 19:
-                putBits(MenuForm_Values, row, p.Get_Flag(), w, reply->Get_Gauge32_T19(v));
-                break;
             case 20:
-                putBits(MenuForm_Values, row, p.Get_Flag(), w,
-                        quint32(reply->Get_Counter64_T20(v)));
-                break;
             case 21:
                 putBits(MenuForm_Values, row, p.Get_Flag(), w,
-                        quint32(reply->Get_TimeTicks_T21(v)));
-                break;
-            case 14:
-                // The value is not examined: every box shows NOT flag.
-                putBits(MenuForm_Values, row, p.Get_Flag(), w, 0);
+                        quint32(VarbindValue::replyBits(*reply, p.Get_Type(), v)));
                 break;
             default:
                 break;

@@ -30,14 +30,9 @@ void MainWindow::InitMyData()
     options.group = m_settings.group;
     options.databaseName = m_settings.databaseName;
     m_startup = new StartupSequence(this, options);
-    m_startup->setServer(m_settings.serverAddress);
-    m_startup->setCredentials(m_login, m_password);
-    const StartupSequence::Outcome outcome = m_startup->run();
+    const StartupSequence::Outcome outcome =
+        m_startup->run(m_settings.serverAddress, m_login, m_password, m_settings.location);
 
-    m_login = m_startup->login();
-    m_password = m_startup->password();
-    m_settings.serverAddress = m_startup->server();
-    m_settings.location = m_startup->location();
     m_logger = m_startup->takeLogger();
     m_query = m_startup->connection()->query();
     m_user = m_startup->user();

@@ -138,52 +138,6 @@ quint64 replyNumber(ProSNMP &reply, int type, int i)
     }
 }
 
-// The bits of a bit-set reply (13, 17 to 21); 14 and others give none.
-quint64 replyBits(ProSNMP &reply, int type, int i)
-{
-    switch (type) {
-    case 13:
-        return quint32(reply.Get_Int_T13(i));
-    case 17:
-        return reply.Get_UInt32_T17(i);
-    case 18:
-        return reply.Get_Counter32_T18(i);
-    case 19:
-        return reply.Get_Gauge32_T19(i);
-    case 20:
-        return reply.Get_Counter64_T20(i);
-    case 21:
-        return reply.Get_TimeTicks_T21(i);
-    default:
-        return 0;
-    }
-}
-
-// The octets of a container reply (4, 11, 33 to 38).
-QByteArray replyOctets(ProSNMP &reply, int type, int i)
-{
-    switch (type) {
-    case 4:
-        return LegacyText::encode(reply.Get_Text_T4(i));
-    case 11:
-        return reply.Get_Opaque_T11(i);
-    case 33:
-        return reply.Get_Int_T33_Bytes(i);
-    case 34:
-        return reply.Get_UInt32_T34_Bytes(i);
-    case 35:
-        return reply.Get_Counter32_T35_Bytes(i);
-    case 36:
-        return reply.Get_Gauge32_T36_Bytes(i);
-    case 37:
-        return reply.Get_Counter64_T37_Bytes(i);
-    case 38:
-        return reply.Get_TimeTicks_T38_Bytes(i);
-    default:
-        return QByteArray();
-    }
-}
-
 // A container's octets as sent against those returned. The number containers (33 to 38) come
 // back as a whole number of four or eight octets, the leading ones standing for the sign: the
 // octets sent are its last ones.
@@ -261,7 +215,7 @@ void MainWindow::storeReplyValue(ProSNMP &reply, int i, int j, bool minimumTest)
     case 4:
     case 11:
     case 33: case 34: case 35: case 36: case 37: case 38: {
-        QByteArray octets = replyOctets(reply, type, i);
+        QByteArray octets = VarbindValue::replyOctets(reply, type, i);
         Decode_Container_Value(octets, p, qint64(key), 0);
         return;
     }
@@ -270,7 +224,7 @@ void MainWindow::storeReplyValue(ProSNMP &reply, int i, int j, bool minimumTest)
         if (keys.isEmpty())
             return;
         // Type 14 carries digits the boxes do not read: every bit counts as clear.
-        const quint32 v = type == 14 ? 0 : quint32(replyBits(reply, type, i));
+        const quint32 v = quint32(VarbindValue::replyBits(reply, type, i));
         for (int b = 0; b < keys.size(); ++b) {
             const bool set = (quint32(quint64(keys.at(b))) & v) != 0;
             ConfValues.insert(ParamRows::bitKey(key, b), p.Get_Flag() != 0 ? set : !set);
@@ -512,17 +466,17 @@ void MainWindow::confirmWrite(ProSNMP &reply)
         case 33: case 34: case 35: case 36: case 37: case 38: {
             // Every octet counts, zeros included, as every octet was sent.
             const QByteArray want = sent.sent.toByteArray();
-            passed = sameContainer(type, want, replyOctets(reply, type, i));
+            passed = sameContainer(type, want, VarbindValue::replyOctets(reply, type, i));
             containerStored = passed;
             break;
         }
         case 13: case 17: case 18: case 19:
-            passed = quint32(replyBits(reply, type, i)) == quint32(s);
+            passed = quint32(VarbindValue::replyBits(reply, type, i)) == quint32(s);
             bitsStored = passed;
             break;
         case 20:
         case 21: {
-            const quint64 v = replyBits(reply, type, i);
+            const quint64 v = VarbindValue::replyBits(reply, type, i);
             passed = (v >> 32) == 0 && quint32(v) == quint32(s);
             bitsStored = passed;
             break;

@@ -32,14 +32,8 @@ StartupOptions syscontrolOptions()
 void MainWindow::InitMyData()
 {
     startup = new StartupSequence(this, syscontrolOptions());
-    startup->setServer(hostName);
-    startup->setCredentials(login, password);
-    const StartupSequence::Outcome outcome = startup->run();
+    const StartupSequence::Outcome outcome = startup->run(hostName, login, password, location);
 
-    login = startup->login();
-    password = startup->password();
-    hostName = startup->server();
-    location = startup->location();
     eventLogger = startup->takeLogger();
     query = startup->connection()->query();
     userAccount = startup->user();

@@ -248,4 +248,48 @@ QString paddedText(const QString &text, QTextCodec *codec, int length)
     return LegacyText::decode(octets);
 }
 
+QByteArray replyOctets(ProSNMP &reply, int type, int i)
+{
+    switch (type) {
+    case 4:
+        return LegacyText::encode(reply.Get_Text_T4(i));
+    case 11:
+        return reply.Get_Opaque_T11(i);
+    case 33:
+        return reply.Get_Int_T33_Bytes(i);
+    case 34:
+        return reply.Get_UInt32_T34_Bytes(i);
+    case 35:
+        return reply.Get_Counter32_T35_Bytes(i);
+    case 36:
+        return reply.Get_Gauge32_T36_Bytes(i);
+    case 37:
+        return reply.Get_Counter64_T37_Bytes(i);
+    case 38:
+        return reply.Get_TimeTicks_T38_Bytes(i);
+    default:
+        return QByteArray();
+    }
+}
+
+quint64 replyBits(ProSNMP &reply, int type, int i)
+{
+    switch (type) {
+    case 13:
+        return quint32(reply.Get_Int_T13(i));
+    case 17:
+        return reply.Get_UInt32_T17(i);
+    case 18:
+        return reply.Get_Counter32_T18(i);
+    case 19:
+        return reply.Get_Gauge32_T19(i);
+    case 20:
+        return reply.Get_Counter64_T20(i);
+    case 21:
+        return reply.Get_TimeTicks_T21(i);
+    default:
+        return 0;
+    }
+}
+
 } // namespace VarbindValue

@@ -57,6 +57,13 @@ Outcome put(ProSNMP &message, int index, int type, const QVariant &value, const 
 // Takes the value at `index` out of the map of type code `type` again.
 void remove(ProSNMP &message, int index, int type);
 
+// What a reply's binding at `index` holds, read the way both programs compare and show it:
+// the octets of a container (4 in the 8-bit text, 11, 33 to 38; empty for other type codes), and
+// the bits of a bit set (13 as its 32 bits, 17 to 21 as the whole number; 14, whose digits no
+// box reads, and other type codes give none).
+QByteArray replyOctets(ProSNMP &reply, int type, int index);
+quint64 replyBits(ProSNMP &reply, int type, int index);
+
 // Dotted text as an IPv4 number, first field most significant; fields that are no number, and
 // missing fields, read as 0; each field gives its low 8 bits.
 quint32 addressNumber(const QString &text);

@@ -45,6 +45,19 @@ void StartupSequence::log(uint typeObj, uint event, quint64 value, const QString
     m_logger->Write_Event(typeObj, QString(), event, value, text);
 }
 
+StartupSequence::Outcome StartupSequence::run(QString &server, QString &login, QString &password,
+                                              QString &location)
+{
+    setServer(server);
+    setCredentials(login, password);
+    const Outcome outcome = run();
+    server = m_server;
+    login = m_login;
+    password = m_password;
+    location = m_location;
+    return outcome;
+}
+
 StartupSequence::Outcome StartupSequence::run()
 {
     m_location = Registry::value(m_options.group, QStringLiteral("Location"));

@@ -47,6 +47,10 @@ public:
     void setServer(const QString &server) { m_server = server; }
 
     Outcome run();
+    // The same with the program's own copies of the server address and the credentials, in which
+    // it leaves what the start-up ended with (hostpick's address, the login dialog's login), and
+    // the group's `Location` in `location`.
+    Outcome run(QString &server, QString &login, QString &password, QString &location);
 
     QString login() const { return m_login; }
     QString password() const { return m_password; }
