@@ -1,7 +1,9 @@
 // Encoding a GetRequest and parsing a 10-binding GetResponse with our codec and with net-snmp's
-// (snmp_build, snmp_parse) on the same messages, in the same run. Prints both and their ratio.
+// (snmp_build, snmp_parse) on the same messages, in the same run. The two take turns, round by
+// round, so that a change in the machine's load falls on both alike; each figure is the median
+// of its rounds, and the ratio is taken of the medians.
 //
-//   bench_snmp [iterations]
+//   bench_snmp [iterations per round] [rounds]
 #include "proto/OIDPrototipe.h"
 #include "proto/StationPrototype.h"
 #include "snmp/ProSNMP.h"
@@ -16,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -41,10 +45,44 @@ Figure measure(int iterations, const std::function<quint64()> &work)
     return f;
 }
 
-void report(const char *what, const Figure &ours, const Figure &theirs)
+// Rounds of two pieces of work, taking turns, and the median time of each.
+struct Pair
 {
-    std::printf("%-34s ours %9.1f ns   net-snmp %9.1f ns   ours/net-snmp %5.2f\n", what,
-                ours.nsPerOp, theirs.nsPerOp, ours.nsPerOp / theirs.nsPerOp);
+    std::vector<double> ours, theirs;
+    quint64 sink = 0;
+
+    void round(int iterations, const std::function<quint64()> &our,
+               const std::function<quint64()> &their)
+    {
+        const Figure a = measure(iterations, our);
+        const Figure b = measure(iterations, their);
+        ours.push_back(a.nsPerOp);
+        theirs.push_back(b.nsPerOp);
+        sink += a.sink + b.sink;
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void report(const char *what, const Pair &pair)
+{
+    const double ours = median(pair.ours), theirs = median(pair.theirs);
+    const auto [lo, hi] = std::minmax_element(pair.ours.begin(), pair.ours.end());
+    const auto [tlo, thi] = std::minmax_element(pair.theirs.begin(), pair.theirs.end());
+    std::printf("%-34s ours %9.1f ns   net-snmp %9.1f ns   ours/net-snmp %5.2f\n", what, ours,
+                theirs, ours / theirs);
+    // Each round's own ratio: its two halves ran back to back under the same load.
+    std::vector<double> ratios;
+    for (size_t r = 0; r < pair.ours.size(); ++r)
+        ratios.push_back(pair.ours[r] / pair.theirs[r]);
+    std::printf("%-34s (rounds: ours %.1f-%.1f ns, net-snmp %.1f-%.1f ns; median of the rounds' "
+                "ratios %.2f)\n",
+                "", *lo, *hi, *tlo, *thi, median(ratios));
 }
 
 QVector<oid> arcs(const QString &dotted)
@@ -79,7 +117,8 @@ QByteArray build(netsnmp_session &session, netsnmp_pdu *pdu, u_char *&buffer, si
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int iterations = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int iterations = std::max(1, argc > 1 ? std::atoi(argv[1]) : 100000);
+    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 9);
 
     qputenv("MIBS", "");
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
@@ -95,17 +134,18 @@ int main(int argc, char **argv)
     // GetRequest for sysDescr.0.
     const QString sysDescr = QStringLiteral("1.3.6.1.2.1.1.1.0");
     const QVector<oid> name = arcs(sysDescr);
-    const Figure ourGet = measure(iterations, [&] {
+    const auto ourGet = [&] {
         return quint64(ProSNMP::Build_Get_Request(sysDescr, Community, 4711, 1).size());
-    });
+    };
     QByteArray theirRequest;
-    const Figure theirGet = measure(iterations, [&] {
+    const auto theirGet = [&] {
         netsnmp_pdu *pdu = newPdu(SNMP_MSG_GET, 4711);
         snmp_add_null_var(pdu, name.constData(), size_t(name.size()));
         theirRequest = build(session, pdu, buffer, size);
         snmp_free_pdu(pdu);
         return quint64(theirRequest.size());
-    });
+    };
+    theirGet();
     const QByteArray ourRequest = ProSNMP::Build_Get_Request(sysDescr, Community, 4711, 1);
 
     // A 10-binding GetResponse as net-snmp encodes it, and the station type that reads it.
@@ -152,12 +192,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const Figure ourParse = measure(iterations, [&] {
+    const auto ourParse = [&] {
         ProSNMP m;
         return quint64(m.Parse_Get_Response(reply, type, 1) + m.Get_Count());
-    });
+    };
     QByteArray scratch = reply;
-    const Figure theirParse = measure(iterations, [&] {
+    const auto theirParse = [&] {
         netsnmp_pdu *pdu = static_cast<netsnmp_pdu *>(std::calloc(1, sizeof(netsnmp_pdu)));
         std::memcpy(scratch.data(), reply.constData(), size_t(reply.size()));
         const int r = snmp_parse(nullptr, &session, pdu, reinterpret_cast<u_char *>(scratch.data()),
@@ -167,15 +207,21 @@ int main(int argc, char **argv)
             ++bindings;
         snmp_free_pdu(pdu);
         return quint64(r) + bindings;
-    });
+    };
 
-    std::printf("SNMP codec, %d iterations each (GetRequest %d octets, identical to net-snmp's: "
-                "%s; GetResponse %d octets, 10 bindings)\n",
-                iterations, int(ourRequest.size()), ourRequest == theirRequest ? "yes" : "NO",
-                int(reply.size()));
-    report("encode GetRequest (1 OID)", ourGet, theirGet);
-    report("parse GetResponse (10 bindings)", ourParse, theirParse);
+    Pair get, parse;
+    for (int r = 0; r < rounds; ++r) {
+        get.round(iterations, ourGet, theirGet);
+        parse.round(iterations, ourParse, theirParse);
+    }
+
+    std::printf("SNMP codec, %d alternating rounds of %d iterations each, medians (GetRequest %d "
+                "octets, identical to net-snmp's: %s; GetResponse %d octets, 10 bindings)\n",
+                rounds, iterations, int(ourRequest.size()),
+                ourRequest == theirRequest ? "yes" : "NO", int(reply.size()));
+    report("encode GetRequest (1 OID)", get);
+    report("parse GetResponse (10 bindings)", parse);
     std::free(buffer);
     snmp_shutdown("bench_snmp");
-    return int((ourGet.sink + theirGet.sink + ourParse.sink + theirParse.sink) & 0);
+    return int((get.sink + parse.sink) & 0);
 }

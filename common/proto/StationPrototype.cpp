@@ -50,20 +50,37 @@ OIDPrototipe *StationPrototype::Find_Parameter(const QString &oid)
     return const_cast<OIDPrototipe *>(std::as_const(*this).Find_Parameter(oid));
 }
 
+namespace {
+// The OIDs of a type share a long prefix and differ near the end (often in the arc before a
+// last ".0"), so they are compared from the end backwards.
+bool sameOid(const QString &own, const QChar *text, qsizetype size)
+{
+    if (own.size() != size)
+        return false;
+    const QChar *mine = own.constData();
+    for (qsizetype k = size - 1; k >= 0; --k) {
+        if (mine[k] != text[k])
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 const OIDPrototipe *StationPrototype::Find_Parameter(const QString &oid) const
 {
-    // Looked up for every binding of every reply. The OIDs of a type mostly differ in their
-    // last arc only, so the last character tells most of them apart.
-    const int size = oid.size();
-    const QChar last = size > 0 ? oid.at(size - 1) : QChar();
-    auto it = std::find_if(m_parameters.begin(), m_parameters.end(), [&](const OIDPrototipe &p) {
-        const QString &own = p.Get_OID();
-        return own.size() == size &&
-               (size == 0 || (own.at(size - 1) == last &&
-                              std::memcmp(own.constData(), oid.constData(),
-                                          sizeof(QChar) * size_t(size)) == 0));
-    });
-    return it == m_parameters.end() ? nullptr : &*it;
+    return Find_Parameter(QStringView(oid));
+}
+
+const OIDPrototipe *StationPrototype::Find_Parameter(QStringView oid) const
+{
+    // Looked up for every binding of every reply.
+    const qsizetype size = oid.size();
+    const QChar *text = oid.data();
+    for (const OIDPrototipe &p : m_parameters) {
+        if (sameOid(p.Get_OID(), text, size))
+            return &p;
+    }
+    return nullptr;
 }
 
 OIDPrototipe StationPrototype::Copy_Parameter(const QString &oid) const

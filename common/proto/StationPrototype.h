@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringView>
 #include <QVector>
 #include <map>
 #include <vector>
@@ -62,6 +63,8 @@ public:
     bool Has_Parameter(const QString &oid) const;
     OIDPrototipe *Find_Parameter(const QString &oid);
     const OIDPrototipe *Find_Parameter(const QString &oid) const;
+    // For a reader that holds the OID as text of its own, without making a QString of it.
+    const OIDPrototipe *Find_Parameter(QStringView oid) const;
     // The parameter with that OID; when none has it, the first parameter; when there are none,
     // a new one. Callers that must not get a substitute ask Has_Parameter first.
     OIDPrototipe Copy_Parameter(const QString &oid) const;

@@ -396,71 +396,104 @@ int BerCodec::Read_Integer(Span &in, qint32 &value)
     return Ok;
 }
 
-int BerCodec::Read_Octet_String(Span &in, QString &text)
+int BerCodec::Read_Octets(Span &in, quint8 tag, int wrongTagCode, Span &content)
 {
     Header h;
-    const int code = openElement(in, TagOctetString, NotOctetString, h);
+    const int code = openElement(in, tag, wrongTagCode, h);
     if (code != Ok)
         return code;
-    text = LegacyText::decode(QByteArray::fromRawData(
-        reinterpret_cast<const char *>(contentOf(in, h)), h.contentSize));
+    const Span inner(contentOf(in, h), h.contentSize);
     skip(in, h);
+    content = inner; // may be `in` itself
     return Ok;
 }
 
-int BerCodec::Read_Oid(Span &in, QString &oid)
+int BerCodec::Read_Octet_String(Span &in, QString &text)
+{
+    Span content;
+    const int code = Read_Octets(in, TagOctetString, NotOctetString, content);
+    if (code == Ok)
+        text = LegacyText::decode(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(content.data), content.size));
+    return code;
+}
+
+namespace {
+// Writes a number in decimal and returns the position after it.
+ushort *writeNumber(ushort *out, quint32 number)
+{
+    if (number < 10) { // most arcs
+        *out++ = ushort('0' + number);
+        return out;
+    }
+    if (number < 100) {
+        out[0] = ushort('0' + number / 10);
+        out[1] = ushort('0' + number % 10);
+        return out + 2;
+    }
+    ushort digits[10];
+    int n = 0;
+    do {
+        digits[n++] = ushort('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+} // namespace
+
+int BerCodec::Read_Oid(Span &in, OidText &text)
 {
     Header h;
     const int code = openElement(in, TagOid, NotOid, h);
     if (code != Ok)
         return code;
     const uchar *c = contentOf(in, h);
+    const int n = h.contentSize;
     // Every sub-identifier ends in an octet of its own and is written as at most ten digits and
     // a dot; the first one as two numbers: room for all of them is taken once.
-    QVarLengthArray<char, 256> text(11 * h.contentSize + 2);
-    char *out = text.data();
-    const auto appendNumber = [&out](quint64 number) {
-        if (number < 10) { // most arcs
-            *out++ = char('0' + number);
-            return;
-        }
-        char digits[20];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + number % 10);
-            number /= 10;
-        } while (number != 0);
-        while (n > 0)
-            *out++ = digits[--n];
-    };
-    quint64 value = 0;
+    ushort *const begin = text.room(11 * n + 2);
+    ushort *out = begin;
     bool first = true;
-    bool pending = false;
-    for (int i = 0; i < h.contentSize; ++i) {
-        const quint8 octet = c[i];
-        value = (value << 7) | (octet & 0x7F);
-        pending = true;
-        if (value > 0xFFFFFFFFu)
-            return BadLength; // an arc beyond 32 bits would come out as another OID
-        if (octet & 0x80)
-            continue;
+    int i = 0;
+    while (i < n) {
+        quint8 octet = c[i++];
+        quint32 arc = octet;
+        if (octet & 0x80) {
+            quint64 value = octet & 0x7F;
+            do {
+                if (i == n)
+                    return BadLength; // the last sub-identifier never ended
+                octet = c[i++];
+                value = (value << 7) | (octet & 0x7F);
+                if (value > 0xFFFFFFFFu)
+                    return BadLength; // an arc beyond 32 bits would come out as another OID
+            } while (octet & 0x80);
+            arc = quint32(value);
+        }
         if (first) {
-            appendNumber(value < 80 ? value / 40 : 2);
+            out = writeNumber(out, arc < 80 ? arc / 40 : 2);
             *out++ = '.';
-            appendNumber(value < 80 ? value % 40 : value - 80);
+            out = writeNumber(out, arc < 80 ? arc % 40 : arc - 80);
             first = false;
         } else {
             *out++ = '.';
-            appendNumber(value);
+            out = writeNumber(out, arc);
         }
-        value = 0;
-        pending = false;
     }
-    if (pending)
-        return BadLength; // the last sub-identifier never ended
-    oid += QLatin1String(text.constData(), int(out - text.constData()));
+    text.m_size = int(out - begin);
     skip(in, h);
     return Ok;
+}
+
+int BerCodec::Read_Oid(Span &in, QString &oid)
+{
+    OidText text;
+    const int code = Read_Oid(in, text);
+    if (code == Ok)
+        oid.append(text.constData(), text.size());
+    return code;
 }
 
 int BerCodec::Read_Real(Span &in, double &value)

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
+
+#include <vector>
 
 // The suite's own encoder and decoder for the BER forms that SNMP uses with the stations.
 // It holds no state: every operation is static, and a BerCodec object on the stack serves as a
@@ -120,7 +123,42 @@ public:
     };
     static int Read_Integer(Span &in, qint32 &value);
     static int Read_Octet_String(Span &in, QString &text);
+    // The content of a primitive element of identifier `tag`, in place. Wrong identifier:
+    // `wrongTagCode`; bad or short length: BadLength.
+    static int Read_Octets(Span &in, quint8 tag, int wrongTagCode, Span &content);
     static int Read_Oid(Span &in, QString &oid);
+    // The dotted text of an OID in the caller's buffer (UTF-16 code units, replacing what it
+    // held), for a parser that looks the OID up before it decides to keep it: no text object is
+    // made until then. view() lends it without copying, valid while `text` lives unchanged;
+    // copy() makes the text to keep.
+    class OidText
+    {
+    public:
+        OidText() = default;
+        OidText(const OidText &) = delete;
+        OidText &operator=(const OidText &) = delete;
+        const QChar *constData() const { return reinterpret_cast<const QChar *>(m_data); }
+        int size() const { return m_size; }
+        QStringView view() const { return QStringView(constData(), m_size); }
+        QString copy() const { return QString(constData(), m_size); }
+
+    private:
+        friend class BerCodec;
+        // Room for `n` code units: on the stack for the OIDs of the stations, else on the heap.
+        ushort *room(int n)
+        {
+            if (n <= Inline)
+                return m_data = m_inline;
+            m_heap.resize(size_t(n));
+            return m_data = m_heap.data();
+        }
+        static constexpr int Inline = 512;
+        ushort m_inline[Inline];
+        std::vector<ushort> m_heap;
+        ushort *m_data = m_inline;
+        int m_size = 0;
+    };
+    static int Read_Oid(Span &in, OidText &text);
     static int Read_Real(Span &in, double &value);
     static int Read_Ip_Address(Span &in, quint32 &address);
     static int Read_Unsigned(Span &in, quint8 tag, quint64 &value);

@@ -46,10 +46,10 @@ QString textUpToZero(const QByteArray &utf8)
 template <typename Map, typename Encode>
 bool encodeFrom(const Map &map, int index, Encode encode, QByteArray &out)
 {
-    const auto it = map.constFind(index);
-    if (it == map.constEnd())
+    const auto *value = map.find(index);
+    if (!value)
         return false;
-    out = encode(it.value());
+    out = encode(*value);
     return true;
 }
 
@@ -69,10 +69,7 @@ QByteArray requestHeader(qint32 requestId)
 
 ProSNMP::ProSNMP() = default;
 
-ProSNMP::~ProSNMP()
-{
-    Clear_All();
-}
+ProSNMP::~ProSNMP() = default;
 
 void ProSNMP::Clear_Values()
 {
@@ -337,6 +334,17 @@ struct BindingValue
 
 enum { UnknownIdentifier = -1 };
 
+// How many whole elements `list` holds up to the first damaged one: room for the bindings of a
+// reply is taken once.
+int elementCount(BerCodec::Span list)
+{
+    int n = 0;
+    BerCodec::Span element;
+    while (!list.isEmpty() && BerCodec::Read_Element(list, element) == BerCodec::Ok)
+        ++n;
+    return n;
+}
+
 // Decodes the value that follows a binding's name. NULL (or nothing at all, which the caller
 // tells apart) decodes to nothing; an identifier outside the SNMP types gives UnknownIdentifier.
 // An Opaque is read as a float when `opaqueFloat` is set, else as its content octets.
@@ -376,14 +384,34 @@ int decodeBindingValue(BerCodec::Span bytes, bool opaqueFloat, BindingValue &v)
 
 } // namespace
 
-int ProSNMP::nextBinding(BerCodec::Span &list, QString &oid, BerCodec::Span &value)
+QString ProSNMP::Get_Community() const
+{
+    if (!m_hasCommunity)
+        return QString();
+    return LegacyText::decode(QByteArray::fromRawData(m_community.constData(), m_community.size()));
+}
+
+int ProSNMP::readCommunity(BerCodec::Span &in)
+{
+    BerCodec::Span octets;
+    const int code = BerCodec::Read_Octets(in, BerCodec::TagOctetString, BerCodec::NotOctetString,
+                                           octets);
+    if (code != BerCodec::Ok)
+        return code;
+    m_community.resize(octets.size);
+    if (octets.size > 0)
+        std::memcpy(m_community.data(), octets.data, size_t(octets.size));
+    m_hasCommunity = true;
+    return code;
+}
+
+int ProSNMP::nextBinding(BerCodec::Span &list, BerCodec::OidText &oid, BerCodec::Span &value)
 {
     using B = BerCodec;
     B::Span binding;
     int code = B::Read_Element(list, binding);
     if (code == B::Ok)
         code = B::Read_Constructed(binding, B::TagSequence, B::NotSequence, B::BadLength, binding);
-    oid.clear();
     if (code == B::Ok)
         code = B::Read_Oid(binding, oid);
     if (code == B::Ok)
@@ -439,8 +467,10 @@ int ProSNMP::Parse_Trap_V1(const QByteArray &datagram)
         return code;
     if ((code = B::Decode_Integer(buf, buf, m_version)) != B::Ok)
         return code;
-    if ((code = B::Decode_Octet_String(buf, buf, m_community)) != B::Ok)
+    B::Span rest(buf);
+    if ((code = readCommunity(rest)) != B::Ok)
         return code;
+    buf = buf.mid(buf.size() - rest.size);
     if ((code = B::Decode_Trap_Pdu(buf, buf)) != B::Ok)
         return code;
     if ((code = B::Decode_Oid(buf, buf, m_enterprise)) != B::Ok)
@@ -461,12 +491,12 @@ int ProSNMP::Parse_Trap_V1(const QByteArray &datagram)
     // Values are filed by their identifier alone, into the base map of each syntax.
     int i = 0;
     B::Span list(buf);
+    B::OidText oid;
     while (!list.isEmpty()) {
-        QString oid;
         B::Span bytes;
         if ((code = nextBinding(list, oid, bytes)) != B::Ok)
             return code;
-        m_oids.append(oid);
+        m_oids.append(oid.copy());
         BindingValue v;
         code = decodeBindingValue(bytes, false, v);
         if (code > 0)
@@ -554,7 +584,7 @@ int ProSNMP::Parse_Get_Response(const QByteArray &datagram, const StationPrototy
         return code;
     if (m_version != version)
         return VersionMismatch;
-    if ((code = B::Read_Octet_String(buf, m_community)) != B::Ok)
+    if ((code = readCommunity(buf)) != B::Ok)
         return code;
     if ((code = B::Read_Constructed(buf, B::TagGetResponsePdu, B::NotExpectedPdu, B::PduLength,
                                     buf)) != B::Ok)
@@ -570,16 +600,29 @@ int ProSNMP::Parse_Get_Response(const QByteArray &datagram, const StationPrototy
         return code;
 
     clearUsed(m_nullOids);
+    const int bindings = elementCount(buf);
+    m_oids.reserve(bindings);
     int i = 0;
+    // The first value of a map takes room for every binding still to come.
+    const auto file = [&i, bindings](auto &map, auto value) {
+        if (map.isEmpty())
+            map.reserve(bindings - i);
+        map.insert(i, value);
+    };
+    B::OidText oid;
     while (!buf.isEmpty()) {
-        QString oid;
         B::Span bytes;
         if ((code = nextBinding(buf, oid, bytes)) != B::Ok)
             return code;
-        m_oids.append(oid);
-        const OIDPrototipe *parameter = type.Find_Parameter(oid);
-        if (!parameter)
+        // The OID is looked up in place; what the object keeps is the station type's own text
+        // of it, shared rather than copied.
+        const OIDPrototipe *parameter = type.Find_Parameter(oid.view());
+        if (!parameter) {
+            m_oids.append(oid.copy());
             return UnknownOid;
+        }
+        const QString &name = parameter->Get_OID();
+        m_oids.append(name);
         const quint8 t = parameter->Get_Type();
         if (bytes.isEmpty())
             return UnexpectedValue;
@@ -596,83 +639,83 @@ int ProSNMP::Parse_Get_Response(const QByteArray &datagram, const StationPrototy
         case B::TagNull:
             // No value and no mark; under an error the agent names the OIDs it could not serve.
             if (m_errorStatus > 0)
-                m_nullOids.append(oid);
+                m_nullOids.append(name);
             break;
         case B::TagInteger:
             if (t == 1 || t == 64)
-                m_t1.insert(i, v.integer);
+                file(m_t1, v.integer);
             else if (t == 13)
-                m_t13.insert(i, v.integer);
+                file(m_t13, v.integer);
             else if (t == 33)
-                m_t33.insert(i, v.integer);
+                file(m_t33, v.integer);
             else if (t == 66)
-                m_t66.insert(i, qint64(v.integer));
+                file(m_t66, qint64(v.integer));
             else
                 accepted = false;
             break;
         case B::TagOctetString:
             if (t == 3)
-                m_t3.insert(i, v.text);
+                file(m_t3, v.text);
             else if (t == 4)
-                m_t4.insert(i, v.text);
+                file(m_t4, v.text);
             else if (t == 48)
-                m_t48.insert(i, v.text);
+                file(m_t48, v.text);
             else if (t == 50)
-                m_t50.insert(i, v.text);
+                file(m_t50, v.text);
             else if (t == 51)
-                m_t51.insert(i, v.text);
+                file(m_t51, v.text);
             else if (t == 12)
-                m_t12.insert(i, LegacyText::encode(v.text));
+                file(m_t12, LegacyText::encode(v.text));
             else
                 accepted = false;
             break;
         case B::TagOid:
             if ((accepted = t == 10))
-                m_t10.insert(i, v.text);
+                file(m_t10, v.text);
             break;
         case B::TagReal:
             if ((accepted = t == 2))
-                m_t2.insert(i, v.real);
+                file(m_t2, v.real);
             break;
         case B::TagOpaque:
             if (t == 2)
-                m_t2.insert(i, v.real);
+                file(m_t2, v.real);
             else if (t == 11)
-                m_t11.insert(i, v.octets);
+                file(m_t11, v.octets);
             else
                 accepted = false;
             break;
         case B::TagIpAddress:
             if ((accepted = t == 5))
-                m_t5.insert(i, u32);
+                file(m_t5, u32);
             break;
         case B::TagCounter32:
             if (t == 7 || t == 18 || t == 35)
-                (t == 7 ? m_t7 : t == 18 ? m_t18 : m_t35).insert(i, u32);
+                file(t == 7 ? m_t7 : t == 18 ? m_t18 : m_t35, u32);
             else
                 accepted = false;
             break;
         case B::TagGauge32:
             if (t == 8 || t == 19 || t == 36)
-                (t == 8 ? m_t8 : t == 19 ? m_t19 : m_t36).insert(i, u32);
+                file(t == 8 ? m_t8 : t == 19 ? m_t19 : m_t36, u32);
             else
                 accepted = false;
             break;
         case B::TagUInteger32:
             if (t == 6 || t == 17 || t == 34 || t == 49)
-                (t == 6 ? m_t6 : t == 17 ? m_t17 : t == 34 ? m_t34 : m_t49).insert(i, u32);
+                file(t == 6 ? m_t6 : t == 17 ? m_t17 : t == 34 ? m_t34 : m_t49, u32);
             else
                 accepted = false;
             break;
         case B::TagTimeTicks:
             if (t == 9 || t == 21 || t == 38)
-                (t == 9 ? m_t9 : t == 21 ? m_t21 : m_t38).insert(i, v.number);
+                file(t == 9 ? m_t9 : t == 21 ? m_t21 : m_t38, v.number);
             else
                 accepted = false;
             break;
         case B::TagCounter64:
             if (t == 15 || t == 20 || t == 37)
-                (t == 15 ? m_t15 : t == 20 ? m_t20 : m_t37).insert(i, v.number);
+                file(t == 15 ? m_t15 : t == 20 ? m_t20 : m_t37, v.number);
             else
                 accepted = false;
             break;

@@ -3,13 +3,73 @@
 #include "snmp/BerCodec.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 class StationPrototype;
+
+// The values of one map of a message by binding index, with the part of QMap's interface that
+// ProSNMP uses. A reply files its bindings in rising index order, so the entries live in one
+// vector sorted by index: filing a value is an append into room taken once per map, where a
+// tree would allocate a node per binding.
+template <typename T>
+class IndexMap
+{
+public:
+    bool isEmpty() const { return m_entries.empty(); }
+    int size() const { return int(m_entries.size()); }
+    void clear() { m_entries.clear(); }
+    void reserve(int n) { m_entries.reserve(size_t(std::max(n, 0))); }
+    bool contains(int i) const { return find(i) != nullptr; }
+    const T *find(int i) const
+    {
+        const auto it = lowerBound(i);
+        return it != m_entries.end() && it->first == i ? &it->second : nullptr;
+    }
+    T value(int i, const T &absent = T()) const
+    {
+        const T *v = find(i);
+        return v ? *v : absent;
+    }
+    // Like QMap's: an absent index gets a zero value first.
+    T &operator[](int i)
+    {
+        auto it = lowerBound(i);
+        if (it == m_entries.end() || it->first != i)
+            it = m_entries.insert(it, {i, T()});
+        return it->second;
+    }
+    void insert(int i, const T &v) { (*this)[i] = v; }
+    void remove(int i)
+    {
+        const auto it = lowerBound(i);
+        if (it != m_entries.end() && it->first == i)
+            m_entries.erase(it);
+    }
+
+private:
+    using Entries = std::vector<std::pair<int, T>>;
+    typename Entries::iterator lowerBound(int i)
+    {
+        if (m_entries.empty() || m_entries.back().first < i) // filing in order
+            return m_entries.end();
+        return std::lower_bound(m_entries.begin(), m_entries.end(), i,
+                                [](const std::pair<int, T> &e, int k) { return e.first < k; });
+    }
+    typename Entries::const_iterator lowerBound(int i) const
+    {
+        return const_cast<IndexMap *>(this)->lowerBound(i);
+    }
+
+    Entries m_entries;
+};
 
 // One SNMP message held as data: the header, the OIDs of its variable bindings in order, and the
 // bindings' values in typed maps keyed by the binding's index, one map per type-code family.
@@ -44,7 +104,7 @@ public:
 
     qint32 Get_Version() const { return m_version; }
     qint32 Get_Request_Id() const { return m_requestId; }
-    QString Get_Community() const { return m_community; }
+    QString Get_Community() const;
     qint32 Get_Error_Status() const { return m_errorStatus; }
     qint32 Get_Error_Index() const { return m_errorIndex; }
     qint32 Get_Count() const { return m_count; }
@@ -191,10 +251,14 @@ private:
     QByteArray bindingList() const;
     QByteArray encodeValue(int index) const;
     // Cuts the next binding off `list` and decodes its name; `value` receives what follows it.
-    int nextBinding(BerCodec::Span &list, QString &oid, BerCodec::Span &value);
+    int nextBinding(BerCodec::Span &list, BerCodec::OidText &oid, BerCodec::Span &value);
+    int readCommunity(BerCodec::Span &in);
 
     qint32 m_version = 0;
-    QString m_community;
+    // The community's octets as a message brought them, read as text only when asked for; a
+    // null text until a message has brought one.
+    QVarLengthArray<char, 32> m_community;
+    bool m_hasCommunity = false;
     qint32 m_requestId = 0;
     qint32 m_errorStatus = 0;
     qint32 m_errorIndex = 0;
@@ -205,39 +269,39 @@ private:
     quint64 m_timeStamp = 0;
     QVector<QString> m_oids;
 
-    QMap<int, qint32> m_t1;
-    QMap<int, double> m_t2;
-    QMap<int, QString> m_t3;
-    QMap<int, QString> m_t4;
-    QMap<int, quint32> m_t5;
-    QMap<int, quint32> m_t6;
-    QMap<int, quint32> m_t7;
-    QMap<int, quint32> m_t8;
-    QMap<int, quint64> m_t9;
-    QMap<int, QString> m_t10;
-    QMap<int, QByteArray> m_t11;
-    QMap<int, QByteArray> m_t12;
-    QMap<int, qint32> m_t13;
-    QMap<int, QByteArray> m_t14;
-    QMap<int, quint64> m_t15;
-    QMap<int, quint32> m_t17;
-    QMap<int, quint32> m_t18;
-    QMap<int, quint32> m_t19;
-    QMap<int, quint64> m_t20;
-    QMap<int, quint64> m_t21;
-    QMap<int, qint32> m_t33;
-    QMap<int, quint32> m_t34;
-    QMap<int, quint32> m_t35;
-    QMap<int, quint32> m_t36;
-    QMap<int, quint64> m_t37;
-    QMap<int, quint64> m_t38;
-    QMap<int, QString> m_t48;
-    QMap<int, quint32> m_t49;
-    QMap<int, QString> m_t50;
-    QMap<int, QString> m_t51;
-    QMap<int, qint64> m_t66;
+    IndexMap<qint32> m_t1;
+    IndexMap<double> m_t2;
+    IndexMap<QString> m_t3;
+    IndexMap<QString> m_t4;
+    IndexMap<quint32> m_t5;
+    IndexMap<quint32> m_t6;
+    IndexMap<quint32> m_t7;
+    IndexMap<quint32> m_t8;
+    IndexMap<quint64> m_t9;
+    IndexMap<QString> m_t10;
+    IndexMap<QByteArray> m_t11;
+    IndexMap<QByteArray> m_t12;
+    IndexMap<qint32> m_t13;
+    IndexMap<QByteArray> m_t14;
+    IndexMap<quint64> m_t15;
+    IndexMap<quint32> m_t17;
+    IndexMap<quint32> m_t18;
+    IndexMap<quint32> m_t19;
+    IndexMap<quint64> m_t20;
+    IndexMap<quint64> m_t21;
+    IndexMap<qint32> m_t33;
+    IndexMap<quint32> m_t34;
+    IndexMap<quint32> m_t35;
+    IndexMap<quint32> m_t36;
+    IndexMap<quint64> m_t37;
+    IndexMap<quint64> m_t38;
+    IndexMap<QString> m_t48;
+    IndexMap<quint32> m_t49;
+    IndexMap<QString> m_t50;
+    IndexMap<QString> m_t51;
+    IndexMap<qint64> m_t66;
 
     qint32 m_count = 0;
-    QMap<int, quint8> m_wrongType;
+    IndexMap<quint8> m_wrongType;
     QStringList m_nullOids;
 };
