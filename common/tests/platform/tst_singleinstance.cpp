@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -51,8 +53,35 @@ private:
     }
 
 private slots:
+    // "deep TMPDIR": a temporary folder so deep that a socket in it would not fit the 107
+    // octets of a Unix socket's path (as in a clone's build folder); copies must meet all the same.
+    void secondCopyIsFoundAndRaisesTheFirst_data()
+    {
+        QTest::addColumn<bool>("deep");
+        QTest::newRow("TMPDIR as given") << false;
+        QTest::newRow("deep TMPDIR") << true;
+    }
+
     void secondCopyIsFoundAndRaisesTheFirst()
     {
+        QFETCH(bool, deep);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        const auto restoreTmp = qScopeGuard([&] {
+            if (savedTmp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", savedTmp);
+        });
+        if (deep) {
+            const QString tmp = base.filePath(QStringLiteral("clone-b/zelkon/build/tmp/") +
+                                              QString(60, QLatin1Char('t')));
+            QVERIFY(QDir().mkpath(tmp));
+            QVERIFY(QFile::encodeName(tmp).size() > 108);
+            qputenv("TMPDIR", QFile::encodeName(tmp));
+        }
+
         QProcess first;
         QVERIFY(startFirst(first));
         {
