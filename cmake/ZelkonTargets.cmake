@@ -40,8 +40,8 @@ endfunction()
 # such tests run side by side. A test that changes `logger` itself runs on a private server of
 # its own (testsupport/PrivateServer) and needs neither.
 function(zelkon_add_test name)
-  cmake_parse_arguments(T "LEAKS;LOGGER" "TIMEOUT;ADDRESS_BLOCK" "SOURCES;LIBS;LABELS;LOCKS;ENV"
-                        ${ARGN})
+  cmake_parse_arguments(T "LEAKS;LOGGER" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
+                        "SOURCES;LIBS;LABELS;LOCKS;ENV" ${ARGN})
   if(DEFINED T_ADDRESS_BLOCK)
     zelkon_claim_address_block(${name} "${T_ADDRESS_BLOCK}")
     math(EXPR block "${T_ADDRESS_BLOCK}")
@@ -74,6 +74,20 @@ function(zelkon_add_test name)
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()
+  # scripts/test gives CTest ZELKON_TEST_SLOTS slots per CPU, because most tests spend their time
+  # waiting (device retries, private servers, replies). A test takes as many slots as its share
+  # of a CPU: one that only computes (unit) a whole CPU, one that draws widgets and nothing else
+  # two thirds, one that waits on a server or a device one slot. PROCESSORS names it outright.
+  if(NOT T_PROCESSORS)
+    if("db" IN_LIST T_LABELS OR "net" IN_LIST T_LABELS)
+      set(T_PROCESSORS 1)
+    elseif("gui" IN_LIST T_LABELS)
+      set(T_PROCESSORS 2)
+    else()
+      set(T_PROCESSORS 3)
+    endif()
+  endif()
+  set_tests_properties(${name} PROPERTIES PROCESSORS ${T_PROCESSORS})
   if(T_LOGGER)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED zelkon_logger)
   endif()
