@@ -23,6 +23,7 @@ private slots:
     void setValueByMap();
     void setRequestMapOrder();
     void setRequestCountBeyondOids();
+    void valuesInAnyIndexOrder();
     void trapBuild();
     void trapParse();
     void trapParseFaults_data();
@@ -299,6 +300,38 @@ void TestProSNMP::setRequestCountBeyondOids()
     QCOMPARE(dump(m.Build_Set_Request("", 1, 1)),
              dump(hex("30 1A 02 01 01 04 00 A3 13 02 01 01 02 01 00 02 01 00 30 08 30 06 06 01 "
                       "2B 02 01 01")));
+}
+
+// A caller may fill, replace and remove values in any index order; each index keeps its own.
+void TestProSNMP::valuesInAnyIndexOrder()
+{
+    ProSNMP m;
+    for (int i : {5, 1, 3, 0, 4, 2})
+        m.Set_Int_T1(i, 10 * i);
+    m.Set_Int_T1(3, -3); // replaces
+    m.Remove_Int_T1(4);
+    m.Remove_Int_T1(7); // absent: nothing happens
+    m.Set_Text_T3(2, "b");
+    m.Set_Text_T3(0, "a");
+    QCOMPARE(m.Get_Int_T1(0), 0);
+    QCOMPARE(m.Get_Int_T1(1), 10);
+    QCOMPARE(m.Get_Int_T1(2), 20);
+    QCOMPARE(m.Get_Int_T1(3), -3);
+    QCOMPARE(m.Get_Int_T1(5), 50);
+    QCOMPARE(m.Get_Text_T3(0), QStringLiteral("a"));
+    QCOMPARE(m.Get_Text_T3(2), QStringLiteral("b"));
+    QCOMPARE(m.Get_Text_T3(1), QString()); // the getter leaves an empty entry behind
+    QCOMPARE(m.Get_Int_T1(4), 0);          // and so here: index 4 is back in map 1
+    for (int i = 0; i < 6; ++i) {
+        m.Add_Oid(QStringLiteral("1.3.%1").arg(i));
+        m.Increment_Count();
+    }
+    // Map 1 comes first for every index it holds: indices 0 and 2 have texts too.
+    QCOMPARE(dump(m.Build_Set_Request("", 1, 1)),
+             dump(hex("30 48 02 01 01 04 00 A3 41 02 01 01 02 01 00 02 01 00 30 36 "
+                      "30 07 06 02 2B 00 02 01 00 30 07 06 02 2B 01 02 01 0A "
+                      "30 07 06 02 2B 02 02 01 14 30 07 06 02 2B 03 02 01 FD "
+                      "30 07 06 02 2B 04 02 01 00 30 07 06 02 2B 05 02 01 32")));
 }
 
 void TestProSNMP::trapBuild()
