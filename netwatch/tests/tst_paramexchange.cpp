@@ -485,6 +485,15 @@ private:
 
     QString page(int group) { return QStringLiteral("Страница %1").arg(group); }
 
+    // Opens the window on `group` from the menu of station `i`.
+    bool openFromMenu(int group, int i, bool fromMap)
+    {
+        ModalAnswerer answerer;
+        answerer.pickMenuAction(page(group));
+        stationMenu(i, fromMap);
+        return answerer.waitHandled(1);
+    }
+
     QStringList requestOids(quint8 pdu) const
     {
         QStringList out;
@@ -1041,12 +1050,7 @@ private slots:
     {
         QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
         QVERIFY(openMap(kHour));
-        {
-            ModalAnswerer answerer;
-            answerer.pickMenuAction(page(RefreshGroup));
-            stationMenu(0, true);
-            QVERIFY(answerer.waitHandled(1));
-        }
+        QVERIFY(openFromMenu(RefreshGroup, 0, true));
         QVERIFY(m_a->paramDialog() && m_a->paramDialog()->isVisible());
 
         QStringList atWindow, atNeighbour;
@@ -1101,12 +1105,7 @@ private slots:
 
         // Opened from the neighbour's menu in the list, the window is the neighbour's.
         windowRequestsAt(kWindowStation);
-        {
-            ModalAnswerer answerer;
-            answerer.pickMenuAction(page(RefreshGroup));
-            stationMenu(1, false);
-            QVERIFY(answerer.waitHandled(1));
-        }
+        QVERIFY(openFromMenu(RefreshGroup, 1, false));
         QCOMPARE(m_a->paramDialog()->windowTitle(),
                  page(RefreshGroup) + QStringLiteral(": ") + kNeighbourName +
                      QStringLiteral(" - ") + kNeighbour);
@@ -1132,12 +1131,7 @@ private slots:
         QFETCH(bool, mapClosed);
         QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
         QVERIFY(openMap(kHour));
-        {
-            ModalAnswerer answerer;
-            answerer.pickMenuAction(page(PairGroup));
-            stationMenu(0, true);
-            QVERIFY(answerer.waitHandled(1));
-        }
+        QVERIFY(openFromMenu(PairGroup, 0, true));
         QVERIFY(cycleDone(2));
         digits(editor(0), 9);
         QCOMPARE(mark(0), QStringLiteral("*"));
@@ -1178,10 +1172,7 @@ private slots:
         m_a->chkMonitoring()->setChecked(true);
         m_w->Change_State_Monitoring(true);
         if (windowOpen) {
-            ModalAnswerer answerer;
-            answerer.pickMenuAction(page(RefreshGroup));
-            stationMenu(0, true);
-            QVERIFY(answerer.waitHandled(1));
+            QVERIFY(openFromMenu(RefreshGroup, 0, true));
             QVERIFY(m_a->paramDialog()->isVisible());
         }
         m_w->show();
