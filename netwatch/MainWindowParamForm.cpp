@@ -48,7 +48,8 @@ void MainWindow::Show_Menu_Form()
     if (!MenuForm_Prototype)
         return;
     // The window talks to one station of the open map. The menus name it; a caller that set
-    // only the address gets the first live station with that address.
+    // only the address gets the first live station with that address. Without one the window
+    // is built but exchanges nothing: no reply could be taken from an address off the map.
     if (!menuFormStation()) {
         m_menuFormStation = -1;
         for (int i = 0; m_mapOpen && m_map && i < m_map->Stantion_Count(); ++i) {
@@ -60,8 +61,6 @@ void MainWindow::Show_Menu_Form()
         }
     }
     const QStantion *station = menuFormStation();
-    if (!station)
-        return;
 
     // The buttons of an earlier window would act on this one's state, and its editors would no
     // longer mark anything: it goes.
@@ -80,9 +79,9 @@ void MainWindow::Show_Menu_Form()
     MenuForm_Dialog = new QDialog;
     MenuForm_Dialog->setWindowFlags(Qt::Window);
     // The operator sees which station the window reads and writes.
-    MenuForm_Dialog->setWindowTitle(MenuForm_Prototype->Get_Group_Name(MenuForm_Group) +
-                                    QStringLiteral(": ") + station->Get_Name() +
-                                    QStringLiteral(" - ") + MenuForm_Address);
+    MenuForm_Dialog->setWindowTitle(
+        MenuForm_Prototype->Get_Group_Name(MenuForm_Group) + QStringLiteral(": ") +
+        (station ? station->Get_Name() + QStringLiteral(" - ") : QString()) + MenuForm_Address);
     // Left open, it must not keep the program alive once the monitor's window has closed.
     MenuForm_Dialog->setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -170,7 +169,7 @@ void MainWindow::Show_Menu_Form()
     MenuForm_Answered = false;
     MenuForm_Index = 0;
     MenuForm_Skip_All = false;
-    if (MenuForm_Params.isEmpty())
+    if (MenuForm_Params.isEmpty() || !station)
         return;
     askMenuFormParameter();
     if (SNMP_Socket)
