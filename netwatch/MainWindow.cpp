@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "EchoProbe.h"
+#include "StationReplyReader.h"
 #include "widgets/AboutBox.h"
 
 #include <QCloseEvent>
@@ -8,6 +10,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <QUdpSocket>
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
@@ -97,10 +100,27 @@ void MainWindow::closeEvent(QCloseEvent *event)
         QMessageBox::question(this, QStringLiteral("Подтверждение"),
                               QStringLiteral("Вы уверены что желаете закрыть приложение?"),
                               QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
+    if (answer == QMessageBox::Yes) {
+        endMonitor();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
+}
+
+void MainWindow::endMonitor()
+{
+    Close_MenuForm_Form();
+    m_monitoring = false;
+    for (QTimer *timer : findChildren<QTimer *>())
+        timer->stop();
+    if (m_replyReader)
+        m_replyReader->stop();
+    if (m_echo)
+        m_echo->endAll();
+    if (SNMP_Socket)
+        SNMP_Socket->close();
+    m_socketBound = false;
 }
 
 void MainWindow::on_act_Exit_triggered()

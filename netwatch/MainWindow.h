@@ -213,6 +213,16 @@ private:
     bool Check_DB_Connection();
     void keepIncompleteStart();
 
+    // Closing the monitor: the parameter window goes, and every timer and socket stops, so that
+    // nothing keeps the process or the stations busy once its window has closed.
+    void endMonitor();
+
+    // Events table.
+    // The column widths the start-up gives the table.
+    void layOutEventTable();
+    // Widens the columns that the texts of row `row` do not fit; none gets narrower.
+    void fitEventColumns(int row);
+
     // Opening and closing maps.
     bool chooseMap(quint32 &id, QString &name);
     // One row of the event log, when the writer exists.
@@ -223,7 +233,7 @@ private:
 
     // Station menus and started programs.
     void selectStation(QStantion *station);
-    void showStationMenu(QStantion *station, bool fromMap, const QPoint &at);
+    void showStationMenu(int index, bool fromMap, const QPoint &at);
 
     // Properties and comments.
     void editComment(QStantion *station);
@@ -285,6 +295,9 @@ private:
                              QWidget *parent);
     void placeMenuFormRow(QBoxLayout *line, const ParamRows::Row &row, QBoxLayout *layout,
                           quint64 key, QWidget *parent);
+    // The station of the open map the window was opened for, while it is still on the map with
+    // the window's address; null otherwise.
+    QStantion *menuFormStation() const;
     // Sends the GetRequest of the parameter at MenuForm_Index and starts the reply time-out.
     void askMenuFormParameter();
     // Shows a list parameter's value (caption and records) in its table(s).
@@ -308,7 +321,8 @@ private:
     // Whether a box of the window (its error question, its end of writing) waits for the
     // operator; the window's exchange stands still meanwhile.
     bool menuFormBoxOpen() const;
-    // The open error question of a window that closes or is replaced goes with it, unanswered.
+    // The open error question (or end-of-writing box) of a window that closes or is replaced
+    // goes with it, unanswered.
     void dropMenuFormQuestion();
 
     // ---- Form ----
@@ -385,6 +399,8 @@ private:
     QDialog *m_commentDialog = nullptr;
 
     // ---- Station parameter window (station, type and page are set by the station menus) ----
+    // Bound when the operator opens the window from a station's menu, and only then: a menu
+    // opened and dismissed later leaves the open window with its station.
     QString MenuForm_Address;
     StationPrototype *MenuForm_Prototype = nullptr;
     int MenuForm_Group = 0;
@@ -423,6 +439,7 @@ private:
         QString oid;                   // type 10
         QMap<int, QByteArray> bytes;   // types 11, 12, 14, 33-38 (by type code)
     } MenuForm_Sent;
+    int m_menuFormStation = -1;            // map index of the window's station
     QPointer<QUdpSocket> m_menuFormSocket; // the socket of the window's outstanding request
     QPointer<QUdpSocket> m_menuFormKept;   // a replaced socket kept for that request
     QObject *m_menuFormKeeper = nullptr;   // watches the sockets the window sent through

@@ -3,7 +3,10 @@
 
 #include "EventCatalogue.h"
 
+#include <QAbstractItemDelegate>
 #include <QDateTime>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 
 namespace {
@@ -57,9 +60,45 @@ void MainWindow::Add_Event(quint32 type_obj, const QString &id_obj, quint32 num_
         item->setData(Qt::ForegroundRole, texts.colour);
     }
 
+    fitEventColumns(0);
+
     const int current = table->currentRow();
     if (current >= 1 && current <= kMaxEventRows - 2) {
         table->setCurrentCell(current + 1, table->currentColumn());
         table->clearSelection();
+    }
+}
+
+// Four fixed columns; the comment takes what is left of a wide table. A header wider than its
+// column widens it.
+void MainWindow::layOutEventTable()
+{
+    QTableWidget *table = ui->tableEvent;
+    for (int column = 0; column < 4; ++column)
+        table->setColumnWidth(column, 200);
+    table->setColumnWidth(4, table->width() > 799 ? table->width() - 820 : 200);
+    QHeaderView *header = table->horizontalHeader();
+    for (int column = 0; column < kEventColumns; ++column)
+        table->setColumnWidth(column,
+                              qMax(table->columnWidth(column), header->sectionSizeHint(column)));
+}
+
+// A long event (a station's list of failed parameters, a long comment) is shown whole: its
+// column grows to it and the table scrolls sideways, while the window keeps its size. Only the
+// new row is measured, so an event costs the same in a full table; columns never shrink, so the
+// rows moving down stay whole too.
+void MainWindow::fitEventColumns(int row)
+{
+    QTableWidget *table = ui->tableEvent;
+    QAbstractItemDelegate *delegate = table->itemDelegate();
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.font = table->font();
+    const int grid = table->showGrid() ? 1 : 0;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QModelIndex index = table->model()->index(row, column);
+        const int wanted = delegate->sizeHint(option, index).width() + grid;
+        if (wanted > table->columnWidth(column))
+            table->setColumnWidth(column, wanted);
     }
 }

@@ -323,6 +323,8 @@ void MainWindow::on_MAP_Close_triggered()
     if (!m_mapOpen)
         return;
     const QString name = m_map->Get_Name();
+    // The parameter window's station goes with the map.
+    Close_MenuForm_Form();
 
     logEvent(1, name, 0x102, 0, QString());
     Add_Event(1, name, 0x102, 0, QString());

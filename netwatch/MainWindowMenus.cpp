@@ -61,8 +61,10 @@ void MainWindow::Pixmap_Clicked(QGraphicsSceneMouseEvent *event)
     QStantion *station = m_map->Get_Stantion(index);
     selectStation(station);
     if (button == Qt::RightButton) {
-        MenuForm_Address = station->Get_IP1_Text();
-        showStationMenu(station, true, QCursor::pos());
+        // The press is the station's: the scene must not take it for a click on the empty map,
+        // which would empty the selection.
+        event->accept();
+        showStationMenu(index, true, QCursor::pos());
     }
 }
 
@@ -80,20 +82,21 @@ void MainWindow::on_lstRVS_customContextMenuRequested(const QPoint &pos)
     const int index = m_map->Stantion_Index_By_Name(selected.first()->text());
     if (index < 0)
         return;
-    QStantion *station = m_map->Get_Stantion(index);
-    MenuForm_Address = station->Get_IP1_Text();
-    showStationMenu(station, false, at);
+    showStationMenu(index, false, at);
 }
 
 // The station menu of a picture on the map (`fromMap`) or of an entry of the station list. Its
 // comment entry edits the comment of the station whose menu it is, also when the picture selected
 // on the map is another station's (a right click in the list selects only the entry).
-void MainWindow::showStationMenu(QStantion *station, bool fromMap, const QPoint &at)
+// The menu keeps its station to itself: the parameter window's station, type and page are set
+// only when a page is chosen, so that a menu opened and dismissed while a window is open leaves
+// that window talking to its own station.
+void MainWindow::showStationMenu(int index, bool fromMap, const QPoint &at)
 {
+    QStantion *station = m_map->Get_Stantion(index);
     StationPrototype *type = prototypeOf(*station);
     if (!type)
         return;
-    MenuForm_Prototype = type;
 
     QMenu menu;
     QMap<QAction *, qint32> pages;
@@ -122,19 +125,24 @@ void MainWindow::showStationMenu(QStantion *station, bool fromMap, const QPoint 
     if (mayConfigure && (!fromMap || type->Parameter_Count() > 0))
         configurator = menu.addAction(QStringLiteral("Конфигуратор"));
 
-    MenuForm_Group = 0;
     QAction *chosen = menu.exec(at);
-    if (!chosen)
+    // The menu's loop may have seen the map closed or replaced.
+    if (!chosen || !m_mapOpen || index >= m_map->Stantion_Count() ||
+        m_map->Get_Stantion(index) != station)
         return;
 
     const QString identity = station->Get_IP1_Text() + QStringLiteral("?pro=") + type->Get_Name();
     if (pages.contains(chosen)) {
-        MenuForm_Group = pages.value(chosen);
+        const qint32 group = pages.value(chosen);
         if (!fromMap) {
-            logEvent(2, identity, 0x404, quint64(MenuForm_Group), QString());
+            logEvent(2, identity, 0x404, quint64(group), QString());
             Add_Event(2, station->Get_Name() + QStringLiteral(" - ") + identity, 0x404,
-                      quint64(MenuForm_Group), kMenuFormCalled);
+                      quint64(group), kMenuFormCalled);
         }
+        MenuForm_Address = station->Get_IP1_Text();
+        MenuForm_Prototype = type;
+        MenuForm_Group = group;
+        m_menuFormStation = index;
         Show_Menu_Form();
     } else if (programs.contains(chosen)) {
         const int place = programs.value(chosen);
@@ -220,6 +228,8 @@ void MainWindow::Exec_Configurator()
     StationSetupStart::start(m_settings.location, m_login, m_password, *m_map->Get_Stantion(index));
 }
 
+// The map's menu belongs to the empty map only: a right click on a station picture has opened
+// that station's menu already.
 void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)
 {
     if (!m_mapOpen || !ui->lstRVS->selectedItems().isEmpty())
@@ -227,6 +237,10 @@ void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)
     auto *view = qobject_cast<QGraphicsView *>(sender());
     if (!view)
         return;
+    for (const QGraphicsItem *item : view->items(pos)) {
+        if (m_map->Stantion_Index_By_Item(item) >= 0)
+            return;
+    }
     QMenu menu;
     QAction *toggle =
         menu.addAction(chkMonitoring->isChecked() ? QStringLiteral("Остановить мониторинг")

@@ -33,6 +33,7 @@ QTableWidget *listTable(int kind, bool second, QWidget *parent)
     table->setRowCount(0);
     table->setColumnCount(headers.size());
     table->setHorizontalHeaderLabels(headers);
+    table->resizeColumnsToContents();
     return table;
 }
 

@@ -145,6 +145,12 @@ void MainWindow::MenuFormTimer_Event()
     // answered (its answer steps it).
     if (MenuForm_Address.isEmpty() || !MenuForm_Prototype || menuFormBoxOpen())
         return;
+    // Its station has left the map: nothing more goes to that address, or to whichever station
+    // holds it next.
+    if (!menuFormStation()) {
+        Close_MenuForm_Form();
+        return;
+    }
     if (MenuForm_Set_Mode)
         menuFormWriteStep();
     else
@@ -212,16 +218,8 @@ void MainWindow::menuFormWriteStep()
     MenuForm_Set_Index = index;
     MenuForm_Set_Key = quint32(key);
 
-    QString stationName;
-    if (m_map) {
-        for (int i = 0; i < m_map->Stantion_Count(); ++i) {
-            const QStantion *station = m_map->Get_Stantion(i);
-            if (station->Get_IP1_Text() == MenuForm_Address) {
-                stationName = station->Get_Name();
-                break;
-            }
-        }
-    }
+    const QStantion *station = menuFormStation();
+    const QString stationName = station ? station->Get_Name() : QString();
     const QString identity = MenuForm_Address + QStringLiteral("?oid=") + p.Get_OID() +
                              QStringLiteral(" val=") + reported.toString();
     const QString text = QStringLiteral("параметр '") +
@@ -762,6 +760,10 @@ bool MainWindow::menuFormBoxOpen() const
 
 void MainWindow::dropMenuFormQuestion()
 {
+    // The end of a write series is told over the window it was written from; left open, it
+    // would hold the exchange of the window that replaces it.
+    if (QMessageBox *done = m_menuFormDone.box())
+        done->close();
     const auto boxes = findChildren<QMessageBox *>(QString(), Qt::FindDirectChildrenOnly);
     for (QMessageBox *box : boxes) {
         if (!box->isVisible() || box->windowTitle() != kQuestionTitle)

@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "widgets/ExchangeQuestion.h"
+#include "map/QRVSMap.h"
 #include "snmp/ProSNMP.h"
 
 #include <QDialog>
@@ -31,10 +32,35 @@ int MainWindow::Error_Message_Dialog(QWidget *parent, QString title, QString tex
     return ExchangeQuestion::ask(parent, title, text, informative);
 }
 
+QStantion *MainWindow::menuFormStation() const
+{
+    if (!m_mapOpen || !m_map || MenuForm_Address.isEmpty() || m_menuFormStation < 0 ||
+        m_menuFormStation >= m_map->Stantion_Count())
+        return nullptr;
+    QStantion *station = m_map->Get_Stantion(m_menuFormStation);
+    if (station->Is_Removed() || station->Get_IP1_Text() != MenuForm_Address)
+        return nullptr;
+    return station;
+}
+
 void MainWindow::Show_Menu_Form()
 {
     if (!MenuForm_Prototype)
         return;
+    // The window talks to one station of the open map. The menus name it; a caller that set
+    // only the address gets the first live station with that address. Without one the window
+    // is built but exchanges nothing: no reply could be taken from an address off the map.
+    if (!menuFormStation()) {
+        m_menuFormStation = -1;
+        for (int i = 0; m_mapOpen && m_map && i < m_map->Stantion_Count(); ++i) {
+            const QStantion *station = m_map->Get_Stantion(i);
+            if (!station->Is_Removed() && station->Get_IP1_Text() == MenuForm_Address) {
+                m_menuFormStation = i;
+                break;
+            }
+        }
+    }
+    const QStantion *station = menuFormStation();
 
     // The buttons of an earlier window would act on this one's state, and its editors would no
     // longer mark anything: it goes.
@@ -52,7 +78,12 @@ void MainWindow::Show_Menu_Form()
 
     MenuForm_Dialog = new QDialog;
     MenuForm_Dialog->setWindowFlags(Qt::Window);
-    MenuForm_Dialog->setWindowTitle(MenuForm_Prototype->Get_Group_Name(MenuForm_Group));
+    // The operator sees which station the window reads and writes.
+    MenuForm_Dialog->setWindowTitle(
+        MenuForm_Prototype->Get_Group_Name(MenuForm_Group) + QStringLiteral(": ") +
+        (station ? station->Get_Name() + QStringLiteral(" - ") : QString()) + MenuForm_Address);
+    // Left open, it must not keep the program alive once the monitor's window has closed.
+    MenuForm_Dialog->setAttribute(Qt::WA_QuitOnClose, false);
 
     MenuForm_Content = new QWidget;
     auto *scroll = new QScrollArea;
@@ -138,7 +169,7 @@ void MainWindow::Show_Menu_Form()
     MenuForm_Answered = false;
     MenuForm_Index = 0;
     MenuForm_Skip_All = false;
-    if (MenuForm_Params.isEmpty())
+    if (MenuForm_Params.isEmpty() || !station)
         return;
     askMenuFormParameter();
     if (SNMP_Socket)
@@ -184,6 +215,7 @@ void MainWindow::Close_MenuForm_Form()
     if (MenuForm_Timer)
         MenuForm_Timer->stop();
     MenuForm_Address.clear();
+    m_menuFormStation = -1;
     MenuForm_Request_Id = 0;
     MenuForm_Answered = false;
     MenuForm_Index = 0;

@@ -452,7 +452,8 @@ bool MainWindow::takeStationDatagram(const QByteArray &datagram, quint32 sender)
     const int count = m_map->Stantion_Count();
     for (int i = 0; i < count; ++i) {
         QStantion &station = *m_map->Get_Stantion(i);
-        if (station.Get_IP1() != sender || station.Get_IP1_Text() != MenuForm_Address)
+        if (i != m_menuFormStation || station.Get_IP1() != sender ||
+            station.Get_IP1_Text() != MenuForm_Address)
             continue;
         StationPrototype *type = prototypeOf(station);
         if (!type)

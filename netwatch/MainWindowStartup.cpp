@@ -16,11 +16,7 @@
 // map view, tool bar, the station socket and the timers, and the last map when asked for.
 void MainWindow::InitMyData()
 {
-    // Events table: four fixed columns, the comment takes what is left of a wide table.
-    QTableWidget *table = ui->tableEvent;
-    for (int column = 0; column < 4; ++column)
-        table->setColumnWidth(column, 200);
-    table->setColumnWidth(4, table->width() > 799 ? table->width() - 820 : 200);
+    layOutEventTable();
 
     // The view is shown by map opening.
     ui->gvMAPViewer->hide();

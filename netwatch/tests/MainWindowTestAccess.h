@@ -59,7 +59,11 @@ public:
     QString menuAddress() const { return m_w.MenuForm_Address; }
     const StationPrototype *menuType() const { return m_w.MenuForm_Prototype; }
     int menuPage() const { return m_w.MenuForm_Group; }
+    int menuStation() const { return m_w.m_menuFormStation; }
     StartupSequence *startup() const { return m_w.m_startup; }
+
+    // Events table.
+    void layOutEventTable() { m_w.layOutEventTable(); }
 
     // Station parameter window.
     void setMenu(StationPrototype *type, int group, const QString &address)

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -321,6 +323,65 @@ private slots:
         QCOMPARE(top(t, 999).colour, QColor(Qt::blue));
         QCOMPARE(top(t, 998).object, QStringLiteral("Карта 'К2'"));
         QCOMPARE(top(t, 998).colour, QColor(Qt::darkBlue));
+    }
+
+    // The columns keep the widths the start-up gives them until an event's text is wider: then
+    // its column grows to show it whole, and stays so while the event moves down. The window
+    // keeps its size; the table scrolls sideways.
+    void longEventShownWhole()
+    {
+        MainWindow w;
+        MainWindowTestAccess access(w);
+        access.prototypes() = {stationType()};
+        const QSize windowSize = w.size();
+        QTableWidget *t = table(w);
+        access.layOutEventTable();
+        QVector<int> given;
+        for (int c = 0; c < 5; ++c)
+            given << t->columnWidth(c);
+        QCOMPARE(given.mid(0, 4), QVector<int>(4, 200));
+        QHeaderView *header = t->horizontalHeader();
+        for (int c = 0; c < 5; ++c)
+            QVERIFY(given.at(c) >= header->sectionSizeHint(c));
+
+        auto widths = [t] {
+            QVector<int> out;
+            for (int c = 0; c < 5; ++c)
+                out << t->columnWidth(c);
+            return out;
+        };
+        auto shownWhole = [t](int row) {
+            for (int c = 0; c < 5; ++c) {
+                const QTableWidgetItem *item = t->item(row, c);
+                const int text = QFontMetrics(item->font()).horizontalAdvance(item->text());
+                if (text >= t->columnWidth(c))
+                    return false;
+            }
+            return true;
+        };
+
+        w.Add_Event(1, QStringLiteral("К1"), 0x101, 0, QString());
+        QCOMPARE(widths(), given);
+
+        const QString comment = QStringLiteral("Станция перезапущена после длительного отсутствия "
+                                               "питания на посту электрической централизации");
+        w.Add_Event(1, snmp(kBitsOid, QStringLiteral("7")), 0x401, 4, comment);
+        QCOMPARE(top(t).value,
+                 kFaultPrefix + QStringLiteral("Питание, Передатчик, Приёмник"));
+        QVERIFY(shownWhole(0));
+        const QVector<int> grown = widths();
+        for (int c = 0; c < 5; ++c)
+            QVERIFY(grown.at(c) >= given.at(c));
+        QCOMPARE(grown.at(3), given.at(3));
+        QVERIFY(grown.at(0) > given.at(0));
+        QVERIFY(grown.at(2) > given.at(2));
+        QVERIFY(grown.at(4) > given.at(4));
+
+        for (int i = 0; i < 3; ++i)
+            w.Add_Event(1, QStringLiteral("К%1").arg(i), 0x102, 0, QString());
+        QCOMPARE(widths(), grown);
+        QVERIFY(shownWhole(3));
+        QCOMPARE(w.size(), windowSize);
     }
 
     // The current cell stays on the event it marks while rows move under it.

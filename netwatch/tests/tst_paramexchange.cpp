@@ -5,6 +5,7 @@
 
 #include "ModalAnswerer.h"
 #include "TestAddresses.h"
+#include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "params/ParamRows.h"
 #include "station/driver/StationSimProcess.h"
@@ -13,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGraphicsSceneMouseEvent>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -379,9 +382,10 @@ private:
                            "\"values\":{%3}%4}")
                 .arg(kWindowStation, kCommunityA, values.join(QLatin1Char(',')),
                      extra.isEmpty() ? QString() : QStringLiteral(",") + extra);
+        // The neighbour's capture shows whatever the window sends it.
         const QString neighbour =
-            QStringLiteral("{\"address\":\"%1\",\"silent\":%2,\"values\":{\"%3\":0,\"%4\":15,"
-                           "\"%5\":1,\"%6\":0}}")
+            QStringLiteral("{\"address\":\"%1\",\"silent\":%2,\"capture\":true,\"values\":{"
+                           "\"%3\":0,\"%4\":15,\"%5\":1,\"%6\":0}}")
                 .arg(kNeighbour, neighbourAnswers ? QStringLiteral("false") : QStringLiteral("true"),
                      PollFixture::Status, PollFixture::AlarmWord, PollFixture::Mode,
                      PollFixture::Extended);
@@ -448,6 +452,48 @@ private:
         return QTest::qWaitFor(
             [&] { return takeRequests() && taken.size() >= count; }, 10000);
     }
+    // The window's requests (GetRequest "G", SetRequest "S", each with its OID) that `address`
+    // received since the last look.
+    QStringList windowRequestsAt(const QString &address)
+    {
+        QVector<Datagram> seen;
+        if (!m_sim->capture(address, seen, true))
+            return {QStringLiteral("<no capture>")};
+        QStringList out;
+        for (const Datagram &d : seen) {
+            Request r;
+            if (!d.sent && readRequest(d.octets, r) && r.oid.startsWith("1.3.6.1.4.1.233."))
+                out << (r.pdu == 0xA3 ? QStringLiteral("S ") : QStringLiteral("G ")) + r.oid;
+        }
+        return out;
+    }
+
+    // A station's menu, answered by `answerer`: on its picture or on its entry of the list.
+    void stationMenu(int i, bool fromMap)
+    {
+        if (fromMap) {
+            QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+            press.setButton(Qt::RightButton);
+            emit station(i)->Get_Pixmap_Item()->myPressEvent(&press);
+            return;
+        }
+        auto *list = child<QListWidget>("lstRVS");
+        list->clearSelection();
+        list->item(i)->setSelected(true);
+        emit list->customContextMenuRequested(QPoint(2, 2));
+    }
+
+    QString page(int group) { return QStringLiteral("Страница %1").arg(group); }
+
+    // Opens the window on `group` from the menu of station `i`.
+    bool openFromMenu(int group, int i, bool fromMap)
+    {
+        ModalAnswerer answerer;
+        answerer.pickMenuAction(page(group));
+        stationMenu(i, fromMap);
+        return answerer.waitHandled(1);
+    }
+
     QStringList requestOids(quint8 pdu) const
     {
         QStringList out;
@@ -994,6 +1040,178 @@ private slots:
         answerer.answerMessageBoxText(QStringLiteral("Прервать"));
         QVERIFY(answerer.waitHandled(1));
         QTRY_VERIFY(!m_a->paramDialog()->isVisible());
+    }
+
+    // The window belongs to the station whose menu opened it: the menus of another station,
+    // opened and dismissed on the map and in the list while the window reads, change nothing;
+    // every read and write of the window reaches its station, and its reports name it. Opened
+    // from the other station's menu, the window is that station's.
+    void windowStaysWithItsStation()
+    {
+        QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
+        QVERIFY(openMap(kHour));
+        QVERIFY(openFromMenu(RefreshGroup, 0, true));
+        QVERIFY(m_a->paramDialog() && m_a->paramDialog()->isVisible());
+
+        QStringList atWindow, atNeighbour;
+        auto look = [&] {
+            atWindow << windowRequestsAt(kWindowStation);
+            atNeighbour << windowRequestsAt(kNeighbour);
+        };
+        QTRY_VERIFY((look(), !atWindow.isEmpty()));
+        {
+            ModalAnswerer answerer;
+            answerer.dismissMenu();
+            answerer.dismissMenu();
+            stationMenu(1, true);
+            stationMenu(1, false);
+            QVERIFY(answerer.waitHandled(2));
+        }
+        // The page refreshes every 500 ms: reads go on after the menus.
+        const int before = atWindow.size();
+        QTRY_VERIFY_WITH_TIMEOUT((look(), atWindow.size() >= before + 2), 10000);
+
+        // Edited and applied in one go, before a refresh could put the value read back.
+        const int rows = eventRows();
+        {
+            ModalAnswerer answerer;
+            answerer.answerMessageBox(QMessageBox::Ok);
+            digits(editor(0), 4321);
+            QCOMPARE(mark(0), QStringLiteral("*"));
+            clickButton(QStringLiteral("Применить"));
+            QVERIFY(answerer.waitHandled(1, 10000));
+            QCOMPARE(answerer.seen().first().text, QStringLiteral("Все параметры установлены"));
+        }
+        look();
+        QVERIFY(atWindow.contains(QStringLiteral("S ") + oid(RefreshGroup, 0)));
+        for (const QString &r : atWindow)
+            QVERIFY2(r.endsWith(QLatin1Char(' ') + oid(RefreshGroup, 0)), qPrintable(r));
+        QCOMPARE(atNeighbour, QStringList());
+
+        const QStringList reports = rowsOf("0x109");
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().section(QLatin1Char('|'), 2, 2),
+                 QStringLiteral("%1?oid=%2 val=4321").arg(kWindowStation, oid(RefreshGroup, 0)));
+        QCOMPARE(eventRows(), rows + 1);
+        auto *table = child<QTableWidget>("tableEvent");
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Установка параметров из меню формы"));
+        QVERIFY2(table->item(0, 0)->text().contains(kWindowName + QStringLiteral(" - ") +
+                                                     kWindowStation),
+                 qPrintable(table->item(0, 0)->text()));
+
+        QCOMPARE(m_a->paramDialog()->windowTitle(),
+                 page(RefreshGroup) + QStringLiteral(": ") + kWindowName + QStringLiteral(" - ") +
+                     kWindowStation);
+
+        // Opened from the neighbour's menu in the list, the window is the neighbour's.
+        windowRequestsAt(kWindowStation);
+        QVERIFY(openFromMenu(RefreshGroup, 1, false));
+        QCOMPARE(m_a->paramDialog()->windowTitle(),
+                 page(RefreshGroup) + QStringLiteral(": ") + kNeighbourName +
+                     QStringLiteral(" - ") + kNeighbour);
+        QCOMPARE(m_a->menuStation(), 1);
+        atWindow.clear();
+        atNeighbour.clear();
+        QTRY_VERIFY_WITH_TIMEOUT((look(), !atNeighbour.isEmpty()), 10000);
+        for (const QString &r : atNeighbour)
+            QCOMPARE(r, QStringLiteral("G ") + oid(RefreshGroup, 0));
+        QCOMPARE(atWindow, QStringList());
+    }
+
+    // The station of an open window leaves the map (the map is closed, or its record is
+    // removed): the window closes, and "Применить" pressed on it writes to no station.
+    void windowOfAStationThatLeftTheMapWritesNowhere_data()
+    {
+        QTest::addColumn<bool>("mapClosed");
+        QTest::newRow("map closed") << true;
+        QTest::newRow("station removed") << false;
+    }
+    void windowOfAStationThatLeftTheMapWritesNowhere()
+    {
+        QFETCH(bool, mapClosed);
+        QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
+        QVERIFY(openMap(kHour));
+        QVERIFY(openFromMenu(PairGroup, 0, true));
+        QVERIFY(cycleDone(2));
+        digits(editor(0), 9);
+        QCOMPARE(mark(0), QStringLiteral("*"));
+        if (mapClosed)
+            m_w->on_MAP_Close_triggered();
+        else
+            station(0)->Set_Removed();
+        windowRequestsAt(kWindowStation);
+        windowRequestsAt(kNeighbour);
+
+        ModalAnswerer answerer;
+        clickButton(QStringLiteral("Применить"));
+        QVERIFY(!m_a->paramDialog()->isVisible());
+        QVERIFY(!m_a->paramTimer()->isActive());
+        // A request would have gone out in the click; the simulator has it within a moment.
+        QTest::qWait(300);
+        QCOMPARE(windowRequestsAt(kWindowStation), QStringList());
+        QCOMPARE(windowRequestsAt(kNeighbour), QStringList());
+        QVERIFY(rowsOf("0x109").isEmpty());
+        QVERIFY(answerer.seen().isEmpty());
+    }
+
+    // The monitor closed by the operator ("Да" to its question) ends its event loop with the
+    // status it ends with when no parameter window is open, and from then on no station hears
+    // from it: neither the polling nor the window's refreshing reads.
+    void closingTheMonitorEndsEverything_data()
+    {
+        QTest::addColumn<bool>("windowOpen");
+        QTest::newRow("no parameter window") << false;
+        QTest::newRow("parameter window open") << true;
+    }
+    void closingTheMonitorEndsEverything()
+    {
+        QFETCH(bool, windowOpen);
+        QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
+        QVERIFY(openMap(kHour));
+        m_a->settings().pollPeriod = 200;
+        m_a->chkMonitoring()->setChecked(true);
+        m_w->Change_State_Monitoring(true);
+        if (windowOpen) {
+            QVERIFY(openFromMenu(RefreshGroup, 0, true));
+            QVERIFY(m_a->paramDialog()->isVisible());
+        }
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+        auto received = [this](const QString &address) {
+            return m_sim->counter(address, QStringLiteral("received"));
+        };
+        const qint64 neighbourBefore = received(kNeighbour);
+        QTRY_VERIFY_WITH_TIMEOUT(received(kNeighbour) > neighbourBefore, 10000);
+        if (windowOpen) {
+            QStringList asked;
+            QTRY_VERIFY_WITH_TIMEOUT((asked << windowRequestsAt(kWindowStation), !asked.isEmpty()),
+                                     10000);
+        }
+
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Yes);
+        QTimer::singleShot(0, m_w.get(), [this] { m_w->close(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        const int status = QCoreApplication::exec();
+        guard.stop();
+        QCOMPARE(status, 0);
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(answerer.seen().first().text,
+                 QStringLiteral("Вы уверены что желаете закрыть приложение?"));
+        QVERIFY(!m_w->isVisible());
+        QVERIFY(!m_a->paramDialog() || !m_a->paramDialog()->isVisible());
+        for (const QTimer *timer : m_w->findChildren<QTimer *>())
+            QVERIFY2(!timer->isActive(), qPrintable(QString::number(timer->interval())));
+
+        // Longer than a polling period and a refresh together.
+        const qint64 windowStation = received(kWindowStation);
+        const qint64 neighbour = received(kNeighbour);
+        QTest::qWait(1500);
+        QCOMPARE(received(kWindowStation), windowStation);
+        QCOMPARE(received(kNeighbour), neighbour);
     }
 
 private:

@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTextCodec>
 #include <QTimer>
@@ -44,6 +46,12 @@ QString stationAddress()
 const QString kMap = QStringLiteral("Участок окна");
 const QString kStationName = QStringLiteral("РС Окно");
 const QString kCommunity = QStringLiteral("okno-7");
+
+// The window's title: the page, and the station it talks to.
+QString title(const QString &page)
+{
+    return page + QStringLiteral(": ") + kStationName + QStringLiteral(" - ") + stationAddress();
+}
 
 const QString kEditors = QStringLiteral("Редакторы");
 const QString kPlacement = QStringLiteral("Размещение");
@@ -326,6 +334,22 @@ private:
 
     int eventRows() { return child<QTableWidget>("tableEvent")->rowCount(); }
 
+    // Every column of a list table as wide as its header and its records; the first column
+    // that is narrower, or -1.
+    static int narrowColumn(const QTableWidget *table)
+    {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            int wanted = table->horizontalHeader()->sectionSizeHint(c);
+            for (int r = 0; r < table->rowCount(); ++r) {
+                if (const QTableWidgetItem *item = table->item(r, c))
+                    wanted = qMax(wanted, QFontMetrics(item->font()).horizontalAdvance(item->text()));
+            }
+            if (table->columnWidth(c) < wanted)
+                return c;
+        }
+        return -1;
+    }
+
     void clickButton(const QString &text)
     {
         const auto buttons = m_a->paramDialog()->findChildren<QPushButton *>();
@@ -372,14 +396,15 @@ private slots:
         m_agent.reset();
     }
 
-    // The menu entry opens a window titled with the group's name, one editor per parameter,
+    // The menu entry opens a window titled with the group's name and the station's name and
+    // address, one editor per parameter,
     // each of the class, range, mask, state and name its type code and attributes ask for.
     void editorsByTypeCode()
     {
         open(kEditors);
         QDialog *dialog = m_a->paramDialog();
         QVERIFY(dialog && dialog->isVisible());
-        QCOMPARE(dialog->windowTitle(), kEditors);
+        QCOMPARE(dialog->windowTitle(), title(kEditors));
         QWidget *content = m_a->paramContent();
 
         const QVector<EditorCase> cases = editorCases();
@@ -529,6 +554,7 @@ private slots:
             QCOMPARE(table->minimumHeight(), 200);
             QCOMPARE(table->horizontalHeaderItem(e.at)->text(), e.header);
             QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("ДМР\nидентификатор"));
+            QCOMPARE(narrowColumn(table), -1);
             auto *box = qobject_cast<QGroupBox *>(table->parentWidget());
             QCOMPARE(box->title(), QStringLiteral("Список %1").arg(e.kind));
             auto *caption = qobject_cast<QLabel *>(editor(key | 0x20000));
@@ -539,6 +565,7 @@ private slots:
                 QCOMPARE(second->columnCount(), 11);
                 QCOMPARE(second->horizontalHeaderItem(5)->text(),
                          QStringLiteral("№\nрадиостанции"));
+                QCOMPARE(narrowColumn(second), -1);
                 QCOMPARE(labelTexts(box), (QStringList{"", "Список возимых радиостанций",
                                                        "Список носимых радиостанций"}));
             }
@@ -704,7 +731,7 @@ private slots:
         QPointer<QWidget> firstEditor = editor(0);
         open(kLists);
         QVERIFY(m_a->paramDialog() != first);
-        QCOMPARE(m_a->paramDialog()->windowTitle(), kLists);
+        QCOMPARE(m_a->paramDialog()->windowTitle(), title(kLists));
         QVERIFY(m_a->paramDialog()->isVisible());
         QTRY_VERIFY(first.isNull());
         QVERIFY(firstEditor.isNull());
@@ -762,6 +789,8 @@ private slots:
         QCOMPARE(second->rowCount(), 1);
         QCOMPARE(second->item(0, 6)->text(), QStringLiteral("Исправно"));
         QVERIFY(!second->item(0, 9)); // no coordinates: the cell stays empty
+        QCOMPARE(narrowColumn(table), -1);
+        QCOMPARE(narrowColumn(second), -1);
         QCOMPARE(qobject_cast<QLabel *>(editor(key(List) | 0x20000))->text(),
                  QStringLiteral(" Частота канала: 451.2, Мощность: Номинал"));
 
@@ -807,7 +836,7 @@ private slots:
         open(kEmpty);
         QDialog *dialog = m_a->paramDialog();
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->windowTitle(), kEmpty);
+        QCOMPARE(dialog->windowTitle(), title(kEmpty));
         QStringList texts;
         const auto buttons = dialog->findChildren<QPushButton *>();
         for (QPushButton *b : buttons)

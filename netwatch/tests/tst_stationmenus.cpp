@@ -367,9 +367,10 @@ private slots:
         answerer.dismissMenu();
         openMenu(index, fromMap);
         QCOMPARE(menuSeen(answerer), expected);
-        QCOMPARE(m_a->menuAddress(), station(index)->Get_IP1_Text());
-        QVERIFY(m_a->menuType());
-        QCOMPARE(m_a->menuType()->Get_Type_Number(), qint32(station(index)->Get_Type()));
+        // A menu that opened no parameter window leaves the window's station, type and page
+        // alone.
+        QCOMPARE(m_a->menuAddress(), QString());
+        QVERIFY(!m_a->menuType());
         QCOMPARE(m_a->menuPage(), 0);
         // Choosing nothing changes nothing.
         QCOMPARE(station(index)->Get_State(), quint8(state));
@@ -407,12 +408,67 @@ private slots:
         QCOMPARE(stationList()->selectedItems().first(), stationList()->item(2));
     }
 
+    // Right clicks as the window system delivers them to the shown window: the press, then the
+    // context-menu request that follows it. A station picture opens its own menu and no other;
+    // escaping it leaves the station selected and its properties shown. Only the empty map
+    // opens the map's menu.
+    void rightClickThroughTheViewOpensOneMenu()
+    {
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+        QGraphicsView *view = child<QGraphicsView>("gvMAPViewer");
+        QWindow *window = m_w->windowHandle();
+        auto inWindow = [&](const QPointF &scenePoint) {
+            return view->viewport()->mapTo(m_w.get(), view->mapFromScene(scenePoint));
+        };
+        const QPoint picture = inWindow(station(0)->Get_Pixmap_Item()->sceneBoundingRect().center());
+
+        QStringList propertiesWhenShown;
+        ModalAnswerer answerer;
+        answerer.answerWith([&](QWidget *menu) {
+            propertiesWhenShown = propertyLines();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, picture);
+        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, picture);
+        QTRY_COMPARE(answerer.seen().size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().className, QStringLiteral("QMenu"));
+        QCOMPARE(answerer.seen().first().text.section(QLatin1Char('|'), 0, 1),
+                 kPageMain + QLatin1Char('|') + kPageChannels);
+        QVERIFY(station(0)->Get_Pixmap_Item()->isSelected());
+        QCOMPARE(stationList()->selectedItems().size(), 1);
+        QCOMPARE(stationList()->selectedItems().first(), stationList()->item(0));
+        QVERIFY(!propertiesWhenShown.isEmpty());
+        QCOMPARE(propertyLines(), propertiesWhenShown);
+        QVERIFY(m_a->chkMonitoring()->isEnabled() && !m_a->chkMonitoring()->isChecked());
+
+        // The empty map: its press empties the selection, and the map's menu opens.
+        const QPointF nothing(150, 300);
+        QVERIFY(view->viewport()->rect().contains(view->mapFromScene(nothing)));
+        QVERIFY(view->items(view->mapFromScene(nothing)).isEmpty());
+        const QPoint empty = inWindow(nothing);
+        answerer.dismissMenu();
+        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, empty);
+        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, empty);
+        QTRY_COMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Запустить мониторинг"));
+        QVERIFY(!station(0)->Get_Pixmap_Item()->isSelected());
+        QVERIFY(!m_a->chkMonitoring()->isChecked());
+    }
+
     void pageChoiceFromTheListIsLoggedFromTheMapNot()
     {
         ModalAnswerer answerer;
         answerer.pickMenuAction(kPageChannels);
         listMenu(0);
         QCOMPARE(m_a->menuPage(), 6);
+        // The page chosen binds the window to the station of the menu.
+        QCOMPARE(m_a->menuAddress(), QStringLiteral("10.1.1.5"));
+        QVERIFY(m_a->menuType());
+        QCOMPARE(m_a->menuType()->Get_Type_Number(), qint32(MapFixture::TypeStation));
+        QCOMPARE(m_a->menuStation(), 0);
         const QString identity = QStringLiteral("10.1.1.5?pro=") + MapFixture::typeName(3);
         QCOMPARE(logRows(), QStringList{QStringLiteral("2|%1|0x404|6|").arg(identity)});
         // The value column names the page.
