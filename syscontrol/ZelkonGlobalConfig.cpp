@@ -11,11 +11,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 #include <QVariant>
 
 namespace {
@@ -37,6 +43,75 @@ QIcon shippedIcon(const QString &name)
     return QIcon(QPixmap::fromImage(QImage(path)));
 }
 
+// How deep an item of the tree sits, in indentation steps.
+int depthOf(const QTreeView *tree, QModelIndex index)
+{
+    int depth = tree->rootIsDecorated() ? 1 : 0;
+    for (index = index.parent(); index.isValid(); index = index.parent())
+        ++depth;
+    return depth;
+}
+
+// Measures an item of the page tree within the width its depth leaves it: the view would
+// measure it against the whole column, find room for one line and then cut the text it draws.
+class PageTreeDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PageTreeDelegate(QTreeView *tree) : QStyledItemDelegate(tree), tree(tree) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem inColumn(option);
+        const int width = tree->header()->sectionSize(index.column()) -
+                          (index.column() == 0 ? depthOf(tree, index) * tree->indentation() : 0);
+        inColumn.rect = QRect(0, 0, qMax(1, width), qMax(1, option.rect.height()));
+        return QStyledItemDelegate::sizeHint(inColumn, index);
+    }
+
+private:
+    QTreeView *tree;
+};
+
+// The page tree's width: its heading whole, and every word of an item whole at the item's
+// depth; an item longer than that wraps at its blanks. Derived from the font, so no text of the
+// tree is cut whichever font the desktop gives.
+int pageTreeWidth(const QTreeWidget *tree)
+{
+    const QFontMetrics metrics(tree->font());
+    // An item's text has a margin on each side (the style's focus frame and one pixel).
+    const int textMargins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int width = tree->header()->sectionSizeHint(0);
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
+        int depth = tree->rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        const QStringList words = (*it)->text(0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &word : words)
+            width = qMax(width, depth * tree->indentation() + textMargins + metrics.horizontalAdvance(word));
+    }
+    return width + 2 * tree->frameWidth();
+}
+
+// An address field is at most 90 pixels wide, or as wide as a whole address needs in the
+// field's font where that is more: a larger font would otherwise cut the address it shows.
+void fitAddressField(QLineEdit *field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame()
+                           ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field)
+                           : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins margins = field->textMargins();
+    // The line edit keeps 2 pixels free on each side of its text, and one for the cursor.
+    const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.000")) +
+                     2 * 2 + 1 + margins.left() + margins.right();
+    const QSize needed = field->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option, QSize(text, field->fontMetrics().height()), field);
+    field->setMaximumWidth(qMax(90, needed.width()));
+}
+
 // The settings words' stored texts.
 template <typename Word> QString stored(const Word &word)
 {
@@ -54,6 +129,10 @@ ZelkonGlobalConfig::ZelkonGlobalConfig(QWidget *parent)
                             ui->lbl_pageCUE, ui->lbl_pageCL, ui->lbl_page})
         heading->hide();
     ui->stackedWidget->setCurrentWidget(ui->pageNoSel);
+    ui->treeWidget->setItemDelegate(new PageTreeDelegate(ui->treeWidget));
+    ui->treeWidget->setFixedWidth(pageTreeWidth(ui->treeWidget));
+    fitAddressField(ui->edtESMA1);
+    fitAddressField(ui->edtESMA2);
 
     sentIcon = shippedIcon(QStringLiteral("Ok.bmp"));
     lockedIcon = shippedIcon(QStringLiteral("Cancel.bmp"));

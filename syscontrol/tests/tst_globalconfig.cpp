@@ -94,6 +94,61 @@ QStringList boxes(const ModalAnswerer &answerer)
     return out;
 }
 
+// The texts of the dialog that are drawn cut as it stands: a label, button, box or list given
+// less room than its whole text needs, a line edit that had to scroll its text, a tab bar
+// narrower than its tabs, a tree heading narrower than its text, and an item of the page tree
+// whose text, wrapped at its blanks, does not fit its row.
+QStringList cutTexts(QWidget *dialog)
+{
+    QStringList cut;
+    const auto note = [&cut](QWidget *w, const QString &what) {
+        cut << w->objectName() + QLatin1Char(' ') + what;
+    };
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(dialog) || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+            qobject_cast<QGroupBox *>(w) || qobject_cast<QComboBox *>(w) ||
+            qobject_cast<QAbstractSpinBox *>(w)) {
+            const QSize need = w->minimumSizeHint();
+            if (w->width() < need.width() || w->height() < need.height())
+                note(w, QStringLiteral("%1x%2 < %3x%4")
+                            .arg(w->width()).arg(w->height()).arg(need.width()).arg(need.height()));
+        }
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            // Scrolled text starts left of the field: the distance from the first to the last
+            // cursor place falls short of the text's width.
+            const QString shown = e->displayText();
+            e->setCursorPosition(0);
+            const int start = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            e->setCursorPosition(shown.size());
+            const int end = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            if (end - start < e->fontMetrics().horizontalAdvance(shown))
+                note(e, QStringLiteral("scrolls \"%1\"").arg(shown));
+        }
+        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            if (tabs->tabBar()->width() < tabs->tabBar()->sizeHint().width())
+                note(tabs, QStringLiteral("tab bar"));
+        }
+        if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
+            if (tree->header()->sectionSize(0) < tree->header()->sectionSizeHint(0))
+                note(tree, QStringLiteral("heading"));
+            if (tree->objectName() != QLatin1String("treeWidget"))
+                continue;
+            const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                const QRect row = tree->visualItemRect(*it);
+                const int width = row.width() - 2 * margin;
+                const QRect need = tree->fontMetrics().boundingRect(
+                    QRect(0, 0, width, 10000), Qt::TextWordWrap, (*it)->text(0));
+                if (need.width() > width || need.height() > row.height())
+                    note(tree, (*it)->text(0));
+            }
+        }
+    }
+    return cut;
+}
+
 const QString success = QStringLiteral("Сохранение настроек|Настройки успешно сохранены");
 } // namespace
 
@@ -228,6 +283,78 @@ private slots:
         QCOMPARE(GlobalConfigTestAccess(*d).soundFolder(), location() + QStringLiteral("/*wav"));
         auto *tree = d->findChild<QTreeWidget *>(QStringLiteral("treeMonTraps"));
         QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Список отправляемых трап сообщений"));
+    }
+
+    // The page tree's items and the monitor's tabs as they read.
+    void titles()
+    {
+        auto d = load();
+        auto *tree = d->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Глобальные натройки Zelkon"));
+        QStringList items;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            items << QString((*it)->parent() ? "  " : "") + (*it)->text(0);
+        QCOMPARE(items, (QStringList{"Общие настройки", "  Настройки монитора",
+                                     "  Настройки конфигуратора", "  Настройки редактора карт",
+                                     "  Настройки редактора пользователей",
+                                     "  Настройки просмотрщика логов", "Фоновый мониторинг",
+                                     "Регистрация аудиопереговоров"}));
+        auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QStringList tabTexts;
+        for (int i = 0; i < tabs->count(); ++i)
+            tabTexts << tabs->tabText(i);
+        QCOMPARE(tabTexts, (QStringList{"Общие", "Звуковое оповещение", "Передача трап"}));
+        QCOMPARE(tabs->currentIndex(), 0);
+    }
+
+    // Every page and tab in the desktop's usual font (Sans Serif 9 pt: 12 pixels at 96 dpi, 13
+    // at 100) fits the dialog's 722 x 482 with no text cut; a larger font makes the dialog
+    // larger instead of cutting.
+    void layoutKeepsTextsWhole_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("formSize");
+        QTest::newRow("12 px") << 12 << true;
+        QTest::newRow("13 px") << 13 << true;
+        QTest::newRow("16 px") << 16 << false;
+    }
+
+    void layoutKeepsTextsWhole()
+    {
+        QFETCH(int, pixels);
+        QFETCH(bool, formSize);
+        const QFont before = QApplication::font();
+        QFont font(QStringLiteral("Sans Serif"));
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([before] { QApplication::setFont(before); });
+        // The server machine, so the background-monitoring box is shown too.
+        QVERIFY(Registry::setValue(group, QStringLiteral("iphost"), QStringLiteral("localhost")));
+        auto d = load({typeWithTraps(QStringLiteral("РС-46М"), {71, 72})});
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        if (formSize)
+            QCOMPARE(d->size(), QSize(722, 482));
+        QVERIFY(d->width() >= d->minimumSizeHint().width());
+        QVERIFY(d->height() >= d->minimumSizeHint().height());
+
+        auto *tree = d->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        tree->expandAll();
+        auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QStringList cut;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            tree->setCurrentItem(*it);
+            const bool monitor = (*it)->text(0) == QLatin1String("Настройки монитора");
+            for (int tab = 0; tab < (monitor ? tabs->count() : 1); ++tab) {
+                tabs->setCurrentIndex(tab);
+                QApplication::sendPostedEvents();
+                QApplication::processEvents();
+                for (const QString &c : cutTexts(d.get()))
+                    cut << (*it)->text(0) + QLatin1Char('/') + QString::number(tab) + ": " + c;
+            }
+        }
+        cut.removeDuplicates();
+        QCOMPARE(cut, QStringList());
     }
 
     // Selecting a tree item shows its page; anything else the empty first page.
