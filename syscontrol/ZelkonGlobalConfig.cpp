@@ -79,7 +79,8 @@ int pageTreeWidth(const QTreeWidget *tree)
 {
     const QFontMetrics metrics(tree->font());
     // An item's text has a margin on each side (the style's focus frame and one pixel).
-    const int textMargins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const int textMargins =
+        2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
     int width = tree->header()->sectionSizeHint(0);
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
         int depth = tree->rootIsDecorated() ? 1 : 0;
@@ -87,7 +88,8 @@ int pageTreeWidth(const QTreeWidget *tree)
             ++depth;
         const QStringList words = (*it)->text(0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString &word : words)
-            width = qMax(width, depth * tree->indentation() + textMargins + metrics.horizontalAdvance(word));
+            width = qMax(width, depth * tree->indentation() + textMargins +
+                                    metrics.horizontalAdvance(word));
     }
     return width + 2 * tree->frameWidth();
 }
@@ -98,9 +100,9 @@ void fitAddressField(QLineEdit *field)
 {
     QStyleOptionFrame option;
     option.initFrom(field);
-    option.lineWidth = field->hasFrame()
-                           ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field)
-                           : 0;
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &option, field)
+                                         : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
     const QMargins margins = field->textMargins();

@@ -113,7 +113,10 @@ QStringList cutTexts(QWidget *dialog)
             const QSize need = w->minimumSizeHint();
             if (w->width() < need.width() || w->height() < need.height())
                 note(w, QStringLiteral("%1x%2 < %3x%4")
-                            .arg(w->width()).arg(w->height()).arg(need.width()).arg(need.height()));
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(need.width())
+                            .arg(need.height()));
         }
         if (auto *e = qobject_cast<QLineEdit *>(w)) {
             // Scrolled text starts left of the field: the distance from the first to the last
