@@ -474,13 +474,14 @@ bool ZelkonGlobalConfig::writeSettings(const QMap<QString, QString> &settings)
     return all;
 }
 
-// Every listed trap, changed or not, in the tree's order.
-void ZelkonGlobalConfig::writeTrapStates()
+// Every listed trap, changed or not, in the tree's order; true when every state was stored.
+bool ZelkonGlobalConfig::writeTrapStates()
 {
     const bool prepared =
         query && query->prepare(QStringLiteral("call Set_Trap_Lock_State(?, ?)"));
     const QString prepareError =
         query ? query->lastError().text() : QStringLiteral("no connection to the server");
+    bool all = true;
     for (int t = 0; t < ui->treeMonTraps->topLevelItemCount(); ++t) {
         QTreeWidgetItem *typeRow = ui->treeMonTraps->topLevelItem(t);
         for (int i = 0; i < typeRow->childCount(); ++i) {
@@ -498,6 +499,7 @@ void ZelkonGlobalConfig::writeTrapStates()
                 query->finish();
             }
             if (!ok) {
+                all = false;
                 reportDatabaseFailure(error);
                 QMessageBox::critical(this, QStringLiteral("Загрузка прототипа"),
                                       QStringLiteral("Ошибка загрузки данных трапов ") +
@@ -506,6 +508,73 @@ void ZelkonGlobalConfig::writeTrapStates()
             }
         }
     }
+    return all;
+}
+
+// Stops and starts the trap service, so that it takes the new lock states, and reports a
+// restart that failed. The script ends with 1 when the stop failed, 2 when the start failed, 3
+// when both did. The controller's path reaches the script through the environment, never
+// through its text.
+ZelkonGlobalConfig::Restart ZelkonGlobalConfig::restartTrapService()
+{
+    const QString location = Registry::value(group, QStringLiteral("Location"));
+    const QString controller = InstallPaths::program(location, QStringLiteral("controller"));
+    const ServiceScript::Result run = ServiceScript::run(
+        resetScriptPath(),
+        {QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -t || failed=1"),
+         QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -s || failed=$((${failed:-0} + 2))"),
+         QStringLiteral("[ -z \"$failed\" ] || exit \"$failed\"")},
+        {{QStringLiteral("ZELKON_CONTROLLER"), controller}}, ServiceScript::DefaultTimeoutMs,
+        QCoreApplication::applicationDirPath());
+    switch (run.stage) {
+    case ServiceScript::Result::OpenFailed:
+        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка открытия файла b1"));
+        return Restart::NoScript;
+    case ServiceScript::Result::WriteFailed:
+        // A script that is not whole is not run.
+        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка записи бата"));
+        return Restart::Failed;
+    case ServiceScript::Result::Ran:
+        break;
+    }
+
+    const ProcessResult &p = run.process;
+    QString why;
+    if (!p.started) {
+        why = QStringLiteral("не запускается sh: ") + p.errorText;
+    } else if (p.timedOut) {
+        why = QStringLiteral("нет завершения за %1 с").arg(ServiceScript::DefaultTimeoutMs / 1000);
+    } else if (p.crashed) {
+        why = QStringLiteral("аварийное завершение");
+    } else if (p.exitCode != 0) {
+        QStringList failed;
+        if (p.exitCode & 1)
+            failed << QStringLiteral("controller courierd -t");
+        if (p.exitCode & 2)
+            failed << QStringLiteral("controller courierd -s");
+        why = failed.isEmpty() ? QStringLiteral("код завершения %1.").arg(p.exitCode)
+                               : QStringLiteral("не выполнено ") +
+                                     failed.join(QStringLiteral(", ")) + QLatin1Char('.');
+        // What the controller or sh said, without sh's "<script>: <line>: " in front.
+        const QString scriptPrefix = resetScriptPath() + QStringLiteral(": ");
+        QStringList said;
+        const QStringList lines =
+            QString::fromLocal8Bit(p.standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString line : lines) {
+            if (line.startsWith(scriptPrefix))
+                line = line.mid(scriptPrefix.size()).section(QStringLiteral(": "), 1);
+            said << line.trimmed();
+        }
+        said.removeDuplicates();
+        if (!said.isEmpty())
+            why += QLatin1Char('\n') + said.join(QLatin1Char('\n'));
+    }
+    if (why.isEmpty())
+        return Restart::Done;
+    QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
+                         QStringLiteral("Служба трапов courierd не перезапущена: ") + why,
+                         QMessageBox::Ok);
+    return Restart::Failed;
 }
 
 void ZelkonGlobalConfig::on_btnApply_clicked()
@@ -518,29 +587,21 @@ void ZelkonGlobalConfig::on_btnApply_clicked()
         return;
     }
 
+    // Each step that fails says so in its own box; the success box only follows when every
+    // step stored what it had to.
     const bool settingsStored = writeSettings(settings);
     if (!settingsStored)
         QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
-                             QStringLiteral("Ошибка записи настроек"), QMessageBox::Ok);
+                             QStringLiteral("Ошибка записи настроек в реестр ") +
+                                 Registry::filePath() +
+                                 QStringLiteral(". Файл reg.ini не перезаписан."),
+                             QMessageBox::Ok);
 
-    writeTrapStates();
+    const bool trapsStored = writeTrapStates();
 
-    // The trap service takes the new lock states when it starts again. The controller's path
-    // reaches the script through the environment, never through its text.
-    const QString location = Registry::value(group, QStringLiteral("Location"));
-    const ServiceScript::Result restart = ServiceScript::run(
-        resetScriptPath(),
-        {QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -t"),
-         QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -s")},
-        {{QStringLiteral("ZELKON_CONTROLLER"),
-          InstallPaths::program(location, QStringLiteral("controller"))}},
-        ServiceScript::DefaultTimeoutMs, QCoreApplication::applicationDirPath());
-    if (restart.stage == ServiceScript::Result::OpenFailed) {
-        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка открытия файла b1"));
+    const Restart restart = restartTrapService();
+    if (restart == Restart::NoScript)
         return;
-    }
-    if (restart.stage == ServiceScript::Result::WriteFailed)
-        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка записи бата"));
 
     // reg.ini copies what the registry holds; with the settings not stored it would not hold
     // what was applied.
@@ -548,10 +609,15 @@ void ZelkonGlobalConfig::on_btnApply_clicked()
         return;
     QString error;
     if (!RegIni::save(group, &error)) {
+        const QString file = RegIni::path(Registry::value(group, QStringLiteral("Location")));
         QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
-                             QStringLiteral("Ошибка записи reg.ini"), QMessageBox::Ok);
+                             QStringLiteral("Ошибка записи reg.ini ") + file +
+                                 QStringLiteral(": ") + error,
+                             QMessageBox::Ok);
         return;
     }
+    if (!trapsStored || restart != Restart::Done)
+        return;
     QMessageBox::information(this, QStringLiteral("Сохранение настроек"),
                              QStringLiteral("Настройки успешно сохранены"), QMessageBox::Ok);
 }

@@ -730,8 +730,9 @@ private slots:
         answerer.answerMessageBox(QMessageBox::Ok);
         answerer.answerMessageBox(QMessageBox::Ok);
         applyButton(*d)->click();
+        // The trap that was not stored is named, and the apply is not called a success.
         QCOMPARE(boxes(answerer),
-                 (QStringList{"Загрузка прототипа|Ошибка загрузки данных трапов -1", success}));
+                 (QStringList{"Загрузка прототипа|Ошибка загрузки данных трапов -1"}));
         QCOMPARE(lockedRows(), (QMap<int, qint64>{{31, 0}, {32, 1}}));
         const QStringList rows = f->logRows();
         QCOMPARE(rows.size(), 1);
@@ -795,20 +796,26 @@ private slots:
         QVERIFY(!QFile::exists(ZelkonGlobalConfig::resetScriptPath()));
     }
 
-    // A store that cannot be written is reported and nothing is called saved; what can still be
-    // written is.
-    void storesThatCannotBeWritten_data()
+    // A store, restart or rewrite that fails is reported by a box that names it, and the
+    // success box never follows; what can still be written is.
+    void stepsThatFail_data()
     {
-        QTest::addColumn<QString>("blocked"); // "Location", "registry" or "controller"
-        QTest::addColumn<QStringList>("seen");
-        QTest::newRow("installation folder")
-            << "Location" << QStringList{"Сохранение настроек|Ошибка записи reg.ini"};
-        QTest::newRow("registry file")
-            << "registry" << QStringList{"Сохранение настроек|Ошибка записи настроек"};
-        QTest::newRow("no controller") << "controller" << QStringList{success};
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QStringList>("seen"); // "title|text" beginnings, in order
+        const QString restart =
+            QStringLiteral("Сохранение настроек|Служба трапов courierd не перезапущена: ");
+        QTest::newRow("reg.ini is a folder")
+            << "reg.ini" << QStringList{"Сохранение настроек|Ошибка записи reg.ini "};
+        QTest::newRow("installation folder below a file")
+            << "Location" << QStringList{restart, "Сохранение настроек|Ошибка записи reg.ini "};
+        QTest::newRow("registry file below a file")
+            << "registry"
+            << QStringList{"Сохранение настроек|Ошибка записи настроек в реестр ", restart};
+        QTest::newRow("no controller") << "controller" << QStringList{restart};
+        QTest::newRow("controller refuses") << "refusing controller" << QStringList{restart};
     }
 
-    void storesThatCannotBeWritten()
+    void stepsThatFail()
     {
         QFETCH(QString, blocked);
         QFETCH(QStringList, seen);
@@ -820,37 +827,66 @@ private slots:
         const QString blocker = QDir(location()).filePath(QStringLiteral("blocker"));
         QVERIFY(writeFile(blocker, "a file"));
         const QString goodRegistry = Registry::filePath();
-        if (blocked == QLatin1String("Location"))
+        const QString controller = QDir(location()).filePath(QStringLiteral("controller"));
+        if (blocked == QLatin1String("reg.ini")) {
+            // A folder in its place, with something in it, cannot be replaced by the file.
+            QVERIFY(QFile::remove(regIni));
+            QVERIFY(QDir(location()).mkpath(QStringLiteral("reg.ini")));
+            QVERIFY(writeFile(regIni + QStringLiteral("/kept"), "kept"));
+        } else if (blocked == QLatin1String("Location")) {
             Registry::setValue(group, QStringLiteral("Location"), blocker + QStringLiteral("/inst"));
-        else if (blocked == QLatin1String("registry"))
+        } else if (blocked == QLatin1String("registry")) {
             qputenv("ZELKON_REGISTRY", (blocker + QStringLiteral("/registry.ini")).toUtf8());
-        else
-            QVERIFY(QFile::remove(QDir(location()).filePath(QStringLiteral("controller"))));
-        const auto restore =
-            qScopeGuard([goodRegistry] { qputenv("ZELKON_REGISTRY", goodRegistry.toUtf8()); });
+        } else if (blocked == QLatin1String("controller")) {
+            QVERIFY(QFile::remove(controller));
+        } else {
+            // The stand-in refuses every command when it cannot keep its log.
+            QVERIFY(QDir(location()).mkpath(QStringLiteral("controller.log")));
+        }
+        const auto restore = qScopeGuard([goodRegistry, this] {
+            qputenv("ZELKON_REGISTRY", goodRegistry.toUtf8());
+            QDir(QDir(location()).filePath(QStringLiteral("reg.ini"))).removeRecursively();
+            QDir(controllerLog()).removeRecursively();
+        });
 
         auto d = load({typeWithTraps("РС-46М", {61})});
         ModalAnswerer answerer;
         answerer.answerMessageBox(QMessageBox::Ok);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        answerer.answerMessageBox(QMessageBox::Ok);
         applyButton(*d)->click();
-        QCOMPARE(boxes(answerer), seen);
-        // The trap states and the restart go on in every case.
+        const QStringList shown = boxes(answerer);
+        QCOMPARE(shown.size(), seen.size());
+        for (int i = 0; i < seen.size(); ++i)
+            QVERIFY2(shown.at(i).startsWith(seen.at(i)), qPrintable(shown.at(i)));
+        QVERIFY(!shown.contains(success));
+        // A failed restart names the command that failed.
+        for (const QString &box : shown) {
+            if (box.contains(QLatin1String("courierd не перезапущена")))
+                QVERIFY2(box.contains(QLatin1String("controller courierd -t")) &&
+                             box.contains(QLatin1String("controller courierd -s")),
+                         qPrintable(box));
+        }
+        // The trap states are written in every case, and no script is left behind.
         QCOMPARE(lockedRows(), (QMap<int, qint64>{{61, 1}}));
         QVERIFY(!QFile::exists(ZelkonGlobalConfig::resetScriptPath()));
-        if (blocked == QLatin1String("controller")) {
-            QVERIFY(!QFile::exists(controllerLog()));
-            QCOMPARE(readFile(regIni), regIniBytes({"4124", "", "", "19421696", "31", "41971715",
-                                                    "", "0", QString(), QString(), "0", "5"}));
+
+        const QByteArray applied = regIniBytes({"4124", "", "", "19421696", "31", "41971715", "",
+                                                "0", QString(), QString(), "0", "5"});
+        if (blocked == QLatin1String("controller") ||
+            blocked == QLatin1String("refusing controller")) {
+            QCOMPARE(readFile(regIni), applied);
             QCOMPARE(Registry::value(group, QStringLiteral("MonP")), QStringLiteral("41971715"));
-            return;
+        } else if (blocked == QLatin1String("reg.ini")) {
+            QCOMPARE(readFile(regIni + QStringLiteral("/kept")), QByteArray("kept"));
+            QCOMPARE(readFile(controllerLog()), QByteArray("courierd -t\ncourierd -s\n"));
+        } else {
+            QCOMPARE(readFile(regIni), QByteArray("old reg.ini"));
+            QVERIFY(!QFile::exists(controllerLog()));
         }
-        QCOMPARE(readFile(regIni), QByteArray("old reg.ini"));
         if (blocked == QLatin1String("Location")) {
             // The settings themselves are stored.
             QCOMPARE(Registry::value(group, QStringLiteral("MainP")), QStringLiteral("19421696"));
-        } else {
-            // Without the registry there is no installation folder and no controller to call.
-            QVERIFY(!QFile::exists(controllerLog()));
         }
     }
 
