@@ -4,10 +4,10 @@
 
 #include "platform/Registry.h"
 
+#include "DesktopFont.h"
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QScopeGuard>
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
@@ -175,11 +175,7 @@ private slots:
     void columnsShowTextsWhole()
     {
         QFETCH(int, pixels);
-        const QFont before = QApplication::font();
-        QFont font(QStringLiteral("Sans Serif"));
-        font.setPixelSize(pixels);
-        QApplication::setFont(font);
-        const auto restore = qScopeGuard([before] { QApplication::setFont(before); });
+        const DesktopFont font(pixels);
         const QDateTime date(QDate(2026, 3, 4), QTime(5, 6, 7));
         QVERIFY(insertRow(QStringLiteral("several1"), QStringLiteral("Сидорова Анна Сергеевна"),
                           QStringLiteral("Старший электромеханик участка связи"), date,

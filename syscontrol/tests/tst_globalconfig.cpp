@@ -6,6 +6,7 @@
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
 
+#include "DesktopFont.h"
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
@@ -326,11 +327,7 @@ private slots:
     {
         QFETCH(int, pixels);
         QFETCH(bool, formSize);
-        const QFont before = QApplication::font();
-        QFont font(QStringLiteral("Sans Serif"));
-        font.setPixelSize(pixels);
-        QApplication::setFont(font);
-        const auto restore = qScopeGuard([before] { QApplication::setFont(before); });
+        const DesktopFont font(pixels);
         // The server machine, so the background-monitoring box is shown too.
         QVERIFY(Registry::setValue(group, QStringLiteral("iphost"), QStringLiteral("localhost")));
         auto d = load({typeWithTraps(QStringLiteral("РС-46М"), {71, 72})});
