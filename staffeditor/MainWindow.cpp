@@ -6,11 +6,14 @@
 #include "platform/Registry.h"
 #include "widgets/AboutBox.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTimer>
+#include <QtMath>
 
 namespace {
 // The registry group is always "Zelkon": the user editor serves the first installation.
@@ -89,7 +92,8 @@ void MainWindow::setUpTable()
         auto *header = new QTableWidgetItem(headers.at(c));
         header->setTextAlignment(Qt::AlignCenter);
         t->setHorizontalHeaderItem(c, header);
-        t->setColumnWidth(c, widths[c]);
+        // The form's width, or the heading's where the desktop's font needs more.
+        t->setColumnWidth(c, qMax(widths[c], t->horizontalHeader()->sectionSizeHint(c)));
     }
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -105,8 +109,20 @@ void MainWindow::fillRow(int row, const UserAccount &user)
         user.Get_Date_Change_Password().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")),
         user.Right_Names().join(QStringLiteral(", ")),
     };
-    for (int c = 0; c < 5; ++c)
-        ui->tableUsr->setItem(row, c, new QTableWidgetItem(cells[c]));
+    QTableWidget *t = ui->tableUsr;
+    // A cell's text has a margin on each side (the style's focus frame and one pixel), and the
+    // grid takes one more.
+    const int margins =
+        2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) +
+        (t->showGrid() ? 1 : 0);
+    for (int c = 0; c < 5; ++c) {
+        auto *item = new QTableWidgetItem(cells[c]);
+        t->setItem(row, c, item);
+        // A column grows to show its longest text whole; the table scrolls sideways instead.
+        const int width = qCeil(QFontMetricsF(item->font()).horizontalAdvance(cells[c])) + margins;
+        if (width > t->columnWidth(c))
+            t->setColumnWidth(c, width);
+    }
 }
 
 void MainWindow::reportStatementFailure(const QString &errorText)

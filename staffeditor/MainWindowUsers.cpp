@@ -234,13 +234,28 @@ void MainWindow::Delete_User()
                              QMessageBox::Ok);
         return;
     }
-    // No question first. An account that is gone already is no failure; a login that breaks
-    // the rule never reaches the statement (an empty one would name the anonymous account).
-    const AccountStatements::Outcome dropped = AccountStatements::run(
-        *query, user.Get_Login(), {{1, {AccountStatements::dropAccount(user.Get_Login())}}});
-    if (dropped.code != AccountStatements::Saved) {
-        reportStatementFailure(dropped.errorText);
-        return;
+    // No question first. An account that is gone already is no failure. A row an older
+    // version left with a login that breaks the rule names no account this program made, and
+    // an account statement cannot be built from it: only the row goes, so that it does not
+    // stay for ever. Its stored login is read back for the event log.
+    QString rowLogin = user.Get_Login();
+    if (UserAccount::Check_Login(rowLogin) == 0) {
+        const AccountStatements::Outcome dropped = AccountStatements::run(
+            *query, rowLogin, {{1, {AccountStatements::dropAccount(rowLogin)}}});
+        if (dropped.code != AccountStatements::Saved) {
+            reportStatementFailure(dropped.errorText);
+            return;
+        }
+    } else {
+        query->prepare(QStringLiteral("select login_user from rvsusers where idrvsusers=?"));
+        query->addBindValue(user.Get_Id());
+        if (!query->exec()) {
+            reportStatementFailure(query->lastError().text());
+            return;
+        }
+        if (query->next())
+            rowLogin = query->value(0).toString();
+        query->finish();
     }
     query->prepare(QStringLiteral("delete from rvsusers where idrvsusers=?"));
     query->addBindValue(user.Get_Id());
@@ -249,10 +264,9 @@ void MainWindow::Delete_User()
         return;
     }
     query->finish();
-    eventLogger->Write_Event(1,
-                             QStringLiteral("логин=") + user.Get_Login() + QStringLiteral(" ФИО=") +
-                                 user.Get_FIO(),
-                             UserDeleted, 0, QString());
+    eventLogger->Write_Event(
+        1, QStringLiteral("логин=") + rowLogin + QStringLiteral(" ФИО=") + user.Get_FIO(),
+        UserDeleted, 0, QString());
     users.remove(entry);
     ui->tableUsr->removeRow(ui->tableUsr->selectedItems().first()->row());
 }

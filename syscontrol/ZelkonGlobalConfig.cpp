@@ -11,11 +11,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 #include <QVariant>
 
 namespace {
@@ -37,6 +43,77 @@ QIcon shippedIcon(const QString &name)
     return QIcon(QPixmap::fromImage(QImage(path)));
 }
 
+// How deep an item of the tree sits, in indentation steps.
+int depthOf(const QTreeView *tree, QModelIndex index)
+{
+    int depth = tree->rootIsDecorated() ? 1 : 0;
+    for (index = index.parent(); index.isValid(); index = index.parent())
+        ++depth;
+    return depth;
+}
+
+// Measures an item of the page tree within the width its depth leaves it: the view would
+// measure it against the whole column, find room for one line and then cut the text it draws.
+class PageTreeDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PageTreeDelegate(QTreeView *tree) : QStyledItemDelegate(tree), tree(tree) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem inColumn(option);
+        const int width = tree->header()->sectionSize(index.column()) -
+                          (index.column() == 0 ? depthOf(tree, index) * tree->indentation() : 0);
+        inColumn.rect = QRect(0, 0, qMax(1, width), qMax(1, option.rect.height()));
+        return QStyledItemDelegate::sizeHint(inColumn, index);
+    }
+
+private:
+    QTreeView *tree;
+};
+
+// The page tree's width: its heading whole, and every word of an item whole at the item's
+// depth; an item longer than that wraps at its blanks. Derived from the font, so no text of the
+// tree is cut whichever font the desktop gives.
+int pageTreeWidth(const QTreeWidget *tree)
+{
+    const QFontMetrics metrics(tree->font());
+    // An item's text has a margin on each side (the style's focus frame and one pixel).
+    const int textMargins =
+        2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int width = tree->header()->sectionSizeHint(0);
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
+        int depth = tree->rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        const QStringList words = (*it)->text(0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &word : words)
+            width = qMax(width, depth * tree->indentation() + textMargins +
+                                    metrics.horizontalAdvance(word));
+    }
+    return width + 2 * tree->frameWidth();
+}
+
+// An address field is at most 90 pixels wide, or as wide as a whole address needs in the
+// field's font where that is more: a larger font would otherwise cut the address it shows.
+void fitAddressField(QLineEdit *field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &option, field)
+                                         : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins margins = field->textMargins();
+    // The line edit keeps 2 pixels free on each side of its text, and one for the cursor.
+    const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.000")) +
+                     2 * 2 + 1 + margins.left() + margins.right();
+    const QSize needed = field->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option, QSize(text, field->fontMetrics().height()), field);
+    field->setMaximumWidth(qMax(90, needed.width()));
+}
+
 // The settings words' stored texts.
 template <typename Word> QString stored(const Word &word)
 {
@@ -54,6 +131,10 @@ ZelkonGlobalConfig::ZelkonGlobalConfig(QWidget *parent)
                             ui->lbl_pageCUE, ui->lbl_pageCL, ui->lbl_page})
         heading->hide();
     ui->stackedWidget->setCurrentWidget(ui->pageNoSel);
+    ui->treeWidget->setItemDelegate(new PageTreeDelegate(ui->treeWidget));
+    ui->treeWidget->setFixedWidth(pageTreeWidth(ui->treeWidget));
+    fitAddressField(ui->edtESMA1);
+    fitAddressField(ui->edtESMA2);
 
     sentIcon = shippedIcon(QStringLiteral("Ok.bmp"));
     lockedIcon = shippedIcon(QStringLiteral("Cancel.bmp"));
@@ -393,13 +474,14 @@ bool ZelkonGlobalConfig::writeSettings(const QMap<QString, QString> &settings)
     return all;
 }
 
-// Every listed trap, changed or not, in the tree's order.
-void ZelkonGlobalConfig::writeTrapStates()
+// Every listed trap, changed or not, in the tree's order; true when every state was stored.
+bool ZelkonGlobalConfig::writeTrapStates()
 {
     const bool prepared =
         query && query->prepare(QStringLiteral("call Set_Trap_Lock_State(?, ?)"));
     const QString prepareError =
         query ? query->lastError().text() : QStringLiteral("no connection to the server");
+    bool all = true;
     for (int t = 0; t < ui->treeMonTraps->topLevelItemCount(); ++t) {
         QTreeWidgetItem *typeRow = ui->treeMonTraps->topLevelItem(t);
         for (int i = 0; i < typeRow->childCount(); ++i) {
@@ -417,6 +499,7 @@ void ZelkonGlobalConfig::writeTrapStates()
                 query->finish();
             }
             if (!ok) {
+                all = false;
                 reportDatabaseFailure(error);
                 QMessageBox::critical(this, QStringLiteral("Загрузка прототипа"),
                                       QStringLiteral("Ошибка загрузки данных трапов ") +
@@ -425,6 +508,73 @@ void ZelkonGlobalConfig::writeTrapStates()
             }
         }
     }
+    return all;
+}
+
+// Stops and starts the trap service, so that it takes the new lock states, and reports a
+// restart that failed. The script ends with 1 when the stop failed, 2 when the start failed, 3
+// when both did. The controller's path reaches the script through the environment, never
+// through its text.
+ZelkonGlobalConfig::Restart ZelkonGlobalConfig::restartTrapService()
+{
+    const QString location = Registry::value(group, QStringLiteral("Location"));
+    const QString controller = InstallPaths::program(location, QStringLiteral("controller"));
+    const ServiceScript::Result run = ServiceScript::run(
+        resetScriptPath(),
+        {QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -t || failed=1"),
+         QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -s || failed=$((${failed:-0} + 2))"),
+         QStringLiteral("[ -z \"$failed\" ] || exit \"$failed\"")},
+        {{QStringLiteral("ZELKON_CONTROLLER"), controller}}, ServiceScript::DefaultTimeoutMs,
+        QCoreApplication::applicationDirPath());
+    switch (run.stage) {
+    case ServiceScript::Result::OpenFailed:
+        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка открытия файла b1"));
+        return Restart::NoScript;
+    case ServiceScript::Result::WriteFailed:
+        // A script that is not whole is not run.
+        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка записи бата"));
+        return Restart::Failed;
+    case ServiceScript::Result::Ran:
+        break;
+    }
+
+    const ProcessResult &p = run.process;
+    QString why;
+    if (!p.started) {
+        why = QStringLiteral("не запускается sh: ") + p.errorText;
+    } else if (p.timedOut) {
+        why = QStringLiteral("нет завершения за %1 с").arg(ServiceScript::DefaultTimeoutMs / 1000);
+    } else if (p.crashed) {
+        why = QStringLiteral("аварийное завершение");
+    } else if (p.exitCode != 0) {
+        QStringList failed;
+        if (p.exitCode & 1)
+            failed << QStringLiteral("controller courierd -t");
+        if (p.exitCode & 2)
+            failed << QStringLiteral("controller courierd -s");
+        why = failed.isEmpty() ? QStringLiteral("код завершения %1.").arg(p.exitCode)
+                               : QStringLiteral("не выполнено ") +
+                                     failed.join(QStringLiteral(", ")) + QLatin1Char('.');
+        // What the controller or sh said, without sh's "<script>: <line>: " in front.
+        const QString scriptPrefix = resetScriptPath() + QStringLiteral(": ");
+        QStringList said;
+        const QStringList lines =
+            QString::fromLocal8Bit(p.standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString line : lines) {
+            if (line.startsWith(scriptPrefix))
+                line = line.mid(scriptPrefix.size()).section(QStringLiteral(": "), 1);
+            said << line.trimmed();
+        }
+        said.removeDuplicates();
+        if (!said.isEmpty())
+            why += QLatin1Char('\n') + said.join(QLatin1Char('\n'));
+    }
+    if (why.isEmpty())
+        return Restart::Done;
+    QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
+                         QStringLiteral("Служба трапов courierd не перезапущена: ") + why,
+                         QMessageBox::Ok);
+    return Restart::Failed;
 }
 
 void ZelkonGlobalConfig::on_btnApply_clicked()
@@ -437,29 +587,21 @@ void ZelkonGlobalConfig::on_btnApply_clicked()
         return;
     }
 
+    // Each step that fails says so in its own box; the success box only follows when every
+    // step stored what it had to.
     const bool settingsStored = writeSettings(settings);
     if (!settingsStored)
         QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
-                             QStringLiteral("Ошибка записи настроек"), QMessageBox::Ok);
+                             QStringLiteral("Ошибка записи настроек в реестр ") +
+                                 Registry::filePath() +
+                                 QStringLiteral(". Файл reg.ini не перезаписан."),
+                             QMessageBox::Ok);
 
-    writeTrapStates();
+    const bool trapsStored = writeTrapStates();
 
-    // The trap service takes the new lock states when it starts again. The controller's path
-    // reaches the script through the environment, never through its text.
-    const QString location = Registry::value(group, QStringLiteral("Location"));
-    const ServiceScript::Result restart = ServiceScript::run(
-        resetScriptPath(),
-        {QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -t"),
-         QStringLiteral("\"$ZELKON_CONTROLLER\" courierd -s")},
-        {{QStringLiteral("ZELKON_CONTROLLER"),
-          InstallPaths::program(location, QStringLiteral("controller"))}},
-        ServiceScript::DefaultTimeoutMs, QCoreApplication::applicationDirPath());
-    if (restart.stage == ServiceScript::Result::OpenFailed) {
-        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка открытия файла b1"));
+    const Restart restart = restartTrapService();
+    if (restart == Restart::NoScript)
         return;
-    }
-    if (restart.stage == ServiceScript::Result::WriteFailed)
-        QMessageBox::warning(this, QString(), QStringLiteral("Ошибка записи бата"));
 
     // reg.ini copies what the registry holds; with the settings not stored it would not hold
     // what was applied.
@@ -467,10 +609,15 @@ void ZelkonGlobalConfig::on_btnApply_clicked()
         return;
     QString error;
     if (!RegIni::save(group, &error)) {
+        const QString file = RegIni::path(Registry::value(group, QStringLiteral("Location")));
         QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
-                             QStringLiteral("Ошибка записи reg.ini"), QMessageBox::Ok);
+                             QStringLiteral("Ошибка записи reg.ini ") + file +
+                                 QStringLiteral(": ") + error,
+                             QMessageBox::Ok);
         return;
     }
+    if (!trapsStored || restart != Restart::Done)
+        return;
     QMessageBox::information(this, QStringLiteral("Сохранение настроек"),
                              QStringLiteral("Настройки успешно сохранены"), QMessageBox::Ok);
 }

@@ -57,7 +57,13 @@ private:
     void fillPages();
     QMap<QString, QString> collectSettings() const;
     bool writeSettings(const QMap<QString, QString> &settings);
-    void writeTrapStates();
+    bool writeTrapStates();
+    enum class Restart {
+        Done,     // both commands of the script succeeded
+        Failed,   // reported: the script was not whole, did not run, or a command failed
+        NoScript, // reported: the script could not be created, so the apply stops
+    };
+    Restart restartTrapService();
     void reportDatabaseFailure(const QString &error);
 
     Ui::ZelkonGlobalConfig *ui;

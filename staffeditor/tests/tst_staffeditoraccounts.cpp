@@ -563,20 +563,18 @@ private slots:
         QCOMPARE(seen.at(3).title + "|" + seen.at(3).text,
                  QStringLiteral("Удаление пользователя|Удалить самого себя нельзя"));
 
-        // The old row's login breaks the rule: no statement runs, the user stays.
+        // The old row's login breaks the rule: the row alone goes, without a box.
         table(w)->selectRow(0);
-        answerer.answerMessageBox(QMessageBox::Ok);
         w.Delete_User();
-        QCOMPARE(seen.size(), 5);
-        QCOMPARE(seen.at(4).title + "|" + seen.at(4).text,
-                 QStringLiteral("Настройка соединения|Ошибка соединения с сервером. Длина логина "
-                                "менее 6 символов"));
-        QCOMPARE(table(w)->rowCount(), 2);
-        QVERIFY(f->logRows().last().endsWith(QStringLiteral("|0||0x4|1|Длина логина менее 6 символов")));
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(table(w)->rowCount(), 1);
+        QCOMPARE(MainWindowTestAccess(w).users().size(), 1);
+        QVERIFY(
+            f->logRows().last().endsWith(QStringLiteral("|1|логин=old login ФИО=Старый|0x602|0|")));
         UserAccount bad = record(QString(), password, 1u << 0);
         QCOMPARE(w.Save_User_Account(bad, true), 2);
-        QCOMPARE(seen.size(), 6);
-        QCOMPARE(seen.at(5).title, QStringLiteral("Настройка соединения"));
+        QCOMPARE(seen.size(), 5);
+        QCOMPARE(seen.at(4).title, QStringLiteral("Настройка соединения"));
 
         // The context menu: adding always, editing and deleting with a selection.
         table(w)->clearSelection();
@@ -585,10 +583,69 @@ private slots:
         table(w)->selectRow(0);
         answerer.dismissMenu();
         emit table(w)->customContextMenuRequested(QPoint(5, 5));
-        QCOMPARE(seen.size(), 8);
-        QCOMPARE(seen.at(6).text, QStringLiteral("Добавить пользователя"));
-        QCOMPARE(seen.at(7).text, QStringLiteral("Добавить пользователя|Редактировать "
+        QCOMPARE(seen.size(), 7);
+        QCOMPARE(seen.at(5).text, QStringLiteral("Добавить пользователя"));
+        QCOMPARE(seen.at(6).text, QStringLiteral("Добавить пользователя|Редактировать "
                                                  "пользователя|Удалить пользователя"));
+    }
+
+    // A row an older version left with a login that breaks the rule is deleted as a row: no
+    // account statement is built from its login (an account of that very name stays), the row
+    // leaves the table and the database, and the event names the login it held.
+    void rowWithBadLoginDeleted_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("account"); // an account of that name exists on the server
+        QTest::newRow("blank") << "old login" << false;
+        QTest::newRow("too short") << "abc" << true;
+        QTest::newRow("underscore") << "old_user1" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("quote") << "o'brien1" << false;
+    }
+
+    void rowWithBadLoginDeleted()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, account);
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("delete from rvsusers")));
+        q.prepare(QStringLiteral("insert into rvsusers (login_user, FIO, post, "
+                                 "date_change_password, user_right) values (?, ?, ?, now(), 1)"));
+        for (const QString &fio : {QStringLiteral("Старый"), QStringLiteral("Живой")}) {
+            q.bindValue(0, fio == QStringLiteral("Старый") ? stored : QStringLiteral("alive77"));
+            q.bindValue(1, fio);
+            q.bindValue(2, QStringLiteral("Архив"));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        if (account)
+            QVERIFY(q.exec(QStringLiteral("CREATE USER IF NOT EXISTS `%1`@'%'").arg(stored)));
+        const auto dropAccount = qScopeGuard([this, stored] {
+            QSqlQuery(f->root()).exec(QStringLiteral("DROP USER IF EXISTS `%1`@'%'").arg(stored));
+        });
+
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        const auto shownNames = [&w] {
+            QStringList names;
+            for (int r = 0; r < table(w)->rowCount(); ++r)
+                names << table(w)->item(r, 1)->text();
+            return names;
+        };
+        QCOMPARE(shownNames(), (QStringList{"Старый", "Живой"}));
+        table(w)->selectRow(0);
+        w.Delete_User();
+
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(shownNames(), QStringList{"Живой"});
+        QCOMPARE(MainWindowTestAccess(w).users().size(), 1);
+        QVERIFY(q.exec(QStringLiteral("select FIO from rvsusers")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Живой"));
+        QVERIFY(!q.next());
+        QCOMPARE(accountExists(stored), account);
+        QCOMPARE(f->logRows().last(),
+                 QStringLiteral("root|1|логин=") + stored + QStringLiteral(" ФИО=Старый|0x602|0|"));
     }
 
     // The server stops during a save: the statement's words in the box, the list and the table

@@ -4,6 +4,7 @@
 
 #include "platform/Registry.h"
 
+#include "DesktopFont.h"
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
@@ -115,7 +116,8 @@ private slots:
         for (int c = 0; c < 5; ++c) {
             QCOMPARE(t->horizontalHeaderItem(c)->text(), headers.at(c));
             QCOMPARE(t->horizontalHeaderItem(c)->textAlignment(), int(Qt::AlignCenter));
-            QCOMPARE(t->columnWidth(c), widths[c]);
+            // The form's width at least; more where the heading or a cell needs it.
+            QVERIFY2(t->columnWidth(c) >= widths[c], qPrintable(headers.at(c)));
         }
         QCOMPARE(t->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -157,6 +159,59 @@ private slots:
                 t->editTriggers() == QAbstractItemView::NoEditTriggers);
         w.findChild<QPushButton *>(QStringLiteral("pushExit"))->click();
         QVERIFY(!w.isVisible());
+    }
+
+    // Each column shows its heading and every cell whole, in the desktop's usual font (Sans
+    // Serif 9 pt: 12 pixels at 96 dpi, 13 at 100) and in a larger one, also after an addition
+    // that brings a longer text; the table scrolls sideways instead.
+    void columnsShowTextsWhole_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("12 px") << 12;
+        QTest::newRow("13 px") << 13;
+        QTest::newRow("16 px") << 16;
+    }
+
+    void columnsShowTextsWhole()
+    {
+        QFETCH(int, pixels);
+        const DesktopFont font(pixels);
+        const QDateTime date(QDate(2026, 3, 4), QTime(5, 6, 7));
+        QVERIFY(insertRow(QStringLiteral("several1"), QStringLiteral("Сидорова Анна Сергеевна"),
+                          QStringLiteral("Старший электромеханик участка связи"), date,
+                          (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3),
+                          history({QStringLiteral("One-pass-1")})));
+
+        MainWindow w;
+        ModalAnswerer answerer;
+        startAsRoot(w);
+        QTableWidget *t = table(w);
+        const auto cut = [t] {
+            // Measured by the view itself over every row, which it does while hidden.
+            const bool shown = t->isVisible();
+            t->hide();
+            QStringList cut;
+            for (int c = 0; c < t->columnCount(); ++c) {
+                const int need = qMax(t->horizontalHeader()->sectionSizeHint(c),
+                                      static_cast<QAbstractItemView *>(t)->sizeHintForColumn(c));
+                if (t->columnWidth(c) < need)
+                    cut << QStringLiteral("%1: %2 < %3").arg(c).arg(t->columnWidth(c)).arg(need);
+            }
+            t->setVisible(shown);
+            return cut;
+        };
+        QCOMPARE(cut().join(QStringLiteral("; ")), QString());
+
+        UserAccount longer;
+        longer.Set_Login(QStringLiteral("longer%1").arg(pixels)); // accounts outlive the case
+        longer.Set_FIO(QStringLiteral("Константинопольская-Достоевская Александра Вячеславовна"));
+        longer.Set_Post(QStringLiteral("Ведущий инженер по эксплуатации радиосвязи"));
+        longer.Add_Password(QStringLiteral("Long-pass-1"));
+        longer.Set_Rights_Mask(0x5F);
+        QCOMPARE(w.Save_User_Account(longer, true), 0);
+        QCOMPARE(t->rowCount(), 2);
+        QCOMPARE(cut().join(QStringLiteral("; ")), QString());
+        QCOMPARE(answerer.seen().size(), 0);
     }
 
     void emptyUserTable()

@@ -6,6 +6,7 @@
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
 
+#include "DesktopFont.h"
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
@@ -92,6 +93,64 @@ QStringList boxes(const ModalAnswerer &answerer)
     for (const ModalAnswerer::Seen &s : answerer.seen())
         out << s.title + QLatin1Char('|') + s.text;
     return out;
+}
+
+// The texts of the dialog that are drawn cut as it stands: a label, button, box or list given
+// less room than its whole text needs, a line edit that had to scroll its text, a tab bar
+// narrower than its tabs, a tree heading narrower than its text, and an item of the page tree
+// whose text, wrapped at its blanks, does not fit its row.
+QStringList cutTexts(QWidget *dialog)
+{
+    QStringList cut;
+    const auto note = [&cut](QWidget *w, const QString &what) {
+        cut << w->objectName() + QLatin1Char(' ') + what;
+    };
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(dialog) || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+            qobject_cast<QGroupBox *>(w) || qobject_cast<QComboBox *>(w) ||
+            qobject_cast<QAbstractSpinBox *>(w)) {
+            const QSize need = w->minimumSizeHint();
+            if (w->width() < need.width() || w->height() < need.height())
+                note(w, QStringLiteral("%1x%2 < %3x%4")
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(need.width())
+                            .arg(need.height()));
+        }
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            // Scrolled text starts left of the field: the distance from the first to the last
+            // cursor place falls short of the text's width.
+            const QString shown = e->displayText();
+            e->setCursorPosition(0);
+            const int start = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            e->setCursorPosition(shown.size());
+            const int end = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            if (end - start < e->fontMetrics().horizontalAdvance(shown))
+                note(e, QStringLiteral("scrolls \"%1\"").arg(shown));
+        }
+        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            if (tabs->tabBar()->width() < tabs->tabBar()->sizeHint().width())
+                note(tabs, QStringLiteral("tab bar"));
+        }
+        if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
+            if (tree->header()->sectionSize(0) < tree->header()->sectionSizeHint(0))
+                note(tree, QStringLiteral("heading"));
+            if (tree->objectName() != QLatin1String("treeWidget"))
+                continue;
+            const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                const QRect row = tree->visualItemRect(*it);
+                const int width = row.width() - 2 * margin;
+                const QRect need = tree->fontMetrics().boundingRect(
+                    QRect(0, 0, width, 10000), Qt::TextWordWrap, (*it)->text(0));
+                if (need.width() > width || need.height() > row.height())
+                    note(tree, (*it)->text(0));
+            }
+        }
+    }
+    return cut;
 }
 
 const QString success = QStringLiteral("Сохранение настроек|Настройки успешно сохранены");
@@ -228,6 +287,74 @@ private slots:
         QCOMPARE(GlobalConfigTestAccess(*d).soundFolder(), location() + QStringLiteral("/*wav"));
         auto *tree = d->findChild<QTreeWidget *>(QStringLiteral("treeMonTraps"));
         QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Список отправляемых трап сообщений"));
+    }
+
+    // The page tree's items and the monitor's tabs as they read.
+    void titles()
+    {
+        auto d = load();
+        auto *tree = d->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Глобальные натройки Zelkon"));
+        QStringList items;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            items << QString((*it)->parent() ? "  " : "") + (*it)->text(0);
+        QCOMPARE(items, (QStringList{"Общие настройки", "  Настройки монитора",
+                                     "  Настройки конфигуратора", "  Настройки редактора карт",
+                                     "  Настройки редактора пользователей",
+                                     "  Настройки просмотрщика логов", "Фоновый мониторинг",
+                                     "Регистрация аудиопереговоров"}));
+        auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QStringList tabTexts;
+        for (int i = 0; i < tabs->count(); ++i)
+            tabTexts << tabs->tabText(i);
+        QCOMPARE(tabTexts, (QStringList{"Общие", "Звуковое оповещение", "Передача трап"}));
+        QCOMPARE(tabs->currentIndex(), 0);
+    }
+
+    // Every page and tab in the desktop's usual font (Sans Serif 9 pt: 12 pixels at 96 dpi, 13
+    // at 100) fits the dialog's 722 x 482 with no text cut; a larger font makes the dialog
+    // larger instead of cutting.
+    void layoutKeepsTextsWhole_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("formSize");
+        QTest::newRow("12 px") << 12 << true;
+        QTest::newRow("13 px") << 13 << true;
+        QTest::newRow("16 px") << 16 << false;
+    }
+
+    void layoutKeepsTextsWhole()
+    {
+        QFETCH(int, pixels);
+        QFETCH(bool, formSize);
+        const DesktopFont font(pixels);
+        // The server machine, so the background-monitoring box is shown too.
+        QVERIFY(Registry::setValue(group, QStringLiteral("iphost"), QStringLiteral("localhost")));
+        auto d = load({typeWithTraps(QStringLiteral("РС-46М"), {71, 72})});
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        if (formSize)
+            QCOMPARE(d->size(), QSize(722, 482));
+        QVERIFY(d->width() >= d->minimumSizeHint().width());
+        QVERIFY(d->height() >= d->minimumSizeHint().height());
+
+        auto *tree = d->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        tree->expandAll();
+        auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QStringList cut;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            tree->setCurrentItem(*it);
+            const bool monitor = (*it)->text(0) == QLatin1String("Настройки монитора");
+            for (int tab = 0; tab < (monitor ? tabs->count() : 1); ++tab) {
+                tabs->setCurrentIndex(tab);
+                QApplication::sendPostedEvents();
+                QApplication::processEvents();
+                for (const QString &c : cutTexts(d.get()))
+                    cut << (*it)->text(0) + QLatin1Char('/') + QString::number(tab) + ": " + c;
+            }
+        }
+        cut.removeDuplicates();
+        QCOMPARE(cut, QStringList());
     }
 
     // Selecting a tree item shows its page; anything else the empty first page.
@@ -600,8 +727,9 @@ private slots:
         answerer.answerMessageBox(QMessageBox::Ok);
         answerer.answerMessageBox(QMessageBox::Ok);
         applyButton(*d)->click();
+        // The trap that was not stored is named, and the apply is not called a success.
         QCOMPARE(boxes(answerer),
-                 (QStringList{"Загрузка прототипа|Ошибка загрузки данных трапов -1", success}));
+                 (QStringList{"Загрузка прототипа|Ошибка загрузки данных трапов -1"}));
         QCOMPARE(lockedRows(), (QMap<int, qint64>{{31, 0}, {32, 1}}));
         const QStringList rows = f->logRows();
         QCOMPARE(rows.size(), 1);
@@ -665,20 +793,26 @@ private slots:
         QVERIFY(!QFile::exists(ZelkonGlobalConfig::resetScriptPath()));
     }
 
-    // A store that cannot be written is reported and nothing is called saved; what can still be
-    // written is.
-    void storesThatCannotBeWritten_data()
+    // A store, restart or rewrite that fails is reported by a box that names it, and the
+    // success box never follows; what can still be written is.
+    void stepsThatFail_data()
     {
-        QTest::addColumn<QString>("blocked"); // "Location", "registry" or "controller"
-        QTest::addColumn<QStringList>("seen");
-        QTest::newRow("installation folder")
-            << "Location" << QStringList{"Сохранение настроек|Ошибка записи reg.ini"};
-        QTest::newRow("registry file")
-            << "registry" << QStringList{"Сохранение настроек|Ошибка записи настроек"};
-        QTest::newRow("no controller") << "controller" << QStringList{success};
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QStringList>("seen"); // "title|text" beginnings, in order
+        const QString restart =
+            QStringLiteral("Сохранение настроек|Служба трапов courierd не перезапущена: ");
+        QTest::newRow("reg.ini is a folder")
+            << "reg.ini" << QStringList{"Сохранение настроек|Ошибка записи reg.ini "};
+        QTest::newRow("installation folder below a file")
+            << "Location" << QStringList{restart, "Сохранение настроек|Ошибка записи reg.ini "};
+        QTest::newRow("registry file below a file")
+            << "registry"
+            << QStringList{"Сохранение настроек|Ошибка записи настроек в реестр ", restart};
+        QTest::newRow("no controller") << "controller" << QStringList{restart};
+        QTest::newRow("controller refuses") << "refusing controller" << QStringList{restart};
     }
 
-    void storesThatCannotBeWritten()
+    void stepsThatFail()
     {
         QFETCH(QString, blocked);
         QFETCH(QStringList, seen);
@@ -690,37 +824,66 @@ private slots:
         const QString blocker = QDir(location()).filePath(QStringLiteral("blocker"));
         QVERIFY(writeFile(blocker, "a file"));
         const QString goodRegistry = Registry::filePath();
-        if (blocked == QLatin1String("Location"))
+        const QString controller = QDir(location()).filePath(QStringLiteral("controller"));
+        if (blocked == QLatin1String("reg.ini")) {
+            // A folder in its place, with something in it, cannot be replaced by the file.
+            QVERIFY(QFile::remove(regIni));
+            QVERIFY(QDir(location()).mkpath(QStringLiteral("reg.ini")));
+            QVERIFY(writeFile(regIni + QStringLiteral("/kept"), "kept"));
+        } else if (blocked == QLatin1String("Location")) {
             Registry::setValue(group, QStringLiteral("Location"), blocker + QStringLiteral("/inst"));
-        else if (blocked == QLatin1String("registry"))
+        } else if (blocked == QLatin1String("registry")) {
             qputenv("ZELKON_REGISTRY", (blocker + QStringLiteral("/registry.ini")).toUtf8());
-        else
-            QVERIFY(QFile::remove(QDir(location()).filePath(QStringLiteral("controller"))));
-        const auto restore =
-            qScopeGuard([goodRegistry] { qputenv("ZELKON_REGISTRY", goodRegistry.toUtf8()); });
+        } else if (blocked == QLatin1String("controller")) {
+            QVERIFY(QFile::remove(controller));
+        } else {
+            // The stand-in refuses every command when it cannot keep its log.
+            QVERIFY(QDir(location()).mkpath(QStringLiteral("controller.log")));
+        }
+        const auto restore = qScopeGuard([goodRegistry, this] {
+            qputenv("ZELKON_REGISTRY", goodRegistry.toUtf8());
+            QDir(QDir(location()).filePath(QStringLiteral("reg.ini"))).removeRecursively();
+            QDir(controllerLog()).removeRecursively();
+        });
 
         auto d = load({typeWithTraps("РС-46М", {61})});
         ModalAnswerer answerer;
         answerer.answerMessageBox(QMessageBox::Ok);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        answerer.answerMessageBox(QMessageBox::Ok);
         applyButton(*d)->click();
-        QCOMPARE(boxes(answerer), seen);
-        // The trap states and the restart go on in every case.
+        const QStringList shown = boxes(answerer);
+        QCOMPARE(shown.size(), seen.size());
+        for (int i = 0; i < seen.size(); ++i)
+            QVERIFY2(shown.at(i).startsWith(seen.at(i)), qPrintable(shown.at(i)));
+        QVERIFY(!shown.contains(success));
+        // A failed restart names the command that failed.
+        for (const QString &box : shown) {
+            if (box.contains(QLatin1String("courierd не перезапущена")))
+                QVERIFY2(box.contains(QLatin1String("controller courierd -t")) &&
+                             box.contains(QLatin1String("controller courierd -s")),
+                         qPrintable(box));
+        }
+        // The trap states are written in every case, and no script is left behind.
         QCOMPARE(lockedRows(), (QMap<int, qint64>{{61, 1}}));
         QVERIFY(!QFile::exists(ZelkonGlobalConfig::resetScriptPath()));
-        if (blocked == QLatin1String("controller")) {
-            QVERIFY(!QFile::exists(controllerLog()));
-            QCOMPARE(readFile(regIni), regIniBytes({"4124", "", "", "19421696", "31", "41971715",
-                                                    "", "0", QString(), QString(), "0", "5"}));
+
+        const QByteArray applied = regIniBytes({"4124", "", "", "19421696", "31", "41971715", "",
+                                                "0", QString(), QString(), "0", "5"});
+        if (blocked == QLatin1String("controller") ||
+            blocked == QLatin1String("refusing controller")) {
+            QCOMPARE(readFile(regIni), applied);
             QCOMPARE(Registry::value(group, QStringLiteral("MonP")), QStringLiteral("41971715"));
-            return;
+        } else if (blocked == QLatin1String("reg.ini")) {
+            QCOMPARE(readFile(regIni + QStringLiteral("/kept")), QByteArray("kept"));
+            QCOMPARE(readFile(controllerLog()), QByteArray("courierd -t\ncourierd -s\n"));
+        } else {
+            QCOMPARE(readFile(regIni), QByteArray("old reg.ini"));
+            QVERIFY(!QFile::exists(controllerLog()));
         }
-        QCOMPARE(readFile(regIni), QByteArray("old reg.ini"));
         if (blocked == QLatin1String("Location")) {
             // The settings themselves are stored.
             QCOMPARE(Registry::value(group, QStringLiteral("MainP")), QStringLiteral("19421696"));
-        } else {
-            // Without the registry there is no installation folder and no controller to call.
-            QVERIFY(!QFile::exists(controllerLog()));
         }
     }
 
