@@ -42,7 +42,7 @@ QList<QWidget *> candidates()
 
 // NAME, or SCOPE/NAME: SCOPE is a word of a window's title, NAME an object name or @Class for
 // the first visible widget of that class (in the order the window made them).
-QWidget *widgetNamed(const QString &selector)
+QWidget *widgetNamed(const QString &selector, bool hiddenToo = false)
 {
     const int slash = selector.indexOf(QLatin1Char('/'));
     const QString scope = slash < 0 ? QString() : selector.left(slash);
@@ -60,7 +60,7 @@ QWidget *widgetNamed(const QString &selector)
             }
     }
     for (QWidget *w : pool) {
-        if (!w->isVisible())
+        if (!hiddenToo && !w->isVisible())
             continue;
         if (byClass ? (w->inherits(className.constData()) && w->isEnabled())
                     : w->objectName() == name)
@@ -160,7 +160,8 @@ bool DemoDriver::play(const QString &step)
         return m_stepTime.elapsed() >= m_pauseUntil;
     }
     if (verb == QLatin1String("click")) {
-        if (auto *button = qobject_cast<QAbstractButton *>(widgetNamed(name))) {
+        // A button on a page not shown (another tab) is pressed as well.
+        if (auto *button = qobject_cast<QAbstractButton *>(widgetNamed(name, true))) {
             if (!button->isEnabled())
                 return false;
             pressLater(button);
@@ -185,7 +186,8 @@ bool DemoDriver::play(const QString &step)
     }
     if (verb == QLatin1String("menu")) {
         // A context menu opens with exec(): its entry is triggered from inside its loop.
-        QWidget *target = widgetNamed(name);
+        // A list in a closed dock still has its entries and its menu.
+        QWidget *target = widgetNamed(name, true);
         if (!target)
             return false;
         if (auto *view = qobject_cast<QAbstractItemView *>(target))
@@ -233,7 +235,7 @@ bool DemoDriver::play(const QString &step)
         return true;
     }
     if (verb == QLatin1String("pick")) {
-        auto *view = qobject_cast<QAbstractItemView *>(widgetNamed(name));
+        auto *view = qobject_cast<QAbstractItemView *>(widgetNamed(name, true));
         if (!view || !view->model())
             return false;
         const QModelIndexList found = view->model()->match(
@@ -268,7 +270,7 @@ bool DemoDriver::play(const QString &step)
         return false;
     }
     if (verb == QLatin1String("wait")) {
-        const QWidget *w = widgetNamed(name);
+        const QWidget *w = widgetNamed(name, true);
         return w && textOf(w).contains(rest);
     }
     if (verb == QLatin1String("rows")) {

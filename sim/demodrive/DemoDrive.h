@@ -14,7 +14,7 @@
 // NAME is an object name, or @Class for the first visible, enabled widget of that class; either
 // may be preceded by "WORD/" to look only in the windows whose title holds WORD.
 //
-//   click NAME          press the visible, enabled button or trigger the action of that
+//   click NAME          press the enabled button (also one on a tab not shown) or trigger the action of that
 //                       object name (a modal box's button is pressed from the event loop, so
 //                       that the box's own loop runs the next steps)
 //   button TEXT         press the visible, enabled button with that text (the "&" of a
@@ -23,9 +23,10 @@
 //                       asks for at its centre
 //   tap NAME X Y        a left click at X, Y of the widget (a keyboard drawn as a picture)
 //   pick NAME TEXT      select the entry of that text in the list, table or tree of that name
+//                       (also in a closed dock, as menu does)
 //   set NAME VALUE      put VALUE into the line, spin box or choice of that name
 //   wait NAME TEXT      wait until the text of the widget of that name (label, line, button,
-//                       window title) holds TEXT
+//                       window title; also on a tab not shown) holds TEXT
 //   rows NAME COUNT     wait until the table, tree or list of that name has COUNT rows or more
 //   pause MS            wait
 //
