@@ -247,13 +247,23 @@ bool prepareUser(const DemoUser &demoUser, const QString &password, UserAccount 
 
 // The server account with the grants of the user's rights, as the user editor makes it, and
 // the user's row.
-bool createUser(QSqlDatabase &db, const UserAccount &user, QString *error)
+bool createUser(QSqlDatabase &db, const QString &database, const UserAccount &user,
+                QString *error)
 {
     const QString login = user.Get_Login();
     QSqlQuery query(db);
     QVector<AccountStatements::Group> groups{
         AccountStatements::changeAccount(db, login, user.Get_Last_Password())};
     groups += AccountStatements::grantGroups(login, user);
+    // The user editor's grants name the suite's database; demo data loaded into another one
+    // gets the same grants there.
+    if (database != AccountStatements::databaseName()) {
+        const QString from = QStringLiteral(" ON %1.").arg(AccountStatements::databaseName());
+        const QString to = QStringLiteral(" ON %1.").arg(DbAccounts::quotedName(database));
+        for (AccountStatements::Group &group : groups)
+            for (QString &statement : group.statements)
+                statement.replace(from, to);
+    }
     const AccountStatements::Outcome outcome = AccountStatements::run(query, login, groups);
     if (outcome.code != AccountStatements::Saved) {
         // The statement holds the password: name the account, not the text.
@@ -395,7 +405,7 @@ bool loadDatabase(QSqlDatabase &root, const Installation &in, QString *error)
         return false;
     }
     for (const UserAccount &user : accounts)
-        if (!createUser(root, user, error))
+        if (!createUser(root, in.database, user, error))
             return false;
     QString why;
     if (!DbAccounts::recreateLogger(root, in.database, DbConnection::loggerPassword(in.group),

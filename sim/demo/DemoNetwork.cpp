@@ -411,17 +411,17 @@ QByteArray scenarioJson()
     // What noisetune and iftune poll: each transceiver slot's squelch and IF level, its
     // transceiver type and its squelch threshold.
     const QString levels = QStringLiteral("1.3.6.1.4.1.52640.12.");
-    const auto gauge = [](int value) {
-        return QJsonObject{{QStringLiteral("type"), QStringLiteral("Gauge32")},
+    const auto unsigned32 = [](int value) {
+        return QJsonObject{{QStringLiteral("type"), QStringLiteral("UInteger32")},
                            {QStringLiteral("value"), value}};
     };
     for (int n = 1; n <= 4; ++n) {
-        radio.insert(levels + QStringLiteral("211.%1.0").arg(n), gauge(40 + 45 * (n - 1)));
-        radio.insert(levels + QStringLiteral("212.%1.0").arg(n), gauge(9000 + 14000 * (n - 1)));
+        radio.insert(levels + QStringLiteral("211.%1.0").arg(n), unsigned32(40 + 45 * (n - 1)));
+        radio.insert(levels + QStringLiteral("212.%1.0").arg(n), unsigned32(9000 + 14000 * (n - 1)));
         radio.insert(levels + QStringLiteral("%1.1.0").arg(784 + 8 * (n - 1)), integer(n == 1 ? 1 : 2));
         radio.insert(levels + QStringLiteral("1667.%1.0").arg(n), integer(150));
     }
-    radio.insert(levels + QStringLiteral("1539.1.0"), gauge(150));
+    radio.insert(levels + QStringLiteral("1539.1.0"), unsigned32(150));
     QJsonObject repeater{{repeaterStateOid(), integer(0)}, {repeaterPowerOid(), integer(0)}};
 
     QJsonArray agents;
