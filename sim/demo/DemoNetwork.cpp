@@ -417,7 +417,9 @@ QByteArray scenarioJson()
     };
     for (int n = 1; n <= 4; ++n) {
         radio.insert(levels + QStringLiteral("211.%1.0").arg(n), unsigned32(40 + 45 * (n - 1)));
-        radio.insert(levels + QStringLiteral("212.%1.0").arg(n), unsigned32(9000 + 14000 * (n - 1)));
+        // Slot 1 is a КВ transceiver, whose IF level spans 16 bits; the УКВ slots span 8.
+        radio.insert(levels + QStringLiteral("212.%1.0").arg(n),
+                     unsigned32(n == 1 ? 41000 : 60 * (n - 1)));
         radio.insert(levels + QStringLiteral("%1.1.0").arg(784 + 8 * (n - 1)), integer(n == 1 ? 1 : 2));
         radio.insert(levels + QStringLiteral("1667.%1.0").arg(n), integer(150));
     }
