@@ -1,6 +1,7 @@
 // The console link of consolesetup: the serial port and the UDP socket, the resends, and the
 // reading and writing of the configuration image.
 #include "MainWindow.h"
+#include "platform/DeviceSocket.h"
 
 #include "ui_MainWindow.h"
 
@@ -127,7 +128,7 @@ bool MainWindow::setUpUdp(const QByteArray &payload)
         ConsoleRelease::pause(100);
     }
     udp_socket = new QUdpSocket(this);
-    if (!udp_socket->bind(QHostAddress::AnyIPv4, kConsolePort, QUdpSocket::DontShareAddress)) {
+    if (!DeviceSocket::bindFor(udp_socket, console_address, kConsolePort)) {
         releaseUdp();
         return false;
     }

@@ -1,6 +1,7 @@
 // keykeeper's transfers of records 1..11: masked with a nonce's key stream over RS-232, after
 // the console's administrator login over UDP.
 #include "MainWindow.h"
+#include "platform/DeviceSocket.h"
 
 #include "ui_MainWindow.h"
 
@@ -260,7 +261,7 @@ bool MainWindow::startNetwork(bool write)
         ConsoleRelease::pause(100);
     }
     udp_socket = new QUdpSocket(this);
-    if (!udp_socket->bind(QHostAddress::AnyIPv4, kConsolePort, QUdpSocket::DontShareAddress)) {
+    if (!DeviceSocket::bindFor(udp_socket, console_address, kConsolePort)) {
         releaseUdp();
         if (write)
             logPasswordWrite(1, QStringLiteral("Ошибка функции работы с сетью"));

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "platform/DeviceSocket.h"
 
 #include "account/EventLogger.h"
 
@@ -26,7 +27,7 @@ void MainWindow::Repiter_Connect()
     m_socket = new QUdpSocket(this);
     m_linkOpen = false;
     m_port = 4000;
-    if (!m_socket->bind(QHostAddress::AnyIPv4, m_port, QUdpSocket::DontShareAddress)) {
+    if (!DeviceSocket::bindFor(m_socket, QHostAddress(m_repeaterIp), m_port)) {
         QTimer::singleShot(1000, this, &MainWindow::Repiter_Connect);
         return;
     }

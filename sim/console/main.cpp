@@ -48,8 +48,15 @@ int main(int argc, char *argv[])
         QStringLiteral("On the serial line, answer framed requests only."));
     const QCommandLineOption rawOnly(QStringLiteral("raw-only"),
                                      QStringLiteral("On the serial line, answer raw requests only."));
+    const QCommandLineOption user(
+        QStringLiteral("user"),
+        QStringLiteral("A user of the network write and the password block: its number (0 = "
+                       "MASTER, 1 to 11 administrators), name and password as the on-screen "
+                       "keyboard's key codes in hex, e.g. 0:MASTER:8182838485868788; repeat "
+                       "for more."),
+        QStringLiteral("n:name:codes"));
     parser.addOptions({address, port, page, wrong, silent, serial, imageFile, badDigest, refuse,
-                       framedOnly, rawOnly});
+                       framedOnly, rawOnly, user});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -80,6 +87,20 @@ int main(int argc, char *argv[])
             return 1;
         }
         device.image = bytes;
+    }
+    for (const QString &entry : parser.values(user)) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        bool ok = false;
+        const int n = parts.value(0).toInt(&ok);
+        const QByteArray codes = QByteArray::fromHex(parts.value(2).toLatin1());
+        if (parts.size() != 3 || !ok || n < 0 || n > 11 || codes.isEmpty() ||
+            codes.toHex() != parts.at(2).toLatin1().toLower()) {
+            err << "consolesim: --user " << entry << ": give n:name:codes (n 0 to 11, codes "
+                << "in hex)\n";
+            return 1;
+        }
+        device.users[n].name = parts.at(1);
+        device.setPassword(n, codes);
     }
     device.silent = parser.isSet(silent);
     device.badDigest = parser.isSet(badDigest);

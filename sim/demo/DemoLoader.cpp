@@ -5,6 +5,7 @@
 
 #include "account/SettingsWords.h"
 #include "account/UserAccount.h"
+#include "db/AccountStatements.h"
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 #include "map/StationAddress.h"
@@ -14,6 +15,7 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -207,29 +209,6 @@ bool loadMap(QSqlDatabase &db, QString *error)
     return true;
 }
 
-// The grants the user editor gives a user who holds the monitoring right only: read the
-// programs and station types, the reference tables and the map tables, read its own row of
-// `rvsusers` and change its password there. No server-wide privilege: the server is set up with
-// a packet large enough for every program, so no account needs to change its globals.
-QStringList monitoringGrants(const QString &database, const QString &account)
-{
-    const QString db = DbAccounts::quotedName(database);
-    QStringList grants{
-        QStringLiteral("grant SELECT on %1.programms to %2").arg(db, account),
-        QStringLiteral("grant SELECT, UPDATE(date_change_password,lastP) on %1.rvsusers to %2")
-            .arg(db, account),
-    };
-    for (const char *table :
-         {"rvsprconfpages", "rvsprototipe",   "rvsprstatuses", "oidlist",     "oidmask",
-          "ext_po",         "autorelements",  "boundsmap",     "elementsmap", "idkmap",
-          "nodemap",        "relationsmap",   "rolemap",       "tablemap",    "tagsmap",
-          "type_st",        "typeelementmap", "waymap",        "rvsmap",      "krugrvs",
-          "soedst",         "station"})
-        grants << QStringLiteral("grant SELECT on %1.%2 to %3")
-                      .arg(db, QString::fromLatin1(table), account);
-    return grants;
-}
-
 QString passwordRefusal(int code)
 {
     switch (code) {
@@ -243,54 +222,129 @@ QString passwordRefusal(int code)
     }
 }
 
-// The operator's user record, once the login and the password pass the suite's rules.
-bool prepareOperator(const Installation &in, UserAccount &user, QString *error)
+// A user's record, once the login and the password pass the suite's rules.
+bool prepareUser(const DemoUser &demoUser, const QString &password, UserAccount &user,
+                 QString *error)
 {
-    if (UserAccount::Check_Login(in.login) != 0) {
-        *error =
-            QStringLiteral("the login \"%1\" is not 6 to 16 Latin letters or digits").arg(in.login);
+    if (UserAccount::Check_Login(demoUser.login) != 0) {
+        *error = QStringLiteral("the login \"%1\" is not 6 to 16 Latin letters or digits")
+                     .arg(demoUser.login);
         return false;
     }
-    user.Set_Login(in.login);
-    user.Set_FIO(QStringLiteral("Демонстрационный оператор"));
-    user.Set_Post(QStringLiteral("Диспетчер связи"));
+    user.Set_Login(demoUser.login);
+    user.Set_FIO(demoUser.fio);
+    user.Set_Post(demoUser.post);
     user.Set_Date_Change_Password(QDateTime::currentDateTime());
-    user.Set_Rights_Mask(1u << UserAccount::Monitoring);
-    if (const int refused = user.Check_New_Password(in.password)) {
-        *error = QStringLiteral("the operator's password does not meet the password policy: ") +
+    user.Set_Rights_Mask(demoUser.rights);
+    if (const int refused = user.Check_New_Password(password)) {
+        *error = QStringLiteral("the password of %1 does not meet the password policy: ")
+                     .arg(demoUser.login) +
                  passwordRefusal(refused);
         return false;
     }
     return true;
 }
 
-bool createOperator(QSqlDatabase &db, const Installation &in, const UserAccount &user,
-                    QString *error)
+// The server account with the grants of the user's rights, as the user editor makes it, and
+// the user's row.
+bool createUser(QSqlDatabase &db, const QString &database, const UserAccount &user,
+                QString *error)
 {
-    const QString account = DbAccounts::quoted(db, in.login);
-    QStringList statements{
-        QStringLiteral("drop user if exists %1").arg(account),
-        QStringLiteral("create user %1 identified by %2")
-            .arg(account, DbAccounts::quoted(db, in.password)),
-    };
-    statements << monitoringGrants(in.database, account);
+    const QString login = user.Get_Login();
     QSqlQuery query(db);
-    for (const QString &statement : statements) {
-        if (!query.exec(statement)) {
-            // The statement holds the password: name the account, not the text.
-            *error = QStringLiteral("the account %1 could not be set up: %2")
-                         .arg(in.login, query.lastError().databaseText());
-            return false;
-        }
+    QVector<AccountStatements::Group> groups{
+        AccountStatements::changeAccount(db, login, user.Get_Last_Password())};
+    groups += AccountStatements::grantGroups(login, user);
+    // The user editor's grants name the suite's database; demo data loaded into another one
+    // gets the same grants there.
+    if (database != AccountStatements::databaseName()) {
+        const QString from = QStringLiteral(" ON %1.").arg(AccountStatements::databaseName());
+        const QString to = QStringLiteral(" ON %1.").arg(DbAccounts::quotedName(database));
+        for (AccountStatements::Group &group : groups)
+            for (QString &statement : group.statements)
+                statement.replace(from, to);
     }
-    return run(query, QStringLiteral("delete from rvsusers where login_user=?"), {in.login},
-               error) &&
+    const AccountStatements::Outcome outcome = AccountStatements::run(query, login, groups);
+    if (outcome.code != AccountStatements::Saved) {
+        // The statement holds the password: name the account, not the text.
+        *error = QStringLiteral("the account %1 could not be set up: %2")
+                     .arg(login, outcome.errorText);
+        return false;
+    }
+    return run(query, QStringLiteral("delete from rvsusers where login_user=?"), {login}, error) &&
            run(query,
                QStringLiteral("insert into rvsusers (login_user,FIO,post,date_change_password,"
                               "user_right,lastP) values (?,?,?,?,?,?)"),
                {user.Get_Login(), user.Get_FIO(), user.Get_Post(), user.Get_Date_Change_Password(),
                 user.Get_Rights_Mask(), user.Get_History_Bytes()},
                error);
+}
+
+// The repeater prototype relaysetup looks for and one template of it: the configuration a
+// repeater of the demo network has, as relaysetup itself stores it.
+bool loadRepeaterPrototype(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    if (!run(query, QStringLiteral("delete from rvsprototipeshablon where num_rvsprototipe in "
+                                   "(select idRVSPrototipe from rvsprototipe where RVSPrName=?)"),
+             {repeaterPrototypeName()}, error) ||
+        !run(query, QStringLiteral("delete from rvsprototipe where RVSPrName=?"),
+             {repeaterPrototypeName()}, error) ||
+        !run(query, QStringLiteral("insert into rvsprototipe (RVSPrName) values (?)"),
+             {repeaterPrototypeName()}, error))
+        return false;
+    QVariant id;
+    if (!fetchId(query, QStringLiteral("select idRVSPrototipe from rvsprototipe where RVSPrName=?"),
+                 {repeaterPrototypeName()}, id, error))
+        return false;
+    return run(query,
+               QStringLiteral("insert into rvsprototipeshablon (num_rvsprototipe, date_time, "
+                              "description, shablon_data) values (?,?,?,?)"),
+               {id, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                repeaterTemplateNote(), repeaterTemplate()},
+               error);
+}
+
+// One row of every event class the log viewer decodes, written as the programs write them.
+bool loadLogRows(QSqlDatabase &db, const QString &operatorLogin, QString *error)
+{
+    struct Row
+    {
+        uint typeObj;
+        QString idObj;
+        uint program;
+        uint event;
+        quint64 value;
+        QString text;
+    };
+    const QString radio = stations().at(0).address;
+    const QString silent = stations().at(7).address;
+    const QVector<Row> rows{
+        {0, QString(), 4, 0x001, 0, QString()},
+        {0, QString(), 4, 0x003, 3, QString()},
+        {1, mapName(), 4, 0x101, 0, QString()},
+        {1, mapName(), 3, 0x103, 2, QString()},
+        {2, radio, 2, 0x206, 2, QStringLiteral("Канал: осн. -> рез.")},
+        {3, stationTypes().at(0).Get_Name(), 1, 0x301, 0, QString()},
+        {2, silent, 4, 0x401, 2, QString()},
+        {2, radio, 4, 0x402, 0, QString()},
+        {6, QStringLiteral("dispatch1"), 6, 0x601, 0, QString()},
+        {7, QStringLiteral("ЧС2-4521"), 4, 0x701, 17, QString()},
+        {0, QString(), 4, 0x002, 0, QString()},
+    };
+    QSqlQuery query(db);
+    QDateTime at = QDateTime::currentDateTime().addSecs(-3600);
+    for (const Row &r : rows) {
+        at = at.addSecs(300);
+        if (!run(query,
+                 QStringLiteral("insert into log_work (date_time_event, user, type_obj, id_obj, "
+                                "num_po, num_event, value_event, deskribe) "
+                                "values (?,?,?,?,?,?,?,?)"),
+                 {at, operatorLogin, r.typeObj, r.idObj, r.program, r.event, r.value, r.text},
+                 error))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -326,14 +380,22 @@ bool writeRegistry(const Installation &in, QString *error)
 
 bool loadDatabase(QSqlDatabase &root, const Installation &in, QString *error)
 {
-    UserAccount user(in.group);
-    if (!prepareOperator(in, user, error))
-        return false;
+    QVector<UserAccount> accounts;
+    for (const DemoUser &u : demoUsers(in.login)) {
+        const QString password = u.login == in.login ? in.password : in.passwords.value(u.login);
+        if (password.isEmpty())
+            continue;
+        UserAccount user(in.group);
+        if (!prepareUser(u, password, user, error))
+            return false;
+        accounts << user;
+    }
     if (!root.transaction()) {
         *error = QStringLiteral("no transaction: ") + root.lastError().text();
         return false;
     }
-    if (!loadStationTypes(root, error) || !loadMap(root, error)) {
+    if (!loadStationTypes(root, error) || !loadMap(root, error) ||
+        !loadRepeaterPrototype(root, error) || !loadLogRows(root, in.login, error)) {
         root.rollback();
         return false;
     }
@@ -342,8 +404,9 @@ bool loadDatabase(QSqlDatabase &root, const Installation &in, QString *error)
                  root.lastError().text();
         return false;
     }
-    if (!createOperator(root, in, user, error))
-        return false;
+    for (const UserAccount &user : accounts)
+        if (!createUser(root, in.database, user, error))
+            return false;
     QString why;
     if (!DbAccounts::recreateLogger(root, in.database, DbConnection::loggerPassword(in.group),
                                     &why)) {
@@ -351,6 +414,43 @@ bool loadDatabase(QSqlDatabase &root, const Installation &in, QString *error)
         return false;
     }
     return true;
+}
+
+} // namespace demo
+
+namespace demo {
+
+QVector<DemoUser> demoUsers(const QString &operatorLogin)
+{
+    const auto right = [](UserAccount::Right r) { return 1u << r; };
+    return {
+        {operatorLogin, right(UserAccount::Monitoring), QStringLiteral("Демонстрационный оператор"),
+         QStringLiteral("Диспетчер связи"), QStringLiteral("netwatch")},
+        {QStringLiteral("mapmaker"), right(UserAccount::Monitoring) | right(UserAccount::MapEditing),
+         QStringLiteral("Картограф Демо"), QStringLiteral("Инженер"), QStringLiteral("chartmaker")},
+        {QStringLiteral("logkeeper"), right(UserAccount::LogManagement),
+         QStringLiteral("Журналист Демо"), QStringLiteral("Инженер"), QStringLiteral("journalview")},
+        {QStringLiteral("staffadmin"), right(UserAccount::UserManagement),
+         QStringLiteral("Кадровик Демо"), QStringLiteral("Администратор"),
+         QStringLiteral("staffeditor")},
+        {QStringLiteral("configurer"),
+         right(UserAccount::Monitoring) | right(UserAccount::StationConfiguration),
+         QStringLiteral("Настройщик Демо"), QStringLiteral("Электромеханик"),
+         QStringLiteral("stationsetup relaysetup")},
+        {QStringLiteral("archivist"), right(UserAccount::DatabaseExport),
+         QStringLiteral("Архивариус Демо"), QStringLiteral("Администратор"),
+         QStringLiteral("syscontrol freshen")},
+    };
+}
+
+QString newPassword()
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString text = QStringLiteral("Zk-");
+    for (int i = 0; i < 12; ++i)
+        text += QLatin1Char(
+            alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
+    return text + QLatin1Char('7');
 }
 
 } // namespace demo

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVector>
 
 // Loads the demo installation: its registry group, the station types, the map and the
 // accounts. Every value goes into SQL bound; the account statements, which cannot bind, take
@@ -16,7 +18,26 @@ struct Installation
     QString database = QStringLiteral("zelkondb");
     QString login = QStringLiteral("operator"); // the operator's account
     QString password;
+    // Passwords of the other demo users by login; a user without one is not created.
+    QMap<QString, QString> passwords;
 };
+
+// A demo user: one per right set, so that each program can be tried by someone who holds its
+// right and nothing more.
+struct DemoUser
+{
+    QString login;
+    uint rights; // UserAccount's mask
+    QString fio;
+    QString post;
+    QString programs; // which programs it is meant for
+};
+
+// The operator (monitoring right) first, then one user per further right set.
+QVector<DemoUser> demoUsers(const QString &operatorLogin);
+
+// A password that meets the default password policy, new on every call.
+QString newPassword();
 
 // Writes the installation's registry group ($ZELKON_REGISTRY): Location, iphost, namebd,
 // MainP with the default password policy, MonP (both docks shown, the last map opened at start
@@ -28,7 +49,10 @@ bool writeRegistry(const Installation &installation, QString *error);
 //   station-type writer makes;
 // - the map with its background, circles, stations and links, through the same stored
 //   procedures the map editor calls;
-// - the operator: a server account with the monitoring right's grants and its `rvsusers` row;
+// - the demo users: each a server account with the grants of its rights (the user editor's
+//   grant set) and its `rvsusers` row;
+// - the repeater prototype CT840D72 with one stored configuration template;
+// - event-log rows of every event class, so that the log viewer has something to decode;
 // - the event-log account `logger` with the group's LoggerPassword.
 // Rows of an earlier load (same map name, same B_P_ names, same login) are replaced, so a second
 // load leaves the same data. False with a line for the operator in *error; the station types

@@ -2,6 +2,9 @@
 
 #include "DemoArt.h"
 
+#include "RepeaterPacket.h"
+#include "RepiterConfig.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +30,7 @@ struct ParameterSpec
     qint32 group;
     QMap<qint64, QString> texts;
     QMap<int, QString> attributes;
+    int type = IntegerCode; // the editor's type code: 1 number or choice, 3 text, 13 bit group
 };
 
 OIDPrototipe parameter(const ParameterSpec &spec)
@@ -35,7 +39,7 @@ OIDPrototipe parameter(const ParameterSpec &spec)
     p.Set_OID(spec.oid);
     p.Set_Key(spec.key);
     p.Set_Group(spec.group);
-    p.Set_Type(IntegerCode);
+    p.Set_Type(quint8(spec.type));
     // A set bit means what its text says (no inversion before the fault mask).
     p.Set_Flag(1);
     p.Set_Community(community());
@@ -134,6 +138,22 @@ QString radioTemperatureOid()
 {
     return QStringLiteral("1.3.6.1.4.1.99.46.4.0");
 }
+QString radioModeOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.5.0");
+}
+QString radioSquelchOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.6.0");
+}
+QString radioCallSignOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.7.0");
+}
+QString radioModesOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.8.0");
+}
 QString repeaterStateOid()
 {
     return QStringLiteral("1.3.6.1.4.1.99.2.1.0");
@@ -141,6 +161,25 @@ QString repeaterStateOid()
 QString repeaterPowerOid()
 {
     return QStringLiteral("1.3.6.1.4.1.99.2.2.0");
+}
+
+QString repeaterPrototypeName()
+{
+    return QStringLiteral("CT840D72");
+}
+
+QString repeaterTemplateNote()
+{
+    return QStringLiteral("Перегон Ключи — Озёрная, основной канал");
+}
+
+QByteArray repeaterTemplate()
+{
+    RepiterConfig config;
+    QByteArray packet = RepeaterPacket::encode(config, 1);
+    // Stored as the repeater sends its configuration, as relaysetup stores a template.
+    packet[1] = RepeaterPacket::kKindConfig;
+    return packet;
 }
 
 QString mapName()
@@ -154,89 +193,97 @@ QStringList circles()
             QStringLiteral("Южный круг")};
 }
 
+QString addressBlock()
+{
+    const QString block = qEnvironmentVariable("ZELKON_DEMO_BLOCK");
+    return block.isEmpty() ? QStringLiteral("127.0") : block;
+}
+
 const QVector<Station> &stations()
 {
+    const QString block = addressBlock();
+    const auto at = [&block](int host) { return QStringLiteral("%1.0.%2").arg(block).arg(host); };
     const QString north = circles().at(0), centre = circles().at(1), south = circles().at(2);
     static const QVector<Station> list{
         {QStringLiteral("Ст. Берёзовка"),
-         QStringLiteral("127.0.0.2"),
+         at(2),
          RadioType,
          {80, 90},
          {north},
          Behaviour::Working,
          0},
         {QStringLiteral("Ст. Ключи"),
-         QStringLiteral("127.0.0.3"),
+         at(3),
          RadioType,
          {260, 150},
          {north},
          Behaviour::Working,
          0},
         {QStringLiteral("РТ Ключи"),
-         QStringLiteral("127.0.0.4"),
+         at(4),
          RepeaterType,
          {330, 40},
          {north},
          Behaviour::Working,
          0},
         {QStringLiteral("Ст. Озёрная"),
-         QStringLiteral("127.0.0.5"),
+         at(5),
          RadioType,
          {440, 230},
          {north, centre},
          Behaviour::TurnsFaulty,
          1},
         {QStringLiteral("Ст. Сосновка"),
-         QStringLiteral("127.0.0.6"),
+         at(6),
          RadioType,
          {600, 300},
          {centre},
          Behaviour::Working,
          0},
         {QStringLiteral("Ст. Каменка"),
-         QStringLiteral("127.0.0.7"),
+         at(7),
          RadioType,
          {760, 260},
          {centre},
          Behaviour::Working,
          1},
         {QStringLiteral("Пульт ДНЦ"),
-         QStringLiteral("127.0.0.8"),
+         at(8),
          ConsoleType,
          {640, 120},
          {centre},
          Behaviour::EchoOnly,
          0},
         {QStringLiteral("РТ Перевал"),
-         QStringLiteral("127.0.0.9"),
+         at(9),
          RepeaterType,
          {900, 360},
          {centre, south},
          Behaviour::Silent,
          0},
         {QStringLiteral("Ст. Луговая"),
-         QStringLiteral("127.0.0.10"),
+         at(10),
          RadioType,
          {800, 480},
          {south},
          Behaviour::Working,
          0},
         {QStringLiteral("Ст. Речная"),
-         QStringLiteral("127.0.0.11"),
+         at(11),
          RadioType,
          {950, 580},
          {south},
          Behaviour::Working,
          1},
         {QStringLiteral("РТ Речная"),
-         QStringLiteral("127.0.0.12"),
+         at(12),
          RepeaterType,
          {1100, 450},
          {south},
          Behaviour::Working,
          0},
         {QStringLiteral("Ст. Южная"),
-         QStringLiteral("127.0.0.13"),
+         at(13),
          RadioType,
          {1090, 660},
          {south},
@@ -288,6 +335,41 @@ QVector<StationPrototype> stationTypes()
          {},
          {{3, QStringLiteral("-60")}, {4, QStringLiteral("100")}, {7, QStringLiteral("1")}}}));
 
+    radio.Add_Parameter(parameter({radioCallSignOid(),
+                                   QStringLiteral("Позывной"),
+                                   0,
+                                   3,
+                                   {},
+                                   {},
+                                   3}));
+    radio.Add_Parameter(parameter({radioModesOid(),
+                                   QStringLiteral("Режимы"),
+                                   0x07,
+                                   3,
+                                   {{1, QStringLiteral("Ретрансляция")},
+                                    {2, QStringLiteral("Шифрование")},
+                                    {4, QStringLiteral("Запись переговоров")}},
+                                   {},
+                                   13}));
+
+    // The configurator's page: a choice and a number that the simulated stations answer and
+    // take.
+    addGroup(radio, 4, QStringLiteral("Радиоканал"), StationPrototype::PurposeConfigurator);
+    radio.Add_Parameter(parameter({radioModeOid(),
+                                   QStringLiteral("Режим работы"),
+                                   2,
+                                   4,
+                                   {{0, QStringLiteral("симплекс")},
+                                    {1, QStringLiteral("полудуплекс")},
+                                    {2, QStringLiteral("дуплекс")}},
+                                   {}}));
+    radio.Add_Parameter(parameter({radioSquelchOid(),
+                                   QStringLiteral("Порог шумоподавителя"),
+                                   300,
+                                   4,
+                                   {},
+                                   {{3, QStringLiteral("0")}, {4, QStringLiteral("250")}}}));
+
     StationPrototype repeater =
         newType(RepeaterType, QStringLiteral("РТ-2"), QStringLiteral("Ретранслятор"));
     addGroup(repeater, 1, QStringLiteral("Состояние"), StatePurpose);
@@ -319,7 +401,29 @@ QByteArray scenarioJson()
     QJsonObject radio{{radioStateOid(), integer(0)},
                       {radioChannelOid(), integer(0)},
                       {radioPowerOid(), integer(12)},
-                      {radioTemperatureOid(), integer(38)}};
+                      {radioTemperatureOid(), integer(38)},
+                      {radioModeOid(), integer(1)},
+                      {radioSquelchOid(), integer(120)},
+                      {radioCallSignOid(),
+                       QJsonObject{{QStringLiteral("type"), QStringLiteral("OCTET STRING")},
+                                   {QStringLiteral("value"), QStringLiteral("BRZ-46M")}}},
+                      {radioModesOid(), integer(5)}};
+    // What noisetune and iftune poll: each transceiver slot's squelch and IF level, its
+    // transceiver type and its squelch threshold.
+    const QString levels = QStringLiteral("1.3.6.1.4.1.52640.12.");
+    const auto unsigned32 = [](int value) {
+        return QJsonObject{{QStringLiteral("type"), QStringLiteral("UInteger32")},
+                           {QStringLiteral("value"), value}};
+    };
+    for (int n = 1; n <= 4; ++n) {
+        radio.insert(levels + QStringLiteral("211.%1.0").arg(n), unsigned32(40 + 45 * (n - 1)));
+        // Slot 1 is a КВ transceiver, whose IF level spans 16 bits; the УКВ slots span 8.
+        radio.insert(levels + QStringLiteral("212.%1.0").arg(n),
+                     unsigned32(n == 1 ? 41000 : 60 * (n - 1)));
+        radio.insert(levels + QStringLiteral("%1.1.0").arg(784 + 8 * (n - 1)), integer(n == 1 ? 1 : 2));
+        radio.insert(levels + QStringLiteral("1667.%1.0").arg(n), integer(150));
+    }
+    radio.insert(levels + QStringLiteral("1539.1.0"), unsigned32(150));
     QJsonObject repeater{{repeaterStateOid(), integer(0)}, {repeaterPowerOid(), integer(0)}};
 
     QJsonArray agents;

@@ -33,7 +33,7 @@ int expectedState(Behaviour behaviour);
 struct Station
 {
     QString name;
-    QString address; // dotted, 127.0.0.2 and up
+    QString address; // dotted, <block>.0.2 and up
     quint8 type;     // station type number
     QPoint position; // top-left corner of the picture on the map
     QStringList circles;
@@ -70,11 +70,24 @@ QString radioStateOid();
 QString radioChannelOid();
 QString radioPowerOid();
 QString radioTemperatureOid();
+QString radioModeOid();
+QString radioCallSignOid();
+QString radioModesOid();
+QString radioSquelchOid();
 QString repeaterStateOid();
 QString repeaterPowerOid();
 
 // Fault bit the station that turns faulty raises ("Отказ приёмника").
 constexpr int ReceiverFault = 2;
+
+// The first two parts of every demo address ($ZELKON_DEMO_BLOCK, else 127.0): the stations
+// are <block>.0.2 to <block>.0.13.
+QString addressBlock();
+
+// The repeater prototype relaysetup stores its templates under, and the demo's template of it.
+QString repeaterPrototypeName();
+QString repeaterTemplateNote();
+QByteArray repeaterTemplate();
 
 QString mapName();
 constexpr int MapWidth = 1200;

@@ -1,9 +1,12 @@
 // demodata: the demo's data and checks.
 //
 //   demodata load --location DIR [--host H] [--database D] [--login L] [--scenario FILE]
+//                 [--passwords FILE]
 //       writes the registry group ($ZELKON_REGISTRY), the station types, the map and the
 //       accounts, and the station simulator's scenario; the passwords come from the environment:
-//       ZELKON_DB_ROOT_PASSWORD (root of the server) and ZELKON_DEMO_PASSWORD (the operator)
+//       ZELKON_DB_ROOT_PASSWORD (root of the server) and ZELKON_DEMO_PASSWORD (the operator).
+//       With --passwords every further demo user gets a new password, and FILE (readable by its
+//       owner only) lists each user as "login password programs"
 //   demodata mark
 //       prints the id of the newest event-log row
 //   demodata report [--since ID] [--wait SECONDS]
@@ -96,7 +99,8 @@ int load(const QStringList &arguments)
     const QCommandLineOption login(QStringLiteral("login"), "", QStringLiteral("login"),
                                    QStringLiteral("operator"));
     const QCommandLineOption scenario(QStringLiteral("scenario"), "", QStringLiteral("file"));
-    p.addOptions({location, host, database, login, scenario});
+    const QCommandLineOption passwords(QStringLiteral("passwords"), "", QStringLiteral("file"));
+    p.addOptions({location, host, database, login, scenario, passwords});
     if (!p.parse(arguments))
         return fail(p.errorText());
     if (!p.isSet(location))
@@ -110,6 +114,22 @@ int load(const QStringList &arguments)
     in.database = p.value(database);
     in.login = p.value(login);
     in.password = qEnvironmentVariable("ZELKON_DEMO_PASSWORD");
+    const QVector<demo::DemoUser> users = demo::demoUsers(in.login);
+    if (p.isSet(passwords)) {
+        QByteArray list;
+        for (const demo::DemoUser &u : users) {
+            const QString password = u.login == in.login ? in.password : demo::newPassword();
+            if (u.login != in.login)
+                in.passwords.insert(u.login, password);
+            list += QStringLiteral("%1 %2 %3\n").arg(u.login, password, u.programs).toUtf8();
+        }
+        QSaveFile file(p.value(passwords));
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(list) != list.size() || !file.commit())
+            return fail(
+                QStringLiteral("cannot write %1: %2").arg(p.value(passwords), file.errorString()));
+    }
 
     QString error;
     if (!demo::writeRegistry(in, &error))
@@ -128,7 +148,7 @@ int load(const QStringList &arguments)
     }
     out() << "demodata: " << demo::stationTypes().size() << " station types, the map \""
           << demo::mapName() << "\" with " << demo::stations().size()
-          << " stations and the operator " << in.login << " loaded into " << in.database
+          << " stations and " << (in.passwords.size() + 1) << " users loaded into " << in.database
           << Qt::endl;
     return 0;
 }

@@ -1,0 +1,174 @@
+// scripts/demo as the README shows it: every program of the suite started by one command
+// against the demo network, headless, doing its main job against its simulator. The demo's
+// database server must find its own port while another server holds 3306, so this test holds
+// 3306 itself whenever it is free.
+
+#include "BuildPaths.h"
+#include "TestAddresses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+class TestDemo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QTcpServer m_mariadbPort;
+
+    QString run() const { return m_dir.filePath(QStringLiteral("run")); }
+
+    // Runs scripts/demo with `arguments` as a person at a terminal without a display would:
+    // standard output and error together in *output; the exit code, or -1 when it did not end.
+    int demo(const QStringList &arguments, QString *output, int timeoutMs = 240000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("ZELKON_DEMO_DIR"), m_dir.path());
+        env.insert(QStringLiteral("ZELKON_DEMO_BIN"), BuildPaths::buildRoot() + "/bin");
+        env.insert(QStringLiteral("ZELKON_DEMO_BLOCK"), TestAddresses::block());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(BuildPaths::source(QStringLiteral("scripts/demo")), arguments);
+        const bool ended = p.waitForFinished(timeoutMs);
+        *output = QString::fromUtf8(p.readAll());
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // The processes the demo keeps running (its pids file), alive or not.
+    QStringList tracked() const
+    {
+        QFile f(run() + QStringLiteral("/pids"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList alive;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() >= 2 && QFile::exists(QStringLiteral("/proc/") + parts.at(1)))
+                alive << QString::fromUtf8(parts.at(0));
+        }
+        return alive;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // "Another MariaDB on 3306": whoever holds it, the demo must go elsewhere.
+        m_mariadbPort.listen(QHostAddress::LocalHost, 3306);
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, 3306);
+        QVERIFY2(probe.waitForConnected(5000), "nothing listens on 3306");
+    }
+
+    void unknownProgramListsTheNames()
+    {
+        QString out;
+        QCOMPARE(demo({QStringLiteral("netwach")}, &out), 2);
+        QVERIFY2(out.contains(QStringLiteral("no program \"netwach\"")), qPrintable(out));
+        for (const char *name : {"netwatch", "stationsetup", "relaysetup", "keykeeper", "iftune"})
+            QVERIFY2(out.contains(QLatin1String(name)), qPrintable(out));
+        QVERIFY(tracked().isEmpty());
+    }
+
+    // Each program's main job against its peer, as the driver plays it, and its screenshot.
+    void eachProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("evidence");
+        QTest::newRow("netwatch") << "netwatch" << "station simulator received";
+        QTest::newRow("paramwin") << "paramwin" << "station simulator received";
+        QTest::newRow("stationsetup") << "stationsetup" << "station simulator received";
+        QTest::newRow("chartmaker") << "chartmaker" << "steps played";
+        QTest::newRow("journalview") << "journalview" << "steps played";
+        QTest::newRow("staffeditor") << "staffeditor" << "steps played";
+        QTest::newRow("syscontrol") << "syscontrol" << "steps played";
+        QTest::newRow("noisetune") << "noisetune" << "station simulator received";
+        QTest::newRow("iftune") << "iftune" << "station simulator received";
+        QTest::newRow("powertrim") << "powertrim" << "power simulator received";
+        QTest::newRow("relaysetup") << "relaysetup" << "repeater simulator received";
+        QTest::newRow("consolesetup") << "consolesetup" << "console simulator received";
+        QTest::newRow("keykeeper") << "keykeeper" << "console simulator received";
+        QTest::newRow("consoleview") << "consoleview" << "console simulator received";
+    }
+
+    void eachProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, evidence);
+        QString out;
+        const int code = demo({program}, &out);
+        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY2(out.contains(program + QStringLiteral(" did its main job")), qPrintable(out));
+        QVERIFY2(out.contains(evidence), qPrintable(out));
+        const QImage shot(run() + QLatin1Char('/') + program + QStringLiteral(".png"));
+        QVERIFY2(!shot.isNull(), qPrintable(out));
+        QVERIFY(shot.width() >= 640 && shot.height() >= 480);
+        // The database runs where the demo said, not on the port held above.
+        QVERIFY2(!out.contains(QStringLiteral("on 127.0.0.1:3306")), qPrintable(out));
+    }
+
+    // A second start reuses the first: the same database, users and simulators.
+    void secondStartReuses()
+    {
+        QString out;
+        const QByteArray passwords = [this] {
+            QFile f(run() + QStringLiteral("/passwords"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(!passwords.isEmpty());
+        QCOMPARE(QFile(run() + QStringLiteral("/passwords")).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QVERIFY2(demo({QStringLiteral("staffeditor")}, &out) == 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("reusing the running demo database")), qPrintable(out));
+        QFile f(run() + QStringLiteral("/passwords"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), passwords);
+    }
+
+    // A simulator that cannot bind: one line naming its address and port, nothing left running.
+    void simulatorThatCannotBind()
+    {
+        QString out;
+        QCOMPARE(demo({QStringLiteral("stop")}, &out), 0);
+        QVERIFY(tracked().isEmpty());
+        QUdpSocket holder;
+        const QString repeater = TestAddresses::address(0, 4);
+        QVERIFY(holder.bind(QHostAddress(repeater), 4000));
+        QVERIFY(demo({QStringLiteral("relaysetup")}, &out) != 0);
+        QVERIFY2(out.contains(QStringLiteral("demo: repeatersim did not start: ")) &&
+                     out.contains(repeater + QStringLiteral(":4000")),
+                 qPrintable(out));
+        QVERIFY2(tracked().isEmpty(), qPrintable(tracked().join(' ')));
+        QProcess status;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_DB_DIR"), m_dir.filePath(QStringLiteral("localdb")));
+        status.setProcessEnvironment(env);
+        status.start(BuildPaths::source(QStringLiteral("scripts/localdb")), {"status"});
+        QVERIFY(status.waitForFinished(30000));
+        QVERIFY2(status.exitCode() != 0, "the demo's database server still runs");
+    }
+
+    void cleanupTestCase()
+    {
+        QString out;
+        demo({QStringLiteral("stop")}, &out);
+    }
+};
+
+QTEST_MAIN(TestDemo)
+#include "tst_demo.moc"

@@ -1,0 +1,290 @@
+#include "DemoDrive.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTextStream>
+
+namespace {
+
+constexpr int TickMs = 200;
+
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&')).trimmed();
+}
+
+bool usable(const QWidget *w)
+{
+    return w && w->isVisible() && w->isEnabled();
+}
+
+// The widgets to look in: the active modal window's first, when one is up.
+QList<QWidget *> candidates()
+{
+    QList<QWidget *> all = QApplication::allWidgets();
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        QList<QWidget *> inside{modal};
+        inside += modal->findChildren<QWidget *>();
+        return inside + all;
+    }
+    return all;
+}
+
+// NAME, or SCOPE/NAME: SCOPE is a word of a window's title, NAME an object name or @Class for
+// the first visible widget of that class (in the order the window made them).
+QWidget *widgetNamed(const QString &selector, bool hiddenToo = false)
+{
+    const int slash = selector.indexOf(QLatin1Char('/'));
+    const QString scope = slash < 0 ? QString() : selector.left(slash);
+    const QString name = selector.mid(slash + 1);
+    const bool byClass = name.startsWith(QLatin1Char('@'));
+    const QByteArray className = name.mid(1).toLatin1();
+    QList<QWidget *> pool;
+    if (scope.isEmpty()) {
+        pool = candidates();
+    } else {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle().contains(scope)) {
+                pool << top;
+                pool += top->findChildren<QWidget *>();
+            }
+    }
+    for (QWidget *w : pool) {
+        if (!hiddenToo && !w->isVisible())
+            continue;
+        if (byClass ? (w->inherits(className.constData()) && w->isEnabled())
+                    : w->objectName() == name)
+            return w;
+    }
+    return nullptr;
+}
+
+QAction *actionNamed(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        for (QAction *a : w->findChildren<QAction *>(name, Qt::FindDirectChildrenOnly))
+            if (a->isEnabled())
+                return a;
+    return nullptr;
+}
+
+QString textOf(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (auto *line = qobject_cast<const QLineEdit *>(w))
+        return line->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->currentText();
+    return w->windowTitle();
+}
+
+void pressLater(QAbstractButton *button)
+{
+    QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+}
+
+} // namespace
+
+DemoDriver::DemoDriver(const QString &steps, QObject *parent) : QObject(parent)
+{
+    for (const QString &line : steps.split(QLatin1Char('\n'))) {
+        const QString step = line.trimmed();
+        if (!step.isEmpty() && !step.startsWith(QLatin1Char('#')))
+            m_steps << step;
+    }
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("ZELKON_DEMO_DRIVE_WAIT", &ok);
+    if (ok && seconds > 0)
+        m_waitMs = qint64(seconds) * 1000;
+    m_log.setFileName(qEnvironmentVariable("ZELKON_DEMO_DRIVE_LOG"));
+    if (!m_log.fileName().isEmpty())
+        m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    connect(&m_timer, &QTimer::timeout, this, &DemoDriver::tick);
+    m_timer.start(TickMs);
+    m_stepTime.start();
+}
+
+void DemoDriver::note(const QString &line)
+{
+    if (m_log.isOpen()) {
+        m_log.write(line.toUtf8() + '\n');
+        m_log.flush();
+    }
+}
+
+void DemoDriver::tick()
+{
+    if (m_next >= m_steps.size())
+        return;
+    const QString step = m_steps.at(m_next);
+    if (play(step)) {
+        note(QStringLiteral("step %1: %2").arg(m_next + 1).arg(step));
+        ++m_next;
+        m_stepTime.restart();
+        m_pauseUntil = -1;
+        if (m_next == m_steps.size()) {
+            note(QStringLiteral("done"));
+            m_timer.stop();
+        }
+    } else if (m_stepTime.elapsed() > m_waitMs) {
+        note(QStringLiteral("failed: step %1 (%2) did not happen within %3 s")
+                 .arg(m_next + 1)
+                 .arg(step)
+                 .arg(m_waitMs / 1000));
+        m_timer.stop();
+    }
+}
+
+bool DemoDriver::play(const QString &step)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    const QString name = step.section(QLatin1Char(' '), 1, 1);
+    const QString rest = step.section(QLatin1Char(' '), 2);
+
+    if (verb == QLatin1String("pause")) {
+        if (m_pauseUntil < 0)
+            m_pauseUntil = m_stepTime.elapsed() + name.toLongLong();
+        return m_stepTime.elapsed() >= m_pauseUntil;
+    }
+    if (verb == QLatin1String("click")) {
+        // A button on a page not shown (another tab) is pressed as well.
+        if (auto *button = qobject_cast<QAbstractButton *>(widgetNamed(name, true))) {
+            if (!button->isEnabled())
+                return false;
+            pressLater(button);
+            return true;
+        }
+        if (QAction *action = actionNamed(name)) {
+            QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    }
+    if (verb == QLatin1String("button")) {
+        const QString text = step.section(QLatin1Char(' '), 1);
+        for (QWidget *w : candidates()) {
+            auto *button = qobject_cast<QAbstractButton *>(w);
+            if (button && usable(button) && plain(button->text()) == text) {
+                pressLater(button);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (verb == QLatin1String("menu")) {
+        // A context menu opens with exec(): its entry is triggered from inside its loop.
+        // A list in a closed dock still has its entries and its menu.
+        QWidget *target = widgetNamed(name, true);
+        if (!target)
+            return false;
+        if (auto *view = qobject_cast<QAbstractItemView *>(target))
+            target = view->viewport();
+        const QString entry = rest;
+        QTimer *finder = new QTimer(this);
+        connect(finder, &QTimer::timeout, this, [finder, entry] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions())
+                if (plain(a->text()) == entry) {
+                    finder->stop();
+                    finder->deleteLater();
+                    // Chosen as a keyboard user chooses it, so that the menu's exec() returns it.
+                    menu->setActiveAction(a);
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &press);
+                    return;
+                }
+        });
+        finder->start(TickMs);
+        const QPoint at = target->rect().center();
+        QMetaObject::invokeMethod(
+            target,
+            [target, at] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+                QApplication::sendEvent(target, &event);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    if (verb == QLatin1String("tap")) {
+        QWidget *w = widgetNamed(name);
+        if (!usable(w))
+            return false;
+        const QPoint at(rest.section(QLatin1Char(' '), 0, 0).toInt(),
+                        rest.section(QLatin1Char(' '), 1, 1).toInt());
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+        return true;
+    }
+    if (verb == QLatin1String("pick")) {
+        auto *view = qobject_cast<QAbstractItemView *>(widgetNamed(name, true));
+        if (!view || !view->model())
+            return false;
+        const QModelIndexList found = view->model()->match(
+            view->model()->index(0, 0), Qt::DisplayRole, rest, 1, Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        view->setCurrentIndex(found.first());
+        if (view->selectionModel())
+            view->selectionModel()->select(found.first(), QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
+    if (verb == QLatin1String("set")) {
+        QWidget *w = widgetNamed(name);
+        if (!usable(w))
+            return false;
+        if (auto *line = qobject_cast<QLineEdit *>(w)) {
+            line->setText(rest);
+            emit line->textEdited(rest);
+            emit line->editingFinished();
+            return true;
+        }
+        if (auto *spin = qobject_cast<QSpinBox *>(w)) {
+            spin->setValue(rest.toInt());
+            return true;
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            const int index = combo->findText(rest);
+            combo->setCurrentIndex(index >= 0 ? index : rest.toInt());
+            emit combo->activated(combo->currentIndex());
+            return true;
+        }
+        return false;
+    }
+    if (verb == QLatin1String("wait")) {
+        const QWidget *w = widgetNamed(name, true);
+        return w && textOf(w).contains(rest);
+    }
+    if (verb == QLatin1String("rows")) {
+        const auto *view = qobject_cast<const QAbstractItemView *>(widgetNamed(name));
+        return view && view->model() && view->model()->rowCount() >= rest.toInt();
+    }
+    note(QStringLiteral("failed: unknown step \"%1\"").arg(step));
+    m_timer.stop();
+    return false;
+}
+
+QObject *DemoDrivePlugin::create(const QString &name, const QString &)
+{
+    if (name.compare(QLatin1String("demodrive"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return new DemoDriver(qEnvironmentVariable("ZELKON_DEMO_DRIVE"));
+}

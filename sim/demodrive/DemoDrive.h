@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// Plays a few steps in a running program, as an operator would: press a button, pick a menu
+// entry, answer a box, change a value, wait for a text or for rows. The steps come from
+// $ZELKON_DEMO_DRIVE, one per line:
+//
+// NAME is an object name, or @Class for the first visible, enabled widget of that class; either
+// may be preceded by "WORD/" to look only in the windows whose title holds WORD.
+//
+//   click NAME          press the enabled button (also one on a tab not shown) or trigger the action of that
+//                       object name (a modal box's button is pressed from the event loop, so
+//                       that the box's own loop runs the next steps)
+//   button TEXT         press the visible, enabled button with that text (the "&" of a
+//                       shortcut left out), in the active modal window when there is one
+//   menu NAME ENTRY     trigger the entry of that text in the context menu the widget NAME
+//                       asks for at its centre
+//   tap NAME X Y        a left click at X, Y of the widget (a keyboard drawn as a picture)
+//   pick NAME TEXT      select the entry of that text in the list, table or tree of that name
+//                       (also in a closed dock, as menu does)
+//   set NAME VALUE      put VALUE into the line, spin box or choice of that name
+//   wait NAME TEXT      wait until the text of the widget of that name (label, line, button,
+//                       window title; also on a tab not shown) holds TEXT
+//   rows NAME COUNT     wait until the table, tree or list of that name has COUNT rows or more
+//   pause MS            wait
+//
+// Each step waits up to $ZELKON_DEMO_DRIVE_WAIT seconds (default 60) for what it needs. What
+// happened goes line by line to $ZELKON_DEMO_DRIVE_LOG: "step N: ...", then "done" or
+// "failed: ..." at the end.
+class DemoDriver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DemoDriver(const QString &steps, QObject *parent = nullptr);
+
+private:
+    void tick();
+    // True when the step is done; false to try again on the next tick.
+    bool play(const QString &step);
+    void note(const QString &line);
+
+    QStringList m_steps;
+    int m_next = 0;
+    QTimer m_timer;
+    QElapsedTimer m_stepTime;
+    qint64 m_waitMs = 60000;
+    qint64 m_pauseUntil = -1;
+    QFile m_log;
+};
+
+class DemoDrivePlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "demodrive.json")
+public:
+    QObject *create(const QString &name, const QString &spec) override;
+};
