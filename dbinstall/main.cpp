@@ -1,10 +1,13 @@
 #include "MainWindow.h"
 
+#include "startup/QtTranslations.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QtTranslations::install();
     int result = 0;
     {
         MainWindow window;

@@ -1,5 +1,7 @@
 #include "HostPickDialog.h"
 
+#include "startup/QtTranslations.h"
+
 #include <QApplication>
 #include <QDir>
 
@@ -8,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QtTranslations::install();
     HostPickDialog dialog(HostPickDialog::groupForDirectory(QDir::currentPath()));
     return dialog.exec() == QDialog::Accepted ? 0 : 1;
 }

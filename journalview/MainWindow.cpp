@@ -154,6 +154,10 @@ void MainWindow::Find_Dlg_Log_File()
 {
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Выбрать файл резервной копии лога"), QStringLiteral("*.jrnl"));
-    if (!path.isEmpty())
-        edtLogFile->setText(path);
+    if (path.isEmpty())
+        return;
+    edtLogFile->setText(path);
+    // While archives are viewed the table shows the file the field names: the newly chosen one.
+    if (chkLogFileShow->isChecked())
+        openArchive();
 }

@@ -1,12 +1,14 @@
 #include "MainWindow.h"
 
 #include "platform/SingleInstance.h"
+#include "startup/QtTranslations.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QtTranslations::install();
 
     // The keys name the product, not the installation group: one monitor per machine, also
     // where a second installation is present.

@@ -163,6 +163,7 @@ private:
     bool Reconnect_Database();
 
     // Opening a station.
+    void dropConfigForm();
     void buildConfigForm();
     void buildPage(qint32 group);
     void startFirstRead();

@@ -74,8 +74,23 @@ void MainWindow::on_btnOpen_clicked()
         startFirstRead();
 }
 
+// The form of the station opened before, with every editor in it, goes when another station is
+// opened: it is closed by then, and kept it would only grow the program for the rest of the day.
+void MainWindow::dropConfigForm()
+{
+    if (!ConfDialog)
+        return;
+    // Its editors and lists would still tell this window of their changes while they go, when
+    // the members already point at the next form's.
+    for (QObject *part : ConfDialog->findChildren<QObject *>())
+        part->disconnect(this);
+    ConfDialog->disconnect(this);
+    delete ConfDialog.data();
+}
+
 void MainWindow::buildConfigForm()
 {
+    dropConfigForm();
     ConfDialog = new QDialog(this);
     ConfDialog->setWindowTitle(QStringLiteral("Zelkon-Конфигуратор: тип - ") +
                                quoted(ui->comboTypeRVS->currentText()) +

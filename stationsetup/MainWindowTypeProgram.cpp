@@ -36,6 +36,7 @@ bool MainWindow::runTypeProgram()
     program.setTimeout(m_typeProgramTimeoutMs);
     program.run();
 
+    dropConfigForm();
     ConfDialog = new QDialog(this);
     Close_Config_Form();
     // A station from the command line was the whole task. Its window was never shown, so

@@ -1,11 +1,14 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 
+#include "startup/QtTranslations.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QtTranslations::install();
     // No guard against a second copy: several stations may be configured at once.
     MainWindow window;
     // No installation: the operator has been told; the program ends with exit code 0.

@@ -1,12 +1,14 @@
 #include "MainWindow.h"
 
 #include "platform/SingleInstance.h"
+#include "startup/QtTranslations.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QtTranslations::install();
 
     SingleInstance guard(QStringLiteral("Zelkon/syscontrol/RunSharedMemory"),
                          QStringLiteral("Zelkon/syscontrol/RunSemaphore"));

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,9 +50,12 @@ List makeList(QWidget *parent)
     list.table->setHorizontalHeaderLabels({QStringLiteral("№"),
                                            QStringLiteral("Дата и время создания"),
                                            QStringLiteral("Примечания")});
-    list.table->setColumnWidth(0, 50);
-    list.table->setColumnWidth(1, 150);
-    list.table->setColumnWidth(2, 300);
+    // The widths are the least a column gets: a header that needs more (the date's, in most
+    // fonts) is shown whole rather than cut.
+    const int widths[] = {50, 150, 300};
+    for (int column = 0; column < 3; ++column)
+        list.table->setColumnWidth(
+            column, qMax(widths[column], list.table->horizontalHeader()->sectionSizeHint(column)));
     column->addWidget(list.table, 1);
     auto *buttons = new QHBoxLayout;
     list.remove = new QPushButton(QStringLiteral("Удалить"), list.dialog);

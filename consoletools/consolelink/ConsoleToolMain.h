@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startup/QtTranslations.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -7,6 +9,7 @@
 template <typename Window> int runConsoleTool(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QtTranslations::install();
     QApplication::setStyle(QStringLiteral("windows"));
     QApplication::setAttribute(Qt::AA_Use96Dpi);
 

@@ -439,6 +439,64 @@ private slots:
             QVERIFY(!table->item(row, 6)->text().startsWith(QLatin1Char('a')));
     }
 
+    // Another archive chosen while archives are viewed is shown at once, its computer in the
+    // title and its rows in the table.
+    void viewingAnotherArchive()
+    {
+        const QString first = path("two-rows.jrnl");
+        QVERIFY(QFile::copy(BuildPaths::testData(QStringLiteral("two-rows.jrnl")), first));
+        const QString second = path("three-rows.jrnl");
+        {
+            LogArchive::Writer writer(QStringLiteral("ws-18"),
+                                      QStringLiteral("MAC=52:54:00:12:34:57[IP=10.0.0.6]"));
+            for (int n = 0; n < 3; ++n) {
+                LogArchive::Row row;
+                row.user = QStringLiteral("operator1");
+                row.numPO = 4;
+                row.idObj = QStringLiteral("10.1.2.3");
+                row.numEvent = 1025;
+                row.valueEvent = 1;
+                row.deskribe = QStringLiteral("b%1").arg(n);
+                row.date = QStringLiteral("02-03-2026 10:0%1:00").arg(n);
+                writer.append(row);
+            }
+            QFile out(second);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(writer.bytes()), qint64(writer.bytes().size()));
+        }
+        auto *mode = child<QCheckBox>(*w, "chkLogFileShow");
+        auto *table = child<QTableWidget>(*w, "tableEvent");
+        child<QLineEdit>(*w, "edtLogFile")->setText(first);
+        ModalAnswerer answerer;
+        mode->click();
+        QCOMPARE(table->rowCount(), 2);
+
+        answerer.chooseFile(second);
+        child<QToolButton>(*w, "btnLogFile")->click();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(child<QLineEdit>(*w, "edtLogFile")->text(), second);
+        QVERIFY(mode->isChecked());
+        QCOMPARE(w->windowTitle(),
+                 HostIdentity::windowTitle(QStringLiteral("ws-18"),
+                                           QStringLiteral("MAC=52:54:00:12:34:57[IP=10.0.0.6]")));
+        QStringList comments;
+        for (int row = 0; row < table->rowCount(); ++row)
+            comments << table->item(row, 6)->text();
+        QCOMPARE(comments, QStringList({"b0", "b1", "b2"}));
+        QCOMPARE(child<QDateTimeEdit>(*w, "dateTimeBegin")->dateTime(), at("2026-03-02 10:00:00"));
+        QCOMPARE(child<QDateTimeEdit>(*w, "dateTimeEnd")->dateTime(), at("2026-03-02 10:02:00"));
+
+        // Outside archive viewing a choice only fills the field.
+        mode->click();
+        QVERIFY(!mode->isChecked());
+        const int shown = table->rowCount();
+        answerer.chooseFile(first);
+        child<QToolButton>(*w, "btnLogFile")->click();
+        QCOMPARE(child<QLineEdit>(*w, "edtLogFile")->text(), first);
+        QVERIFY(!mode->isChecked());
+        QCOMPARE(table->rowCount(), shown);
+    }
+
     void viewingBoxes()
     {
         auto *mode = child<QCheckBox>(*w, "chkLogFileShow");

@@ -1,10 +1,13 @@
 #include "MainWindow.h"
 
+#include "startup/QtTranslations.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QtTranslations::install();
     MainWindow window;
     // The station's address; further arguments are ignored.
     if (argc > 1)

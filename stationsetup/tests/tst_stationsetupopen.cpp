@@ -170,6 +170,34 @@ private slots:
         QVERIFY(child<QLineEdit>("edtIP")->isEnabled());
     }
 
+    // Every opening makes a new form and the one before goes: a day of openings keeps one.
+    void reopeningKeepsOneForm()
+    {
+        window({fixtureType()});
+        const auto forms = [this] {
+            return w->findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly).size();
+        };
+        QCOMPARE(forms(), 0);
+        ModalAnswerer answerer; // the progress dialog of each first read
+        QPointer<QDialog> first;
+        for (int opening = 1; opening <= 50; ++opening) {
+            child<QPushButton>("btnOpen")->click();
+            QDialog *form = a().configForm();
+            QVERIFY(form && form->isVisible());
+            if (opening == 1)
+                first = form;
+            QCOMPARE(forms(), 1);
+            // The group list of this form, not of a form gone, answers the selection.
+            a().configForm()->findChild<QListWidget *>()->setCurrentRow(0);
+            QCOMPARE(a().configForm()->findChild<QStackedWidget *>()->currentIndex(), 1);
+            form->close();
+            QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
+        }
+        QCOMPARE(answerer.seen().size(), 50);
+        QVERIFY(!first);
+        QCOMPARE(forms(), 1);
+    }
+
     // With nothing to open with, "Открыть" changes nothing.
     void noType()
     {

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QScopeGuard>
+#include <QTabBar>
+#include <QToolButton>
 
 using namespace powertrimtest;
 
@@ -13,6 +17,22 @@ enum Kind { Read, Regulation, Write, Other };
 const QByteArray kForeignSet = QByteArray::fromHex("5b8fbf52cbf59a6f");
 
 } // namespace
+
+// A style of the kind some desktops bring: tabs that do not fit are shortened, no arrows.
+class ShorteningStyle : public QProxyStyle
+{
+public:
+    ShorteningStyle() : QProxyStyle(QStringLiteral("fusion")) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_TabBar_ElideMode)
+            return Qt::ElideMiddle;
+        if (hint == SH_TabBar_PreferNoArrows)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 class TestPowertrimWindow : public QObject
 {
@@ -456,6 +476,53 @@ private slots:
             QPushButton *set = button(w, QStringLiteral("bSetP%1%2").arg(slot).arg(row));
             QVERIFY(!set->isEnabled());
             QVERIFY(set->text().isEmpty());
+        }
+    }
+
+    // At the window's width the four slot titles do not fit side by side: the bar scrolls, and
+    // the current title is shown whole, also under a style that would rather shorten them.
+    void slotTitlesWholeAtTheWindowsWidth_data()
+    {
+        QTest::addColumn<bool>("shortening");
+        QTest::newRow("the program's style") << false;
+        QTest::newRow("a style that shortens tabs") << true;
+    }
+
+    void slotTitlesWholeAtTheWindowsWidth()
+    {
+        QFETCH(bool, shortening);
+        QStyle *usual = QApplication::style();
+        const QString usualName = usual->objectName();
+        if (shortening)
+            QApplication::setStyle(new ShorteningStyle);
+        const auto restore = qScopeGuard([&] {
+            if (shortening)
+                QApplication::setStyle(usualName);
+        });
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The window is as wide as its form asks, unless its pages need more in this font.
+        QCOMPARE(w.width(), qMax(560, w.minimumSizeHint().width()));
+        QTabWidget *tabs = child<QTabWidget>(w, "tabWidget");
+        QTabBar *bar = tabs->tabBar();
+        int together = 0;
+        for (int i = 0; i < tabs->count(); ++i)
+            together += bar->fontMetrics().horizontalAdvance(tabs->tabText(i));
+        QVERIFY2(together > bar->width(), "the titles fit side by side: nothing to test");
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            const QString title = QStringLiteral("Приемопередатчик  %1").arg(i + 1);
+            QCOMPARE(tabs->tabText(i), title);
+            const QRect shown = bar->tabRect(i);
+            QVERIFY2(shown.width() >= bar->fontMetrics().horizontalAdvance(title),
+                     qPrintable(title + QStringLiteral(" is shortened")));
+            QVERIFY2(bar->rect().contains(shown), qPrintable(title + QStringLiteral(" is cut")));
+            for (const QToolButton *arrow : bar->findChildren<QToolButton *>()) {
+                if (arrow->isVisible())
+                    QVERIFY2(!arrow->geometry().intersects(shown),
+                             qPrintable(title + QStringLiteral(" is under an arrow")));
+            }
         }
     }
 
