@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyle>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr qint64 ParameterKey = 255;
 constexpr int PollPeriodMs = 1000;
+constexpr int FieldWidth = 50; // the form's width of a value field
 
 // An IPv4 sender may come as a v4-mapped IPv6 address; compare the plain forms.
 QHostAddress plain(const QHostAddress &address)
@@ -298,11 +300,11 @@ void MainWindow::Update_Slot_Views()
                 if (s == 0 && type == 1) {
                     if (limit_1539_changed) {
                         limit_1539_changed = 0;
-                        ui->edtLimPSH[0]->setText(QString::number(limit_1539));
+                        showThreshold(0, QString::number(limit_1539));
                     }
                 } else if (limit_slot_changed[s]) {
                     limit_slot_changed[s] = 0;
-                    ui->edtLimPSH[s]->setText(QString::number(limit_slot[s]));
+                    showThreshold(s, QString::number(limit_slot[s]));
                 }
             }
             keys.reserve(HistorySize);
@@ -321,6 +323,21 @@ void MainWindow::Update_Slot_Views()
     }
 }
 
+void MainWindow::showThreshold(int slot, const QString &text)
+{
+    // The row leaves the field room for three digits; a station may report more, and a number
+    // cut to its last digits would read as another threshold.
+    QLineEdit *field = ui->edtLimPSH[slot];
+    field->setText(text);
+    field->setCursorPosition(0);
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const QMargins margins = field->textMargins();
+    const int needed = field->fontMetrics().horizontalAdvance(text + QLatin1Char('0'))
+                       + 2 * frame + margins.left() + margins.right() + 4;
+    field->setMinimumWidth(needed);
+    field->setMaximumWidth(qMax(needed, FieldWidth));
+}
+
 void MainWindow::thresholdClicked(int slot)
 {
     // A type without a threshold parameter (type 22 included) sends nothing.
@@ -329,7 +346,7 @@ void MainWindow::thresholdClicked(int slot)
     const int index = (slot == 0 && type_slot[0] == 1) ? LevelIndex::Threshold1539
                                                        : LevelIndex::FirstThreshold + slot;
     const uchar value = uchar(ui->spnLimPSH[slot]->value());
-    ui->edtLimPSH[slot]->setText(ui->spnLimPSH[slot]->text());
+    showThreshold(slot, ui->spnLimPSH[slot]->text());
     Set_Limit_PSh(m_variant.parameters.at(index).oid, value);
 }
 

@@ -65,6 +65,7 @@ private:
     QString parameterName(const QString &oid) const;
     void showPacketFault(const QString &text);
     void thresholdClicked(int slot);
+    void showThreshold(int slot, const QString &text);
     quint16 nextRequestId();
 
     LevelVariant m_variant;

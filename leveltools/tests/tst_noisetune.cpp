@@ -480,8 +480,10 @@ private slots:
         w->Update_Slot_Views();
         QCOMPARE(field(*w, "edtLimPSH", slot), value);
         QCOMPARE(plot(*w, slot)->graph(0)->data()->at(0)->value, value.toDouble());
-        // Unchanged at the station, it is no change: the field is not written again.
+        // Wide enough to be read whole, not only its last digits.
         auto *shown = w->findChild<QLineEdit *>(QStringLiteral("edtLimPSH%1").arg(slot + 1));
+        QTRY_VERIFY(shown->width() > shown->fontMetrics().horizontalAdvance(value));
+        // Unchanged at the station, it is no change: the field is not written again.
         shown->setText(QStringLiteral("-"));
         for (int i = 0; i < 2; ++i) {
             POLL(*w);
