@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+
 namespace {
 const QString defaultGroup = QStringLiteral("Zelkon");
 const QString title = QStringLiteral("Адрес сервера");
@@ -62,27 +64,83 @@ QString HostPickDialog::groupForDirectory(const QString &directory)
     return defaultGroup;
 }
 
+QString HostPickDialog::refusal(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Введите IPv4 адрес (например, 10.1.2.3) или имя сервера.");
+    for (const QChar c : text) {
+        if (c.isSpace())
+            return QStringLiteral("Адрес сервера не может содержать пробелы.");
+    }
+    const QString fourNumbers =
+        QStringLiteral("IPv4 адрес состоит из четырёх чисел от 0 до 255, разделённых точками "
+                       "(например, 10.1.2.3).");
+    // Digits and points are meant as an address, never as a name: "300.1.2" is a typing error.
+    static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
+    if (numeric.match(text).hasMatch()) {
+        const QStringList parts = text.split(QLatin1Char('.'));
+        if (parts.size() != 4)
+            return fourNumbers;
+        for (const QString &part : parts) {
+            if (part.isEmpty())
+                return fourNumbers;
+            // The resolver reads a leading zero as octal: "010.1.2.3" would reach 8.1.2.3.
+            if (part.size() > 1 && part.startsWith(QLatin1Char('0')))
+                return QStringLiteral("Число %1 записано с ведущим нулём и было бы прочитано как "
+                                      "восьмеричное. ")
+                           .arg(part)
+                       + fourNumbers;
+            if (part.size() > 3 || part.toInt() > 255)
+                return QStringLiteral("Число %1 больше 255. ").arg(part) + fourNumbers;
+        }
+        return QString();
+    }
+    // Nor may a name be one the resolver takes for a number ("0x0a.1.2.3" is 10.1.2.3).
+    in_addr ignored;
+    if (inet_aton(text.toLatin1().constData(), &ignored) != 0)
+        return fourNumbers;
+
+    if (text.size() > 253)
+        return QStringLiteral("Имя сервера длиннее 253 знаков.");
+    for (const QChar c : text) {
+        const bool allowed = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                             || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                             || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                             || c == QLatin1Char('-') || c == QLatin1Char('.');
+        if (!allowed)
+            return QStringLiteral("Знак «%1» недопустим: имя сервера состоит из латинских букв, "
+                                  "цифр, «-» и точек.")
+                .arg(c);
+    }
+    for (const QString &label : text.split(QLatin1Char('.'))) {
+        if (label.isEmpty())
+            return QStringLiteral("Имя сервера не может начинаться точкой, кончаться ею или "
+                                  "содержать две точки подряд.");
+        if (label.size() > 63)
+            return QStringLiteral("Часть имени между точками длиннее 63 знаков.");
+        if (label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
+            return QStringLiteral(
+                "Часть имени между точками не может начинаться или кончаться знаком «-».");
+    }
+    return QString();
+}
+
 bool HostPickDialog::isServerAddress(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 253)
-        return false;
-    // Four dotted numbers are an address or nothing: "10.0.0.300" is a typing error, not a name.
-    static const QRegularExpression dotted(QStringLiteral("^[0-9]+(\\.[0-9]+){3}$"));
-    if (dotted.match(text).hasMatch()) {
-        QHostAddress address;
-        return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
-    }
-    static const QRegularExpression name(
-        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
-                       "(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
-    return name.match(text).hasMatch();
+    return refusal(text).isEmpty();
 }
 
 void HostPickDialog::accept()
 {
     const QString address = m_address->text().trimmed();
-    if (!isServerAddress(address)) {
-        QMessageBox::warning(this, title, QStringLiteral("Неверный адрес сервера: ") + address);
+    const QString reason = refusal(address);
+    if (!reason.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, title,
+                        address.isEmpty() ? QStringLiteral("Адрес сервера не введён.")
+                                          : QStringLiteral("Неверный адрес сервера: ") + address,
+                        QMessageBox::Ok, this);
+        box.setInformativeText(reason);
+        box.exec();
         m_address->setFocus();
         return;
     }

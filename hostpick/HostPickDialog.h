@@ -20,8 +20,11 @@ public:
     // first, then the other groups; "Zelkon" when none matches.
     static QString groupForDirectory(const QString &directory);
 
-    // An IPv4 address in dotted form, or a host name of letters, digits, '-' and '.'.
+    // An IPv4 address as four decimal numbers, or a host name of Latin letters, digits, '-' and
+    // '.' that the resolver cannot take for an address.
     static bool isServerAddress(const QString &text);
+    // Why `text` is neither, in the operator's words; empty when it is one.
+    static QString refusal(const QString &text);
 
 public slots:
     void accept() override;

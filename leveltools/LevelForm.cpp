@@ -77,7 +77,8 @@ void Ui_MainWindow::setupUi(QMainWindow *window, const LevelVariant &variant)
             row->addWidget(label(group, QLatin1String(labelNames[s][1]),
                                  QStringLiteral("Порог %1:").arg(variant.quantity)));
             edtLimPSH[s] = field(group, QStringLiteral("edtLimPSH") + n);
-            edtLimPSH[s]->setMaxLength(3);
+            // Room for any threshold the station reports, not only those the spin box can set.
+            edtLimPSH[s]->setMaxLength(11);
             row->addWidget(edtLimPSH[s]);
             row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
             row->addWidget(label(group, QLatin1String(labelNames[s][2]),

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyle>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr qint64 ParameterKey = 255;
 constexpr int PollPeriodMs = 1000;
+constexpr int FieldWidth = 50; // the form's width of a value field
 
 // An IPv4 sender may come as a v4-mapped IPv6 address; compare the plain forms.
 QHostAddress plain(const QHostAddress &address)
@@ -145,12 +147,23 @@ void MainWindow::MainTimerEvent()
     Update_Slot_Views();
     for (QVector<quint16> &h : m_history)
         std::copy(h.begin() + 1, h.end(), h.begin());
-    ++get_request_id;
+    get_request_id = nextRequestId();
     const QByteArray request =
         ProSNMP::Build_Get_Request_List(m_oids, m_community, get_request_id, 1);
     if (!ip_station.isNull())
         snmp_socket->writeDatagram(request, ip_station, AgentPort);
     main_timer->start(PollPeriodMs);
+}
+
+quint16 MainWindow::nextRequestId()
+{
+    // After a wrap the counter may come round to the id of a write still waiting for its
+    // answer, or of the poll still current: those are passed over.
+    do {
+        ++request_counter;
+    } while (request_counter == 0 || request_counter == get_request_id
+             || (!set_oid.isEmpty() && request_counter == set_request_id));
+    return request_counter;
 }
 
 void MainWindow::SNMPSocketReadyRead()
@@ -200,9 +213,13 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
                         + QString::number(result));
         return;
     }
-    const quint16 id = quint16(reply.Get_Request_Id());
-    if (reply.Get_Request_Id() != get_request_id
-        && (!m_variant.thresholds || reply.Get_Request_Id() != set_request_id))
+    // The request this answers: the current poll, or the pending write (a tool without
+    // thresholds has none). Nothing else is waited for.
+    const qint32 replyId = reply.Get_Request_Id();
+    const bool toPoll = get_request_id != 0 && replyId == get_request_id;
+    const bool toWrite = m_variant.thresholds && !set_oid.isEmpty() && set_request_id != 0
+                         && replyId == set_request_id;
+    if (!toPoll && !toWrite)
         return;
     if (status != 0) {
         showPacketFault(QStringLiteral("Ошибка в ") + name + QStringLiteral(".")
@@ -212,7 +229,7 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
     if (reply.Get_Community() != first.Get_Community())
         return;
 
-    if (id == get_request_id) {
+    if (toPoll) {
         for (int i = 0; i < reply.Get_Count(); ++i) {
             const auto found = oid_index.constFind(reply.Get_Oid(i));
             if (found == oid_index.constEnd())
@@ -227,13 +244,13 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
             } else if (index == LevelIndex::Threshold1539) {
                 const quint32 value = reply.Get_UInt32_T6(i);
                 if (value != limit_1539) {
-                    limit_1539 = quint8(value & 0xFF);
+                    limit_1539 = value;
                     limit_1539_changed = 1;
                     Change_Limit_PSh(0);
                 }
             } else {
                 const int slot = index - LevelIndex::FirstThreshold;
-                const quint8 value = quint8(reply.Get_Int_T1(i) & 0xFF);
+                const qint32 value = reply.Get_Int_T1(i);
                 if (value != limit_slot[slot]) {
                     limit_slot[slot] = value;
                     limit_slot_changed[slot] = 1;
@@ -246,7 +263,7 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
 
     // The answer to the pending threshold write. One that names another parameter is dropped
     // and the write stays pending; the datagrams queued behind it are still read.
-    if (set_oid.isEmpty() || firstOid != set_oid)
+    if (firstOid != set_oid)
         return;
     const auto found = oid_index.constFind(firstOid);
     if (found == oid_index.constEnd() || found.value() < LevelIndex::Threshold1539
@@ -283,11 +300,11 @@ void MainWindow::Update_Slot_Views()
                 if (s == 0 && type == 1) {
                     if (limit_1539_changed) {
                         limit_1539_changed = 0;
-                        ui->edtLimPSH[0]->setText(QString::number(limit_1539));
+                        showThreshold(0, QString::number(limit_1539));
                     }
                 } else if (limit_slot_changed[s]) {
                     limit_slot_changed[s] = 0;
-                    ui->edtLimPSH[s]->setText(QString::number(limit_slot[s]));
+                    showThreshold(s, QString::number(limit_slot[s]));
                 }
             }
             keys.reserve(HistorySize);
@@ -306,6 +323,21 @@ void MainWindow::Update_Slot_Views()
     }
 }
 
+void MainWindow::showThreshold(int slot, const QString &text)
+{
+    // The row leaves the field room for three digits; a station may report more, and a number
+    // cut to its last digits would read as another threshold.
+    QLineEdit *field = ui->edtLimPSH[slot];
+    field->setText(text);
+    field->setCursorPosition(0);
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const QMargins margins = field->textMargins();
+    const int needed = field->fontMetrics().horizontalAdvance(text + QLatin1Char('0'))
+                       + 2 * frame + margins.left() + margins.right() + 4;
+    field->setMinimumWidth(needed);
+    field->setMaximumWidth(qMax(needed, FieldWidth));
+}
+
 void MainWindow::thresholdClicked(int slot)
 {
     // A type without a threshold parameter (type 22 included) sends nothing.
@@ -314,13 +346,15 @@ void MainWindow::thresholdClicked(int slot)
     const int index = (slot == 0 && type_slot[0] == 1) ? LevelIndex::Threshold1539
                                                        : LevelIndex::FirstThreshold + slot;
     const uchar value = uchar(ui->spnLimPSH[slot]->value());
-    ui->edtLimPSH[slot]->setText(ui->spnLimPSH[slot]->text());
+    showThreshold(slot, ui->spnLimPSH[slot]->text());
     Set_Limit_PSh(m_variant.parameters.at(index).oid, value);
 }
 
 void MainWindow::Set_Limit_PSh(QString oid, uchar val)
 {
-    ++set_request_id;
+    // The id is taken while the write it replaces is still pending, so a late answer to that
+    // one cannot be taken for this one.
+    set_request_id = nextRequestId();
     set_oid = oid;
     set_value = val;
     ProSNMP message;
@@ -342,7 +376,8 @@ void MainWindow::Change_Limit_PSh(uchar num_slot)
     if (!m_variant.thresholds || num_slot > 3
         || !SlotTypes::hasThreshold(num_slot, type_slot[num_slot]))
         return;
-    const int t = (num_slot == 0 && type_slot[0] == 1) ? limit_1539 : limit_slot[num_slot];
-    graph_limit[num_slot]->setData({0, 100}, {double(t), double(t)});
+    const double t = (num_slot == 0 && type_slot[0] == 1) ? double(limit_1539)
+                                                           : double(limit_slot[num_slot]);
+    graph_limit[num_slot]->setData({0, 100}, {t, t});
     ui->customPlot[num_slot]->replot();
 }

@@ -37,8 +37,11 @@ public:
     quint16 setRequestId() const { return set_request_id; }
     // The pending threshold write: its parameter, empty when none is pending.
     QString pendingOid() const { return set_oid; }
-    quint8 threshold1539() const { return limit_1539; }
-    quint8 threshold(int slot) const { return limit_slot[slot]; }
+    quint32 threshold1539() const { return limit_1539; }
+    qint32 threshold(int slot) const { return limit_slot[slot]; }
+    // As after that many requests: the next one takes the following free id.
+    void presetRequestCounter(quint16 count) { request_counter = count; }
+    // As if a poll with this id had gone out, the earlier one no longer current.
     void presetGetRequestId(quint16 id) { get_request_id = id; }
     quint16 localPort() const;
     // Datagrams taken from the socket so far, whatever became of them.
@@ -62,6 +65,8 @@ private:
     QString parameterName(const QString &oid) const;
     void showPacketFault(const QString &text);
     void thresholdClicked(int slot);
+    void showThreshold(int slot, const QString &text);
+    quint16 nextRequestId();
 
     LevelVariant m_variant;
     QCPGraph *graph_limit[4] = {};
@@ -72,12 +77,18 @@ private:
     QMap<QString, uchar> oid_index;
     QVector<quint16> m_history[4];
     quint8 type_slot[4] = {};
-    quint8 limit_1539 = 0, limit_1539_changed = 0;
-    quint8 limit_slot[4] = {}, limit_slot_changed[4] = {};
+    // As the station reports them: slot 1's type-1 threshold is UInteger32, the others INTEGER.
+    quint32 limit_1539 = 0;
+    quint8 limit_1539_changed = 0;
+    qint32 limit_slot[4] = {};
+    quint8 limit_slot_changed[4] = {};
     QTimer *main_timer = nullptr;
     QUdpSocket *snmp_socket = nullptr;
-    quint16 get_request_id = 0;
-    quint16 set_request_id = 0;
+    // Polls and writes draw their ids from one counter, so the current poll and the pending
+    // write never share one; 0 is never used and stands for "none".
+    quint16 request_counter = 0;
+    quint16 get_request_id = 0; // the current poll's
+    quint16 set_request_id = 0; // the pending write's, while `set_oid` names one
     QString set_oid;
     quint8 set_value = 0;
     Ui_MainWindow *ui = nullptr;

@@ -11,7 +11,7 @@
 
 namespace {
 
-// A GetResponse with request-id 0: levels 200, every slot of type 2, thresholds 100.
+// A GetResponse with request-id 1: levels 200, every slot of type 2, thresholds 100.
 QByteArray reply(const LevelVariant &variant)
 {
     QByteArray bindings;
@@ -23,7 +23,8 @@ QByteArray reply(const LevelVariant &variant)
         bindings += tlv(0x30, oid(p.oid) + v);
     }
     const QByteArray zero = tlv(0x02, QByteArray(1, char(0)));
-    QByteArray pdu = tlv(0xA2, zero + zero + zero + tlv(0x30, bindings));
+    const QByteArray one = tlv(0x02, QByteArray(1, char(1)));
+    QByteArray pdu = tlv(0xA2, one + zero + zero + tlv(0x30, bindings));
     return tlv(0x30, tlv(0x02, QByteArray(1, char(1))) + tlv(0x04, "kestrel") + pdu);
 }
 
@@ -36,6 +37,7 @@ int measure(const char *tool, const LevelVariant &variant)
     window.show();
     const QByteArray datagram = reply(variant);
     const QHostAddress station(QStringLiteral("127.0.0.1"));
+    window.presetGetRequestId(1); // the poll that the reply answers, without sending it
 
     constexpr int Rounds = 2000;
     QElapsedTimer clock;

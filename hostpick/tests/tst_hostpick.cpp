@@ -73,7 +73,9 @@ private slots:
         QTest::newRow("localhost") << "localhost" << true;
         QTest::newRow("host name") << "db-1.depot.local" << true;
         QTest::newRow("octet too large") << "10.0.0.300" << false;
-        QTest::newRow("three numbers") << "10.0.1" << true; // a name of digits, not an address
+        QTest::newRow("three numbers") << "10.0.1" << false; // an address cut short, not a name
+        QTest::newRow("digits name") << "300.1.2" << false;
+        QTest::newRow("digits in a name") << "db1.depot2" << true;
         QTest::newRow("blank inside") << "10.0.0. 1" << false;
         QTest::newRow("shell text") << "x;rm -rf" << false;
         QTest::newRow("empty") << "" << false;
@@ -87,24 +89,125 @@ private slots:
         QCOMPARE(HostPickDialog::isServerAddress(text), valid);
     }
 
+    void storesTheAddressInTheGroup_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("IPv4 address") << "10.1.2.3" << "10.1.2.3";
+        QTest::newRow("host name") << "dbserver" << "dbserver";
+        QTest::newRow("blanks around") << " 10.2.2.2 " << "10.2.2.2";
+        QTest::newRow("dotted host name") << "db-1.depot.local" << "db-1.depot.local";
+    }
+
     void storesTheAddressInTheGroup()
     {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
         writeRegistry(QStringLiteral("[Zelkon-2]\niphost=10.1.1.1\nLocation=/x\n"));
         ModalAnswerer answerer;
         QString shown;
-        answerer.answerWith([&shown](QWidget *w) {
+        answerer.answerWith([&shown, typed](QWidget *w) {
             shown = w->findChild<QLineEdit *>(QStringLiteral("edtAddress"))->text();
-            typeAndSave(QStringLiteral(" 10.2.2.2 "))(w);
+            typeAndSave(typed)(w);
         });
         HostPickDialog dialog(QStringLiteral("Zelkon-2"));
         QCOMPARE(dialog.exec(), int(QDialog::Accepted));
         QCOMPARE(shown, QStringLiteral("10.1.1.1"));
+        QCOMPARE(answerer.seen().size(), 1); // no box on the way
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Адрес сервера"));
-        QCOMPARE(Registry::value(QStringLiteral("Zelkon-2"), QStringLiteral("iphost")),
-                 QStringLiteral("10.2.2.2"));
+        QCOMPARE(Registry::value(QStringLiteral("Zelkon-2"), QStringLiteral("iphost")), stored);
         QCOMPARE(Registry::value(QStringLiteral("Zelkon-2"), QStringLiteral("Location")),
                  QStringLiteral("/x"));
         QVERIFY(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("iphost")).isNull());
+    }
+
+    // Whatever is refused leaves the registry file as it was, byte for byte, and the dialog open
+    // for a better address; the box says what is wrong with the one typed.
+    void refusedAddressStoresNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        const QString wrong = QStringLiteral("Неверный адрес сервера: ");
+        const QString fourNumbers =
+            QStringLiteral("IPv4 адрес состоит из четырёх чисел от 0 до 255, разделённых точками "
+                           "(например, 10.1.2.3).");
+        QTest::newRow("three numbers") << "300.1.2" << wrong + "300.1.2" << fourNumbers;
+        QTest::newRow("three small numbers") << "10.0.1" << wrong + "10.0.1" << fourNumbers;
+        QTest::newRow("five numbers") << "10.1.2.3.4" << wrong + "10.1.2.3.4" << fourNumbers;
+        QTest::newRow("trailing point") << "10.1.2.3." << wrong + "10.1.2.3." << fourNumbers;
+        QTest::newRow("number above 255")
+            << "10.0.0.300" << wrong + "10.0.0.300" << "Число 300 больше 255. " + fourNumbers;
+        // The resolver reads these as numbers of other bases or widths: 8.1.2.3, 10.1.2.3,
+        // 10.0.0.1, 10.0.0.1.
+        QTest::newRow("leading zero")
+            << "010.1.2.3" << wrong + "010.1.2.3"
+            << "Число 010 записано с ведущим нулём и было бы прочитано как восьмеричное. "
+                   + fourNumbers;
+        QTest::newRow("hexadecimal part") << "0x0a.1.2.3" << wrong + "0x0a.1.2.3" << fourNumbers;
+        QTest::newRow("one number") << "167772161" << wrong + "167772161" << fourNumbers;
+        QTest::newRow("empty") << "" << "Адрес сервера не введён."
+                               << "Введите IPv4 адрес (например, 10.1.2.3) или имя сервера.";
+        QTest::newRow("only blanks") << "   " << "Адрес сервера не введён."
+                                     << "Введите IPv4 адрес (например, 10.1.2.3) или имя сервера.";
+        QTest::newRow("blank inside") << "a b" << wrong + "a b"
+                                      << "Адрес сервера не может содержать пробелы.";
+        QTest::newRow("shell text")
+            << "x;rm" << wrong + "x;rm"
+            << "Знак «;» недопустим: имя сервера состоит из латинских букв, цифр, «-» и точек.";
+        QTest::newRow("Cyrillic name")
+            << "сервер" << wrong + "сервер"
+            << "Знак «с» недопустим: имя сервера состоит из латинских букв, цифр, «-» и точек.";
+        QTest::newRow("two points")
+            << "db..local" << wrong + "db..local"
+            << "Имя сервера не может начинаться точкой, кончаться ею или содержать две точки "
+               "подряд.";
+        QTest::newRow("leading dash")
+            << "-db" << wrong + "-db"
+            << "Часть имени между точками не может начинаться или кончаться знаком «-».";
+        const QString longLabel(64, QLatin1Char('a'));
+        QTest::newRow("long label") << longLabel << wrong + longLabel
+                                    << "Часть имени между точками длиннее 63 знаков.";
+        QStringList labels;
+        for (int i = 0; i < 64; ++i)
+            labels << QStringLiteral("abc");
+        const QString longName = labels.join(QLatin1Char('.')); // 255 characters
+        QTest::newRow("long name")
+            << longName << wrong + longName << "Имя сервера длиннее 253 знаков.";
+    }
+
+    void refusedAddressStoresNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        writeRegistry(QStringLiteral("[Zelkon]\niphost=10.1.1.1\nLocation=/x\n"));
+        QFile file(Registry::filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QCOMPARE(HostPickDialog::refusal(typed.trimmed()), reason);
+        ModalAnswerer answerer;
+        bool stillOpen = false;
+        QString edited;
+        answerer.answerWith([&stillOpen, &edited, typed](QWidget *w) {
+            typeAndSave(typed)(w); // the box that follows is answered inside
+            stillOpen = w->isVisible();
+            edited = w->findChild<QLineEdit *>(QStringLiteral("edtAddress"))->text();
+            qobject_cast<QDialog *>(w)->reject();
+        });
+        answerer.answerMessageBox(QMessageBox::Ok);
+        HostPickDialog dialog(QStringLiteral("Zelkon"));
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(stillOpen);
+        QCOMPARE(edited, typed); // kept for mending
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Адрес сервера"));
+        QCOMPARE(answerer.seen().at(1).text, text);
+        QCOMPARE(answerer.seen().at(1).informative, reason);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void refusedAddressKeepsTheDialogOpen_data()
@@ -114,6 +217,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("wrong address")
             << "10.0.0.300" << true << "Неверный адрес сервера: 10.0.0.300";
+        QTest::newRow("address cut short") << "300.1.2" << true << "Неверный адрес сервера: 300.1.2";
         QTest::newRow("registry not writable")
             << "10.2.2.2" << false << "Не удалось сохранить адрес сервера";
     }

@@ -161,6 +161,30 @@ private slots:
         QCOMPARE(plot(*w, 2)->graph(0)->data()->at(100)->value, 4464.0);
     }
 
+    // The core's one counter serves iftune's polls too: past the wrap it goes on at 1, and an
+    // answer that no poll asked for (none sent yet, id 0) is dropped.
+    void pollIdsPassOverZero()
+    {
+        startSim({m_station});
+        auto w = window(LevelVariant::iftune(), m_station);
+        const QByteArray unasked =
+            tlv(0x30, integer(1) + tlv(0x04, "kestrel")
+                          + tlv(0xA2, integer(0) + integer(0) + integer(0)
+                                          + tlv(0x30, tlv(0x30, oid(levelOid(0))
+                                                                    + tlv(0x47, "\x07")))));
+        w->handleDatagram(unasked, QHostAddress(m_station), 161);
+        QCOMPARE(field(*w, 0), QStringLiteral("0"));
+        w->presetRequestCounter(65535);
+        QVector<StationSimProcess::Datagram> got;
+        QVERIFY(m_sim->capture(m_station, got, true));
+        pollOnce(*w);
+        QCOMPARE(w->getRequestId(), quint16(1));
+        QVERIFY(m_sim->capture(m_station, got));
+        QVERIFY(!got.isEmpty());
+        QCOMPARE(got.first().octets.toHex(), expectedPoll(1).toHex());
+        QCOMPARE(field(*w, 0), QStringLiteral("10"));
+    }
+
     void slot1RangeFollowsType_data()
     {
         QTest::addColumn<QList<int>>("types");

@@ -232,7 +232,7 @@ private slots:
     {
         startSim();
         auto w = window();
-        w->presetGetRequestId(65534);
+        w->presetRequestCounter(65534);
         QVector<StationSimProcess::Datagram> got;
         QVERIFY(m_sim->capture(m_station, got, true));
         for (int i = 0; i < 3; ++i) {
@@ -246,8 +246,8 @@ private slots:
             if (!d.sent)
                 sent << d.octets.toHex();
         QCOMPARE(sent, QStringList({expectedPoll("kestrel", 65535).toHex(),
-                                    expectedPoll("kestrel", 0).toHex(),
-                                    expectedPoll("kestrel", 1).toHex()}));
+                                    expectedPoll("kestrel", 1).toHex(), // 0 is never used
+                                    expectedPoll("kestrel", 2).toHex()}));
     }
 
     void valuesReachTheViews()
@@ -448,6 +448,57 @@ private slots:
         }
     }
 
+    // A threshold is kept, shown and compared as the station reports it, so one that does not
+    // fit a byte is read once as a change and then stays put.
+    void thresholdsInTheStationsRange_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QString>("syntax");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("slot 1 type 1, 300") << 0 << 1 << Threshold1539 << "UInteger32" << "300";
+        QTest::newRow("slot 1 type 1, largest")
+            << 0 << 1 << Threshold1539 << "UInteger32" << "4294967295";
+        QTest::newRow("slot 1 type 2, 256") << 0 << 2 << thresholdOid(0) << "INTEGER" << "256";
+        QTest::newRow("slot 2 type 2, 1000") << 1 << 2 << thresholdOid(1) << "INTEGER" << "1000";
+        QTest::newRow("slot 4 type 5, negative") << 3 << 5 << thresholdOid(3) << "INTEGER" << "-5";
+        QTest::newRow("slot 3 type 2, 255") << 2 << 2 << thresholdOid(2) << "INTEGER" << "255";
+    }
+    void thresholdsInTheStationsRange()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, type);
+        QFETCH(QString, parameter);
+        QFETCH(QString, syntax);
+        QFETCH(QString, value);
+        startSim();
+        auto w = window();
+        set(typeOid(slot), "INTEGER", QString::number(type));
+        set(parameter, syntax, value);
+        POLL(*w);
+        w->Update_Slot_Views();
+        QCOMPARE(field(*w, "edtLimPSH", slot), value);
+        QCOMPARE(plot(*w, slot)->graph(0)->data()->at(0)->value, value.toDouble());
+        // Wide enough to be read whole, not only its last digits.
+        auto *shown = w->findChild<QLineEdit *>(QStringLiteral("edtLimPSH%1").arg(slot + 1));
+        QTRY_VERIFY(shown->width() > shown->fontMetrics().horizontalAdvance(value));
+        // Unchanged at the station, it is no change: the field is not written again.
+        shown->setText(QStringLiteral("-"));
+        for (int i = 0; i < 2; ++i) {
+            POLL(*w);
+            w->Update_Slot_Views();
+        }
+        QCOMPARE(shown->text(), QStringLiteral("-"));
+        QCOMPARE(plot(*w, slot)->graph(0)->data()->at(1)->value, value.toDouble());
+        // A change at the station is shown at the next refresh.
+        set(parameter, syntax, QStringLiteral("7"));
+        POLL(*w);
+        w->Update_Slot_Views();
+        QCOMPARE(shown->text(), QStringLiteral("7"));
+        QCOMPARE(plot(*w, slot)->graph(0)->data()->at(0)->value, 7.0);
+    }
+
     void curveGoesLineStays()
     {
         startSim();
@@ -560,7 +611,7 @@ private slots:
         auto w = window();
         set(typeOid(slot), "INTEGER", QString::number(type));
         POLL(*w);
-        w->presetGetRequestId(41); // as after many polls: the writes count on their own
+        w->presetRequestCounter(41); // as after many polls: the write takes the next id
         writes();
         click(*w, slot, 253); // above the table's 250: sent as it is
         QCOMPARE(field(*w, "edtLimPSH", slot), written.isEmpty() ? QStringLiteral("0")
@@ -576,7 +627,8 @@ private slots:
         QCOMPARE(seen.size(), 1);
         QVERIFY(seen.at(0).ok);
         QCOMPARE(seen.at(0).community, QStringLiteral("kestrel"));
-        QCOMPARE(seen.at(0).requestId, 1);
+        QCOMPARE(seen.at(0).requestId, 42);
+        QCOMPARE(w->setRequestId(), quint16(42));
         QCOMPARE(seen.at(0).oid, written);
         QCOMPARE(seen.at(0).valueTag, quint8(0x02));
         QCOMPARE(seen.at(0).value, 253);
@@ -589,11 +641,10 @@ private slots:
         set(typeOid(2), "INTEGER", "2");
         set(thresholdOid(2), "INTEGER", "40");
         POLL(*w);
-        w->presetGetRequestId(1000); // apart from the write's id
         w->Update_Slot_Views();
         QCOMPARE(field(*w, "edtLimPSH", 2), QStringLiteral("40"));
         click(*w, 2, 120, true);
-        QTRY_COMPARE(w->threshold(2), quint8(120));
+        QTRY_COMPARE(w->threshold(2), 120);
         QCOMPARE(w->pendingOid(), QString());
         QCOMPARE(plot(*w, 2)->graph(0)->data()->at(0)->value, 120.0);
         QCOMPARE(plot(*w, 2)->graph(0)->data()->at(1)->value, 120.0);
@@ -606,13 +657,75 @@ private slots:
         QCOMPARE(visibleBoxes(), 0);
     }
 
+    // A poll and a write are out together, the second of them sent where the counter comes
+    // round to the first one's id (two counters of their own would have met there, and any
+    // counter does after a wrap): each answer goes to its own request.
+    void writeAnswerWhereTheCountersMeet_data()
+    {
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<bool>("writeFirst");
+        for (const bool writeFirst : {true, false}) {
+            const char *order = writeFirst ? "poll after write" : "write after poll";
+            QTest::newRow(qPrintable(QStringLiteral("%1, after a few polls").arg(order)))
+                << 3 << writeFirst;
+            QTest::newRow(qPrintable(QStringLiteral("%1, mid-range").arg(order)))
+                << 41 << writeFirst;
+            QTest::newRow(qPrintable(QStringLiteral("%1, before the wrap").arg(order)))
+                << 65534 << writeFirst;
+            QTest::newRow(qPrintable(QStringLiteral("%1, at the wrap").arg(order)))
+                << 65535 << writeFirst;
+        }
+    }
+    void writeAnswerWhereTheCountersMeet()
+    {
+        QFETCH(int, counter);
+        QFETCH(bool, writeFirst);
+        startSim();
+        auto w = window();
+        set(typeOid(2), "INTEGER", "2");
+        set(thresholdOid(2), "INTEGER", "40");
+        set(levelOid(2), "UInteger32", "30");
+        POLL(*w);
+        w->Update_Slot_Views();
+        QCOMPARE(plot(*w, 2)->graph(0)->data()->at(0)->value, 40.0);
+        // The station keeps its answers back until both requests are out.
+        QVERIFY(m_sim->send(QStringLiteral("hold %1 on").arg(m_station)));
+        set(levelOid(2), "UInteger32", "77");
+        w->presetRequestCounter(quint16(counter));
+        if (writeFirst) {
+            click(*w, 2, 120, true);
+            // The next poll would take the write's id if the counter merely stepped on.
+            w->presetRequestCounter(quint16(w->setRequestId() - 1));
+            w->MainTimerEvent();
+        } else {
+            w->MainTimerEvent();
+            w->presetRequestCounter(quint16(w->getRequestId() - 1));
+            click(*w, 2, 120, true);
+        }
+        QVERIFY(w->getRequestId() != w->setRequestId());
+        QVERIFY(w->getRequestId() != 0);
+        QVERIFY(w->setRequestId() != 0);
+        const quint64 before = w->datagramsRead();
+        QVERIFY(m_sim->send(QStringLiteral("hold %1 off").arg(m_station)));
+        QTRY_VERIFY(w->datagramsRead() >= before + 2);
+        // The write's answer moved the red line and ended the write...
+        QCOMPARE(w->pendingOid(), QString());
+        QCOMPARE(w->threshold(2), 120);
+        QCOMPARE(plot(*w, 2)->graph(0)->data()->at(0)->value, 120.0);
+        QCOMPARE(plot(*w, 2)->graph(0)->data()->at(1)->value, 120.0);
+        // ...and the poll's answer reached the views.
+        QCOMPARE(field(*w, "edtCurrPSH", 2), QStringLiteral("77"));
+        QCOMPARE(w->history(2).last(), quint16(77));
+        QCOMPARE(visibleBoxes(), 0);
+    }
+
     void quickClicksOnlyTheLastCounts()
     {
         startSim();
         auto w = window();
         set(typeOid(1), "INTEGER", "5");
         POLL(*w);
-        w->presetGetRequestId(1000); // apart from the writes' ids
+        w->presetRequestCounter(1000);
         writes();
         // The station keeps both answers back until the second write has gone out.
         QVERIFY(m_sim->send(QStringLiteral("hold %1 on").arg(m_station)));
@@ -624,27 +737,27 @@ private slots:
         QTRY_VERIFY(w->datagramsRead() >= before + 2);
         const QVector<SetSeen> seen = writes();
         QCOMPARE(seen.size(), 2);
-        QCOMPARE(seen.at(0).requestId, 1);
-        QCOMPARE(seen.at(1).requestId, 2);
+        QCOMPARE(seen.at(0).requestId, 1001);
+        QCOMPARE(seen.at(1).requestId, 1002);
         QCOMPARE(seen.at(1).value, 90);
-        QCOMPARE(w->threshold(1), quint8(90));
+        QCOMPARE(w->threshold(1), 90);
         QCOMPARE(plot(*w, 1)->graph(0)->data()->at(0)->value, 90.0);
 
         // An answer to a write that is no longer pending is dropped: the first answer again,
         // while a third write waits for a silent station.
         QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
         click(*w, 1, 20);
-        QCOMPARE(w->setRequestId(), quint16(3));
-        const QByteArray old = setAnswer(1, thresholdOid(1), 70);
+        QCOMPARE(w->setRequestId(), quint16(1003));
+        const QByteArray old = setAnswer(1001, thresholdOid(1), 70);
         w->handleDatagram(old, QHostAddress(m_station), 161);
         QCOMPARE(w->pendingOid(), thresholdOid(1));
-        QCOMPARE(w->threshold(1), quint8(90));
+        QCOMPARE(w->threshold(1), 90);
         // A lost write: the field shows the click, the line stays.
         QCOMPARE(field(*w, "edtLimPSH", 1), QStringLiteral("20"));
         QCOMPARE(plot(*w, 1)->graph(0)->data()->at(0)->value, 90.0);
         // The answer naming the pending id and parameter is applied.
-        w->handleDatagram(setAnswer(3, thresholdOid(1), 20), QHostAddress(m_station), 161);
-        QCOMPARE(w->threshold(1), quint8(20));
+        w->handleDatagram(setAnswer(1003, thresholdOid(1), 20), QHostAddress(m_station), 161);
+        QCOMPARE(w->threshold(1), 20);
         QCOMPARE(w->pendingOid(), QString());
     }
 
@@ -657,21 +770,21 @@ private slots:
         set(thresholdOid(3), "INTEGER", "15");
         set(Threshold1539, "UInteger32", "60");
         POLL(*w);
-        w->presetGetRequestId(1000);
         // An answer with the write's id that names another parameter first leaves it pending.
         QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
         click(*w, 3, 30);
-        w->handleDatagram(setAnswer(1, thresholdOid(2), 30), QHostAddress(m_station), 161);
+        w->handleDatagram(setAnswer(w->setRequestId(), thresholdOid(2), 30),
+                          QHostAddress(m_station), 161);
         QCOMPARE(w->pendingOid(), thresholdOid(3));
-        QCOMPARE(w->threshold(3), quint8(15));
-        QCOMPARE(w->threshold(2), quint8(0));
+        QCOMPARE(w->threshold(3), 15);
+        QCOMPARE(w->threshold(2), 0);
         QVERIFY(m_sim->send(QStringLiteral("silent %1 off").arg(m_station)));
         // The station refuses an INTEGER for its UInteger32 parameter: the box, the old value.
         click(*w, 0, 80);
         QTRY_VERIFY(w->packetBox().isOpen());
         QCOMPARE(w->packetBox().box()->text(),
                  QStringLiteral("Ошибка в Порог ПШ(ПП1).Неопознанная ошибка № 7 с индексом № 1"));
-        QCOMPARE(w->threshold1539(), quint8(60));
+        QCOMPARE(w->threshold1539(), 60u);
         QCOMPARE(w->pendingOid(), Threshold1539);
         QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("80"));
         QCOMPARE(plot(*w, 0)->graph(0)->data()->at(0)->value, 60.0);
