@@ -86,7 +86,10 @@ bool QStantion::History_Before(const QDateTime &a, const QDateTime &b,
 
 void QStantion::Add_Krugs(const QList<const QKrug *> &krugs)
 {
-    QSet<const QKrug *> held(m_krugs.cbegin(), m_krugs.cend());
+    QSet<const QKrug *> held;
+    held.reserve(m_krugs.size() + krugs.size());
+    for (const QKrug *krug : qAsConst(m_krugs))
+        held.insert(krug);
     for (const QKrug *krug : krugs) {
         if (!held.contains(krug)) {
             held.insert(krug);
