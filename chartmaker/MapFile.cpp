@@ -6,6 +6,7 @@
 #include "map/QRVSMap.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QtEndian>
 #include <cmath>
 
@@ -247,14 +248,13 @@ Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types)
         QStantion s;
         s.Set_Uid(uid);
         s.Set_Name(element);
+        QList<const QKrug *> krugs;
+        krugs.reserve(ids.size());
         for (qint32 id : ids) {
-            for (int k = 0; k < map->Krug_Count(); ++k) {
-                if (map->Get_Krug(k)->Get_Id() == quint32(id)) {
-                    s.Add_Krug(map->Get_Krug(k));
-                    break;
-                }
-            }
+            if (const QKrug *krug = map->Get_Krug(map->Krug_Index_By_Id(quint32(id))))
+                krugs << krug;
         }
+        s.Add_Krugs(krugs);
         const QString wanted = typeNameOf(typeName);
         const StationPrototype *type = nullptr;
         for (const StationPrototype &t : types) {
@@ -300,6 +300,11 @@ Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types)
 
     if (!c.count(n, kMinCoordinate))
         return loaded;
+    // The first element of each uid, in map order.
+    QHash<qint64, QStantion *> byUid;
+    byUid.reserve(map->Stantion_Count());
+    for (int i = map->Stantion_Count() - 1; i >= 0; --i)
+        byUid.insert(map->Get_Stantion(i)->Get_Uid(), map->Get_Stantion(i));
     qint64 offset = 0;
     for (qint32 r = 0; r < n; ++r) {
         qint64 uid = 0;
@@ -318,15 +323,11 @@ Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types)
             return loaded;
         offset += 4 + 4 * qint64(pickets.size());
         c.seek(end);
-        for (int i = 0; i < map->Stantion_Count(); ++i) {
-            QStantion *s = map->Get_Stantion(i);
-            if (s->Get_Uid() != uid)
-                continue;
+        if (QStantion *s = byUid.value(uid)) {
             s->Clear_Pikets();
             for (qint32 p : pickets)
                 s->Add_Piket(p);
             s->Set_GPS(gps);
-            break;
         }
     }
     loaded.map = std::move(map);

@@ -25,9 +25,18 @@ constexpr int RecordSize51 = 34;
 // its table of hand-held radios); empty for any other kind.
 QStringList headers(int kind, bool second = false);
 
+// A list is the value of one parameter in one SNMP reply, and a reply is one UDP datagram: at
+// most 65 507 bytes over IPv4. That bounds the XML of a list, its Base64 text and so its records
+// (3 275 of kind 48, 1 694 of kind 50, 1 444 of kind 51); a value beyond it came from no station.
+constexpr int MaxListBytes = 65507;
+constexpr int MaxRecordBytes = MaxListBytes / 4 * 3;
+// The most records a list of kind 48, 50 or 51 can hold; 0 for any other kind.
+int maxRecords(int kind);
+
 // A list value: the caption made of the root element's attributes and the record bytes. A value
-// that is no XML, has another root tag or carries no valid Base64 gives an empty caption and no
-// records.
+// that is no XML, declares a document type (and so could declare entities), has another root
+// tag, carries no valid Base64 or is larger than one reply can carry gives an empty caption and
+// no records: the list is refused whole.
 struct ListValue
 {
     QString caption;

@@ -2,8 +2,7 @@
 
 #include "equipment/EquipmentCodes.h"
 
-#include <QDomDocument>
-#include <QDomElement>
+#include <QXmlStreamReader>
 
 using namespace EquipmentCodes;
 
@@ -84,23 +83,6 @@ bool positive(const QString &text)
     return text.toInt() > 0;
 }
 
-// The parts of one channel: its frequency, power, and the two faults.
-void channel(const QDomElement &root, const QString &suffix, const QString &frequency,
-             const QString &powerPrefix, const QString &fault, const QString &antenna,
-             QStringList &parts)
-{
-    const QString frq = root.attribute(QStringLiteral("frq") + suffix);
-    if (!frq.isEmpty())
-        parts << frequency + frq;
-    const QString p = power(root.attribute(QStringLiteral("power") + suffix), powerPrefix);
-    if (!p.isEmpty())
-        parts << p;
-    if (positive(root.attribute(QStringLiteral("error") + suffix)))
-        parts << fault;
-    if (positive(root.attribute(QStringLiteral("errorafu") + suffix)))
-        parts << antenna;
-}
-
 } // namespace
 
 QString faultList(quint16 stateWord, bool brakeBit)
@@ -119,48 +101,114 @@ QString faultList(quint16 stateWord, bool brakeBit)
     return parts.isEmpty() ? QStringLiteral("Исправно") : join(parts);
 }
 
+namespace {
+
+// The caption parts of a list root's attributes; false for a tag that is no list.
+bool captionParts(const QStringRef &tag, const QXmlStreamAttributes &attributes,
+                  QStringList &parts)
+{
+    auto channel = [&](const QString &suffix, const QString &frequency,
+                       const QString &powerPrefix, const QString &fault, const QString &antenna) {
+        auto attribute = [&](const QString &name) {
+            return attributes.value(name + suffix).toString();
+        };
+        const QString frq = attribute(QStringLiteral("frq"));
+        if (!frq.isEmpty())
+            parts << frequency + frq;
+        const QString p = power(attribute(QStringLiteral("power")), powerPrefix);
+        if (!p.isEmpty())
+            parts << p;
+        if (positive(attribute(QStringLiteral("error"))))
+            parts << fault;
+        if (positive(attribute(QStringLiteral("errorafu"))))
+            parts << antenna;
+    };
+    const bool prs = tag == QLatin1String("DMRPRSAbList");
+    if (!prs && tag != QLatin1String("DMRSRSLokMobList") &&
+        tag != QLatin1String("DMRDataMobileList"))
+        return false;
+    channel(QString(), QStringLiteral(" Частота канала: "), QStringLiteral("Мощность: "),
+            QStringLiteral("Неисправность: Отсутствие ПП"), QStringLiteral("АФУ: Ошибка АФУ"));
+    if (prs && !attributes.value(QStringLiteral("frqi1")).isEmpty()) {
+        channel(QStringLiteral("i1"), QStringLiteral(" Частота инд. канала: "),
+                QStringLiteral("Мощность инд. кан.: "),
+                QStringLiteral("Неисправность инд. кан.: Отсутствие ПП"),
+                QStringLiteral("АФУ инд. кан.: Ошибка АФУ"));
+    }
+    return true;
+}
+
+} // namespace
+
+int maxRecords(int kind)
+{
+    switch (kind) {
+    case 48:
+        return MaxRecordBytes / RecordSize48;
+    case 50:
+        return MaxRecordBytes / RecordSize50;
+    case 51:
+        return MaxRecordBytes / RecordSize51;
+    default:
+        return 0;
+    }
+}
+
+// Read in one pass without a document type: a DOCTYPE could declare entities, and one entity
+// referenced many times would make a short reply expand into megabytes of records. Stations send
+// none, so a list that declares one is damaged and refused whole, before anything is expanded.
 ListValue readList(const QByteArray &xml)
 {
     ListValue value;
-    QDomDocument doc(QStringLiteral("MyDoc"));
-    if (!doc.setContent(xml))
+    if (xml.size() > MaxListBytes)
         return value;
-    const QDomElement root = doc.documentElement();
-    if (root.isNull())
-        return value;
-    const QString tag = root.tagName();
+    QXmlStreamReader reader(xml);
+    // The root's tag is compared whole, prefix included.
+    reader.setNamespaceProcessing(false);
     QStringList parts;
-    if (tag == QLatin1String("DMRPRSAbList")) {
-        channel(root, QString(), QStringLiteral(" Частота канала: "), QStringLiteral("Мощность: "),
-                QStringLiteral("Неисправность: Отсутствие ПП"), QStringLiteral("АФУ: Ошибка АФУ"),
-                parts);
-        const QString individual = root.attribute(QStringLiteral("frqi1"));
-        if (!individual.isEmpty()) {
-            channel(root, QStringLiteral("i1"), QStringLiteral(" Частота инд. канала: "),
-                    QStringLiteral("Мощность инд. кан.: "),
-                    QStringLiteral("Неисправность инд. кан.: Отсутствие ПП"),
-                    QStringLiteral("АФУ инд. кан.: Ошибка АФУ"), parts);
+    QString text;
+    int depth = 0;
+    bool rooted = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return value;
+        case QXmlStreamReader::StartElement:
+            // The root carries the list; the texts of any elements inside it belong to it too.
+            if (!rooted && !captionParts(reader.qualifiedName(), reader.attributes(), parts))
+                return value;
+            rooted = true;
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth > 0)
+                text += reader.text();
+            break;
+        default:
+            break;
         }
-    } else if (tag == QLatin1String("DMRSRSLokMobList") ||
-               tag == QLatin1String("DMRDataMobileList")) {
-        channel(root, QString(), QStringLiteral(" Частота канала: "), QStringLiteral("Мощность: "),
-                QStringLiteral("Неисправность: Отсутствие ПП"), QStringLiteral("АФУ: Ошибка АФУ"),
-                parts);
-    } else {
-        return value;
     }
+    if (reader.hasError() || !rooted)
+        return value;
+
     // Stations may wrap the Base64 text over lines.
-    const QByteArray text = root.text().toUtf8();
     QByteArray base64;
     base64.reserve(text.size());
-    for (const char c : text) {
-        const bool space = c == ' ' || (c >= '\t' && c <= '\r');
-        if (!space)
-            base64.append(c);
+    for (const QChar c : qAsConst(text)) {
+        const ushort u = c.unicode();
+        const bool space = u == ' ' || (u >= '\t' && u <= '\r');
+        if (space)
+            continue;
+        if (u > 0x7F)
+            return value;
+        base64.append(char(u));
     }
     const auto decoded =
         QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    if (!decoded || decoded.decoded.size() > MaxRecordBytes)
         return value;
     value.caption = join(parts);
     value.records = decoded.decoded;

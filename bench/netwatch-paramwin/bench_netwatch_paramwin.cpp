@@ -1,8 +1,8 @@
 // Opening the station parameter window for a group of 256 parameters (frames, tab sets,
 // containers, bit groups, choices, number and text lines, a subscriber list), offscreen: the
 // time from the menu's call until the window is built and shown, and until its layouts have
-// been worked out; then a subscriber list of 2000 records, decoded alone and shown in the
-// window's tables. No station and no database are needed:
+// been worked out; then a subscriber list of 1400 records of 34 bytes (one reply carries 1444
+// at most), decoded alone and shown in the window's tables. No station and no database are needed:
 //
 //     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
 //         build/test/bench/netwatch-paramwin/bench_netwatch_paramwin
@@ -25,7 +25,7 @@ namespace {
 constexpr int Parameters = 256;
 constexpr int Openings = 20;
 constexpr int Group = 5;
-constexpr int Records = 2000;
+constexpr int Records = 1400;
 constexpr int Shows = 10;
 
 OIDPrototipe parameter(int i, quint8 type, qint64 key)

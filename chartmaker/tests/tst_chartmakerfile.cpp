@@ -3,6 +3,7 @@
 #include "map/QRVSMap.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QtEndian>
 #include <QtTest>
 
@@ -236,6 +237,95 @@ private slots:
         QCOMPARE(e->Get_GPS(), QStringLiteral("A"));
         QCOMPARE(e->Piket_Count(), 1);
         QCOMPARE(e->Get_Piket(0), 1);
+    }
+
+    // 40 000 circles (every tenth under a name already read, so refused) and one element
+    // listing 100 000 circle ids, ids of refused circles, of no circle and repeats among them:
+    // the element gets each circle once, in the order of its first id. Read in one pass.
+    void manyCircles()
+    {
+        constexpr int Circles = 40000;
+        Bytes b;
+        b.text(QStringLiteral("Большая")).text(QString()).i32(0).i8(0).i32(10).i32(10).i32(100);
+        b.i32(Circles);
+        for (int k = 0; k < Circles; ++k) {
+            const int named = k % 10 == 9 ? k - 1 : k;
+            b.i32(k + 1).text(QStringLiteral("Круг %1").arg(named)).i32(0).i32(0).i32(0);
+        }
+        QVector<qint32> ids;
+        for (int i = 0; i < 100000; ++i)
+            ids << qint32((qint64(i) * 7919) % 45000) + 1;
+        b.i32(1);
+        b.i64(1).text(QStringLiteral("Пост")).list(ids).text(QStringLiteral("Станция")).i32(1)
+            .i32(0).i32(0).i8(0).i8(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i64(0);
+        b.i32(0).i32(0);
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(b.data, t);
+        QVERIFY(loaded.map);
+        const QRVSMap &m = *loaded.map;
+        QCOMPARE(m.Krug_Count(), Circles - Circles / 10);
+        QCOMPARE(m.Krug_Index_By_Name(QStringLiteral("Круг 8")), 8);
+        QCOMPARE(m.Krug_Index_By_Name(QStringLiteral("Круг 9")), -1);
+        QCOMPARE(m.Krug_Index_By_Id(40000), -1); // its name was taken
+        QCOMPARE(m.Krug_Index_By_Id(39999), m.Krug_Count() - 1);
+
+        QList<const QKrug *> expected;
+        QSet<qint32> seen;
+        for (qint32 id : ids) {
+            const bool refused = id > Circles || id % 10 == 0;
+            if (refused || seen.contains(id))
+                continue;
+            seen.insert(id);
+            expected << m.Get_Krug(id - 1 - (id - 1) / 10);
+        }
+        QCOMPARE(m.Stantion_Count(), 1);
+        const QList<const QKrug *> krugs = m.Get_Stantion(0)->Get_Krug_List();
+        QCOMPARE(krugs.size(), expected.size());
+        QVERIFY(krugs == expected);
+        QCOMPARE(krugs.first()->Get_Id(), 1u);
+    }
+
+    // 40 000 elements, every tenth under a name already read (so refused), and coordinate
+    // records for a few uids: every record lands on the first element of its uid.
+    void manyElements()
+    {
+        constexpr int Elements = 40000;
+        Bytes b;
+        b.text(QStringLiteral("Большая")).text(QString()).i32(0).i8(0).i32(10).i32(10).i32(100);
+        b.i32(0);
+        b.i32(Elements);
+        for (int i = 0; i < Elements; ++i) {
+            const int named = i % 10 == 9 ? i - 1 : i;
+            b.i64(i + 1).text(QStringLiteral("Пост %1").arg(named)).list({})
+                .text(QStringLiteral("Станция")).i32(i).i32(0).i32(0).i8(0).i8(0).i32(i).i32(0)
+                .i32(0).i32(0).i32(0).i32(0).i64(0);
+        }
+        b.i32(0);
+        // The picket blocks grow with every record before them, so only a few are written.
+        b.i32(3);
+        b.i64(Elements).text(QStringLiteral("A")).i32(8).list({1});
+        b.i64(10).text(QStringLiteral("B")).i32(16).zeros(8).list({2});
+        b.i64(12345).text(QStringLiteral("C")).i32(24).zeros(16).list({3});
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(b.data, t);
+        QVERIFY(loaded.map);
+        const QRVSMap &m = *loaded.map;
+        QCOMPARE(m.Stantion_Count(), Elements - Elements / 10);
+        QCOMPARE(m.Stantion_Index_By_Name(QStringLiteral("Пост 39998")), m.Stantion_Count() - 1);
+        QCOMPARE(m.Stantion_Index_By_Name(QStringLiteral("Пост 39999")), -1);
+        const QStantion *last = m.Get_Stantion(m.Stantion_Count() - 1);
+        QCOMPARE(last->Get_Uid(), qint64(Elements - 1));
+        QCOMPARE(last->Get_GPS(), QStantion::defaultGps()); // uid 40000 was refused
+        const QStantion *tenth = m.Get_Stantion(9);
+        QCOMPARE(tenth->Get_Uid(), qint64(11));
+        QCOMPARE(m.Get_Stantion(8)->Get_Uid(), qint64(9));
+        const QStantion *uid10 = m.Get_Stantion(m.Stantion_Index_By_Name(QStringLiteral("Пост 8")));
+        QCOMPARE(uid10->Get_Uid(), qint64(9)); // uid 10 was refused as a second "Пост 8"
+        const QStantion *c = m.Get_Stantion(12345 - 1 - 12345 / 10);
+        QCOMPARE(c->Get_Uid(), qint64(12345));
+        QCOMPARE(c->Get_GPS(), QStringLiteral("C"));
+        QCOMPARE(c->Piket_Count(), 1);
+        QCOMPARE(c->Get_Piket(0), 3);
     }
 
     // Every truncation and many flipped bytes of a valid file, the picture's header included:

@@ -144,15 +144,12 @@ bool MapReader::read(QRVSMap &map)
         station.Set_Name(q->value(1).toString());
         station.Set_Map_Id(low32(q->value(2)));
         station.Set_Comments(q->value(3).toString());
+        QList<const QKrug *> krugs;
         for (qint32 circleId : circleIds(q->value(4).toByteArray())) {
-            for (int k = 0; k < map.Krug_Count(); ++k) {
-                const QKrug *krug = map.Get_Krug(k);
-                if (krug->Get_Id() == quint32(circleId)) {
-                    station.Add_Krug(krug);
-                    break;
-                }
-            }
+            if (const QKrug *krug = map.Get_Krug(map.Krug_Index_By_Id(quint32(circleId))))
+                krugs << krug;
         }
+        station.Add_Krugs(krugs);
         // A type number is 0..255: the low byte, never read as a signed one.
         station.Set_Type(quint8(low32(q->value(5))));
         station.Set_IP1(low32(q->value(6)));

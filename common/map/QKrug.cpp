@@ -8,4 +8,5 @@ void QKrug::Clear()
     m_angleName = 0;
     m_namePos = QPoint();
     m_removed = 0;
+    m_slot.changed();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "map/MapSlot.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -14,9 +16,17 @@ public:
     QKrug() = default;
 
     quint32 Get_Id() const { return m_id; }
-    void Set_Id(quint32 id) { m_id = id; }
+    void Set_Id(quint32 id)
+    {
+        m_id = id;
+        m_slot.changed();
+    }
     QString Get_Name() const { return m_name; }
-    void Set_Name(const QString &name) { m_name = name; }
+    void Set_Name(const QString &name)
+    {
+        m_name = name;
+        m_slot.changed();
+    }
     qint32 Get_Aux() const { return m_aux; }
     void Set_Aux(qint32 aux) { m_aux = aux; }
     qint32 Get_Angle_Name() const { return m_angleName; }
@@ -33,7 +43,7 @@ public:
     void Clear();
 
 private:
-    // The map reads the names of every circle whenever one is added.
+    // The map finds circles by name and id through an index of its own.
     friend class QRVSMap;
 
     quint32 m_id = 0;
@@ -43,4 +53,5 @@ private:
     QPoint m_namePos;
     QListWidgetItem *m_listItem = nullptr;
     quint8 m_removed = 0;
+    MapSlot m_slot;
 };

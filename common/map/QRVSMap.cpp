@@ -62,7 +62,31 @@ template <typename T, typename Match> int firstLive(const RecordList<T> &list, M
     return -1;
 }
 
+// The first record of the indexes that is not marked removed, or -1.
+template <typename T> int firstLiveOf(const RecordList<T> &list, const QVector<int> *indexes)
+{
+    if (!indexes)
+        return -1;
+    for (const int i : *indexes) {
+        if (!list.at(i)->Is_Removed())
+            return i;
+    }
+    return -1;
+}
+
+template <typename Key> const QVector<int> *find(const QHash<Key, QVector<int>> &hash, const Key &key)
+{
+    const auto it = hash.constFind(key);
+    return it == hash.constEnd() ? nullptr : &it.value();
+}
+
 } // namespace
+
+void MapSlot::changed() const
+{
+    if (m_map)
+        m_map->indexStale();
+}
 
 QRVSMap::QRVSMap() = default;
 
@@ -74,22 +98,44 @@ void QRVSMap::Set_Background(const QImage &image)
     m_backgroundLoaded = 1;
 }
 
+void QRVSMap::refreshIndex() const
+{
+    if (!m_indexStale)
+        return;
+    m_krugsByName.clear();
+    m_krugsById.clear();
+    m_stantionsByName.clear();
+    for (int k = 0; k < m_krugs.size(); ++k) {
+        const QKrug *krug = m_krugs.at(k);
+        m_krugsByName[krug->m_name].append(k);
+        m_krugsById[krug->m_id].append(k);
+    }
+    for (int i = 0; i < m_stantions.size(); ++i)
+        m_stantionsByName[m_stantions.at(i)->m_name].append(i);
+    m_indexStale = false;
+}
+
 bool QRVSMap::Add_Krug(const QKrug &krug)
 {
     if (Krug_Index_By_Name(krug.m_name) >= 0)
         return false;
-    m_krugs.append(krug);
+    const int index = m_krugs.size();
+    m_krugs.append(krug)->m_slot.m_map = this;
+    // Appended last, so each key's indexes stay in list order.
+    m_krugsByName[krug.m_name].append(index);
+    m_krugsById[krug.m_id].append(index);
     return true;
 }
 
 bool QRVSMap::Add_Stantion(const QStantion &stantion)
 {
+    refreshIndex();
     // A removed station keeps its name taken.
-    for (const QStantion *other : m_stantions) {
-        if (other->m_name == stantion.m_name)
-            return false;
-    }
-    m_stantions.append(stantion);
+    if (m_stantionsByName.contains(stantion.m_name))
+        return false;
+    const int index = m_stantions.size();
+    m_stantions.append(stantion)->m_slot.m_map = this;
+    m_stantionsByName[stantion.m_name].append(index);
     return true;
 }
 
@@ -128,7 +174,14 @@ bool QRVSMap::Add_Way_Sector(const QWaySector &sector)
 
 int QRVSMap::Krug_Index_By_Name(const QString &name) const
 {
-    return firstLive(m_krugs, [&](const QKrug &k) { return k.m_name == name; });
+    refreshIndex();
+    return firstLiveOf(m_krugs, find(m_krugsByName, name));
+}
+
+int QRVSMap::Krug_Index_By_Id(quint32 id) const
+{
+    refreshIndex();
+    return firstLiveOf(m_krugs, find(m_krugsById, id));
 }
 
 int QRVSMap::Krug_Index_By_List_Item(const QListWidgetItem *item) const
@@ -140,7 +193,8 @@ int QRVSMap::Krug_Index_By_List_Item(const QListWidgetItem *item) const
 
 int QRVSMap::Stantion_Index_By_Name(const QString &name) const
 {
-    return firstLive(m_stantions, [&](const QStantion &s) { return s.m_name == name; });
+    refreshIndex();
+    return firstLiveOf(m_stantions, find(m_stantionsByName, name));
 }
 
 int QRVSMap::Stantion_Index_By_Item(const QGraphicsItem *item) const
@@ -252,6 +306,10 @@ void QRVSMap::Clear()
     m_stantions.clear();
     m_soeds.clear();
     m_waySectors.clear();
+    m_krugsByName.clear();
+    m_krugsById.clear();
+    m_stantionsByName.clear();
+    m_indexStale = false;
     m_background = QImage();
     m_backgroundLoaded = 0;
     m_zoom = 1.0;

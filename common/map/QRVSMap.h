@@ -6,9 +6,11 @@
 #include "map/QWaySector.h"
 #include "map/RecordList.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 class QGraphicsItem;
 class QListWidgetItem;
@@ -23,6 +25,12 @@ class QListWidgetItem;
 //
 // Records are removed by marking: counts and index access include marked records, lookups by
 // name, scene item or list entry skip them.
+//
+// Circles are found by name and id, stations by name, through hashes kept beside the lists: each
+// key holds the indexes of its records in list order, so a lookup gives the first match in the
+// map's order in constant time and reading a map is linear in its size. A record changed through
+// its pointer (a new name or id, a cleared circle) marks the hashes stale; the next lookup
+// builds them again in one pass.
 class QRVSMap
 {
 public:
@@ -76,6 +84,7 @@ public:
     // Index of the first record not marked removed that matches, or -1. Names compare exactly;
     // items and list entries by identity, and a null one matches nothing.
     int Krug_Index_By_Name(const QString &name) const;
+    int Krug_Index_By_Id(quint32 id) const;
     int Krug_Index_By_List_Item(const QListWidgetItem *item) const;
     int Stantion_Index_By_Name(const QString &name) const;
     int Stantion_Index_By_Item(const QGraphicsItem *item) const;
@@ -106,6 +115,11 @@ public:
     void Clear();
 
 private:
+    friend class MapSlot;
+    using Index = QVector<int>;
+    void indexStale() { m_indexStale = true; }
+    void refreshIndex() const;
+
     QImage m_background;
     quint8 m_imageVisible = 0;
     RecordList<QKrug> m_krugs;
@@ -120,4 +134,9 @@ private:
     qint32 m_width = 0;
     qint32 m_height = 0;
     quint8 m_backgroundLoaded = 0;
+    // Every record's index under its key, removed ones included; lookups skip those.
+    mutable QHash<QString, Index> m_krugsByName;
+    mutable QHash<quint32, Index> m_krugsById;
+    mutable QHash<QString, Index> m_stantionsByName;
+    mutable bool m_indexStale = false;
 };

@@ -2,6 +2,8 @@
 
 #include "map/StationAddress.h"
 
+#include <QSet>
+
 QStantion::QStantion()
 {
     Reset();
@@ -36,6 +38,7 @@ void QStantion::Reset()
     m_krugs.clear();
     m_removed = 0;
     m_comments = QString();
+    m_slot.changed();
 }
 
 QString QStantion::Get_IP1_Text() const
@@ -79,6 +82,20 @@ bool QStantion::History_Before(const QDateTime &a, const QDateTime &b,
             out.insert(it.key(), it.value());
     }
     return !out.isEmpty();
+}
+
+void QStantion::Add_Krugs(const QList<const QKrug *> &krugs)
+{
+    QSet<const QKrug *> held;
+    held.reserve(m_krugs.size() + krugs.size());
+    for (const QKrug *krug : qAsConst(m_krugs))
+        held.insert(krug);
+    for (const QKrug *krug : krugs) {
+        if (!held.contains(krug)) {
+            held.insert(krug);
+            m_krugs.append(krug);
+        }
+    }
 }
 
 bool QStantion::Add_Krug(const QKrug *krug)

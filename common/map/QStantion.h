@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map/MapSlot.h"
 #include "map/StationHistoryRecord.h"
 
 #include <QDateTime>
@@ -28,7 +29,11 @@ public:
     qint64 Get_Uid() const { return m_uid; }
     void Set_Uid(qint64 uid) { m_uid = uid; }
     QString Get_Name() const { return m_name; }
-    void Set_Name(const QString &name) { m_name = name; }
+    void Set_Name(const QString &name)
+    {
+        m_name = name;
+        m_slot.changed();
+    }
     quint32 Get_Map_Id() const { return m_mapId; }
     void Set_Map_Id(quint32 id) { m_mapId = id; }
     qint32 Get_Aux1() const { return m_aux1; }
@@ -102,6 +107,8 @@ public:
     QList<const QKrug *> Get_Krug_List() const { return m_krugs; }
     bool In_Krug(const QKrug *krug) const { return m_krugs.contains(krug); }
     bool Add_Krug(const QKrug *krug);
+    // Add_Krug for each circle in order, in one pass over the list whatever its length.
+    void Add_Krugs(const QList<const QKrug *> &krugs);
     bool Remove_Krug(const QKrug *krug) { return m_krugs.removeOne(krug); }
     void Clear_Krugs() { m_krugs.clear(); }
 
@@ -115,7 +122,7 @@ public:
     static QString defaultGps();
 
 private:
-    // The map reads the names and uids of every station whenever one is added.
+    // The map finds stations by name through an index of its own and reads every uid.
     friend class QRVSMap;
 
     qint64 m_uid = 0;
@@ -146,4 +153,5 @@ private:
     QList<const QKrug *> m_krugs;
     quint8 m_removed = 0;
     QString m_comments;
+    MapSlot m_slot;
 };

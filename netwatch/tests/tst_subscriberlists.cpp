@@ -323,6 +323,37 @@ private slots:
                                << "" << -1;
         QTest::newRow("bad Base64") << "<DMRPRSAbList frq='1'>AQ$$EB</DMRPRSAbList>"
                                     << "" << -1;
+        QTest::newRow("texts inside the root, CDATA, comment")
+            << "<DMRPRSAbList frq='2'><x>AQEB</x><![CDATA[AQEB]]><!-- AQ --></DMRPRSAbList>"
+            << " Частота канала: 2" << 6;
+        QTest::newRow("character reference") << "<DMRPRSAbList>AQE&#x42;</DMRPRSAbList>"
+                                             << "" << 3;
+        // Stations declare no document type; one would let a short reply declare entities.
+        QTest::newRow("DOCTYPE, no entity")
+            << "<?xml version='1.0'?><!DOCTYPE DMRPRSAbList><DMRPRSAbList frq='1'>AQEB"
+               "</DMRPRSAbList>"
+            << "" << -1;
+        QTest::newRow("entity used once")
+            << "<!DOCTYPE DMRPRSAbList [<!ENTITY e 'AQEB'>]><DMRPRSAbList frq='1'>&e;"
+               "</DMRPRSAbList>"
+            << "" << -1;
+        QTest::newRow("undeclared entity") << "<DMRPRSAbList frq='1'>&e;</DMRPRSAbList>"
+                                           << "" << -1;
+        QTest::newRow("entity referenced 1000 times")
+            << QStringLiteral("<!DOCTYPE DMRPRSAbList [<!ENTITY e \"%1\">]><DMRPRSAbList>%2"
+                              "</DMRPRSAbList>")
+                   .arg(QString(20000, QLatin1Char('A')), QStringLiteral("&e;").repeated(1000))
+            << "" << -1;
+        // One reply datagram carries at most 65 507 bytes: a list up to that size is read, a
+        // larger one came from no station.
+        const QString open = QStringLiteral("<DMRPRSAbList>");
+        const QString close = QStringLiteral("</DMRPRSAbList>");
+        const QString full = QString::fromLatin1(QByteArray(48000, '\x01').toBase64());
+        const QString padding(MaxListBytes - open.size() - close.size() - full.size(),
+                              QLatin1Char(' '));
+        QTest::newRow("largest reply") << open + full + padding + close << "" << 48000;
+        QTest::newRow("beyond one reply")
+            << open + full + padding + QLatin1Char(' ') + close << "" << -1;
     }
 
     void captions()
@@ -335,6 +366,16 @@ private slots:
         QCOMPARE(list.records.size(), qMax(records, 0));
         if (records > 0)
             QCOMPARE(list.records, QByteArray(records, '\x01'));
+    }
+
+    // The bound per kind follows from the record bytes one reply can carry.
+    void recordBound()
+    {
+        QCOMPARE(MaxRecordBytes, 49128);
+        QCOMPARE(maxRecords(48), 3275);
+        QCOMPARE(maxRecords(50), 1694);
+        QCOMPARE(maxRecords(51), 1444);
+        QCOMPARE(maxRecords(12), 0);
     }
 };
 

@@ -178,6 +178,63 @@ private slots:
         QVERIFY(!map.Remove_Krug(3));
     }
 
+    // The lookups follow names and ids changed through a record's pointer, by assignment or
+    // by Reset, and give the first match in list order where the setters made two alike.
+    void lookupsFollowChangesThroughPointers()
+    {
+        QRVSMap map;
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(map.Add_Krug(circle(QString("K%1").arg(k), quint32(10 + k))));
+        QCOMPARE(map.Krug_Index_By_Id(11), 1);
+        QCOMPARE(map.Krug_Index_By_Id(99), -1);
+
+        map.Get_Krug(2)->Set_Name("K0");
+        map.Get_Krug(2)->Set_Id(10);
+        QCOMPARE(map.Krug_Index_By_Name("K2"), -1);
+        QCOMPARE(map.Krug_Index_By_Name("K0"), 0);
+        QCOMPARE(map.Krug_Index_By_Id(10), 0);
+        QCOMPARE(map.Krug_Index_By_Id(12), -1);
+        map.Get_Krug(0)->Set_Removed();
+        QCOMPARE(map.Krug_Index_By_Name("K0"), 2);
+        QCOMPARE(map.Krug_Index_By_Id(10), 2);
+        QVERIFY(!map.Add_Krug(circle("K0", 20)));
+        map.Get_Krug(0)->Clear(); // clears the mark too: an empty circle of id 0
+        QCOMPARE(map.Krug_Index_By_Id(0), 0);
+        QCOMPARE(map.Krug_Index_By_Name(""), 0);
+
+        *map.Get_Krug(1) = circle("K7", 70);
+        QCOMPARE(map.Krug_Index_By_Name("K7"), 1);
+        QCOMPARE(map.Krug_Index_By_Id(70), 1);
+        QCOMPARE(map.Krug_Index_By_Name("K1"), -1);
+        QVERIFY(map.Add_Krug(circle("K1", 11)));
+        QCOMPARE(map.Krug_Index_By_Id(11), 3);
+
+        // A copy belongs to no map: changing it changes no lookup.
+        QKrug copy = *map.Get_Krug(3);
+        copy.Set_Name("K9");
+        QCOMPARE(map.Krug_Index_By_Name("K1"), 3);
+        QCOMPARE(map.Krug_Index_By_Name("K9"), -1);
+
+        QVERIFY(map.Add_Stantion(station("S1", 1)));
+        QVERIFY(map.Add_Stantion(station("S2", 2)));
+        map.Get_Stantion(0)->Set_Name("S3");
+        QVERIFY(map.Add_Stantion(station("S1", 3)));
+        QVERIFY(!map.Add_Stantion(station("S3", 4)));
+        QCOMPARE(map.Stantion_Index_By_Name("S1"), 2);
+        map.Get_Stantion(1)->Reset();
+        QCOMPARE(map.Stantion_Index_By_Name("S2"), -1);
+        QCOMPARE(map.Stantion_Index_By_Name(""), 1);
+        QVERIFY(map.Add_New_Stantion(station("S2")));
+        QCOMPARE(map.Stantion_Index_By_Name("S2"), 3);
+        *map.Get_Stantion(2) = station("S3", 9);
+        QCOMPARE(map.Stantion_Index_By_Name("S3"), 0);
+        map.Remove_Stantion(0);
+        QCOMPARE(map.Stantion_Index_By_Name("S3"), 2);
+        // No station is called S1 any more: the name is free again.
+        QVERIFY(map.Add_Stantion(station("S1", 5)));
+        QCOMPARE(map.Stantion_Index_By_Name("S1"), 4);
+    }
+
     void removingCircleDropsItFromEveryStation()
     {
         QRVSMap map;
