@@ -115,11 +115,14 @@ void MainWindow::end(bool closeWindow)
     emit runEnded();
 }
 
-QString MainWindow::endText(int failures)
+QString MainWindow::endText(int failures, const QStringList &skipped)
 {
-    if (failures == 0)
-        return QStringLiteral("Обновление программ успешно завершено");
-    return QStringLiteral("Обновление программ завершено с ошибками: %1").arg(failures);
+    QString text = failures == 0
+                       ? QStringLiteral("Обновление программ успешно завершено")
+                       : QStringLiteral("Обновление программ завершено с ошибками: %1").arg(failures);
+    for (const QString &line : skipped)
+        text += QLatin1Char('\n') + line;
+    return text;
 }
 
 void MainWindow::Init_Data()
@@ -154,7 +157,7 @@ void MainWindow::Init_Data()
         return;
     }
     updateAll(names);
-    showState(endText(m_failures), 100);
+    showState(endText(m_failures, m_skipped), 100);
     end(false);
 }
 
@@ -270,10 +273,20 @@ void MainWindow::updateAll(const QStringList &names)
                                          : QStringLiteral("Обновление программы:") + name,
              position);
         position += step;
-        // A name becomes a file name and a process name: only a plain one is taken, and nothing
-        // is written while no installation folder is known.
-        if (!KillByName::isPlainName(name) || Location.isEmpty()) {
+        // Nothing is written while no installation folder is known.
+        if (Location.isEmpty()) {
             ++m_failures;
+            continue;
+        }
+        // A name becomes a file name and a process name: only a plain one is taken. A row
+        // without a file would leave the program empty. Neither is ever installable: it is
+        // skipped before any program is ended, and named at the end.
+        if (!KillByName::isPlainName(name)) {
+            skipRow(name, QStringLiteral("имя не годится для файла"));
+            continue;
+        }
+        if (storedFileSize(name) == 0) {
+            skipRow(name, QStringLiteral("в строке нет файла"));
             continue;
         }
         bool updated = true;
@@ -288,6 +301,35 @@ void MainWindow::updateAll(const QStringList &names)
         if (!updated)
             ++m_failures;
     }
+}
+
+qint64 MainWindow::storedFileSize(const QString &name)
+{
+    QSqlQuery query(connection->database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select coalesce(length(prog_data), 0) from programms "
+                                 "where name_prog=?"));
+    query.addBindValue(name);
+    // Unknown (-1) lets the replacement try and report what it finds.
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+void MainWindow::skipRow(const QString &name, const QString &why)
+{
+    QString shown = name;
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    m_skipped << QStringLiteral("Пропущена строка «%1»: %2").arg(shown, why);
+    // The row's version is recorded (the old file stays as it was), so that the update check
+    // stops offering what cannot be installed; a row with a new version is offered again.
+    QSqlQuery query(connection->database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select vers from programms where name_prog=?"));
+    query.addBindValue(name);
+    if (name.isEmpty() || !query.exec() || !query.next()
+        || !Registry::setValue(group(), name, query.value(0).toString()))
+        ++m_failures;
 }
 
 bool MainWindow::Update_Program(const QString &name)
