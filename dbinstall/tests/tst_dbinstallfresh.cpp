@@ -89,9 +89,10 @@ private slots:
             << QString() << QStringLiteral("halfway") << QStringLiteral("|Ошибка создания структуры БД: ERROR");
         QTest::newRow("base.sql creates no table")
             << QString() << QStringLiteral("empty") << QStringLiteral("|Операция прервана. Структура не создана");
+        // Found before the database is made.
         QTest::newRow("an .ibd missing")
             << QString() << QStringLiteral("ibd")
-            << QStringLiteral("|Операция прервана. Ошибка получения списка таблиц: ");
+            << QStringLiteral("Настройка ПО|Установка прервана, БД не изменена. Нет файла ");
     }
     void stops()
     {

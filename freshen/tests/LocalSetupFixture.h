@@ -48,7 +48,12 @@ protected:
     std::unique_ptr<QTemporaryDir> m_dir; // freshen's directory and the installation folder
 
     QString appPath() const { return m_dir->filePath(QStringLiteral("app")); }
-    QString location() const { return m_dir->filePath(QStringLiteral("install")); }
+    // The installation folder: the case's own, unless the case moved it (m_location).
+    QString m_location;
+    QString location() const
+    {
+        return m_location.isEmpty() ? m_dir->filePath(QStringLiteral("install")) : m_location;
+    }
 
     QSqlDatabase root()
     {
