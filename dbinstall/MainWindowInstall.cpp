@@ -165,9 +165,8 @@ void MainWindow::recreateAccounts()
     for (const UserAccount &user : users) {
         const QString login = user.Get_Login();
         // Not null when empty: the driver would quote a null text as NULL.
-        const QString password = user.Get_Last_Password().isEmpty()
-                                     ? QString(QLatin1String(""))
-                                     : user.Get_Last_Password();
+        const QString password = user.Get_Last_Password().isEmpty() ? QString(QLatin1String(""))
+                                                                    : user.Get_Last_Password();
         // In place rather than created: a resumed run may find the account made already.
         AccountStatements::Outcome made = AccountStatements::run(
             *ConnQuery, login, {AccountStatements::changeAccount(ConnDB, login, password)});
@@ -190,11 +189,11 @@ void MainWindow::recreateAccounts()
         }
     }
     if (!locked.isEmpty())
-        warn(ConnTitle, QStringLiteral("Учётные записи без пароля созданы заблокированными: ")
-                            + locked.join(QStringLiteral(", ")));
+        warn(ConnTitle, QStringLiteral("Учётные записи без пароля созданы заблокированными: ") +
+                            locked.join(QStringLiteral(", ")));
     if (!skipped.isEmpty())
-        warn(ConnTitle, QStringLiteral("Пользователи с недопустимым логином пропущены: ")
-                            + skipped.join(QStringLiteral(", ")));
+        warn(ConnTitle, QStringLiteral("Пользователи с недопустимым логином пропущены: ") +
+                            skipped.join(QStringLiteral(", ")));
 }
 
 void MainWindow::setProgress(int value)
@@ -380,8 +379,8 @@ void MainWindow::installDatabase()
         carrying = true;
         rebuilt = carry().stage() >= TableCarry::Restoring;
     }
-    const bool saving = !rebuilt && QFileInfo(DBPath).isDir()
-                        && (!carrying || carry().stage() < TableCarry::Dropped);
+    const bool saving = !rebuilt && QFileInfo(DBPath).isDir() &&
+                        (!carrying || carry().stage() < TableCarry::Dropped);
     if (!rebuilt) {
         // Every input of the rebuild is there before anything is dropped; an existing database
         // is also rebuilt once, on trial, in a scratch database.
@@ -425,9 +424,8 @@ void MainWindow::installDatabase()
                 // Nothing is dropped unless every existing table is saved.
                 if (code < 0 && !carry().absent(carried.at(k - 1))) {
                     Close_Connection();
-                    askAgain(QStringLiteral("1"), QStringLiteral("Ошибка данных %1. Код ошибки: %2")
-                                                      .arg(k)
-                                                      .arg(-code));
+                    askAgain(QStringLiteral("1"),
+                             QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
                     return;
                 }
             }

@@ -55,10 +55,9 @@ bool loggerWorks()
 {
     bool opened = false;
     {
-        QSqlDatabase probe =
-            DbConnection::open(ProbeConnection, QStringLiteral("localhost"),
-                               MainWindow::databaseName(), QStringLiteral("logger"),
-                               DbConnection::loggerPassword(MainWindow::group()));
+        QSqlDatabase probe = DbConnection::open(
+            ProbeConnection, QStringLiteral("localhost"), MainWindow::databaseName(),
+            QStringLiteral("logger"), DbConnection::loggerPassword(MainWindow::group()));
         opened = probe.isOpen();
         probe.close();
     }
@@ -78,7 +77,8 @@ bool MainWindow::askRootPassword(QString *rootPassword)
     // operator's and is never taken for root's.
     for (;;) {
         QDialog dialog(this);
-        dialog.setWindowTitle(QStringLiteral("Введите root пароль для установки заводских настроек"));
+        dialog.setWindowTitle(
+            QStringLiteral("Введите root пароль для установки заводских настроек"));
         auto *layout = new QVBoxLayout(&dialog);
         auto *edit = new QLineEdit(&dialog);
         edit->setEchoMode(QLineEdit::Password);
@@ -232,9 +232,9 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened)
     }
     closeRoot();
 
-    const DbClient::Result schema = DbClient::run(MySQLPath, QStringLiteral("mysql"),
-                                                  QStringLiteral("localhost"),
-                                                  QStringLiteral("root"), rootPassword, {}, baseSql);
+    const DbClient::Result schema =
+        DbClient::run(MySQLPath, QStringLiteral("mysql"), QStringLiteral("localhost"),
+                      QStringLiteral("root"), rootPassword, {}, baseSql);
     if (!schema.ok) {
         localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + schema.errorLine);
         return false;

@@ -72,7 +72,8 @@ void MainWindow::buildForm()
     auto *horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(6);
-    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addItem(
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     pushButton = new QPushButton(QStringLiteral("Выход"), centralWidget);
     pushButton->setObjectName(QStringLiteral("pushButton"));
     horizontalLayout->addWidget(pushButton);
@@ -117,9 +118,10 @@ void MainWindow::end(bool closeWindow)
 
 QString MainWindow::endText(int failures, const QStringList &skipped)
 {
-    QString text = failures == 0
-                       ? QStringLiteral("Обновление программ успешно завершено")
-                       : QStringLiteral("Обновление программ завершено с ошибками: %1").arg(failures);
+    QString text =
+        failures == 0
+            ? QStringLiteral("Обновление программ успешно завершено")
+            : QStringLiteral("Обновление программ завершено с ошибками: %1").arg(failures);
     for (const QString &line : skipped)
         text += QLatin1Char('\n') + line;
     return text;
@@ -181,8 +183,8 @@ bool MainWindow::logIn()
     connection->configure(hostName, databaseName(), login, password);
     if (!connection->open()) {
         QMessageBox::critical(this, QStringLiteral("Регистрация"),
-                              QStringLiteral("Ошибка регистрации(") +
-                                  connection->lastErrorText() + QLatin1Char(')'));
+                              QStringLiteral("Ошибка регистрации(") + connection->lastErrorText() +
+                                  QLatin1Char(')'));
         log(1, LoginAttempt, AccessDenied);
         return false;
     }
@@ -270,8 +272,8 @@ void MainWindow::updateAll(const QStringList &names)
     for (const QString &name : names) {
         const Item kind = kindOf(name);
         showState(kind == Item::Configuration ? QStringLiteral("Обновление конфигурации")
-                                         : QStringLiteral("Обновление программы:") + name,
-             position);
+                                              : QStringLiteral("Обновление программы:") + name,
+                  position);
         position += step;
         // Nothing is written while no installation folder is known.
         if (Location.isEmpty()) {
@@ -319,7 +321,8 @@ qint64 MainWindow::storedFileSize(const QString &name)
 void MainWindow::skipRow(const QString &name, const QString &why)
 {
     QString shown = name;
-    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     m_skipped << QStringLiteral("Пропущена строка «%1»: %2").arg(shown, why);
     // The row's version is recorded (the old file stays as it was), so that the update check
     // stops offering what cannot be installed; a row with a new version is offered again.
@@ -327,8 +330,8 @@ void MainWindow::skipRow(const QString &name, const QString &why)
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("select vers from programms where name_prog=?"));
     query.addBindValue(name);
-    if (name.isEmpty() || !query.exec() || !query.next()
-        || !Registry::setValue(group(), name, query.value(0).toString()))
+    if (name.isEmpty() || !query.exec() || !query.next() ||
+        !Registry::setValue(group(), name, query.value(0).toString()))
         ++m_failures;
 }
 
@@ -357,9 +360,8 @@ bool MainWindow::Update_Program(const QString &name)
         return false;
 
     const Item kind = kindOf(name);
-    const int mode = kind == Item::Configuration || kind == Item::StationType
-                         ? AtomicFile::KeepMode
-                         : ProgramMode;
+    const int mode = kind == Item::Configuration || kind == Item::StationType ? AtomicFile::KeepMode
+                                                                              : ProgramMode;
     switch (AtomicFile::write(targetPath(name), data, mode)) {
     case AtomicFile::Written:
         break;

@@ -86,9 +86,9 @@ Result version(const QString &mysqlPath, const QString &name)
     result.errorLine = unusableProgram(path);
     if (!result.errorLine.isEmpty())
         return result;
-    result = finished(path, ProcessRunner::run(path, {QStringLiteral("--no-defaults"),
-                                                      QStringLiteral("--version")},
-                                               30000));
+    result = finished(
+        path, ProcessRunner::run(
+                  path, {QStringLiteral("--no-defaults"), QStringLiteral("--version")}, 30000));
     if (!result.ok && !result.errorLine.startsWith(path))
         result.errorLine = path + QStringLiteral(": ") + result.errorLine;
     return result;
@@ -115,9 +115,9 @@ Result run(const QString &mysqlPath, const QString &name, const QString &host, c
         result.errorLine = unusableProgram(path);
     if (!result.errorLine.isEmpty())
         return result;
-    return finished(path, ProcessRunner::run(path, connectionArguments(host, user) + arguments,
-                                             timeoutMs, QString(), environment, inputFile,
-                                             outputFile));
+    return finished(path,
+                    ProcessRunner::run(path, connectionArguments(host, user) + arguments, timeoutMs,
+                                       QString(), environment, inputFile, outputFile));
 }
 
 } // namespace DbClient

@@ -99,18 +99,17 @@ QString trial(QSqlDatabase db, const Inputs &in)
 {
     QSqlQuery q(db);
     const QString name = QStringLiteral("`%1`").arg(trialDatabase());
-    if (!q.exec(QStringLiteral("drop database if exists ") + name)
-        || !q.exec(QStringLiteral("create database ") + name
-                   + QStringLiteral(" character set utf8mb4")))
+    if (!q.exec(QStringLiteral("drop database if exists ") + name) ||
+        !q.exec(QStringLiteral("create database ") + name +
+                QStringLiteral(" character set utf8mb4")))
         return QStringLiteral("Сервер отказал в пробной БД: ") + q.lastError().text();
-    const DbClient::Result loaded =
-        DbClient::run(in.mysqlPath, QStringLiteral("mysql"), QStringLiteral("localhost"),
-                      QStringLiteral("root"), in.password,
-                      {QStringLiteral("--database=") + trialDatabase()}, in.script);
+    const DbClient::Result loaded = DbClient::run(
+        in.mysqlPath, QStringLiteral("mysql"), QStringLiteral("localhost"), QStringLiteral("root"),
+        in.password, {QStringLiteral("--database=") + trialDatabase()}, in.script);
     QString reason;
     if (!loaded.ok) {
-        reason = QStringLiteral("Файл создания БД не выполняется: ") + in.script
-                 + QStringLiteral(": ") + loaded.errorLine;
+        reason = QStringLiteral("Файл создания БД не выполняется: ") + in.script +
+                 QStringLiteral(": ") + loaded.errorLine;
     } else {
         q.prepare(QStringLiteral("select count(*) from information_schema.tables where "
                                  "table_schema = ?"));
@@ -155,8 +154,8 @@ Outcome check(const Inputs &in)
     {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("select @@datadir")) || !q.next())
-            return refused(QStringLiteral("Сервер не назвал свой каталог данных: ")
-                           + q.lastError().text());
+            return refused(QStringLiteral("Сервер не назвал свой каталог данных: ") +
+                           q.lastError().text());
         dataDir = q.value(0).toString();
     }
     if (dataDir.isEmpty() || !QFileInfo(dataDir).isDir())
@@ -166,8 +165,7 @@ Outcome check(const Inputs &in)
         const QString folder = existingFolder(in.carryDir);
         QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".probe-XXXXXX")));
         if (!QFileInfo(folder).isDir() || !probe.open())
-            return refused(QStringLiteral("Папка переноса таблиц недоступна для записи: ")
-                               + folder,
+            return refused(QStringLiteral("Папка переноса таблиц недоступна для записи: ") + folder,
                            dataDir);
         probe.close();
         probe.remove();
@@ -178,7 +176,8 @@ Outcome check(const Inputs &in)
                            dataDir);
         const qint64 needed = 2 * bytes + MiB;
         QString missing = roomMissing(folder, needed);
-        if (missing.isEmpty() && QStorageInfo(folder).rootPath() != QStorageInfo(dataDir).rootPath())
+        if (missing.isEmpty() &&
+            QStorageInfo(folder).rootPath() != QStorageInfo(dataDir).rootPath())
             missing = roomMissing(dataDir, needed);
         if (!missing.isEmpty())
             return refused(missing, dataDir);

@@ -26,8 +26,8 @@ struct Inputs
 struct Outcome
 {
     bool ok = false;
-    QString dataDir;   // the server's data folder, once known
-    QString reason;    // what is missing or refused, in the system's words
+    QString dataDir; // the server's data folder, once known
+    QString reason;  // what is missing or refused, in the system's words
 };
 
 Outcome check(const Inputs &inputs);
