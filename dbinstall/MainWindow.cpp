@@ -142,6 +142,8 @@ void MainWindow::startUp(const QStringList &arguments)
         }
     } else if (mode == QLatin1String("Exec_Stoper")) {
         Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("0"));
+        // Once the window is up: a machine without a local database needs no password.
+        QTimer::singleShot(0, this, &MainWindow::removeWithoutDatabase);
     } else {
         closeSoon();
     }
@@ -250,6 +252,50 @@ void MainWindow::readDbPath()
         ConnQuery->finish();
 }
 
+bool MainWindow::localDatabaseMayExist()
+{
+    // The event-log account asks the server for its data folder; root's password is not
+    // needed to see that no server answers or that the folder holds no `zelkondb`. Where the
+    // account is refused, only root can tell.
+    const QString name = QStringLiteral("dbinstall-probe");
+    bool mayExist = true;
+    {
+        QSqlDatabase probe =
+            DbConnection::open(name, QStringLiteral("localhost"), QString(),
+                               QStringLiteral("logger"), DbConnection::loggerPassword());
+        if (!probe.isOpen()) {
+            mayExist = !DbConnection::unreachable(probe.lastError());
+        } else {
+            QSqlQuery q(probe);
+            if (q.exec(QStringLiteral("select @@datadir")) && q.next()) {
+                const QString dataDir = q.value(0).toString();
+                if (!dataDir.isEmpty() && QFileInfo(dataDir).isDir())
+                    mayExist = QFileInfo(QDir(dataDir).filePath(DatabaseName)).isDir();
+            }
+        }
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return mayExist;
+}
+
+void MainWindow::removeWithoutDatabase()
+{
+    if (!RemoteServer && localDatabaseMayExist())
+        return; // root's password is asked for the accounts and the database
+    removeServiceAndSettings();
+    close();
+}
+
+void MainWindow::removeServiceAndSettings()
+{
+    Stop_process();
+    Wait_Ms(500);
+    const QString regIni = InstallPaths::file(Location, QStringLiteral("reg.ini"));
+    if (QFileInfo::exists(regIni))
+        QFile::remove(regIni);
+}
+
 void MainWindow::removeDatabase()
 {
     // Dropping accounts and the database needs root: the event-log account's password is
@@ -258,17 +304,14 @@ void MainWindow::removeDatabase()
     DBUser = QStringLiteral("root");
     DBPassword = lineEdit->text();
     if (!Connect_Root(QString())) {
+        lineEdit->clear();
         QMessageBox::warning(this, QStringLiteral("Настройка соединения"),
                              QStringLiteral("Ошибка открытия БД"), QMessageBox::Ok);
+        lineEdit->setFocus();
         return;
     }
     readDbPath();
-
-    Stop_process();
-    Wait_Ms(500);
-    const QString regIni = InstallPaths::file(Location, QStringLiteral("reg.ini"));
-    if (QFileInfo::exists(regIni))
-        QFile::remove(regIni);
+    removeServiceAndSettings();
 
     if (!QFileInfo(DBPath).isDir()) {
         Close_Connection();

@@ -56,6 +56,12 @@ private:
     // Writes and runs the trap service's script (a TrapServiceScript::Action).
     void runTrapScript(int action);
     void removeDatabase();
+    // The removal where there is no local database to drop (the server is remote or does not
+    // answer, or its data folder holds no `zelkondb`): the trap service and reg.ini go at once
+    // and the program ends, nothing asked.
+    void removeWithoutDatabase();
+    bool localDatabaseMayExist();
+    void removeServiceAndSettings();
     // The install mode's procedure behind "Ввод" (MainWindowInstall.cpp).
     void installDatabase();
     // Steps 5 to 7: zelkondb created, its structure from base.sql, the shipped table files
@@ -71,6 +77,9 @@ private:
     void recreateAccounts();
     void setProgress(int value);
     void warn(const QString &title, const QString &text);
+    // A stop before anything was changed: the box, then the password window as it was, so the
+    // operator may enter again (the field emptied after a refused password) or leave.
+    void askAgain(const QString &title, const QString &text, bool passwordRefused = false);
     // Copies the shipped table files into DBPath, owned as the folder is; false when one fails.
     bool copyShippedTables(const QString &shipped);
     // The run is done: every table is readable and `logger` can connect. False with the reason.

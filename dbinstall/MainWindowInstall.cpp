@@ -6,6 +6,7 @@
 #include "db/DbAccounts.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
+#include "db/RebuildCheck.h"
 #include "db/TableCarry.h"
 #include "platform/DurableFile.h"
 #include "platform/InstallPaths.h"
@@ -164,9 +165,8 @@ void MainWindow::recreateAccounts()
     for (const UserAccount &user : users) {
         const QString login = user.Get_Login();
         // Not null when empty: the driver would quote a null text as NULL.
-        const QString password = user.Get_Last_Password().isEmpty()
-                                     ? QString(QLatin1String(""))
-                                     : user.Get_Last_Password();
+        const QString password = user.Get_Last_Password().isEmpty() ? QString(QLatin1String(""))
+                                                                    : user.Get_Last_Password();
         // In place rather than created: a resumed run may find the account made already.
         AccountStatements::Outcome made = AccountStatements::run(
             *ConnQuery, login, {AccountStatements::changeAccount(ConnDB, login, password)});
@@ -189,11 +189,11 @@ void MainWindow::recreateAccounts()
         }
     }
     if (!locked.isEmpty())
-        warn(ConnTitle, QStringLiteral("Учётные записи без пароля созданы заблокированными: ")
-                            + locked.join(QStringLiteral(", ")));
+        warn(ConnTitle, QStringLiteral("Учётные записи без пароля созданы заблокированными: ") +
+                            locked.join(QStringLiteral(", ")));
     if (!skipped.isEmpty())
-        warn(ConnTitle, QStringLiteral("Пользователи с недопустимым логином пропущены: ")
-                            + skipped.join(QStringLiteral(", ")));
+        warn(ConnTitle, QStringLiteral("Пользователи с недопустимым логином пропущены: ") +
+                            skipped.join(QStringLiteral(", ")));
 }
 
 void MainWindow::setProgress(int value)
@@ -205,6 +205,18 @@ void MainWindow::setProgress(int value)
 void MainWindow::warn(const QString &title, const QString &text)
 {
     QMessageBox::warning(this, title, text, QMessageBox::Ok);
+}
+
+void MainWindow::askAgain(const QString &title, const QString &text, bool passwordRefused)
+{
+    setWindowTitle(QStringLiteral("Введите пароль пользователя root"));
+    progressBar->hide();
+    lineEdit->show();
+    pushButton->show();
+    if (passwordRefused)
+        lineEdit->clear();
+    warn(title, text);
+    lineEdit->setFocus();
 }
 
 bool MainWindow::copyShippedTables(const QString &shipped)
@@ -346,18 +358,20 @@ void MainWindow::installDatabase()
 
     // 4. The server's own folder says whether the database exists: then its carried tables are
     // saved before anything is dropped. A run directory left by an interrupted run is resumed.
+    // Until the accounts go, a stop leaves everything as it was: the operator may try again.
     if (!Connect_Root(QString())) {
-        warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+        askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"), true);
         return;
     }
     readDbPath();
     const QStringList carried = TableCarry::tables();
+    const QString runDir = InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
     bool carrying = false;
     bool rebuilt = false;
-    if (TableCarry::exists(InstallPaths::file(Location, QStringLiteral("zelkondb-carry")))) {
+    if (TableCarry::exists(runDir)) {
         if (!carry().resume()) {
             Close_Connection();
-            warn(QStringLiteral("Настройка соединения"), carry().lastError());
+            askAgain(QStringLiteral("Настройка соединения"), carry().lastError());
             return;
         }
         QMessageBox::information(this, QStringLiteral(" "),
@@ -365,16 +379,42 @@ void MainWindow::installDatabase()
         carrying = true;
         rebuilt = carry().stage() >= TableCarry::Restoring;
     }
+    const bool saving = !rebuilt && QFileInfo(DBPath).isDir() &&
+                        (!carrying || carry().stage() < TableCarry::Dropped);
+    if (!rebuilt) {
+        // Every input of the rebuild is there before anything is dropped; an existing database
+        // is also rebuilt once, on trial, in a scratch database.
+        const QString shipped = InstallPaths::file(Location, QStringLiteral("zelkondb"));
+        RebuildCheck::Inputs inputs;
+        inputs.connection = ConnDB.connectionName();
+        inputs.mysqlPath = MySQLPath;
+        inputs.password = DBPassword;
+        inputs.script = QDir(shipped).filePath(QStringLiteral("base.sql"));
+        inputs.shippedFolder = shipped;
+        inputs.carryDir = runDir;
+        if (saving) {
+            inputs.carried = carried;
+            inputs.trial = true;
+        }
+        const RebuildCheck::Outcome checked = RebuildCheck::check(inputs);
+        if (!checked.ok) {
+            Close_Connection();
+            askAgain(QStringLiteral("Настройка ПО"),
+                     QStringLiteral("Установка прервана, БД не изменена. ") + checked.reason);
+            return;
+        }
+        DBPath = QDir::cleanPath(checked.dataDir + QStringLiteral("/zelkondb"));
+    }
     if (!rebuilt && QFileInfo(DBPath).isDir()) {
-        if (!carrying || carry().stage() < TableCarry::Dropped) {
+        if (saving) {
             Close_Connection();
             if (!Connect_Root(QStringLiteral("zelkondb"))) {
-                warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+                askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
                 return;
             }
             if (!carry().begin()) {
                 Close_Connection();
-                warn(QStringLiteral("Настройка соединения"), carry().lastError());
+                askAgain(QStringLiteral("Настройка соединения"), carry().lastError());
                 return;
             }
             carrying = true;
@@ -384,15 +424,15 @@ void MainWindow::installDatabase()
                 // Nothing is dropped unless every existing table is saved.
                 if (code < 0 && !carry().absent(carried.at(k - 1))) {
                     Close_Connection();
-                    warn(QStringLiteral("1"),
-                         QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
+                    askAgain(QStringLiteral("1"),
+                             QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
                     return;
                 }
             }
             // The lock list is on the disk, and the accounts go, only once every table is saved.
             if (!keepTrapLocks()) {
                 Close_Connection();
-                warn(ConnTitle, carry().lastError());
+                askAgain(ConnTitle, carry().lastError());
                 return;
             }
             dropAccounts();

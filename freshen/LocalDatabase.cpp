@@ -4,6 +4,7 @@
 #include "db/DbAccounts.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
+#include "db/RebuildCheck.h"
 #include "db/TableCarry.h"
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
@@ -54,10 +55,9 @@ bool loggerWorks()
 {
     bool opened = false;
     {
-        QSqlDatabase probe =
-            DbConnection::open(ProbeConnection, QStringLiteral("localhost"),
-                               MainWindow::databaseName(), QStringLiteral("logger"),
-                               DbConnection::loggerPassword(MainWindow::group()));
+        QSqlDatabase probe = DbConnection::open(
+            ProbeConnection, QStringLiteral("localhost"), MainWindow::databaseName(),
+            QStringLiteral("logger"), DbConnection::loggerPassword(MainWindow::group()));
         opened = probe.isOpen();
         probe.close();
     }
@@ -77,7 +77,8 @@ bool MainWindow::askRootPassword(QString *rootPassword)
     // operator's and is never taken for root's.
     for (;;) {
         QDialog dialog(this);
-        dialog.setWindowTitle(QStringLiteral("Введите root пароль для установки заводских настроек"));
+        dialog.setWindowTitle(
+            QStringLiteral("Введите root пароль для установки заводских настроек"));
         auto *layout = new QVBoxLayout(&dialog);
         auto *edit = new QLineEdit(&dialog);
         edit->setEchoMode(QLineEdit::Password);
@@ -160,28 +161,41 @@ void MainWindow::Setup_Local_Database()
 
 bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened)
 {
-    // Everything the rebuild needs is checked before anything is dropped.
-    const QString baseSql = QDir(AppPath).filePath(QStringLiteral("base.sql"));
-    if (!QFileInfo(baseSql).isReadable()) {
-        localWarning(SetupTitle, QStringLiteral("Не найден файл создания БД: ") + baseSql);
-        return false;
-    }
     if (Location.isEmpty()) {
         localWarning(SetupTitle, QStringLiteral("Не задан каталог установки Zelkon"));
         return false;
     }
+    const QString baseSql = QDir(AppPath).filePath(QStringLiteral("base.sql"));
     const QString runDir = InstallPaths::file(Location, QStringLiteral("freshen-carry"));
+
+    // Everything the rebuild needs is checked before anything is dropped: the script, the
+    // client, the server's data folder (asked of the server alone, so that a run resumed after
+    // the drop finds it too), room for the carried tables, and the script on trial.
+    if (!opened && !openRoot(QString(), rootPassword)) {
+        localWarning(SetupTitle, SetupFailed);
+        return false;
+    }
+    RebuildCheck::Inputs inputs;
+    inputs.connection = RootConnection;
+    inputs.mysqlPath = MySQLPath;
+    inputs.password = rootPassword;
+    inputs.script = baseSql;
+    inputs.carryDir = runDir;
+    if (opened) {
+        inputs.carried = TableCarry::tables().mid(0, CarriedTables);
+        inputs.trial = true;
+    }
+    const RebuildCheck::Outcome checked = RebuildCheck::check(inputs);
+    if (!checked.ok) {
+        localWarning(SetupTitle,
+                     QStringLiteral("Настройка прервана, БД не изменена. ") + checked.reason);
+        return false;
+    }
     // Until this run completes the database is not the current layout.
     Registry::setValue(group(), QStringLiteral("Version"), QStringLiteral("0"));
 
-    QString dataDir;
-    if (opened) {
-        QSqlQuery query(QSqlDatabase::database(RootConnection, false));
-        if (query.exec(QStringLiteral("select @@datadir")) && query.next())
-            dataDir = query.value(0).toString();
-    }
-    TableCarry carry(RootConnection, QDir::cleanPath(dataDir + QLatin1Char('/') + databaseName()),
-                     runDir);
+    TableCarry carry(RootConnection,
+                     QDir::cleanPath(checked.dataDir + QLatin1Char('/') + databaseName()), runDir);
     carry.setPause(1000, [](int ms) {
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -218,9 +232,9 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened)
     }
     closeRoot();
 
-    const DbClient::Result schema = DbClient::run(MySQLPath, QStringLiteral("mysql"),
-                                                  QStringLiteral("localhost"),
-                                                  QStringLiteral("root"), rootPassword, {}, baseSql);
+    const DbClient::Result schema =
+        DbClient::run(MySQLPath, QStringLiteral("mysql"), QStringLiteral("localhost"),
+                      QStringLiteral("root"), rootPassword, {}, baseSql);
     if (!schema.ok) {
         localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + schema.errorLine);
         return false;

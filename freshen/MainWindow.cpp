@@ -72,7 +72,8 @@ void MainWindow::buildForm()
     auto *horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setSpacing(6);
-    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addItem(
+        new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     pushButton = new QPushButton(QStringLiteral("Выход"), centralWidget);
     pushButton->setObjectName(QStringLiteral("pushButton"));
     horizontalLayout->addWidget(pushButton);
@@ -115,11 +116,15 @@ void MainWindow::end(bool closeWindow)
     emit runEnded();
 }
 
-QString MainWindow::endText(int failures)
+QString MainWindow::endText(int failures, const QStringList &skipped)
 {
-    if (failures == 0)
-        return QStringLiteral("Обновление программ успешно завершено");
-    return QStringLiteral("Обновление программ завершено с ошибками: %1").arg(failures);
+    QString text =
+        failures == 0
+            ? QStringLiteral("Обновление программ успешно завершено")
+            : QStringLiteral("Обновление программ завершено с ошибками: %1").arg(failures);
+    for (const QString &line : skipped)
+        text += QLatin1Char('\n') + line;
+    return text;
 }
 
 void MainWindow::Init_Data()
@@ -154,7 +159,7 @@ void MainWindow::Init_Data()
         return;
     }
     updateAll(names);
-    showState(endText(m_failures), 100);
+    showState(endText(m_failures, m_skipped), 100);
     end(false);
 }
 
@@ -178,8 +183,8 @@ bool MainWindow::logIn()
     connection->configure(hostName, databaseName(), login, password);
     if (!connection->open()) {
         QMessageBox::critical(this, QStringLiteral("Регистрация"),
-                              QStringLiteral("Ошибка регистрации(") +
-                                  connection->lastErrorText() + QLatin1Char(')'));
+                              QStringLiteral("Ошибка регистрации(") + connection->lastErrorText() +
+                                  QLatin1Char(')'));
         log(1, LoginAttempt, AccessDenied);
         return false;
     }
@@ -267,13 +272,23 @@ void MainWindow::updateAll(const QStringList &names)
     for (const QString &name : names) {
         const Item kind = kindOf(name);
         showState(kind == Item::Configuration ? QStringLiteral("Обновление конфигурации")
-                                         : QStringLiteral("Обновление программы:") + name,
-             position);
+                                              : QStringLiteral("Обновление программы:") + name,
+                  position);
         position += step;
-        // A name becomes a file name and a process name: only a plain one is taken, and nothing
-        // is written while no installation folder is known.
-        if (!KillByName::isPlainName(name) || Location.isEmpty()) {
+        // Nothing is written while no installation folder is known.
+        if (Location.isEmpty()) {
             ++m_failures;
+            continue;
+        }
+        // A name becomes a file name and a process name: only a plain one is taken. A row
+        // without a file would leave the program empty. Neither is ever installable: it is
+        // skipped before any program is ended, and named at the end.
+        if (!KillByName::isPlainName(name)) {
+            skipRow(name, QStringLiteral("имя не годится для файла"));
+            continue;
+        }
+        if (storedFileSize(name) == 0) {
+            skipRow(name, QStringLiteral("в строке нет файла"));
             continue;
         }
         bool updated = true;
@@ -288,6 +303,36 @@ void MainWindow::updateAll(const QStringList &names)
         if (!updated)
             ++m_failures;
     }
+}
+
+qint64 MainWindow::storedFileSize(const QString &name)
+{
+    QSqlQuery query(connection->database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select coalesce(length(prog_data), 0) from programms "
+                                 "where name_prog=?"));
+    query.addBindValue(name);
+    // Unknown (-1) lets the replacement try and report what it finds.
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+void MainWindow::skipRow(const QString &name, const QString &why)
+{
+    QString shown = name;
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    m_skipped << QStringLiteral("Пропущена строка «%1»: %2").arg(shown, why);
+    // The row's version is recorded (the old file stays as it was), so that the update check
+    // stops offering what cannot be installed; a row with a new version is offered again.
+    QSqlQuery query(connection->database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select vers from programms where name_prog=?"));
+    query.addBindValue(name);
+    if (name.isEmpty() || !query.exec() || !query.next() ||
+        !Registry::setValue(group(), name, query.value(0).toString()))
+        ++m_failures;
 }
 
 bool MainWindow::Update_Program(const QString &name)
@@ -315,9 +360,8 @@ bool MainWindow::Update_Program(const QString &name)
         return false;
 
     const Item kind = kindOf(name);
-    const int mode = kind == Item::Configuration || kind == Item::StationType
-                         ? AtomicFile::KeepMode
-                         : ProgramMode;
+    const int mode = kind == Item::Configuration || kind == Item::StationType ? AtomicFile::KeepMode
+                                                                              : ProgramMode;
     switch (AtomicFile::write(targetPath(name), data, mode)) {
     case AtomicFile::Written:
         break;

@@ -50,8 +50,9 @@ public:
     // The local database's layout version that the set-up leaves.
     static constexpr int LayoutVersion = 4;
 
-    // The texts of the end of a run: success, or the number of items that failed.
-    static QString endText(int failures);
+    // The texts of the end of a run: success, or the number of items that failed; then one line
+    // per row that was skipped.
+    static QString endText(int failures, const QStringList &skipped = QStringList());
 
 signals:
     // The label and the bar changed (for whoever follows the run).
@@ -80,6 +81,10 @@ private:
     bool checkUser();
     bool scan(QStringList &names);
     void updateAll(const QStringList &names);
+    // The length of a row's stored file (0: none or NULL), -1 when it cannot be read.
+    qint64 storedFileSize(const QString &name);
+    // A row that can never be installed: named in the end text, its version recorded.
+    void skipRow(const QString &name, const QString &why);
     void log(uint typeObj, uint event, quint64 value, const QString &text = QString());
     void end(bool closeWindow);
     // The local set-up's steps: root's password (empty when the operator gave up), the
@@ -107,4 +112,5 @@ private:
     std::unique_ptr<EventLogger> eventLogger;
     WorkConnection *connection;
     int m_failures = 0;
+    QStringList m_skipped;
 };

@@ -4,6 +4,7 @@
 #include "platform/ProcessRunner.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 namespace DbClient {
@@ -29,16 +30,20 @@ QStringList connectionArguments(const QString &host, const QString &user)
     return args;
 }
 
-Result run(const QString &mysqlPath, const QString &name, const QString &host, const QString &user,
-           const QString &password, const QStringList &arguments, const QString &inputFile,
-           const QString &outputFile, int timeoutMs)
+namespace {
+// Why `path` cannot be the client, or empty when it can be started.
+QString unusableProgram(const QString &path)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MYSQL_PWD"), password);
-    const QString path = program(mysqlPath, name);
-    const ProcessResult ran =
-        ProcessRunner::run(path, connectionArguments(host, user) + arguments, timeoutMs, QString(),
-                           environment, inputFile, outputFile);
+    const QFileInfo program(path);
+    if (!program.exists())
+        return path + QStringLiteral(": программа не найдена");
+    if (!program.isFile() || !program.isExecutable())
+        return path + QStringLiteral(": программа не запускается");
+    return QString();
+}
+
+Result finished(const QString &path, const ProcessResult &ran)
+{
     Result result;
     if (!ran.started) {
         result.errorLine = path + QStringLiteral(": ") + ran.errorText;
@@ -67,8 +72,52 @@ Result run(const QString &mysqlPath, const QString &name, const QString &host, c
         if (first.isEmpty() && !line.isEmpty() && !line.startsWith(QLatin1String("---")))
             first = line;
     }
+    if (first.isEmpty() && !result.ok)
+        first = path + QStringLiteral(": exit status %1").arg(ran.exitCode);
     result.errorLine = first;
     return result;
+}
+} // namespace
+
+Result version(const QString &mysqlPath, const QString &name)
+{
+    const QString path = program(mysqlPath, name);
+    Result result;
+    result.errorLine = unusableProgram(path);
+    if (!result.errorLine.isEmpty())
+        return result;
+    result = finished(
+        path, ProcessRunner::run(
+                  path, {QStringLiteral("--no-defaults"), QStringLiteral("--version")}, 30000));
+    if (!result.ok && !result.errorLine.startsWith(path))
+        result.errorLine = path + QStringLiteral(": ") + result.errorLine;
+    return result;
+}
+
+Result run(const QString &mysqlPath, const QString &name, const QString &host, const QString &user,
+           const QString &password, const QStringList &arguments, const QString &inputFile,
+           const QString &outputFile, int timeoutMs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MYSQL_PWD"), password);
+    const QString path = program(mysqlPath, name);
+    // Each missing thing is named: a client started on a missing input would report only its
+    // own path.
+    Result result;
+    const QFileInfo input(inputFile);
+    if (!inputFile.isEmpty() && (!input.exists() || input.isDir()))
+        result.errorLine = inputFile + QStringLiteral(": входной файл не найден");
+    else if (!inputFile.isEmpty() && !input.isReadable())
+        result.errorLine = inputFile + QStringLiteral(": входной файл не читается");
+    else if (!outputFile.isEmpty() && !QFileInfo(QFileInfo(outputFile).absolutePath()).isDir())
+        result.errorLine = outputFile + QStringLiteral(": нет каталога для выходного файла");
+    else
+        result.errorLine = unusableProgram(path);
+    if (!result.errorLine.isEmpty())
+        return result;
+    return finished(path,
+                    ProcessRunner::run(path, connectionArguments(host, user) + arguments, timeoutMs,
+                                       QString(), environment, inputFile, outputFile));
 }
 
 } // namespace DbClient

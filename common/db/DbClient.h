@@ -21,7 +21,9 @@ struct Result
 {
     bool ok = false;   // started, ended by itself, and exit status 0
     int exitCode = -1; // -1 when it did not start, crashed or was cut off
-    QString errorLine; // the client's first error line ("ERROR ..."), or why it did not run
+    // The client's first error line ("ERROR ...": what the server refused), or why it did not
+    // run, naming what was missing: the input file, the output file or the client program.
+    QString errorLine;
 };
 
 // MySQLPath + "bin/" + name, with exactly one separator between the parts.
@@ -29,6 +31,10 @@ QString program(const QString &mysqlPath, const QString &name);
 
 // The options that name the server and the account, in the order they are passed.
 QStringList connectionArguments(const QString &host, const QString &user);
+
+// Runs the client with "--no-defaults --version" and nothing else: no server is asked. Tells
+// whether the program is there and runs at all, before anything depends on it.
+Result version(const QString &mysqlPath, const QString &name);
 
 // Runs `name` with connectionArguments() followed by `arguments`; `inputFile` (when not
 // empty) is its standard input and `outputFile` (when not empty) takes its standard output.

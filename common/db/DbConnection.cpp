@@ -59,3 +59,13 @@ QString DbConnection::loggerPassword(const QString &group)
     const QString stored = Registry::value(group, QStringLiteral("LoggerPassword"));
     return stored.isNull() ? QStringLiteral("Wq7Lmx2RtB") : stored;
 }
+
+bool DbConnection::unreachable(const QSqlError &error)
+{
+    // The client library's own codes: CR_CONNECTION_ERROR, CR_CONN_HOST_ERROR,
+    // CR_UNKNOWN_HOST, CR_SERVER_GONE_ERROR, CR_SERVER_LOST.
+    static const QStringList codes{QStringLiteral("2002"), QStringLiteral("2003"),
+                                   QStringLiteral("2005"), QStringLiteral("2006"),
+                                   QStringLiteral("2013")};
+    return codes.contains(error.nativeErrorCode());
+}

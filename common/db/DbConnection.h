@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 // The one place where the suite opens its database connections. Every program's connections
@@ -40,6 +41,10 @@ public:
     // isOpen(), and at lastError().databaseText() for the server's own words.
     static QSqlDatabase open(const QString &name, const QString &host, const QString &database,
                              const QString &user, const QString &password);
+
+    // Whether a failed open() means that no server answered (no socket, refused, unknown host,
+    // gone away) rather than that one answered and refused the account or the database.
+    static bool unreachable(const QSqlError &error);
 
     // The password of the event-log account `logger`: the registry value "LoggerPassword" of
     // the installation's group ("Zelkon", "Zelkon-2"), "Wq7Lmx2RtB" when it is absent.

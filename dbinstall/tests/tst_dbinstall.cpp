@@ -217,11 +217,12 @@ private slots:
             << true << true << "0.0.0.0" << start << false << "0" << none << InstallLog;
         QTest::newRow("install, remote server")
             << true << true << "10.20.30.40" << start << false << "0" << none << InstallLog;
+        // A local database waits for root's password; on a workstation nothing is asked.
         QTest::newRow("removal") << true << true << Absent << QStringList{"Exec_Stoper"} << true
                                  << "0" << none << QByteArray();
         QTest::newRow("removal, remote server")
-            << true << true << "10.20.30.40" << QStringList{"Exec_Stoper", "x"} << true << "0"
-            << none << QByteArray();
+            << true << true << "10.20.30.40" << QStringList{"Exec_Stoper", "x"} << false << "0"
+            << none << RemoveLog;
     }
 
     // The window that start-up leaves, the registry, and what runs when the program ends
@@ -238,6 +239,8 @@ private slots:
         QFETCH(QByteArray, log);
 
         writeRegistry(mysql, zelkon, iphost);
+        if (arguments.value(0) == "Exec_Stoper" && iphost.isNull())
+            createZelkondb({});
         ModalAnswerer answerer;
         {
             MainWindow w(arguments, nullptr);
@@ -246,9 +249,10 @@ private slots:
             QCOMPARE(::boxes(answerer), boxes);
             QCOMPARE(w.isVisible(), stays);
             QCOMPARE(Registry::value("Zelkon", "Version"), version);
-            if (!stays && version == "0") // install mode on a remote server
+            if (!stays && version == "0" && arguments.value(0) == "Exec_Starter") // remote
                 QVERIFY(!MainWindowTestAccess(w).pushButton()->isEnabled());
-            QVERIFY(!QFileInfo::exists(controllerLog()));
+            if (stays)
+                QVERIFY(!QFileInfo::exists(controllerLog()));
             w.close();
             w.runExitSteps();
         }
@@ -400,6 +404,7 @@ private slots:
 
         QCOMPARE(boxes(answerer), QStringList{"Настройка соединения|Ошибка открытия БД"});
         QVERIFY(w.isVisible());
+        QCOMPARE(MainWindowTestAccess(w).lineEdit()->text(), QString());
         QVERIFY(databaseExists("zelkondb"));
         QCOMPARE(accounts(), before);
         QVERIFY(QFileInfo::exists(regIni()));
@@ -413,15 +418,68 @@ private slots:
         QCOMPARE(readFile(controllerLog()), RemoveLog);
     }
 
-    void removalWithoutDatabase()
+    void removalWithoutLocalDatabase_data()
+    {
+        QTest::addColumn<QString>("iphost");
+        QTest::addColumn<QByteArray>("socket"); // the local server's, empty: the real one
+        QTest::addColumn<bool>("database");     // zelkondb exists on the test's server
+        QTest::newRow("remote server") << "10.20.30.40" << QByteArray() << true;
+        QTest::newRow("unset server") << "0.0.0.0" << QByteArray() << true;
+        QTest::newRow("unreachable server")
+            << Absent << QByteArray("/nonexistent/mysqld.sock") << true;
+        QTest::newRow("no database folder") << Absent << QByteArray() << false;
+        QTest::newRow("no database folder, localhost") << "localhost" << QByteArray() << false;
+    }
+
+    // Where there is no local database to drop, the trap service is stopped and removed and
+    // reg.ini deleted at once, and the program ends: no password is asked, no box shown, and a
+    // database of another server stays.
+    void removalWithoutLocalDatabase()
+    {
+        QFETCH(QString, iphost);
+        QFETCH(QByteArray, socket);
+        QFETCH(bool, database);
+        if (database)
+            createZelkondb({"userfive5"});
+        else
+            QVERIFY(exec("drop database if exists zelkondb"));
+        const QStringList before = accounts();
+        writeRegistry(true, true, iphost);
+        writeRegIni();
+
+        const QByteArray realSocket = qgetenv("MYSQL_UNIX_PORT");
+        if (!socket.isEmpty())
+            qputenv("MYSQL_UNIX_PORT", socket);
+        auto restore = qScopeGuard([&] { qputenv("MYSQL_UNIX_PORT", realSocket); });
+        ModalAnswerer answerer;
+        MainWindow w({"Exec_Stoper"}, nullptr);
+        w.show();
+        QTRY_VERIFY(!w.isVisible());
+        restore.dismiss();
+        qputenv("MYSQL_UNIX_PORT", realSocket);
+
+        QCOMPARE(boxes(answerer), QStringList());
+        QVERIFY(!QFileInfo::exists(regIni()));
+        QCOMPARE(readFile(controllerLog()), RemoveLog);
+        QCOMPARE(Registry::value("Zelkon", "Version"), QStringLiteral("0"));
+        QCOMPARE(databaseExists("zelkondb"), database);
+        QCOMPARE(accounts(), before);
+    }
+
+    // `logger` refused: only root can tell whether there is a database, so its password is
+    // asked; with no database folder the removal then ends without a box.
+    void removalAsksRootWhenLoggerIsRefused()
     {
         QVERIFY(exec("drop database if exists zelkondb"));
+        QVERIFY(exec("drop user if exists logger"));
         writeRegistry(true, true, Absent);
         writeRegIni();
         ModalAnswerer answerer;
         MainWindow w({"Exec_Stoper"}, nullptr);
         w.show();
         settle();
+        QVERIFY(w.isVisible());
+        QVERIFY(!QFileInfo::exists(controllerLog()));
         enter(w, TestDatabase::rootPassword());
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(answerer.seen().isEmpty());

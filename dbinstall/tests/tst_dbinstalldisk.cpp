@@ -29,11 +29,11 @@ private slots:
         QTest::addColumn<qint64>("room");
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("resumed");
-        QTest::newRow("no room for the manifest")
-            << qint64(0)
-            << QStringLiteral("Настройка соединения|Ошибка записи журнала переноса ") << false;
-        QTest::newRow("room for a few tables")
-            << qint64(1024 * 1024) << QStringLiteral("1|Ошибка данных ") << true;
+        // The room the carried tables need is measured before anything is saved.
+        const QString noRoom = QStringLiteral("Настройка ПО|Установка прервана, БД не изменена. "
+                                              "Недостаточно места для переноса таблиц в ");
+        QTest::newRow("no room for the manifest") << qint64(0) << noRoom << false;
+        QTest::newRow("room for a few tables") << qint64(1024 * 1024) << noRoom << false;
     }
 
     void fullDisk()
@@ -50,10 +50,7 @@ private slots:
             const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
             QCOMPARE(boxes.size(), 1);
             QVERIFY2(boxes.first().startsWith(box), qPrintable(boxes.first()));
-            // A save that could not be kept: the export's code.
-            if (resumed)
-                QVERIFY2(boxes.first().endsWith(QStringLiteral(". Код ошибки: 2")),
-                         qPrintable(boxes.first()));
+            QVERIFY2(boxes.first().contains(m_location->path()), qPrintable(boxes.first()));
             QVERIFY(!closed);
         }
         verifyUntouched();

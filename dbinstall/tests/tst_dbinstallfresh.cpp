@@ -77,6 +77,65 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("freshlogger"));
     }
 
+    // The README's steps in a fresh folder: make-shipped fills the installation folder, the
+    // registry holds the README's values (read from the README itself, its paths put in), and
+    // "Exec_Starter" with root's password typed builds a working zelkondb.
+    void readmeSteps()
+    {
+        QTemporaryDir fresh;
+        QVERIFY(fresh.isValid());
+        const QString location = fresh.filePath(QStringLiteral("opt-zelkon"));
+        QVERIFY(QDir().mkpath(location));
+        QProcess make;
+        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        make.start(BuildPaths::source(QStringLiteral("db/make-shipped")), {location});
+        QVERIFY(make.waitForFinished(120000));
+        QCOMPARE(make.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(location + QStringLiteral("/zelkondb/base.sql")));
+
+        // The registry block of the README, as an operator would copy it.
+        const QByteArray readme = readFile(BuildPaths::source(QStringLiteral("README.md")));
+        const int start = readme.indexOf("         [MySQL%20AB]\n");
+        QVERIFY(start > 0);
+        const int end = readme.indexOf("\n\n", start);
+        QByteArray ini = readme.mid(start, end - start).replace("         ", "");
+        QVERIFY(ini.contains("iphost=localhost"));
+        ini.replace("=/usr\n", "=" + QFile::encodeName(TestDatabase::clientPrefix()) + "\n")
+            .replace("=/opt/zelkon", "=" + QFile::encodeName(location));
+        const QString registry = fresh.filePath(QStringLiteral("registry.ini"));
+        QVERIFY(writeFile(registry, ini + "\n"));
+        qputenv("ZELKON_REGISTRY", QFile::encodeName(registry));
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Location")), location);
+        QCOMPARE(Registry::value(MySqlGroup, QStringLiteral("Location")),
+                 TestDatabase::clientPrefix());
+
+        bool closed = false;
+        QCOMPARE(install(TestDatabase::rootPassword(), &closed), QStringList());
+        QVERIFY(closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        QVERIFY(!QFileInfo::exists(location + QStringLiteral("/zelkondb")));
+        {
+            QSqlDatabase logger = DbConnection::open(
+                QStringLiteral("readmelogger"), QStringLiteral("localhost"),
+                QStringLiteral("zelkondb"), QStringLiteral("logger"),
+                DbConnection::loggerPassword());
+            QVERIFY2(logger.isOpen(), qPrintable(logger.lastError().text()));
+            QSqlQuery q(logger);
+            QVERIFY2(q.exec(QStringLiteral("insert into log_work (user) values ('README')")),
+                     qPrintable(q.lastError().text()));
+            logger.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("readmelogger"));
+        {
+            QSqlDatabase db = root();
+            QCOMPARE(column(db, QStringLiteral("select count(*) from zelkondb.log_work where "
+                                               "user = 'README'")),
+                     QStringList{QStringLiteral("1")});
+            QVERIFY(column(db, QStringLiteral("show tables from zelkondb")).size() > 10);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
+    }
+
     // What stops the run: its box, Version stays "0", the window stays, the shipped folder stays.
     void stops_data()
     {
@@ -89,9 +148,10 @@ private slots:
             << QString() << QStringLiteral("halfway") << QStringLiteral("|Ошибка создания структуры БД: ERROR");
         QTest::newRow("base.sql creates no table")
             << QString() << QStringLiteral("empty") << QStringLiteral("|Операция прервана. Структура не создана");
+        // Found before the database is made.
         QTest::newRow("an .ibd missing")
             << QString() << QStringLiteral("ibd")
-            << QStringLiteral("|Операция прервана. Ошибка получения списка таблиц: ");
+            << QStringLiteral("Настройка ПО|Установка прервана, БД не изменена. Нет файла ");
     }
     void stops()
     {

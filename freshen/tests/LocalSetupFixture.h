@@ -48,7 +48,12 @@ protected:
     std::unique_ptr<QTemporaryDir> m_dir; // freshen's directory and the installation folder
 
     QString appPath() const { return m_dir->filePath(QStringLiteral("app")); }
-    QString location() const { return m_dir->filePath(QStringLiteral("install")); }
+    // The installation folder: the case's own, unless the case moved it (m_location).
+    QString m_location;
+    QString location() const
+    {
+        return m_location.isEmpty() ? m_dir->filePath(QStringLiteral("install")) : m_location;
+    }
 
     QSqlDatabase root()
     {
@@ -188,7 +193,8 @@ protected:
     QString version() { return Registry::value(Suite, QStringLiteral("Version")); }
 
     // The registered MySQL directory holds a client script: `body`, with the real client in
-    // $real.
+    // $real. The checks before a rebuild (the client's version, the trial load into its scratch
+    // database) reach the real client; `body` sees the rebuild's own runs.
     bool wrapClient(const QByteArray &body)
     {
         const QString bin = m_dir->filePath(QStringLiteral("mysql/bin"));
@@ -198,7 +204,8 @@ protected:
         wrapper.write("#!/bin/sh\nreal='" +
                       QFile::encodeName(DbClient::program(TestDatabase::clientPrefix(),
                                                           QStringLiteral("mysql"))) +
-                      "'\n" + body);
+                      "'\ncase \"$*\" in *--version*|*--database=zelkondb_trial*) exec \"$real\" "
+                      "\"$@\";; esac\n" + body);
         wrapper.close();
         return ::chmod(QFile::encodeName(wrapper.fileName()).constData(), 0755) == 0 &&
                Registry::setValue(MySqlGroup, QStringLiteral("Location"),

@@ -432,8 +432,6 @@ private slots:
         // Nothing can be made in the installation folder: both items fail.
         QTest::newRow("installation folder below a regular file")
             << "below a file" << QStringList{kill, open, kill, open};
-        QTest::newRow("empty prog_data") << "empty" << QStringList{};
-        QTest::newRow("NULL prog_data") << "null" << QStringList{};
     }
 
     void failedItems()
@@ -442,10 +440,7 @@ private slots:
         QFETCH(QStringList, boxes);
         const QString login = f->addUser(password, 0, 3);
         install(QStringLiteral("netwatch"), QStringLiteral("1"), QStringLiteral("2"),
-                how == QLatin1String("empty") ? QByteArray("") : bytes(8000, 11));
-        if (how == QLatin1String("null"))
-            QVERIFY(exec(f->root(), QStringLiteral("update programms set prog_data=NULL "
-                                                   "where name_prog='netwatch'")));
+                bytes(8000, 11));
         install(QStringLiteral("chartmaker"), QStringLiteral("1"), QStringLiteral("2"), "chart");
         const bool smallDisk = how == QLatin1String("small disk");
         if (smallDisk) {
@@ -531,7 +526,68 @@ private slots:
         QCOMPARE(Registry::value(group, QStringLiteral("trapcourier")), QStringLiteral("3"));
     }
 
-    // Names that are not plain file names are skipped and counted; nothing outside the
+    // A row without a file (empty or NULL): skipped before its program is ended, named in one
+    // line of the end text, the old file kept; its version is recorded, so the update check no
+    // longer offers it and the next run is clean. A newer version of the row is offered again.
+    void unusableRowsSkipped_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("empty prog_data") << "empty";
+        QTest::newRow("NULL prog_data") << "null";
+    }
+
+    void unusableRowsSkipped()
+    {
+        QFETCH(QString, how);
+        const QString login = f->addUser(password, 0, 3);
+        install(QStringLiteral("netwatch"), QStringLiteral("1"), QStringLiteral("2"), "");
+        if (how == QLatin1String("null"))
+            QVERIFY(exec(f->root(), QStringLiteral("update programms set prog_data=NULL "
+                                                   "where name_prog='netwatch'")));
+        install(QStringLiteral("chartmaker"), QStringLiteral("1"), QStringLiteral("2"), "chart");
+        QProcess *running = startDummy(QStringLiteral("netwatch"));
+        QVERIFY(running);
+        const QByteArray old = read(QStringLiteral("netwatch"));
+
+        ModalAnswerer answerer;
+        Run r = run({login, password}, answerer);
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(r.label, endOk + QStringLiteral("\nПропущена строка «netwatch»: в строке нет файла"));
+        QCOMPARE(read(QStringLiteral("netwatch")), old);
+        QCOMPARE(running->state(), QProcess::Running);
+        QCOMPARE(Registry::value(group, QStringLiteral("netwatch")), QStringLiteral("2"));
+        QCOMPARE(read(QStringLiteral("chartmaker")), QByteArray("chart"));
+
+        // Nothing left to offer: the update check finds nothing, the next run is clean.
+        const auto offered = [&] {
+            QWidget window;
+            window.show();
+            QApplication::setActiveWindow(&window);
+            if (!QTest::qWaitForWindowActive(&window))
+                qWarning("the window did not become active");
+            WorkConnection connection(&window);
+            connection.configure(Registry::value(group, QStringLiteral("iphost")),
+                                 MainWindow::databaseName(), login, password);
+            UpdateCheck check(&window, &connection);
+            check.NeedUpdatePO();
+            return check.offer() != nullptr;
+        };
+        QVERIFY(!offered());
+        r = run({login, password}, answerer);
+        QCOMPARE(r.label, endOk);
+
+        // A newer row is offered and installed.
+        QVERIFY(exec(f->root(), QStringLiteral("update programms set prog_data='fixed', vers='3' "
+                                               "where name_prog='netwatch'")));
+        QVERIFY(offered());
+        running->kill();
+        QVERIFY(running->waitForFinished());
+        r = run({login, password}, answerer);
+        QCOMPARE(r.label, endOk);
+        QCOMPARE(read(QStringLiteral("netwatch")), QByteArray("fixed"));
+    }
+
+    // Names that are not plain file names are skipped and named; nothing outside the
     // installation folder is written, and no process is ended for them.
     void unsafeNames()
     {
@@ -549,13 +605,20 @@ private slots:
 
         ModalAnswerer answerer;
         const Run r = run({login, password}, answerer);
-        QCOMPARE(r.label, QStringLiteral("Обновление программ завершено с ошибками: 5"));
+        QStringList lines = r.label.split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeFirst(), endOk);
+        QCOMPARE(lines.size(), names.size());
+        for (const QString &name : names)
+            QVERIFY2(lines.contains(QStringLiteral("Пропущена строка «%1»: имя не годится для файла")
+                                        .arg(name)),
+                     qPrintable(name));
         QCOMPARE(answerer.seen().size(), 0);
         QCOMPARE(read(QStringLiteral("netwatch")), QByteArray("good"));
         QVERIFY(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/abs")));
+        // Recorded as skipped: the update check offers them no more.
         for (const QString &name : names)
-            QVERIFY(Registry::value(group, name).isNull());
+            QCOMPARE(Registry::value(group, name), QStringLiteral("1"));
         QCOMPARE(bystander->state(), QProcess::Running);
         bystander->kill();
         QVERIFY(bystander->waitForFinished());

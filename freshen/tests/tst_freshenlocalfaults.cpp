@@ -3,8 +3,15 @@
 #include "BuildPaths.h"
 #include "LocalSetupFixture.h"
 
+#include "WriteFailure.h"
+
+#include <QScopeGuard>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+const QString Refused = QStringLiteral("Настройка БД|Настройка прервана, БД не изменена. ");
+}
 
 class TestFreshenLocalFaults : public LocalSetupFixture
 {
@@ -22,7 +29,8 @@ private slots:
         QVERIFY(QFile::remove(QDir(appPath()).filePath(QStringLiteral("base.sql"))));
         out = setUp({TestDatabase::rootPassword()});
         QCOMPARE(out.dialogs.size(), 2);
-        QVERIFY2(out.dialogs.last().startsWith(QStringLiteral("Настройка БД|Не найден файл создания БД")),
+        QVERIFY2(out.dialogs.last().startsWith(Refused + QStringLiteral("Нет файла создания БД: ")
+                                               + appPath() + QStringLiteral("/base.sql")),
                  qPrintable(out.dialogs.last()));
 
         {
@@ -38,19 +46,87 @@ private slots:
         QVERIFY(version() != QStringLiteral("4"));
     }
 
-    // A base.sql that fails halfway: the carried rows wait in the run directory, the version
-    // is not 4, and the next start finishes the run with them.
+    void refusedBeforeTheDrop_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason"); // the start of the box's reason
+        QTest::newRow("damaged base.sql") << "damaged" << "Файл создания БД не выполняется: ";
+        QTest::newRow("empty base.sql") << "empty" << "Файл создания БД пуст: ";
+        QTest::newRow("client cannot run") << "client fails" << "Клиент MariaDB не запускается: ";
+        QTest::newRow("client refused by the server")
+            << "client refused" << "Файл создания БД не выполняется: ";
+        QTest::newRow("installation folder not writable")
+            << "location below a file" << "Папка переноса таблиц недоступна для записи: ";
+        QTest::newRow("full disk for the carry")
+            << "full disk" << "Недостаточно места для переноса таблиц в ";
+    }
+
+    // Each input of the rebuild unusable in turn: one box naming it, nothing dropped (the
+    // carried tables byte for byte as they were, the table base.sql does not make still there),
+    // no run folder, the version not 4, and the update run goes on.
+    void refusedBeforeTheDrop()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        QVERIFY(makeDatabase());
+        const QString base = QDir(appPath()).filePath(QStringLiteral("base.sql"));
+        std::unique_ptr<WriteFailure::Ballast> ballast;
+        if (damage == QLatin1String("damaged")) {
+            QByteArray sql = CarryFixture::readFile(base);
+            sql.insert(sql.indexOf("CREATE TABLE IF NOT EXISTS log_work"), "this is not sql;\n");
+            QVERIFY(CarryFixture::writeFile(base, sql));
+        } else if (damage == QLatin1String("empty")) {
+            QVERIFY(CarryFixture::writeFile(base, QByteArray()));
+        } else if (damage == QLatin1String("client fails")) {
+            QVERIFY(wrapClient("exit 1\n"));
+            QVERIFY(CarryFixture::writeFile(m_dir->filePath(QStringLiteral("mysql/bin/mysql")),
+                                            "#!/bin/sh\nexit 126\n"));
+        } else if (damage == QLatin1String("client refused")) {
+            // The client runs, but the server refuses what it is given: no account of that name.
+            QVERIFY(wrapClient("exit 0\n"));
+            QVERIFY(CarryFixture::writeFile(
+                m_dir->filePath(QStringLiteral("mysql/bin/mysql")),
+                "#!/bin/sh\ncase \"$*\" in *--version*) exec '"
+                    + QFile::encodeName(DbClient::program(TestDatabase::clientPrefix(),
+                                                          QStringLiteral("mysql")))
+                    + "' \"$@\";; esac\nexec '"
+                    + QFile::encodeName(DbClient::program(TestDatabase::clientPrefix(),
+                                                          QStringLiteral("mysql")))
+                    + "' \"$@\" --user=nobody_here\n"));
+        } else if (damage == QLatin1String("location below a file")) {
+            m_location = WriteFailure::unopenablePath(m_dir->path(), "install");
+        } else if (damage == QLatin1String("full disk")) {
+            m_location = WriteFailure::smallDisk() + QStringLiteral("/install");
+            QVERIFY(QDir().mkpath(m_location));
+            ballast = std::make_unique<WriteFailure::Ballast>(WriteFailure::smallDisk(), 0);
+            QVERIFY(ballast->isActive());
+        }
+        auto clean = qScopeGuard([&] {
+            ballast.reset();
+            if (damage == QLatin1String("full disk"))
+                QDir(m_location).removeRecursively();
+            m_location.clear();
+        });
+
+        const Outcome out = setUp({TestDatabase::rootPassword()});
+        QCOMPARE(out.dialogs.size(), 2);
+        QVERIFY2(out.dialogs.last().startsWith(Refused + reason), qPrintable(out.dialogs.last()));
+        QVERIFY(!out.closing);
+        QCOMPARE(changedTables(), QStringList());
+        QCOMPARE(column(QStringLiteral("show tables from zelkondb like 'marker'")),
+                 QStringList{QStringLiteral("marker")});
+        QVERIFY(column(QStringLiteral("show databases like '%trial%'")).isEmpty());
+        QVERIFY(!QFileInfo::exists(QDir(location()).filePath(QStringLiteral("freshen-carry"))));
+        QVERIFY(version() != QStringLiteral("4"));
+    }
+
+    // The client fails on the rebuild itself, after the drop: the carried rows wait in the run
+    // folder, the database is gone, the version is not 4; the next start (the database already
+    // gone) finds the server's data folder and finishes in one run.
     void failedRebuildResumes()
     {
         QVERIFY(makeDatabase());
-        QFile base(QDir(appPath()).filePath(QStringLiteral("base.sql")));
-        QVERIFY(base.open(QIODevice::ReadOnly));
-        const QByteArray whole = base.readAll();
-        base.close();
-        QVERIFY(base.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        base.write(whole.left(whole.indexOf("CREATE TABLE IF NOT EXISTS log_work")) +
-                   "this is not sql;\n");
-        base.close();
+        QVERIFY(wrapClient("echo 'ERROR 2013 (HY000): Lost connection' >&2\nexit 1\n"));
 
         Outcome out = setUp({TestDatabase::rootPassword()});
         QCOMPARE(out.dialogs.size(), 2);
@@ -58,10 +134,10 @@ private slots:
                  qPrintable(out.dialogs.last()));
         QVERIFY(version() != QStringLiteral("4"));
         QVERIFY(QFileInfo::exists(QDir(location()).filePath(QStringLiteral("freshen-carry"))));
+        QVERIFY(column(QStringLiteral("show databases like 'zelkondb'")).isEmpty());
 
-        QVERIFY(base.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        base.write(whole);
-        base.close();
+        QVERIFY(Registry::setValue(MySqlGroup, QStringLiteral("Location"),
+                                   TestDatabase::clientPrefix()));
         // The version alone would call for nothing: the run directory still does.
         QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("4")));
         out = setUp({TestDatabase::rootPassword()});
@@ -69,6 +145,7 @@ private slots:
         QCOMPARE(changedTables(), QStringList());
         QVERIFY(loggerWorks());
         QCOMPARE(version(), QStringLiteral("4"));
+        QVERIFY(!QFileInfo::exists(QDir(location()).filePath(QStringLiteral("freshen-carry"))));
     }
 
     // freshen killed with SIGKILL once the client has rebuilt the database, before the reload:
@@ -203,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFreshenLocalFaults)
+ZELKON_SMALL_DISK_TEST_MAIN(QApplication, TestFreshenLocalFaults, 8 * 1024 * 1024)
 #include "tst_freshenlocalfaults.moc"
