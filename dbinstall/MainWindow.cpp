@@ -243,13 +243,11 @@ int MainWindow::Restore_Table(const QString &table)
 
 void MainWindow::readDbPath()
 {
-    if (ConnQuery && ConnQuery->exec(QStringLiteral("select @@datadir")) && ConnQuery->next()) {
-        const QString dataDir = ConnQuery->value(0).toString();
-        if (!dataDir.isEmpty())
-            DBPath = QDir::cleanPath(dataDir + QLatin1Char('/') + DatabaseName);
-    }
-    if (ConnQuery)
-        ConnQuery->finish();
+    if (!ConnQuery)
+        return;
+    const QString dataDir = DbConnection::dataDir(ConnDB);
+    if (!dataDir.isEmpty())
+        DBPath = QDir::cleanPath(dataDir + QLatin1Char('/') + DatabaseName);
 }
 
 bool MainWindow::localDatabaseMayExist()
@@ -266,12 +264,9 @@ bool MainWindow::localDatabaseMayExist()
         if (!probe.isOpen()) {
             mayExist = !DbConnection::unreachable(probe.lastError());
         } else {
-            QSqlQuery q(probe);
-            if (q.exec(QStringLiteral("select @@datadir")) && q.next()) {
-                const QString dataDir = q.value(0).toString();
-                if (!dataDir.isEmpty() && QFileInfo(dataDir).isDir())
-                    mayExist = QFileInfo(QDir(dataDir).filePath(DatabaseName)).isDir();
-            }
+            const QString dataDir = DbConnection::dataDir(probe);
+            if (!dataDir.isEmpty() && QFileInfo(dataDir).isDir())
+                mayExist = QFileInfo(QDir(dataDir).filePath(DatabaseName)).isDir();
         }
         probe.close();
     }

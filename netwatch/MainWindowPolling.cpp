@@ -449,30 +449,26 @@ bool MainWindow::takeStationDatagram(const QByteArray &datagram, quint32 sender)
         return false;
 
     // The parameter window takes only its own station's answers.
-    const int count = m_map->Stantion_Count();
-    for (int i = 0; i < count; ++i) {
-        QStantion &station = *m_map->Get_Stantion(i);
-        if (i != m_menuFormStation || station.Get_IP1() != sender ||
-            station.Get_IP1_Text() != MenuForm_Address)
-            continue;
-        StationPrototype *type = prototypeOf(station);
-        if (!type)
-            continue;
-        ProSNMP reply;
-        const int result = reply.Parse_Get_Response(datagram, *type, 1);
-        if (reply.Get_Error_Status() != 0) {
-            snmpErrorStatus(i, reply, false, true);
-            return true;
-        }
-        if (result > 0)
-            continue;
-        const bool setMode = MenuForm_Set_Mode;
-        const int position = setMode ? MenuForm_Set_Index : MenuForm_Index;
-        if (position >= 0 && position < MenuForm_Params.size() &&
-            reply.Get_Community() == MenuForm_Params.at(position).Get_Community()) {
-            Apply_SNMP_MenuForm_Packet(&reply);
-            return true;
-        }
+    QStantion *station = menuFormStation();
+    if (!station || station->Get_IP1() != sender)
+        return false;
+    StationPrototype *type = prototypeOf(*station);
+    if (!type)
+        return false;
+    ProSNMP reply;
+    const int result = reply.Parse_Get_Response(datagram, *type, 1);
+    if (reply.Get_Error_Status() != 0) {
+        snmpErrorStatus(m_menuFormStation, reply, false, true);
+        return true;
+    }
+    if (result > 0)
+        return false;
+    const bool setMode = MenuForm_Set_Mode;
+    const int position = setMode ? MenuForm_Set_Index : MenuForm_Index;
+    if (position >= 0 && position < MenuForm_Params.size() &&
+        reply.Get_Community() == MenuForm_Params.at(position).Get_Community()) {
+        Apply_SNMP_MenuForm_Packet(&reply);
+        return true;
     }
     return false;
 }

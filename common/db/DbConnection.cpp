@@ -2,6 +2,8 @@
 
 #include "platform/Registry.h"
 
+#include <QSqlQuery>
+
 namespace {
 const QString Driver = QStringLiteral("QMYSQL");
 }
@@ -68,4 +70,15 @@ bool DbConnection::unreachable(const QSqlError &error)
                                    QStringLiteral("2005"), QStringLiteral("2006"),
                                    QStringLiteral("2013")};
     return codes.contains(error.nativeErrorCode());
+}
+
+QString DbConnection::dataDir(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select @@datadir")) || !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return QString();
+    }
+    return q.value(0).toString();
 }

@@ -46,6 +46,10 @@ public:
     // gone away) rather than that one answered and refused the account or the database.
     static bool unreachable(const QSqlError &error);
 
+    // The server's data folder (`@@datadir`) over an open connection; empty, with the server's
+    // words in *error when given, where the server does not name one.
+    static QString dataDir(const QSqlDatabase &db, QString *error = nullptr);
+
     // The password of the event-log account `logger`: the registry value "LoggerPassword" of
     // the installation's group ("Zelkon", "Zelkon-2"), "Wq7Lmx2RtB" when it is absent.
     static QString loggerPassword(const QString &group = QStringLiteral("Zelkon"));

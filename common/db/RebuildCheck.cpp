@@ -1,6 +1,7 @@
 #include "db/RebuildCheck.h"
 
 #include "db/DbClient.h"
+#include "db/DbConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -150,14 +151,10 @@ Outcome check(const Inputs &in)
         return refused(QStringLiteral("Клиент MariaDB не запускается: ") + client.errorLine);
 
     QSqlDatabase db = QSqlDatabase::database(in.connection, false);
-    QString dataDir;
-    {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("select @@datadir")) || !q.next())
-            return refused(QStringLiteral("Сервер не назвал свой каталог данных: ") +
-                           q.lastError().text());
-        dataDir = q.value(0).toString();
-    }
+    QString error;
+    const QString dataDir = DbConnection::dataDir(db, &error);
+    if (!error.isEmpty())
+        return refused(QStringLiteral("Сервер не назвал свой каталог данных: ") + error);
     if (dataDir.isEmpty() || !QFileInfo(dataDir).isDir())
         return refused(QStringLiteral("Нет каталога данных сервера: ") + dataDir);
 
