@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QTextCodec>
 
 namespace demo {
 
@@ -49,6 +50,112 @@ OIDPrototipe parameter(const ParameterSpec &spec)
     for (auto it = spec.attributes.begin(); it != spec.attributes.end(); ++it)
         p.Add_Text(spec.key + it.key(), it.value());
     return p;
+}
+
+// SNMP OCTET STRING; the containers' element kinds.
+constexpr int OctetsCode = 4;
+constexpr int TextCode = 3;
+constexpr int BitGroupCode = 13;
+constexpr int UnsignedCode = 6;
+// A station's list of the DMR radios it hears: one table of 14 columns, records of 29 octets.
+constexpr int SubscriberListCode = 50;
+
+struct ElementSpec
+{
+    QString name;
+    quint64 mask; // the element's base key: its width in the packed octets, and its largest value
+    int type;
+    QMap<qint64, QString> texts; // value texts of a choice
+};
+
+// A container parameter: its elements packed one after another into one octet string, element
+// k described in text table k (see ParamRows). Its own key lies above the element numbers
+// 1..15 of table 0, so that its name does not take an element's place.
+OIDPrototipe container(const QString &oid, const QString &name, qint32 group,
+                       const QVector<ElementSpec> &elements)
+{
+    constexpr qint64 Key = 16;
+    OIDPrototipe p = parameter({oid, name, Key, group, {}, {}, OctetsCode});
+    for (int k = 1; k <= elements.size(); ++k) {
+        const ElementSpec &e = elements.at(k - 1);
+        p.Add_Text(k, QString::number(e.mask));
+        p.Add_Sub_Text(qint64(e.mask) + 1, e.name, quint32(k));
+        p.Add_Sub_Text(qint64(e.mask) + 5, QString::number(e.type), quint32(k));
+        for (auto it = e.texts.begin(); it != e.texts.end(); ++it)
+            p.Add_Sub_Text(it.key(), it.value(), quint32(k));
+    }
+    return p;
+}
+
+QJsonObject octets(const QByteArray &bytes)
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("OCTET STRING")},
+                       {QStringLiteral("value"),
+                        QStringLiteral("hex:") + QString::fromLatin1(bytes.toHex())}};
+}
+
+// One record of a locomotive radio list as a station sends it (29 octets, little-endian fields,
+// faults as cleared bits of the state word).
+struct Subscriber
+{
+    quint32 id;         // DMR identifier, 24 bits
+    int safetyDevice;   // 0 none, 1 КЛУБ, 2 БЛОК
+    int model;          // of manufacturer 1
+    int year;           // offset from 2000
+    int month;
+    quint16 radioNumber;
+    quint16 series;     // locomotive series code, 10 bits
+    quint16 locomotive; // locomotive number
+    quint16 train;
+    quint16 faults;     // bits of the faulty units
+    quint8 rssi;
+    quint8 subscriberRssi;
+    bool gps;           // coordinates by satellite (else "reliable" picket-kilometres)
+};
+
+// `count` octets of `value`, least significant first.
+QByteArray littleEndian(quint32 value, int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+QByteArray subscriberRecord(const Subscriber &s)
+{
+    QByteArray r(29, '\0');
+    const auto put = [&r](int at, int value) { r[at] = char(quint8(r.at(at)) | quint8(value)); };
+    put(0, s.id & 0xFF);
+    put(1, (s.id >> 8) & 0xFF);
+    put(2, (s.id >> 16) & 0xFF);
+    put(3, (s.gps ? 1 : 0) | (s.safetyDevice & 3) << 4);
+    put(6, s.radioNumber & 0xFF);
+    put(7, s.radioNumber >> 8);
+    put(9, 1 << 4); // manufacturer 1
+    put(10, (s.model & 0xF) | (s.month & 0xF) << 4);
+    put(11, s.year);
+    put(12, s.train & 0xFF);
+    put(13, s.train >> 8);
+    const quint16 state = quint16(~s.faults);
+    put(15, state & 0xFF);
+    put(16, state >> 8);
+    put(17, s.subscriberRssi);
+    put(18, s.rssi);
+    put(19, (s.series & 0x3F) << 2);
+    put(20, (s.series >> 6) & 0xF);
+    put(20, (s.locomotive & 0xF) << 4);
+    put(21, (s.locomotive >> 4) & 0xFF);
+    put(22, (s.locomotive >> 12) & 0xF);
+    if (s.gps) {
+        // N 55°23, E 37°40 as the station packs them (bit 6 of octet 26: the fix is valid).
+        put(23, 12);
+        put(24, 40 | (37 & 3) << 6);
+        put(25, (37 >> 2) | 5 << 4);
+        put(26, 0x40 | 23 << 2);
+        put(27, 55);
+    }
+    return r;
 }
 
 void addGroup(StationPrototype &t, qint32 id, const QString &name, qint32 purpose)
@@ -154,6 +261,60 @@ QString radioModesOid()
 {
     return QStringLiteral("1.3.6.1.4.1.99.46.8.0");
 }
+QString radioSupplyOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.9.0");
+}
+QString radioSubscribersOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.10.0");
+}
+QString radioStationNameOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.11.0");
+}
+QString radioAlarmsOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.12.0");
+}
+QString radioLineOid()
+{
+    return QStringLiteral("1.3.6.1.4.1.99.46.13.0");
+}
+
+QByteArray radioSupply()
+{
+    // Mains 227 V (9 bits), source 0 "сеть" (2 bits), battery 96 % (7 bits).
+    const quint32 packed = 227u | 0u << 9 | 96u << 11;
+    return littleEndian(packed, 3);
+}
+
+QByteArray radioLine()
+{
+    // Level 20 dB (6 bits), 4-wire ending (2 bits), delay 150 ms (8 bits).
+    const quint32 packed = 20u | 1u << 6 | 150u << 8;
+    return littleEndian(packed, 2);
+}
+
+QByteArray radioSubscribers()
+{
+    const QVector<Subscriber> heard{
+        {2100145, 1, 3, 21, 6, 1452, 12, 4521, 7042, 0, 190, 175, true},
+        {2100311, 2, 2, 19, 11, 1187, 11, 118, 6312, 1 << 9, 142, 120, false},
+        {2100502, 1, 4, 23, 3, 1609, 12, 3307, 2214, 0, 201, 188, false},
+    };
+    QByteArray records;
+    for (const Subscriber &s : heard)
+        records += subscriberRecord(s);
+    return "<DMRSRSLokMobList frq='151.825' power='1'>" + records.toBase64() +
+           "</DMRSRSLokMobList>";
+}
+
+QString radioStationName()
+{
+    return QStringLiteral("Берёзовка-1");
+}
+
 QString repeaterStateOid()
 {
     return QStringLiteral("1.3.6.1.4.1.99.2.1.0");
@@ -351,6 +512,22 @@ QVector<StationPrototype> stationTypes()
                                     {4, QStringLiteral("Запись переговоров")}},
                                    {},
                                    13}));
+    radio.Add_Parameter(container(radioSupplyOid(), QStringLiteral("Электропитание"), 3,
+                                  {{QStringLiteral("Напряжение сети, В"), 511, UnsignedCode, {}},
+                                   {QStringLiteral("Источник"),
+                                    3,
+                                    IntegerCode,
+                                    {{0, QStringLiteral("сеть")},
+                                     {1, QStringLiteral("аккумулятор")}}},
+                                   {QStringLiteral("Заряд аккумулятора, %"), 127, UnsignedCode,
+                                    {}}}));
+    radio.Add_Parameter(parameter({radioSubscribersOid(),
+                                   QStringLiteral("Радиостанции локомотивов"),
+                                   0,
+                                   3,
+                                   {},
+                                   {{7, QStringLiteral("1")}},
+                                   SubscriberListCode}));
 
     // The configurator's page: a choice and a number that the simulated stations answer and
     // take.
@@ -369,6 +546,31 @@ QVector<StationPrototype> stationTypes()
                                    4,
                                    {},
                                    {{3, QStringLiteral("0")}, {4, QStringLiteral("250")}}}));
+    radio.Add_Parameter(parameter({radioStationNameOid(),
+                                   QStringLiteral("Название станции"),
+                                   0,
+                                   4,
+                                   {},
+                                   {},
+                                   TextCode}));
+    radio.Add_Parameter(parameter({radioAlarmsOid(),
+                                   QStringLiteral("Сигнализация отказов"),
+                                   0x07,
+                                   4,
+                                   {{1, QStringLiteral("Звуковая")},
+                                    {2, QStringLiteral("Световая")},
+                                    {4, QStringLiteral("На пульт ДНЦ")}},
+                                   {},
+                                   BitGroupCode}));
+    radio.Add_Parameter(container(radioLineOid(), QStringLiteral("Тональный канал"), 4,
+                                  {{QStringLiteral("Уровень передачи, дБ"), 63, UnsignedCode, {}},
+                                   {QStringLiteral("Окончание линии"),
+                                    3,
+                                    IntegerCode,
+                                    {{0, QStringLiteral("2-проводное")},
+                                     {1, QStringLiteral("4-проводное")}}},
+                                   {QStringLiteral("Задержка включения, мс"), 255, UnsignedCode,
+                                    {}}}));
 
     StationPrototype repeater =
         newType(RepeaterType, QStringLiteral("РТ-2"), QStringLiteral("Ретранслятор"));
@@ -407,7 +609,14 @@ QByteArray scenarioJson()
                       {radioCallSignOid(),
                        QJsonObject{{QStringLiteral("type"), QStringLiteral("OCTET STRING")},
                                    {QStringLiteral("value"), QStringLiteral("BRZ-46M")}}},
-                      {radioModesOid(), integer(5)}};
+                      {radioModesOid(), integer(5)},
+                      {radioSupplyOid(), octets(radioSupply())},
+                      {radioSubscribersOid(), octets(radioSubscribers())},
+                      {radioStationNameOid(),
+                       octets(QTextCodec::codecForName("Windows-1251")->fromUnicode(
+                           radioStationName()))},
+                      {radioAlarmsOid(), integer(3)},
+                      {radioLineOid(), octets(radioLine())}};
     // What noisetune and iftune poll: each transceiver slot's squelch and IF level, its
     // transceiver type and its squelch threshold.
     const QString levels = QStringLiteral("1.3.6.1.4.1.52640.12.");

@@ -74,6 +74,20 @@ QString radioModeOid();
 QString radioCallSignOid();
 QString radioModesOid();
 QString radioSquelchOid();
+// Kinds beyond numbers and choices: an electrical supply (a container, parameter window), the
+// locomotive radios the station hears (a subscriber list, parameter window), and the
+// configurator's text, bit group and container.
+QString radioSupplyOid();
+QString radioSubscribersOid();
+QString radioStationNameOid();
+QString radioAlarmsOid();
+QString radioLineOid();
+// Their values as the simulated stations answer them: the containers' packed octets, the list
+// document (three records of 29 octets, Base64 in the root element), the station's name.
+QByteArray radioSupply();
+QByteArray radioLine();
+QByteArray radioSubscribers();
+QString radioStationName();
 QString repeaterStateOid();
 QString repeaterPowerOid();
 

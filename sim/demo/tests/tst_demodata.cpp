@@ -18,7 +18,9 @@
 #include "platform/Registry.h"
 #include "startup/StationTypeCache.h"
 #include "startup/WorkConnection.h"
+#include "params/ContainerLayout.h"
 #include "station/driver/StationSimProcess.h"
+#include "SubscriberLists.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +29,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -47,6 +50,20 @@ qint64 count(QSqlDatabase &db, const QString &statement)
     return q.value(0).toLongLong();
 }
 
+// The octets of the simulator's "get" answer for an OCTET STRING: hex, or text in the stations'
+// code page.
+QByteArray answeredOctets(const QString &answer)
+{
+    const QString marker = QStringLiteral(" OctetString ");
+    const int at = answer.indexOf(marker);
+    if (at < 0)
+        return QByteArray();
+    const QString text = answer.mid(at + marker.size());
+    if (text.startsWith(QLatin1String("hex:")))
+        return QByteArray::fromHex(text.mid(4).toLatin1());
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
+}
+
 } // namespace
 
 class tst_DemoData : public QObject
@@ -59,6 +76,7 @@ private slots:
     void refusesAnOperatorTheSuiteWouldRefuse_data();
     void refusesAnOperatorTheSuiteWouldRefuse();
     void scenarioMatchesTheStationTypes();
+    void stationAnswersEveryKindItsTypeShows();
     void reportReadsTheStatesTheMonitorLogs();
 
 private:
@@ -362,6 +380,65 @@ void tst_DemoData::scenarioMatchesTheStationTypes()
             }
         }
     }
+    QCOMPARE(sim.stop(), 0);
+}
+
+// The parameter window's and the configurator's groups of the radio-station type hold every kind
+// of parameter, and a simulated station answers each with a value its editor shows whole.
+void tst_DemoData::stationAnswersEveryKindItsTypeShows()
+{
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    stationsim::StationSimProcess sim;
+    QVERIFY2(sim.start(demo::scenarioJson(), {QStringLiteral("--port"), QString::number(port)}),
+             qPrintable(sim.errorText()));
+
+    StationPrototype radio = demo::stationTypes().first();
+    QCOMPARE(quint8(radio.Get_Type_Number()), demo::RadioType);
+    const QString station = demo::stations().first().address;
+    QMap<int, QSet<int>> kindsOf; // purpose -> type codes
+    for (const int purpose : {int(StationPrototype::PurposeWindow),
+                              int(StationPrototype::PurposeConfigurator)}) {
+        QVector<OIDPrototipe> params;
+        radio.Parameters_Of_Purpose(purpose, params);
+        for (const OIDPrototipe &p : params) {
+            const int type = p.Get_Type();
+            kindsOf[purpose] << type;
+            const QString answer =
+                sim.command(QStringLiteral("get %1 %2").arg(station, p.Get_OID()));
+            const QByteArray bytes = answeredOctets(answer);
+            if (ParamRows::isContainer(type)) {
+                const QVector<ContainerLayout::Value> values =
+                    ContainerLayout::decode(bytes, p, 0);
+                QCOMPARE(values.size(), ParamRows::Row::parameter(p).elements().size());
+                QVERIFY2(values.size() == 3, qPrintable(answer));
+            } else if (type == 50) {
+                const SubscriberLists::ListValue list = SubscriberLists::readList(bytes);
+                QVERIFY2(!list.caption.isEmpty(), qPrintable(answer));
+                const SubscriberLists::Rows rows = SubscriberLists::decode50(list.records);
+                QCOMPARE(rows.size(), 3);
+                QCOMPARE(rows.first().first(), QStringLiteral("2100145"));
+            } else if (type == 3) {
+                QVERIFY2(!bytes.isEmpty(), qPrintable(answer));
+            } else {
+                QVERIFY2(answer.split(QLatin1Char(' ')).value(3) == QLatin1String("INTEGER"),
+                         qPrintable(answer));
+            }
+        }
+    }
+    const auto has = [&kindsOf](int type) {
+        for (const QSet<int> &kinds : kindsOf)
+            if (kinds.contains(type))
+                return true;
+        return false;
+    };
+    // Numbers and choices (1), texts (3), bit groups (13), containers (4), a subscriber list (50).
+    for (const int type : {1, 3, 4, 13, 50})
+        QVERIFY2(has(type), qPrintable(QString::number(type)));
+    QVERIFY(kindsOf[StationPrototype::PurposeConfigurator].contains(4));
+    QVERIFY(kindsOf[StationPrototype::PurposeWindow].contains(4));
     QCOMPARE(sim.stop(), 0);
 }
 
