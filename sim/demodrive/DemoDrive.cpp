@@ -11,7 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QTextStream>
 
 namespace {
@@ -41,8 +46,10 @@ QList<QWidget *> candidates()
 }
 
 // NAME, or SCOPE/NAME: SCOPE is a word of a window's title, NAME an object name or @Class for
-// the first visible widget of that class (in the order the window made them).
-QWidget *widgetNamed(const QString &selector, bool hiddenToo = false)
+// the visible widgets of that class (in the order the window made them; only enabled ones
+// unless `disabledToo`). Every widget that fits, first the one a step acts on.
+QList<QWidget *> widgetsNamed(const QString &selector, bool hiddenToo = false,
+                              bool disabledToo = false)
 {
     const int slash = selector.indexOf(QLatin1Char('/'));
     const QString scope = slash < 0 ? QString() : selector.left(slash);
@@ -59,14 +66,21 @@ QWidget *widgetNamed(const QString &selector, bool hiddenToo = false)
                 pool += top->findChildren<QWidget *>();
             }
     }
+    QList<QWidget *> found;
     for (QWidget *w : pool) {
-        if (!hiddenToo && !w->isVisible())
+        if (found.contains(w) || (!hiddenToo && !w->isVisible()))
             continue;
-        if (byClass ? (w->inherits(className.constData()) && w->isEnabled())
+        if (byClass ? (w->inherits(className.constData()) && (disabledToo || w->isEnabled()))
                     : w->objectName() == name)
-            return w;
+            found << w;
     }
-    return nullptr;
+    return found;
+}
+
+QWidget *widgetNamed(const QString &selector, bool hiddenToo = false)
+{
+    const QList<QWidget *> found = widgetsNamed(selector, hiddenToo);
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 QAction *actionNamed(const QString &name)
@@ -78,8 +92,23 @@ QAction *actionNamed(const QString &name)
     return nullptr;
 }
 
+// The text a person reads in the widget: a box's title and message, a list's entries.
 QString textOf(const QWidget *w)
 {
+    if (auto *box = qobject_cast<const QMessageBox *>(w))
+        return box->windowTitle() + QLatin1Char('\n') + box->text();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return plain->toPlainText();
+    if (auto *rich = qobject_cast<const QTextEdit *>(w))
+        return rich->toPlainText();
+    if (auto *view = qobject_cast<const QAbstractItemView *>(w)) {
+        QStringList texts;
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                texts << model->index(row, column).data().toString();
+        return texts.join(QLatin1Char('\n'));
+    }
     if (auto *label = qobject_cast<const QLabel *>(w))
         return label->text();
     if (auto *line = qobject_cast<const QLineEdit *>(w))
@@ -127,18 +156,22 @@ void DemoDriver::note(const QString &line)
 
 void DemoDriver::tick()
 {
-    if (m_next >= m_steps.size())
+    if (m_next >= m_steps.size()) {
+        // One tick after the last step, whose press or choice ran from the event loop since:
+        // the windows are painted and on the screen before anyone takes a picture of it.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->repaint();
+        QApplication::sync();
+        note(QStringLiteral("done"));
+        m_timer.stop();
         return;
+    }
     const QString step = m_steps.at(m_next);
     if (play(step)) {
         note(QStringLiteral("step %1: %2").arg(m_next + 1).arg(step));
         ++m_next;
         m_stepTime.restart();
-        m_pauseUntil = -1;
-        if (m_next == m_steps.size()) {
-            note(QStringLiteral("done"));
-            m_timer.stop();
-        }
     } else if (m_stepTime.elapsed() > m_waitMs) {
         note(QStringLiteral("failed: step %1 (%2) did not happen within %3 s")
                  .arg(m_next + 1)
@@ -154,11 +187,6 @@ bool DemoDriver::play(const QString &step)
     const QString name = step.section(QLatin1Char(' '), 1, 1);
     const QString rest = step.section(QLatin1Char(' '), 2);
 
-    if (verb == QLatin1String("pause")) {
-        if (m_pauseUntil < 0)
-            m_pauseUntil = m_stepTime.elapsed() + name.toLongLong();
-        return m_stepTime.elapsed() >= m_pauseUntil;
-    }
     if (verb == QLatin1String("click")) {
         // A button on a page not shown (another tab) is pressed as well.
         if (auto *button = qobject_cast<QAbstractButton *>(widgetNamed(name, true))) {
@@ -270,12 +298,49 @@ bool DemoDriver::play(const QString &step)
         return false;
     }
     if (verb == QLatin1String("wait")) {
-        const QWidget *w = widgetNamed(name, true);
-        return w && textOf(w).contains(rest);
+        for (const QWidget *w : widgetsNamed(name, true, true))
+            if (textOf(w).contains(rest))
+                return true;
+        return false;
     }
     if (verb == QLatin1String("rows")) {
-        const auto *view = qobject_cast<const QAbstractItemView *>(widgetNamed(name));
-        return view && view->model() && view->model()->rowCount() >= rest.toInt();
+        for (const QWidget *w : widgetsNamed(name, false, true)) {
+            const auto *view = qobject_cast<const QAbstractItemView *>(w);
+            if (view && view->model() && view->model()->rowCount() >= rest.toInt())
+                return true;
+        }
+        return false;
+    }
+    if (verb == QLatin1String("enabled")) {
+        for (const QWidget *w : widgetsNamed(name, true, true))
+            if (w->isEnabled())
+                return true;
+        return false;
+    }
+    if (verb == QLatin1String("shown")) {
+        return !widgetsNamed(name, false, true).isEmpty();
+    }
+    if (verb == QLatin1String("show")) {
+        // Scrolled into view as a person scrolls to it.
+        QWidget *w = widgetsNamed(name, false, true).value(0);
+        if (!w)
+            return false;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                area->ensureWidgetVisible(w, 0, 0);
+        return true;
+    }
+    if (verb == QLatin1String("shot")) {
+        // The screen as it is now, for a program whose main job ends with its window.
+        const QString path = qEnvironmentVariable("ZELKON_DEMO_SHOT");
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (path.isEmpty() || !screen)
+            return true;
+        if (!screen->grabWindow(0).save(path, "PNG")) {
+            note(QStringLiteral("failed: the screen could not be saved as %1").arg(path));
+            m_timer.stop();
+        }
+        return true;
     }
     note(QStringLiteral("failed: unknown step \"%1\"").arg(step));
     m_timer.stop();

@@ -11,8 +11,9 @@
 // entry, answer a box, change a value, wait for a text or for rows. The steps come from
 // $ZELKON_DEMO_DRIVE, one per line:
 //
-// NAME is an object name, or @Class for the first visible, enabled widget of that class; either
-// may be preceded by "WORD/" to look only in the windows whose title holds WORD.
+// NAME is an object name, or @Class for the visible, enabled widgets of that class (a step acts
+// on the first; wait, rows, enabled and shown are met by any of them, disabled ones too);
+// either may be preceded by "WORD/" to look only in the windows whose title holds WORD.
 //
 //   click NAME          press the enabled button (also one on a tab not shown) or trigger the action of that
 //                       object name (a modal box's button is pressed from the event loop, so
@@ -26,10 +27,16 @@
 //                       (also in a closed dock, as menu does)
 //   set NAME VALUE      put VALUE into the line, spin box or choice of that name
 //   wait NAME TEXT      wait until the text of the widget of that name (label, line, button,
-//                       window title; also on a tab not shown) holds TEXT
+//                       text box, a message box's title and message, the entries of a list or
+//                       table, else its window title; also on a tab not shown) holds TEXT
 //   rows NAME COUNT     wait until the table, tree or list of that name has COUNT rows or more
-//   pause MS            wait
+//   enabled NAME        wait until the widget of that name is enabled (also on a tab not shown)
+//   shown NAME          wait until the widget of that name is on the screen
+//   show NAME           scroll the areas that hold the widget so that it is in view
+//   shot                save the screen as $ZELKON_DEMO_SHOT (PNG), for a program whose
+//                       window closes when its job is done
 //
+// There is no step that sleeps: every step waits for something the program shows.
 // Each step waits up to $ZELKON_DEMO_DRIVE_WAIT seconds (default 60) for what it needs. What
 // happened goes line by line to $ZELKON_DEMO_DRIVE_LOG: "step N: ...", then "done" or
 // "failed: ..." at the end.
@@ -50,7 +57,6 @@ private:
     QTimer m_timer;
     QElapsedTimer m_stepTime;
     qint64 m_waitMs = 60000;
-    qint64 m_pauseUntil = -1;
     QFile m_log;
 };
 
