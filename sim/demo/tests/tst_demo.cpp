@@ -103,6 +103,8 @@ private slots:
         QTest::newRow("consolesetup") << "consolesetup" << "console simulator received";
         QTest::newRow("keykeeper") << "keykeeper" << "console simulator received";
         QTest::newRow("consoleview") << "consoleview" << "console simulator received";
+        QTest::newRow("freshen") << "freshen" << ".proto is version";
+        QTest::newRow("hostpick") << "hostpick" << "stored iphost=127.0.0.1";
     }
 
     void eachProgram()
@@ -140,19 +142,37 @@ private slots:
         QCOMPARE(f.readAll(), passwords);
     }
 
-    // A simulator that cannot bind: one line naming its address and port, nothing left running.
+    // A simulator that cannot bind: one line naming its address and port, nothing left running
+    // (the database server that the demo started for it included).
+    void simulatorThatCannotBind_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("simulator");
+        QTest::addColumn<int>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("repeater") << "relaysetup" << "repeatersim" << 4 << 4000;
+        QTest::newRow("station") << "paramwin" << "stationsim" << 2 << 161;
+        QTest::newRow("console") << "consoleview" << "consolesim" << 8 << 17476;
+    }
+
     void simulatorThatCannotBind()
     {
+        QFETCH(QString, program);
+        QFETCH(QString, simulator);
+        QFETCH(int, host);
+        QFETCH(int, port);
         QString out;
         QCOMPARE(demo({QStringLiteral("stop")}, &out), 0);
         QVERIFY(tracked().isEmpty());
         QUdpSocket holder;
-        const QString repeater = TestAddresses::address(0, 4);
-        QVERIFY(holder.bind(QHostAddress(repeater), 4000));
-        QVERIFY(demo({QStringLiteral("relaysetup")}, &out) != 0);
-        QVERIFY2(out.contains(QStringLiteral("demo: repeatersim did not start: ")) &&
-                     out.contains(repeater + QStringLiteral(":4000")),
+        const QString address = TestAddresses::address(0, host);
+        QVERIFY(holder.bind(QHostAddress(address), quint16(port)));
+        QVERIFY(demo({program}, &out) != 0);
+        const QString line = QStringLiteral("demo: %1 did not start: ").arg(simulator);
+        QVERIFY2(out.contains(line) &&
+                     out.contains(QStringLiteral("%1:%2").arg(address).arg(port)),
                  qPrintable(out));
+        QCOMPARE(out.count(line), 1);
         QVERIFY2(tracked().isEmpty(), qPrintable(tracked().join(' ')));
         QProcess status;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
