@@ -50,6 +50,18 @@ qint64 count(QSqlDatabase &db, const QString &statement)
     return q.value(0).toLongLong();
 }
 
+// The demo's stations on a port of our own: the demo's addresses may be in use on 161 by a
+// running demo.
+bool startDemoStations(stationsim::StationSimProcess &sim)
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return false;
+    const quint16 port = probe.localPort();
+    probe.close();
+    return sim.start(demo::scenarioJson(), {QStringLiteral("--port"), QString::number(port)});
+}
+
 // The octets of the simulator's "get" answer for an OCTET STRING: hex, or text in the stations'
 // code page.
 QByteArray answeredOctets(const QString &answer)
@@ -323,15 +335,8 @@ void tst_DemoData::refusesAnOperatorTheSuiteWouldRefuse()
 
 void tst_DemoData::scenarioMatchesTheStationTypes()
 {
-    // A port of our own: the demo's addresses may be in use on 161 by a running demo.
-    QUdpSocket probe;
-    QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    const quint16 port = probe.localPort();
-    probe.close();
-
     stationsim::StationSimProcess sim;
-    QVERIFY2(sim.start(demo::scenarioJson(), {QStringLiteral("--port"), QString::number(port)}),
-             qPrintable(sim.errorText()));
+    QVERIFY2(startDemoStations(sim), qPrintable(sim.errorText()));
     int agents = 0;
     for (const demo::Station &s : demo::stations())
         agents += s.behaviour == demo::Behaviour::EchoOnly ? 0 : 1;
@@ -387,13 +392,8 @@ void tst_DemoData::scenarioMatchesTheStationTypes()
 // of parameter, and a simulated station answers each with a value its editor shows whole.
 void tst_DemoData::stationAnswersEveryKindItsTypeShows()
 {
-    QUdpSocket probe;
-    QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    const quint16 port = probe.localPort();
-    probe.close();
     stationsim::StationSimProcess sim;
-    QVERIFY2(sim.start(demo::scenarioJson(), {QStringLiteral("--port"), QString::number(port)}),
-             qPrintable(sim.errorText()));
+    QVERIFY2(startDemoStations(sim), qPrintable(sim.errorText()));
 
     StationPrototype radio = demo::stationTypes().first();
     QCOMPARE(quint8(radio.Get_Type_Number()), demo::RadioType);
