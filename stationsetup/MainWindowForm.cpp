@@ -136,7 +136,9 @@ void MainWindow::buildConfigForm()
     column->addLayout(buttons, 1);
     ConfDialog->setLayout(column);
     connect(ConfDialog, &QDialog::finished, this, &MainWindow::Close_Config_Form);
-    ConfDialog->setMinimumSize(700, 500);
+    // 700x500 is the form's starting size; in a larger desktop font the button row needs more,
+    // and a form narrower than its buttons would cut their captions.
+    ConfDialog->setMinimumSize(QSize(700, 500).expandedTo(column->minimumSize()));
 
     if (m_stationType != 0)
         show();

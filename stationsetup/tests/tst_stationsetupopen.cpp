@@ -3,6 +3,7 @@
 #include "FormFixture.h"
 #include "MainWindowTestAccess.h"
 
+#include "DesktopFont.h"
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 #include "TestAddresses.h"
@@ -126,7 +127,8 @@ private slots:
         QVERIFY(form && form->isVisible());
         QCOMPARE(form->windowTitle(), QStringLiteral("Zelkon-Конфигуратор: тип - \"РС-46М\", "
                                                      "название - \"\", IP - \"10.0.0.9\""));
-        QCOMPARE(form->minimumSize(), QSize(700, 500));
+        QVERIFY(form->minimumWidth() >= 700);
+        QVERIFY(form->minimumHeight() >= 500);
         QStringList captions;
         for (QPushButton *b : form->findChildren<QPushButton *>()) {
             if (b->parentWidget() == form)
@@ -168,6 +170,46 @@ private slots:
         form->close();
         QVERIFY(child<QPushButton>("btnOpen")->isEnabled());
         QVERIFY(child<QLineEdit>("edtIP")->isEnabled());
+    }
+
+    // The button row keeps every caption whole in the desktop's fonts: the form is 700x500 or
+    // as wide as its buttons need, never narrower.
+    void buttonsKeepTheirCaptions_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("12 px") << 12;
+        QTest::newRow("13 px") << 13;
+        QTest::newRow("16 px") << 16;
+    }
+    void buttonsKeepTheirCaptions()
+    {
+        QFETCH(int, pixels);
+        DesktopFont font(pixels);
+        window({fixtureType()});
+        child<QLineEdit>("edtIP")->setText(QStringLiteral("10.0.0.9"));
+        {
+            ModalAnswerer answerer;
+            child<QPushButton>("btnOpen")->click();
+        }
+        QDialog *form = a().configForm();
+        QVERIFY(form && form->isVisible());
+        QVERIFY(form->minimumWidth() >= 700);
+        QVERIFY(form->minimumHeight() >= 500);
+        // The smallest the operator can make it.
+        form->resize(form->minimumSize());
+        form->layout()->activate();
+        int buttons = 0;
+        for (QPushButton *b : form->findChildren<QPushButton *>()) {
+            if (b->parentWidget() != form)
+                continue;
+            ++buttons;
+            const int needs = b->fontMetrics().horizontalAdvance(b->text());
+            QVERIFY2(b->width() >= b->sizeHint().width() && b->width() > needs,
+                     qPrintable(QStringLiteral("\"%1\" is %2 px wide, needs %3")
+                                    .arg(b->text()).arg(b->width()).arg(b->sizeHint().width())));
+        }
+        QCOMPARE(buttons, 7);
+        form->close();
     }
 
     // Every opening makes a new form and the one before goes: a day of openings keeps one.
