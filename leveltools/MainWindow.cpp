@@ -216,6 +216,7 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
     // The request this answers: the current poll, or the pending write (a tool without
     // thresholds has none). Nothing else is waited for.
     const qint32 replyId = reply.Get_Request_Id();
+    m_lastReplyId = quint16(replyId);
     const bool toPoll = get_request_id != 0 && replyId == get_request_id;
     const bool toWrite = m_variant.thresholds && !set_oid.isEmpty() && set_request_id != 0
                          && replyId == set_request_id;

@@ -46,6 +46,8 @@ public:
     quint16 localPort() const;
     // Datagrams taken from the socket so far, whatever became of them.
     quint64 datagramsRead() const { return m_datagramsRead; }
+    // The request id the last reply from the station carried, taken or not.
+    quint16 lastReplyId() const { return m_lastReplyId; }
     const OneBox &packetBox() const { return m_packetBox; }
     // Handles one datagram as if it had come from `sender`, `port` (the benchmark's way in).
     void handleDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 port);
@@ -97,4 +99,5 @@ private:
     QStringList m_oids;
     OneBox m_packetBox;
     quint64 m_datagramsRead = 0;
+    quint16 m_lastReplyId = 0;
 };

@@ -5,12 +5,19 @@
 
 #include <QtTest>
 
-// One poll now, and its answer handled (or dropped) before returning.
-inline void pollOnce(MainWindow &w)
+// One poll now, and its answer handled before returning. The window's own period keeps polling
+// meanwhile: on a busy machine its poll may go out before this one's answer is in, and the
+// datagram read first may answer an earlier poll or a write. Only an answer carrying the id of
+// the poll current when it arrives, sent after this call began, shows what the station holds
+// now. Where the station's answer is one the window drops (a foreign or undecodable one),
+// `anyDatagram` waits for the next datagram read, whatever became of it.
+inline void pollOnce(MainWindow &w, bool anyDatagram = false)
 {
     const quint64 before = w.datagramsRead();
     w.MainTimerEvent();
-    QTRY_VERIFY_WITH_TIMEOUT(w.datagramsRead() > before, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.datagramsRead() > before
+                                 && (anyDatagram || w.lastReplyId() == w.getRequestId()),
+                             5000);
     QCoreApplication::processEvents();
 }
 

@@ -27,6 +27,13 @@ using stationsim::StationSimProcess;
         if (QTest::currentTestFailed())                                                            \
             return;                                                                                \
     } while (false)
+// A poll whose answer the window drops.
+#define POLL_DROPPED(w)                                                                            \
+    do {                                                                                           \
+        pollOnce(w, true);                                                                         \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
 
 namespace {
 
@@ -334,7 +341,7 @@ private slots:
             QVERIFY(m_sim->send(off.replace('@', m_station)));
             QTRY_VERIFY(w->datagramsRead() > before);
         } else {
-            POLL(*w);
+            POLL_DROPPED(*w);
         }
         QCoreApplication::processEvents();
         QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("10"));
@@ -379,19 +386,19 @@ private slots:
         startSim();
         set(levelOid(1), "raw", "4705");
         auto w = window();
-        POLL(*w);
+        POLL_DROPPED(*w);
         QTRY_VERIFY(w->packetBox().isOpen());
         QCOMPARE(w->packetBox().box()->text(), QStringLiteral("Ошибка в 'Уровень ПШ(ПП1)' №2"));
         QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("0"));
         // Every poll fails; one box stays open while the polls go on.
         for (int i = 0; i < 3; ++i)
-            POLL(*w);
+            POLL_DROPPED(*w);
         QVERIFY(w->getRequestId() >= 4);
         QCOMPARE(visibleBoxes(), 1);
         QVERIFY(w->packetBox().unshown() >= 3);
         // Closed by the operator, the next fault opens a new one.
         w->packetBox().box()->close();
-        POLL(*w);
+        POLL_DROPPED(*w);
         QTRY_VERIFY(w->packetBox().isOpen());
         QCOMPARE(visibleBoxes(), 1);
     }
