@@ -1,5 +1,6 @@
 #include "StationLabel.h"
 
+#include <QChildEvent>
 #include <QPainterPath>
 
 StationLabel::StationLabel(const QString &text, const std::optional<QFont> &font,
@@ -7,6 +8,11 @@ StationLabel::StationLabel(const QString &text, const std::optional<QFont> &font
                            std::shared_ptr<LabelMeasure> measure)
     : m_text(text), m_font(font), m_shownFont(shownFont), m_box(box), m_measure(std::move(measure))
 {
+    // Given nothing, a text item makes no control either: it is that item already.
+    if (!m_font && m_text.isEmpty()) {
+        m_built = true;
+        m_measure.reset();
+    }
 }
 
 QString StationLabel::toPlainText() const
@@ -93,6 +99,17 @@ bool StationLabel::sceneEvent(QEvent *event)
         break;
     }
     return QGraphicsTextItem::sceneEvent(event);
+}
+
+// The item's only child is its text control: made by QGraphicsTextItem itself, when its text
+// was written past this class, it is the label from then on.
+void StationLabel::childEvent(QChildEvent *event)
+{
+    if (event->added() && !m_built) {
+        m_built = true;
+        m_measure.reset();
+    }
+    QGraphicsTextItem::childEvent(event);
 }
 
 // In the order a plain text item is given them, so that it lays out the same.

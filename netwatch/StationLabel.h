@@ -10,14 +10,15 @@
 
 // A station's name or info label on the monitor's map. A big map holds thousands of them and
 // most are never read, written or even shown, while the text control Qt gives every text item
-// costs tens of microseconds and some 14 KB. So a label makes its text control only when it is
-// first painted, receives a scene event or has its text written; until then it answers with the
-// text, font and box it will have, the box measured by `LabelMeasure` as Qt would lay it out.
-// Once made, it is a plain text item in every respect.
+// costs tens of microseconds and some 14 KB. So a label makes its text control only when its
+// text is written or a pointer, keyboard or focus event reaches it; until then it answers with
+// the text, font and box it will have, and `LabelMeasure` measures and paints it with a hidden
+// text item of its font, as Qt lays out and draws it. Once made, it is a plain text item.
 //
-// Read and write its text and font through this class (`StationLabel::of`): QGraphicsTextItem's
-// own toPlainText(), font() and setPlainText() are not virtual and know nothing of a label not
-// yet made (the first two answer empty; the third would make it with the default font).
+// Read and write its text and font through this class (`StationLabel::of`, `setText`):
+// QGraphicsTextItem's own toPlainText(), font() and setPlainText() are not virtual and know
+// nothing of a label not yet made. The first two answer as for an empty item; the third makes
+// it a plain text item with the default font (the label then follows what it was given).
 class LabelMeasure;
 
 class StationLabel : public QGraphicsTextItem
@@ -52,6 +53,7 @@ public:
 
 protected:
     bool sceneEvent(QEvent *event) override;
+    void childEvent(QChildEvent *event) override;
 
 private:
     void build();
