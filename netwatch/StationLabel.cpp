@@ -61,8 +61,7 @@ bool StationLabel::contains(const QPointF &point) const
     return m_built ? QGraphicsTextItem::contains(point) : m_box.contains(point);
 }
 
-void StationLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-                         QWidget *widget)
+void StationLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     if (m_built)
         QGraphicsTextItem::paint(painter, option, widget);
@@ -165,9 +164,8 @@ StationLabel *LabelMeasure::make(const QString &text, const std::optional<QFont>
     return new StationLabel(text, font, m.item->font(), box.value(), shared_from_this());
 }
 
-void LabelMeasure::paint(const QString &text, const std::optional<QFont> &font,
-                         QPainter *painter, const QStyleOptionGraphicsItem *option,
-                         QWidget *widget)
+void LabelMeasure::paint(const QString &text, const std::optional<QFont> &font, QPainter *painter,
+                         const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     holding(measurer(font), text).paint(painter, option, widget);
 }

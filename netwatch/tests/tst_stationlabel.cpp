@@ -82,10 +82,10 @@ private slots:
                               << QStringLiteral("Станция 12а");
         QTest::newRow("long name") << QStringLiteral("Ст. Берёзовка-Сортировочная 2 (пост ЭЦ)")
                                    << std::optional<QFont>() << QStringLiteral("Пост");
-        QTest::newRow("empty name") << QString() << std::optional<QFont>()
-                                    << QStringLiteral("Пост");
-        QTest::newRow("empty info") << QString() << std::optional<QFont>(kInfoFont)
-                                    << QStringLiteral("Канал 1 | 12 В");
+        QTest::newRow("empty name")
+            << QString() << std::optional<QFont>() << QStringLiteral("Пост");
+        QTest::newRow("empty info")
+            << QString() << std::optional<QFont>(kInfoFont) << QStringLiteral("Канал 1 | 12 В");
         QTest::newRow("info") << QStringLiteral("основной") << std::optional<QFont>(kInfoFont)
                               << QString();
         QTest::newRow("two lines") << QStringLiteral("Канал 1\n12 В")
