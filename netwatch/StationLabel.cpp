@@ -148,7 +148,8 @@ LabelMeasure::Measurer &LabelMeasure::measurer(const std::optional<QFont> &font)
 QGraphicsTextItem &LabelMeasure::holding(Measurer &m, const QString &text)
 {
     if (m.text != text) {
-        m.item->setPlainText(text);
+        // Its document alone: the text control's own write also places a cursor it never shows.
+        m.item->document()->setPlainText(text);
         m.text = text;
     }
     return *m.item;
