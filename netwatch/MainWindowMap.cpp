@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "StationLabel.h"
 #include "StationPictures.h"
 #include "ui_MainWindow.h"
 
@@ -51,7 +52,7 @@ void showBackground(QGraphicsScene *scene, const QRVSMap &map, bool shown)
 // The picture, name label and info label of a station whose type is known, recorded in the
 // station. Returns the picture.
 MyPixmapItem *drawStation(QGraphicsScene *scene, QStantion &station, StationPrototype &type,
-                          StationPictures &pictures)
+                          StationPictures &pictures, LabelMeasure &labels)
 {
     auto *item = new MyPixmapItem;
     item->setPixmap(pictures.get(type, station.Get_State()));
@@ -62,14 +63,13 @@ MyPixmapItem *drawStation(QGraphicsScene *scene, QStantion &station, StationProt
     scene->addItem(item);
     const QRectF box = item->boundingRect();
 
-    auto *name = new QGraphicsTextItem(station.Get_Name());
+    StationLabel *name = labels.make(station.Get_Name());
     const QRectF nameBox = name->boundingRect();
     name->setPos(item->x() + box.width() / 2 - nameBox.width() / 2 + station.Get_Name_Pos().x(),
                  item->y() + box.height() + station.Get_Name_Pos().y());
     scene->addItem(name);
 
-    auto *info = new QGraphicsTextItem;
-    info->setFont(QFont(QStringLiteral("Arial"), 6, 75, false));
+    StationLabel *info = labels.make(QString(), QFont(QStringLiteral("Arial"), 6, 75, false));
     const QRectF infoBox = info->boundingRect();
     info->setPos(item->x() + box.width() / 2 - infoBox.width() / 2,
                  item->y() + box.height() - infoBox.height());
@@ -251,6 +251,7 @@ void MainWindow::on_MAP_Open_triggered()
 
     longest = 0;
     StationPictures pictures;
+    const std::shared_ptr<LabelMeasure> labels = LabelMeasure::create();
     QStringList stationNames;
     for (int s = 0; s < m_map->Stantion_Count(); ++s) {
         QStantion *station = m_map->Get_Stantion(s);
@@ -267,7 +268,7 @@ void MainWindow::on_MAP_Open_triggered()
             continue;
         }
         station->Set_List_Item(entry);
-        MyPixmapItem *picture = drawStation(m_scene, *station, *type, pictures);
+        MyPixmapItem *picture = drawStation(m_scene, *station, *type, pictures, *labels);
         connect(picture, &MyPixmapItem::myPressEvent, this, &MainWindow::Pixmap_Clicked);
     }
     // One insertion: a box that fits its contents measures them anew on every insertion.

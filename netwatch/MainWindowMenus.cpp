@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "StationLabel.h"
 #include "ui_MainWindow.h"
 
 #include "map/MyPixmapItem.h"
@@ -201,7 +202,7 @@ void MainWindow::En_Din_Monitoring_Stantion(QStantion *station, bool include)
     } else {
         station->Set_State(0);
         if (station->Get_Info_Item())
-            station->Get_Info_Item()->setPlainText(QString());
+            StationLabel::setText(station->Get_Info_Item(), QString());
         station->Set_Dis_Monitor(1);
         logEvent(1, address, 0x402, 1, QString());
         Add_Event(1, row, 0x402, 1, kMonitoringChanged);

@@ -3,6 +3,7 @@
 
 #include "EchoProbe.h"
 #include "PollEvaluation.h"
+#include "StationLabel.h"
 #include "StationReplyReader.h"
 #include "StationRequestBatch.h"
 
@@ -261,7 +262,7 @@ void MainWindow::Change_State_Monitoring(bool on)
         if (station.Get_State() > 0)
             showStationState(i, 1, false);
         if (station.Get_Info_Item())
-            station.Get_Info_Item()->setPlainText(QString());
+            StationLabel::setText(station.Get_Info_Item(), QString());
     }
 }
 
@@ -634,7 +635,7 @@ void MainWindow::evaluateStation(int index, StationPrototype &type, const PollLi
     QGraphicsTextItem *info = station.Get_Info_Item();
     MyPixmapItem *picture = station.Get_Pixmap_Item();
     if (result.hasDisplay && info) {
-        info->setPlainText(result.info);
+        StationLabel::setText(info, result.info);
         if (picture) {
             const QRectF box = picture->boundingRect();
             const QRectF infoBox = info->boundingRect();

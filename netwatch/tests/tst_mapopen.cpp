@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
+#include "StationLabel.h"
 
 #include "ModalAnswerer.h"
 #include "map/MyPixmapItem.h"
@@ -297,14 +298,17 @@ private slots:
             QCOMPARE(picture->zValue(), 0.0);
             const QRectF box = picture->boundingRect();
 
-            QGraphicsTextItem *name = st->Get_Name_Item();
+            // The labels are made when first needed: read through the label's own class.
+            StationLabel *name = StationLabel::of(st->Get_Name_Item());
+            QVERIFY(name);
             QCOMPARE(name->toPlainText(), st->Get_Name());
             const QRectF nameBox = name->boundingRect();
             QCOMPARE(name->pos(), QPointF(picture->x() + box.width() / 2 - nameBox.width() / 2 +
                                               st->Get_Name_Pos().x(),
                                           picture->y() + box.height() + st->Get_Name_Pos().y()));
 
-            QGraphicsTextItem *info = st->Get_Info_Item();
+            const StationLabel *info = StationLabel::of(st->Get_Info_Item());
+            QVERIFY(info);
             QCOMPARE(info->toPlainText(), QString());
             QCOMPARE(info->font().family(), QStringLiteral("Arial"));
             QCOMPARE(info->font().pointSize(), 6);

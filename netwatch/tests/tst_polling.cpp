@@ -268,6 +268,20 @@ void TestPolling::stateSequenceWithLogAndEventRows()
     QStantion *st = win->a.map()->Get_Stantion(0);
     QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(3));
     QCOMPARE(st->Get_Info_Item()->toPlainText(), QStringLiteral("основной"));
+    {
+        // The written label keeps its font and box, centred over the foot of the picture.
+        QGraphicsTextItem plain;
+        plain.setFont(QFont(QStringLiteral("Arial"), 6, 75, false));
+        plain.setPlainText(QStringLiteral("основной"));
+        const QGraphicsTextItem *info = st->Get_Info_Item();
+        QCOMPARE(info->font(), plain.font());
+        QCOMPARE(info->boundingRect(), plain.boundingRect());
+        const MyPixmapItem *picture = st->Get_Pixmap_Item();
+        const QRectF box = picture->boundingRect();
+        QCOMPARE(info->pos(),
+                 picture->pos() + QPointF(box.width() / 2 - plain.boundingRect().width() / 2,
+                                          box.height() - plain.boundingRect().height()));
+    }
     QCOMPARE(m_f.logRows().size(), 1); // 1 → 3 has no fault to tell of
     QCOMPARE(win->table->rowCount(), rowsOpen + 1);
 

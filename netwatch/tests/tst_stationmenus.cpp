@@ -2,6 +2,7 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollEvaluation.h"
+#include "StationLabel.h"
 
 #include "ModalAnswerer.h"
 #include "map/MyPixmapItem.h"
@@ -486,7 +487,7 @@ private slots:
     {
         QStantion *st = station(0);
         st->Set_State(4);
-        st->Get_Info_Item()->setPlainText(QStringLiteral("Канал 1 | 12 В"));
+        StationLabel::setText(st->Get_Info_Item(), QStringLiteral("Канал 1 | 12 В"));
 
         ModalAnswerer answerer;
         answerer.pickMenuAction(kExclude);
