@@ -58,6 +58,7 @@ MainWindow::MainWindow(const LevelVariant &variant, const QStringList &arguments
                        QWidget *parent)
     : QMainWindow(parent), m_variant(variant), m_packetBox(this)
 {
+    m_pollPeriodMs = PollPeriodMs;
     ui = new Ui_MainWindow;
     ui->setupUi(this, m_variant);
 
@@ -123,7 +124,7 @@ MainWindow::MainWindow(const LevelVariant &variant, const QStringList &arguments
     main_timer = new QTimer(this);
     main_timer->setSingleShot(true);
     connect(main_timer, &QTimer::timeout, this, &MainWindow::MainTimerEvent);
-    main_timer->start(PollPeriodMs);
+    main_timer->start(m_pollPeriodMs);
 }
 
 MainWindow::~MainWindow()
@@ -141,6 +142,13 @@ void MainWindow::on_pushButton_clicked()
     close();
 }
 
+void MainWindow::setPollPeriod(int ms)
+{
+    m_pollPeriodMs = ms;
+    if (main_timer->isActive())
+        main_timer->start(m_pollPeriodMs);
+}
+
 void MainWindow::MainTimerEvent()
 {
     main_timer->stop();
@@ -152,7 +160,7 @@ void MainWindow::MainTimerEvent()
         ProSNMP::Build_Get_Request_List(m_oids, m_community, get_request_id, 1);
     if (!ip_station.isNull())
         snmp_socket->writeDatagram(request, ip_station, AgentPort);
-    main_timer->start(PollPeriodMs);
+    main_timer->start(m_pollPeriodMs);
 }
 
 quint16 MainWindow::nextRequestId()

@@ -46,6 +46,9 @@ public:
     quint16 localPort() const;
     // Datagrams taken from the socket so far, whatever became of them.
     quint64 datagramsRead() const { return m_datagramsRead; }
+    // For tests that poll by hand: the window's own period (one second) moved out of their way,
+    // so no poll of its own goes out between theirs on a slow machine.
+    void setPollPeriod(int ms);
     // The request id the last reply from the station carried, taken or not.
     quint16 lastReplyId() const { return m_lastReplyId; }
     const OneBox &packetBox() const { return m_packetBox; }
@@ -85,6 +88,7 @@ private:
     qint32 limit_slot[4] = {};
     quint8 limit_slot_changed[4] = {};
     QTimer *main_timer = nullptr;
+    int m_pollPeriodMs = 0;
     QUdpSocket *snmp_socket = nullptr;
     // Polls and writes draw their ids from one counter, so the current poll and the pending
     // write never share one; 0 is never used and stands for "none".

@@ -84,6 +84,8 @@ private:
     static std::unique_ptr<MainWindow> window(const LevelVariant &variant, const QString &station)
     {
         auto w = std::make_unique<MainWindow>(variant, QStringList{"tool", station});
+        // Polled by hand: the window's own period out of the way.
+        w->setPollPeriod(3600 * 1000);
         w->show();
         return w;
     }

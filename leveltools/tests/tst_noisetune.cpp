@@ -117,10 +117,13 @@ private:
         QVERIFY2(m_sim->start(scenario(community)), qPrintable(m_sim->errorText()));
     }
 
-    std::unique_ptr<MainWindow> window(const QStringList &extra = {})
+    // The window the tests poll by hand (its own period an hour); `ownPeriod` keeps its second.
+    std::unique_ptr<MainWindow> window(const QStringList &extra = {}, bool ownPeriod = false)
     {
         auto w = std::make_unique<MainWindow>(LevelVariant::noisetune(),
                                               QStringList{"noisetune", m_station} + extra);
+        if (!ownPeriod)
+            w->setPollPeriod(3600 * 1000);
         w->show();
         return w;
     }
@@ -223,7 +226,7 @@ private slots:
         if (!registryCommunity.isNull())
             Registry::setValue("Zelkon", "SnmpCommunity", registryCommunity);
         startSim(community);
-        auto w = window();
+        auto w = window({}, true);
         QCOMPARE(w->localPort(), quint16(49078));
         QVector<StationSimProcess::Datagram> got;
         // The first poll leaves one period after start.
