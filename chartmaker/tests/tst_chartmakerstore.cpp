@@ -78,9 +78,10 @@ private:
         QSqlQuery q(f->root());
         if (!q.exec(select))
             return {QStringLiteral("<failed: %1>").arg(q.lastError().text())};
+        const int count = q.record().count(); // once: record() converts the whole row
         while (q.next()) {
             QStringList columns;
-            for (int c = 0; c < q.record().count(); ++c) {
+            for (int c = 0; c < count; ++c) {
                 const QVariant v = q.value(c);
                 // Names are binary columns; blobs are selected as lower(hex(...)).
                 columns << (v.isNull() ? QStringLiteral("<NULL>")

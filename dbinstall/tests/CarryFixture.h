@@ -152,9 +152,12 @@ inline Snapshot snapshot(const QString &table)
     if (q.exec(QStringLiteral("checksum table zelkondb.") + table) && q.next())
         s.checksum = q.value(1).toString();
     if (q.exec(QStringLiteral("select * from zelkondb.%1 order by 1").arg(table))) {
+        // record() converts every value of the row; asked per column it made a snapshot of
+        // the thousand-row log quadratic in its columns.
+        const int columns = q.record().count();
         while (q.next()) {
             QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
+            for (int i = 0; i < columns; ++i)
                 row << q.value(i);
             s.rows << row;
         }
