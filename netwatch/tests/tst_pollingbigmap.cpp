@@ -24,6 +24,8 @@ constexpr int kStations = 4000;
 // kernel doubles what is asked, for its own bookkeeping, and reports the doubled size.
 constexpr int kStockBuffer = 212992;
 constexpr int kHour = 3600000;
+// A round in which no station took a reply for this long has lost one.
+constexpr int kStalledMs = 60000;
 
 enum Expected : quint8 { Silent = 1, Working = 3, Faulty = 4 };
 
@@ -157,6 +159,13 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
             out[i] = a.map()->Get_Stantion(i)->Get_State();
         return out;
     };
+    // Every reply a station takes moves its position in the round on by one.
+    auto repliesTaken = [&] {
+        quint64 taken = 0;
+        for (int i = 0; i < kStations; ++i)
+            taken += a.paramPosition().at(i);
+        return taken;
+    };
     auto roundDone = [&] {
         for (int i = 0; i < kStations; ++i) {
             if (a.answered().at(i) != wantedAnswered.at(i))
@@ -196,17 +205,33 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         QVERIFY(a.stationSocket()
                     ->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption)
                     .toInt() <= kStockBuffer);
-        // A lost reply ends its station's round: the station never counts as answered.
-        const bool done = runEventsUntil(roundDone, 60000);
+        // A round has no time limit of its own: a station waits for its reply until the next
+        // round. On a starved machine the replies come slowly, but they come; a lost reply ends
+        // its station's round for good, and once the others are in, nothing moves any more. So
+        // the round is given as long as replies are taken, and fails only when none was for a
+        // whole minute.
+        bool done = roundDone();
+        for (quint64 reached = repliesTaken(); !done;) {
+            if (!runEventsUntil([&] { return roundDone() || repliesTaken() != reached; },
+                                kStalledMs))
+                break;
+            done = roundDone();
+            reached = repliesTaken();
+        }
         flood.stop();
         int missing = 0;
         for (int i = 0; i < kStations; ++i)
             missing += a.answered().at(i) != wantedAnswered.at(i);
+        // What the simulator counted tells a reply lost on its way (answered, never taken) from
+        // a request that never reached a station.
         QVERIFY2(done, qPrintable(QStringLiteral("round %1: %2 stations without their replies, "
-                                                 "%3 datagrams dropped by full socket buffers")
+                                                 "none taken for %3 s, %4 datagrams dropped by "
+                                                 "full socket buffers; simulator: %5")
                                       .arg(round)
                                       .arg(missing)
-                                      .arg(droppedDatagrams() - droppedBefore)));
+                                      .arg(kStalledMs / 1000)
+                                      .arg(droppedDatagrams() - droppedBefore)
+                                      .arg(m_sim.command(QStringLiteral("stats *")))));
         QCOMPARE(states(), wanted);
         QVERIFY(round == 0 || sent > 0);
         for (int i = 0; i < kStations; ++i) {
