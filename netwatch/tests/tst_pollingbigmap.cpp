@@ -8,6 +8,7 @@
 #include "station/driver/StationSimProcess.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <QUdpSocket>
@@ -210,14 +211,22 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         // its station's round for good, and once the others are in, nothing moves any more. So
         // the round is given as long as replies are taken, and fails only when none was for a
         // whole minute.
-        bool done = roundDone();
-        for (quint64 reached = repliesTaken(); !done;) {
-            if (!runEventsUntil([&] { return roundDone() || repliesTaken() != reached; },
-                                kStalledMs))
-                break;
-            done = roundDone();
-            reached = repliesTaken();
-        }
+        quint64 reached = repliesTaken();
+        QElapsedTimer sinceReply;
+        sinceReply.start();
+        runEventsUntil(
+            [&] {
+                if (roundDone())
+                    return true;
+                const quint64 taken = repliesTaken();
+                if (taken != reached) {
+                    reached = taken;
+                    sinceReply.restart();
+                }
+                return sinceReply.elapsed() >= kStalledMs;
+            },
+            kHour);
+        const bool done = roundDone();
         flood.stop();
         int missing = 0;
         for (int i = 0; i < kStations; ++i)
