@@ -342,6 +342,22 @@ QString StationSimulator::execute(const QString &input, bool *quit)
             *quit = true;
         return ok;
     }
+    if (verb == "load") {
+        // The new stations take the old ones' place as a fresh start would: nothing of the
+        // old scenario (values, behaviour, counters, held replies, captures, changes to come)
+        // reaches a test that loads another. A file that cannot be read changes nothing.
+        const QString path = takeRest(rest);
+        Scenario scenario;
+        if (!scenario.loadFile(path, error))
+            return "error " + error;
+        // A foreign sender's address may be a station of the new scenario.
+        m_foreign.clear();
+        if (!start(scenario, m_port, error))
+            return "error " + error;
+        startTimers(scenario);
+        logLine(QString("%1 station(s) of %2 loaded").arg(stationCount()).arg(path));
+        return ok;
+    }
     if (verb == "set") {
         QString oid;
         if (!stationWord(true) || !oidWord(oid))

@@ -91,7 +91,8 @@ public:
     explicit StationSimulator(QObject *parent = nullptr);
     ~StationSimulator() override;
 
-    // Binds every station; false with a message naming the first address that failed.
+    // Binds every station in place of any running ones (on the port given); false with a
+    // message naming the first address that failed, and then no station runs.
     bool start(const Scenario &scenario, quint16 port, QString &error);
     // Starts the clock of the scenario's changes by time.
     void startTimers(const Scenario &scenario);

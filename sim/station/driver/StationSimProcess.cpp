@@ -22,18 +22,37 @@ QString StationSimProcess::program()
     return BuildPaths::built(QStringLiteral(STATIONSIM_PROGRAM));
 }
 
-bool StationSimProcess::start(const QByteArray &scenarioJson, const QStringList &arguments,
-                              int timeoutMs)
+bool StationSimProcess::writeScenario(const QByteArray &scenarioJson, QString &path)
 {
-    const QString path = m_dir.filePath("scenario.json");
+    path = m_dir.filePath("scenario.json");
     QFile file(path);
     if (!m_dir.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(scenarioJson) != scenarioJson.size() || !file.flush()) {
         m_error = "cannot write the scenario file " + path;
         return false;
     }
-    file.close();
+    return true;
+}
+
+bool StationSimProcess::start(const QByteArray &scenarioJson, const QStringList &arguments,
+                              int timeoutMs)
+{
+    QString path;
+    if (!writeScenario(scenarioJson, path))
+        return false;
     return startFile(path, arguments, timeoutMs);
+}
+
+bool StationSimProcess::load(const QByteArray &scenarioJson, int timeoutMs)
+{
+    if (m_process.state() != QProcess::Running)
+        return start(scenarioJson, {}, timeoutMs);
+    QString path;
+    if (!writeScenario(scenarioJson, path))
+        return false;
+    // The simulator has read the file once it answers, so the next load may write it again.
+    m_error.clear();
+    return send("load " + path, timeoutMs);
 }
 
 bool StationSimProcess::startFile(const QString &scenarioPath, const QStringList &arguments,

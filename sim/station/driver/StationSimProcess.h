@@ -32,6 +32,13 @@ public:
     bool startFile(const QString &scenarioPath, const QStringList &arguments = {},
                    int timeoutMs = 30000);
 
+    // Puts the stations of this scenario in place of the running ones (the command "load"), as
+    // a fresh start would leave them but without the cost of starting a process, so that a
+    // test case can keep one simulator and give each test a scenario of its own. Starts the
+    // simulator (without further arguments) when it is not running. False when the scenario
+    // could not be loaded; errorText() then holds why.
+    bool load(const QByteArray &scenarioJson, int timeoutMs = 30000);
+
     // Sends one command line and returns the simulator's answer line; empty (and errorText()
     // set) when no answer came.
     QString command(const QString &line, int timeoutMs = 10000);
@@ -70,6 +77,7 @@ public:
     QProcess &process() { return m_process; }
 
 private:
+    bool writeScenario(const QByteArray &scenarioJson, QString &path);
     bool readLine(QString &line, int timeoutMs);
 
     QProcess m_process;

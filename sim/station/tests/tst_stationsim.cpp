@@ -863,6 +863,68 @@ private slots:
         QCOMPARE(scripted.stop(), 0);
     }
 
+    // Another scenario in place of the running one leaves nothing of the old behind: not its
+    // stations, values, counters, held replies, captures, changes to come or foreign senders.
+    void loadPutsAnotherScenarioInPlace()
+    {
+        StationSimProcess loading;
+        QVERIFY2(loading.load(here(R"({"stations": [
+            {"address": "@7.1", "hold": true, "capture": true,
+             "values": {"1.3.6.1.4.1.99.1.0": 1},
+             "changes": [{"afterRequests": 1, "silent": true}]},
+            {"address": "@7.2", "replyFrom": "@7.3", "values": {"1.3.6.1.4.1.99.1.0": 2}}
+          ]})").toUtf8()),
+                 qPrintable(loading.errorText()));
+        QCOMPARE(loading.readyLine(), QString("ready port=161 stations=2"));
+        Client client;
+        client.send(here("@7.1"), get(1, nullBinding(1)));
+        QTRY_COMPARE(loading.counter(here("@7.1"), "held"), qint64(1));
+        // The reply from a foreign sender binds @7.3, which the next scenario makes a station.
+        QCOMPARE(client.exchange(here("@7.2"), get(2, nullBinding(1))),
+                 response(2, integerBinding(1, 2)));
+
+        QVERIFY2(loading.load(here(R"({"stations": [
+            {"address": "@7.1", "capture": true, "values": {"1.3.6.1.4.1.99.1.0": 5}},
+            {"address": "@7.3", "values": {"1.3.6.1.4.1.99.1.0": 3}}
+          ]})").toUtf8()),
+                 qPrintable(loading.errorText()));
+        // The held reply is gone: the first datagram back answers the new request.
+        QCOMPARE(client.exchange(here("@7.1"), get(3, nullBinding(1))),
+                 response(3, integerBinding(1, 5)));
+        QCOMPARE(client.exchange(here("@7.1"), get(4, nullBinding(1))),
+                 response(4, integerBinding(1, 5)));
+        QCOMPARE(client.exchange(here("@7.3"), get(5, nullBinding(1))),
+                 response(5, integerBinding(1, 3)));
+        QCOMPARE(loading.command(here("stats @7.1")),
+                 QString(here("stats @7.1 received=2 requests=2 answered=2 silenced=0 "
+                              "wrongcommunity=0 malformed=0 held=0")));
+        QCOMPARE(loading.command(here("stats @7.2")), QString(here("error no station @7.2")));
+        QVector<StationSimProcess::Datagram> seen;
+        QVERIFY(loading.capture(here("@7.1"), seen));
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen[0].octets, get(3, nullBinding(1)));
+
+        // A scenario that cannot be read changes nothing.
+        QVERIFY(!loading.load("{\n\"stations\": [\n}"));
+        QVERIFY2(loading.errorText().contains("scenario.json: line 3"),
+                 qPrintable(loading.errorText()));
+        QCOMPARE(client.exchange(here("@7.1"), get(6, nullBinding(1))),
+                 response(6, integerBinding(1, 5)));
+        // One that cannot be bound leaves no station until the next load.
+        QVERIFY(!loading.load(R"({"stations": [{"address": "192.0.2.1"}]})"));
+        QVERIFY2(loading.errorText().contains("cannot bind 192.0.2.1:161"),
+                 qPrintable(loading.errorText()));
+        QCOMPARE(loading.command(here("stats *")),
+                 QString("stats * received=0 requests=0 answered=0 silenced=0 wrongcommunity=0 "
+                         "malformed=0 held=0"));
+        QVERIFY2(loading.load(here(R"({"stations": [{"address": "@7.1",
+                                  "values": {"1.3.6.1.4.1.99.1.0": 7}}]})").toUtf8()),
+                 qPrintable(loading.errorText()));
+        QCOMPARE(client.exchange(here("@7.1"), get(7, nullBinding(1))),
+                 response(7, integerBinding(1, 7)));
+        QCOMPARE(loading.stop(), 0);
+    }
+
     void aDamagedScenarioIsReported_data()
     {
         QTest::addColumn<QByteArray>("scenario");
