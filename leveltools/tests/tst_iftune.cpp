@@ -74,8 +74,8 @@ private:
         QStringList stations;
         for (int i = 0; i < addresses.size(); ++i)
             stations << stationJson(addresses.at(i), 1000 * i);
-        m_sim.reset(new StationSimProcess);
-        QVERIFY2(m_sim->start(QStringLiteral("{\"community\": \"kestrel\", \"stations\": [%1]}")
+        // The test case's one simulator, with these stations as the scenario begins them.
+        QVERIFY2(m_sim->load(QStringLiteral("{\"community\": \"kestrel\", \"stations\": [%1]}")
                                   .arg(stations.join(','))
                                   .toUtf8()),
                  qPrintable(m_sim->errorText()));
@@ -105,15 +105,18 @@ private:
     }
 
 private slots:
-    void initTestCase() { m_station = TestAddresses::address(0, 1); }
+    void initTestCase()
+    {
+        m_station = TestAddresses::address(0, 1);
+        m_sim = std::make_unique<StationSimProcess>();
+    }
+
+    void cleanupTestCase() { m_sim.reset(); }
 
     void init() { qputenv("ZELKON_REGISTRY", m_registry.next().toUtf8()); }
 
     void cleanup()
     {
-        if (m_sim)
-            m_sim->stop();
-        m_sim.reset();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QMessageBox *>(w))
                 delete w;

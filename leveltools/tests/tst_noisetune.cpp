@@ -111,10 +111,10 @@ private:
             .toUtf8();
     }
 
+    // The test case's one simulator with the stations as the scenario begins them.
     void startSim(const QString &community = QStringLiteral("kestrel"))
     {
-        m_sim.reset(new StationSimProcess);
-        QVERIFY2(m_sim->start(scenario(community)), qPrintable(m_sim->errorText()));
+        QVERIFY2(m_sim->load(scenario(community)), qPrintable(m_sim->errorText()));
     }
 
     // The window the tests poll by hand (its own period an hour); `ownPeriod` keeps its second.
@@ -151,7 +151,10 @@ private slots:
     {
         m_station = TestAddresses::address(0, 1);
         m_other = TestAddresses::address(0, 2);
+        m_sim = std::make_unique<StationSimProcess>();
     }
+
+    void cleanupTestCase() { m_sim.reset(); }
 
     void init()
     {
@@ -160,9 +163,6 @@ private slots:
 
     void cleanup()
     {
-        if (m_sim)
-            m_sim->stop();
-        m_sim.reset();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QMessageBox *>(w))
                 delete w;
