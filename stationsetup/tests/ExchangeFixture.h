@@ -166,9 +166,13 @@ public:
             label->setText(QStringLiteral("*"));
     }
     static QString station(int fourth) { return TestAddresses::address(0, fourth); }
+    // The test case's one simulator: each test loads its scenario into it (startSim), which
+    // costs far less than starting the program for every test and data row.
+    StationSimProcess &simulator() { return m_simulator; }
+    // `sim` with one capturing station at `address` as the scenario begins it.
     static bool startSim(StationSimProcess &sim, const QString &address, const QString &extra = QString())
     {
-        return sim.start(QStringLiteral("{\"stations\": [{\"address\": \"%1\", \"capture\": true%2}]}")
+        return sim.load(QStringLiteral("{\"stations\": [{\"address\": \"%1\", \"capture\": true%2}]}")
                              .arg(address, extra)
                              .toUtf8());
     }
@@ -201,6 +205,9 @@ public:
         page.reset();
         w.reset();
     }
+
+private:
+    StationSimProcess m_simulator;
 };
 
 } // namespace ExchangeFixture

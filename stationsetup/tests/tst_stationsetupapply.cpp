@@ -65,7 +65,7 @@ private slots:
     void fullRead()
     {
         const QString address = station(1);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           readJson({entry(1, "INTEGER", "1"), entry(2, "UInteger32", "300"),
                                       entry(3, "OCTET STRING", "\"Станция 5\""),
@@ -117,7 +117,7 @@ private slots:
         QString more = QStringLiteral(", \"omit\": [\"%1\"]").arg(oid(omitted));
         if (!omitAlways)
             more += QStringLiteral(", \"changes\": [{\"afterRequests\": 1, \"omit\": []}]");
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address, readJson(entries, more)), qPrintable(sim.errorText()));
         QVector<OIDPrototipe> params;
         for (int n = 1; n <= count; ++n) {
@@ -159,7 +159,7 @@ private slots:
     void wrongType()
     {
         const QString address = station(3);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           readJson({entry(1, "OCTET STRING", "\"x\""),
                                       entry(2, "UInteger32", "9")})),
@@ -214,7 +214,7 @@ private slots:
         QFETCH(QVariantList, expected);
         const QString address = station(4);
         const int colon = value.indexOf(QLatin1Char(':'));
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           readJson({entry(1, value.left(colon), value.mid(colon + 1))})),
                  qPrintable(sim.errorText()));
@@ -248,7 +248,7 @@ private slots:
         QFETCH(int, source);
         QFETCH(int, target);
         const QString address = station(5);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           readJson({entry(1, "INTEGER", QString::number(source)),
                                       entry(2, "INTEGER", "7"), entry(3, "INTEGER", "9")})),
@@ -275,7 +275,7 @@ private slots:
     void oddRepliesAndAttributes()
     {
         const QString address = station(11);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           readJson({entry(1, "INTEGER", "5"), entry(2, "INTEGER", "7"),
                                     entry(3, "INTEGER", "9"), entry(4, "INTEGER", "4"),
@@ -305,7 +305,7 @@ private slots:
     void writeConfirmed()
     {
         const QString address = station(6);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           valuesJson({entry(1, "INTEGER", "0"), entry(2, "UInteger32", "0"),
                                       entry(3, "INTEGER", "0")})),
@@ -359,7 +359,7 @@ private slots:
     {
         QFETCH(bool, missing);
         const QString address = station(7);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           valuesJson({entry(1, "INTEGER", "0"), entry(2, "INTEGER", "0")},
                                      QStringLiteral(", \"setAnswers\": {\"%1\": 6}").arg(oid(1)))),
@@ -395,7 +395,7 @@ private slots:
     void writeLoopingLinks()
     {
         const QString address = station(8);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           valuesJson({entry(1, "INTEGER", "0"), entry(2, "INTEGER", "0")})),
                  qPrintable(sim.errorText()));
@@ -422,7 +422,7 @@ private slots:
     void pushButtons()
     {
         const QString address = station(9);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address, valuesJson({entry(1, "INTEGER", "0")})),
                  qPrintable(sim.errorText()));
         window(address);
@@ -454,7 +454,7 @@ private slots:
     void pushButtonDuringRead()
     {
         const QString address = station(10);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           valuesJson({entry(1, "INTEGER", "1"), entry(2, "INTEGER", "0")},
                                      QStringLiteral(", \"hold\": true"))),

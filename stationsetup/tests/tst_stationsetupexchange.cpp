@@ -90,7 +90,7 @@ private slots:
         QFETCH(bool, groupOff);
         QFETCH(QString, input);
         QFETCH(QByteArray, value);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(1)), qPrintable(sim.errorText()));
         window(station(1));
         OIDPrototipe p = parameter(1, type, key, texts);
@@ -124,7 +124,7 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(QByteArray, value);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(2)), qPrintable(sim.errorText()));
         window(station(2));
         OIDPrototipe p = parameter(1, type, 0x1000, {});
@@ -151,7 +151,7 @@ private slots:
     // parameter whose widget is disabled loses its mark and is not sent.
     void duplicatesAndDisabled()
     {
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(3)), qPrintable(sim.errorText()));
         window(station(3));
         const quint64 first = build(parameter(1, 1, 255, {}));
@@ -174,7 +174,7 @@ private slots:
     // Nothing marked: the write is complete at once and nothing is sent.
     void nothingToWrite()
     {
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(4)), qPrintable(sim.errorText()));
         window(station(4));
         build(parameter(1, 1, 255, {}));
@@ -201,7 +201,7 @@ private slots:
     {
         QFETCH(int, attempts);
         QFETCH(int, sends);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(5), QStringLiteral(", \"silent\": true")),
                  qPrintable(sim.errorText()));
         window(station(5), 50, attempts);
@@ -236,7 +236,7 @@ private slots:
     void silentStationSkipped()
     {
         QFETCH(QString, answer);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(12), QStringLiteral(", \"silent\": true")),
                  qPrintable(sim.errorText()));
         window(station(12), 50, 2);
@@ -259,7 +259,7 @@ private slots:
     // Request ids skip 0 when the counter wraps.
     void requestIdWraps()
     {
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(6)), qPrintable(sim.errorText()));
         window(station(6));
         build(parameter(1, 1, 255, {}));
@@ -294,7 +294,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, informative);
         QFETCH(QString, answer);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(8), QStringLiteral(", \"error\": ") + error),
                  qPrintable(sim.errorText()));
         window(station(8));
@@ -329,7 +329,7 @@ private slots:
     void foreignReplies()
     {
         QFETCH(QString, behaviour);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(9), behaviour), qPrintable(sim.errorText()));
         window(station(9), 100, 1);
         const quint64 row = build(parameter(1, 1, 255, {}));
@@ -403,7 +403,7 @@ private slots:
     {
         QFETCH(QStringList, answers);
         QFETCH(int, requests);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(11), QStringLiteral(", \"hold\": true, \"error\": 2, \"errorNull\": true, "
                                                             "\"values\": {\"%1\": {\"type\": \"UInteger32\", "
                                                             "\"value\": 4}}").arg(oid(1))),
@@ -435,7 +435,7 @@ private slots:
     // request again, Skip gives its OIDs up and ends the read of a station that stays silent.
     void readTimeout()
     {
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, station(7), QStringLiteral(", \"silent\": true")),
                  qPrintable(sim.errorText()));
         openStation(station(7), {parameter(1, 6, 255, {}), parameter(2, 6, 255, {})});

@@ -100,7 +100,7 @@ private slots:
         QFETCH(QVector<int>, lengths);
         QFETCH(QStringList, groups);
         const QString address = station(1);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address, QStringLiteral(", \"silent\": true")),
                  qPrintable(sim.errorText()));
         window(address, 100, 2);
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QStringList, groups);
         QFETCH(QString, text);
         const QString address = station(2);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address, QStringLiteral(", \"hold\": true, ") + behaviour),
                  qPrintable(sim.errorText()));
         QVector<OIDPrototipe> params;
@@ -239,7 +239,7 @@ private slots:
     void undecodableReply()
     {
         const QString address = station(3);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           QStringLiteral(", \"values\": {\"%1\": {\"type\": \"raw\", \"value\": "
                                          "\"9900\"}}")
@@ -271,7 +271,7 @@ private slots:
     {
         QFETCH(QString, behaviour);
         const QString address = station(4);
-        StationSimProcess sim;
+        StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address,
                           QStringLiteral(", \"values\": {\"%1\": {\"type\": \"UInteger32\", "
                                          "\"value\": 4}}, ")
