@@ -350,7 +350,9 @@ class TestParamExchange : public MapWindowTest
 
 private:
     MapFixture m_f{QStringLiteral("paramexchange")};
-    std::unique_ptr<stationsim::StationSimProcess> m_sim;
+    // The test case's one simulator: each test loads its scenario into it.
+    std::unique_ptr<stationsim::StationSimProcess> m_sim =
+        std::make_unique<stationsim::StationSimProcess>();
 
     // The window station's OIDs of the pages, then `extra` scenario keys of that station.
     bool startSim(const QString &extra = QString(), bool neighbourAnswers = true)
@@ -389,8 +391,7 @@ private:
                 .arg(kNeighbour, neighbourAnswers ? QStringLiteral("false") : QStringLiteral("true"),
                      PollFixture::Status, PollFixture::AlarmWord, PollFixture::Mode,
                      PollFixture::Extended);
-        m_sim = std::make_unique<stationsim::StationSimProcess>();
-        return m_sim->start(QStringLiteral("{\"community\":\"kestrel\",\"stations\":[%1,%2]}")
+        return m_sim->load(QStringLiteral("{\"community\":\"kestrel\",\"stations\":[%1,%2]}")
                                 .arg(window, neighbour)
                                 .toUtf8());
     }
@@ -557,7 +558,6 @@ private slots:
     {
         m_a.reset();
         m_w.reset();
-        m_sim.reset();
         taken.clear();
     }
 
@@ -988,6 +988,9 @@ private slots:
     // the read goes on; a repeated error reply opens no second question.
     void foreignRepliesPassedOver()
     {
+        // The test answers as the station itself; the next test's load starts the simulator
+        // again.
+        m_sim->stop();
         QUdpSocket agent;
         QVERIFY2(agent.bind(QHostAddress(kWindowStation), 161), qPrintable(agent.errorString()));
         QVERIFY(openMap(kHour));
