@@ -3,6 +3,8 @@
 #include "MainWindow.h"
 #include "station/driver/StationSimProcess.h"
 
+#include <QDeadlineTimer>
+#include <QUdpSocket>
 #include <QtTest>
 
 // One poll now, and its answer handled before returning. The window's own period keeps polling
@@ -11,13 +13,22 @@
 // the poll current when it arrives, sent after this call began, shows what the station holds
 // now. Where the station's answer is one the window drops (a foreign or undecodable one),
 // `anyDatagram` waits for the next datagram read, whatever became of it.
+// The wait is for the window's socket (the window reads it first, being connected first), not
+// in the fixed steps of QTRY_*: a test polls a hundred times.
 inline void pollOnce(MainWindow &w, bool anyDatagram = false)
 {
+    auto *socket = w.findChild<QUdpSocket *>();
+    QVERIFY(socket);
+    QSignalSpy arrived(socket, &QUdpSocket::readyRead);
     const quint64 before = w.datagramsRead();
+    auto answered = [&] {
+        return w.datagramsRead() > before && (anyDatagram || w.lastReplyId() == w.getRequestId());
+    };
     w.MainTimerEvent();
-    QTRY_VERIFY_WITH_TIMEOUT(w.datagramsRead() > before
-                                 && (anyDatagram || w.lastReplyId() == w.getRequestId()),
-                             5000);
+    QDeadlineTimer deadline(5000);
+    while (!answered() && !deadline.hasExpired())
+        arrived.wait(int(qMax<qint64>(1, deadline.remainingTime())));
+    QVERIFY2(answered(), "no answer to the poll within five seconds");
     QCoreApplication::processEvents();
 }
 
