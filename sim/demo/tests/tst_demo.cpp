@@ -1,13 +1,17 @@
 // scripts/demo as the README shows it: every program of the suite started by one command
 // against the demo network, headless, doing its main job against its simulator. The demo's
 // database server must find its own port while another server holds 3306, so this test holds
-// 3306 itself whenever it is free.
+// 3306 itself. It runs in a network namespace of its own: the level tools and relaysetup bind
+// their fixed ports on every address, and their tests would otherwise take them from the demo's
+// programs (or wait for it to end).
 
 #include "BuildPaths.h"
+#include "NetworkNamespace.h"
 #include "TestAddresses.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
@@ -190,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDemo)
+ZELKON_NETNS_TEST_MAIN(QGuiApplication, TestDemo)
 #include "tst_demo.moc"
