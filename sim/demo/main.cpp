@@ -7,6 +7,9 @@
 //       ZELKON_DB_ROOT_PASSWORD (root of the server) and ZELKON_DEMO_PASSWORD (the operator).
 //       With --passwords every further demo user gets a new password, and FILE (readable by its
 //       owner only) lists each user as "login password programs"
+//   demodata scenario FILE
+//       writes the station simulator's scenario alone (the same as load's), which needs no
+//       database: the simulators can start before the database does
 //   demodata mark
 //       prints the id of the newest event-log row
 //   demodata report [--since ID] [--wait SECONDS]
@@ -88,6 +91,15 @@ bool openInstalled(QSqlDatabase &db, QString *error)
     return openRoot(host, database, db, error);
 }
 
+int writeScenario(const QString &path)
+{
+    QSaveFile file(path);
+    const QByteArray json = demo::scenarioJson();
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    return 0;
+}
+
 int load(const QStringList &arguments)
 {
     QCommandLineParser p;
@@ -139,13 +151,8 @@ int load(const QStringList &arguments)
         return fail(error);
     db.close();
 
-    if (p.isSet(scenario)) {
-        QSaveFile file(p.value(scenario));
-        const QByteArray json = demo::scenarioJson();
-        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-            return fail(
-                QStringLiteral("cannot write %1: %2").arg(p.value(scenario), file.errorString()));
-    }
+    if (p.isSet(scenario) && writeScenario(p.value(scenario)) != 0)
+        return 1;
     out() << "demodata: " << demo::stationTypes().size() << " station types, the map \""
           << demo::mapName() << "\" with " << demo::stations().size()
           << " stations and " << (in.passwords.size() + 1) << " users loaded into " << in.database
@@ -248,12 +255,17 @@ int main(int argc, char *argv[])
 
     if (command == "load")
         return load(arguments);
+    if (command == "scenario") {
+        if (arguments.size() != 2)
+            return fail(QStringLiteral("scenario takes one file name"));
+        return writeScenario(arguments.at(1));
+    }
     if (command == "mark")
         return mark();
     if (command == "report")
         return report(arguments);
     if (command == "screenshot")
         return screenshot(arguments);
-    return fail(QStringLiteral("usage: demodata load|mark|report|screenshot ... (see the head of "
-                               "sim/demo/main.cpp)"));
+    return fail(QStringLiteral("usage: demodata load|scenario|mark|report|screenshot ... (see the "
+                               "head of sim/demo/main.cpp)"));
 }

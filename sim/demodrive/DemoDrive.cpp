@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int TickMs = 200;
+constexpr int TickMs = 50;
 
 QString plain(QString text)
 {
@@ -163,6 +163,10 @@ void DemoDriver::tick()
             if (w->isVisible())
                 w->repaint();
         QApplication::sync();
+        // The screen is saved from here, where it is known to be painted, unless a shot step
+        // saved it already (before a window that closes with its job was gone).
+        if (!m_shotTaken && !saveShot())
+            return;
         note(QStringLiteral("done"));
         m_timer.stop();
         return;
@@ -332,19 +336,27 @@ bool DemoDriver::play(const QString &step)
     }
     if (verb == QLatin1String("shot")) {
         // The screen as it is now, for a program whose main job ends with its window.
-        const QString path = qEnvironmentVariable("ZELKON_DEMO_SHOT");
-        QScreen *screen = QGuiApplication::primaryScreen();
-        if (path.isEmpty() || !screen)
-            return true;
-        if (!screen->grabWindow(0).save(path, "PNG")) {
-            note(QStringLiteral("failed: the screen could not be saved as %1").arg(path));
-            m_timer.stop();
-        }
+        saveShot();
         return true;
     }
     note(QStringLiteral("failed: unknown step \"%1\"").arg(step));
     m_timer.stop();
     return false;
+}
+
+bool DemoDriver::saveShot()
+{
+    m_shotTaken = true;
+    const QString path = qEnvironmentVariable("ZELKON_DEMO_SHOT");
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (path.isEmpty() || !screen)
+        return true;
+    if (!screen->grabWindow(0).save(path, "PNG")) {
+        note(QStringLiteral("failed: the screen could not be saved as %1").arg(path));
+        m_timer.stop();
+        return false;
+    }
+    return true;
 }
 
 QObject *DemoDrivePlugin::create(const QString &name, const QString &)

@@ -36,6 +36,10 @@
 //   shot                save the screen as $ZELKON_DEMO_SHOT (PNG), for a program whose
 //                       window closes when its job is done
 //
+// Once the last step is done and its windows are painted, the screen is saved as
+// $ZELKON_DEMO_SHOT (when set and no shot step saved it already): the program itself holds the
+// screen then, so no second program need start to take the picture.
+//
 // There is no step that sleeps: every step waits for something the program shows.
 // Each step waits up to $ZELKON_DEMO_DRIVE_WAIT seconds (default 60) for what it needs. What
 // happened goes line by line to $ZELKON_DEMO_DRIVE_LOG: "step N: ...", then "done" or
@@ -51,6 +55,8 @@ private:
     // True when the step is done; false to try again on the next tick.
     bool play(const QString &step);
     void note(const QString &line);
+    // Saves the screen as $ZELKON_DEMO_SHOT; false (and the play ended) when it cannot.
+    bool saveShot();
 
     QStringList m_steps;
     int m_next = 0;
@@ -58,6 +64,7 @@ private:
     QElapsedTimer m_stepTime;
     qint64 m_waitMs = 60000;
     QFile m_log;
+    bool m_shotTaken = false;
 };
 
 class DemoDrivePlugin : public QGenericPlugin
