@@ -84,6 +84,12 @@ protected:
         // A test beside this one may have kept its own meanwhile, made from the same inputs.
         if (!QDir().rename(made.path(), kept.filePath(name)) && !QFileInfo(m_shippedTemplate).isDir())
             return QStringLiteral("cannot keep the shipped folder in ") + kept.filePath(name);
+        // Those of other inputs serve no one any more.
+        for (const QString &old :
+             kept.entryList({QStringLiteral("shipped-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (old != name)
+                QDir(kept.filePath(old)).removeRecursively();
+        }
         return QString();
     }
 
