@@ -2,6 +2,7 @@
 
 #include "BuildPaths.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -70,8 +71,14 @@ bool PrivateServer::start(QString *error)
         *error = QStringLiteral("no temporary folder or free port for a private server");
         return false;
     }
-    return succeeded(localdb(QStringLiteral("start"), m_folder, m_port), QStringLiteral("start"),
-                     error);
+    // A new folder is copied from the build tree's seed rather than initialised: the bootstrap
+    // costs seconds of processor time, and most database tests start a server of their own.
+    QMap<QString, QString> extra;
+    if (qEnvironmentVariableIsEmpty("ZELKON_DB_SEED"))
+        extra.insert(QStringLiteral("ZELKON_DB_SEED"),
+                     QDir(BuildPaths::buildRoot()).filePath(QStringLiteral("localdb-seed")));
+    return succeeded(localdb(QStringLiteral("start"), m_folder, m_port, extra),
+                     QStringLiteral("start"), error);
 }
 
 bool PrivateServer::stop(QString *error)

@@ -14,7 +14,8 @@
 //     QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
 //     TestDatabase db; // on the private server from here on
 //
-// Starting a fresh folder initialises it first (a few seconds).
+// A fresh folder starts as a copy of the build tree's initialised one (scripts/localdb's
+// ZELKON_DB_SEED), with a root password of its own.
 class PrivateServer
 {
 public:

@@ -122,10 +122,10 @@ inline bool fill(const QStringList &tables, int rows, QString *error)
         QStringList marks;
         for (int i = 0; i < names.size(); ++i)
             marks << QStringLiteral("?");
+        QSqlQuery q(root());
+        q.prepare(QStringLiteral("insert into zelkondb.%1 (%2) values (%3)")
+                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         for (int row = 1; row <= rows; ++row) {
-            QSqlQuery q(root());
-            q.prepare(QStringLiteral("insert into zelkondb.%1 (%2) values (%3)")
-                          .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
             for (int c = 0; c < names.size(); ++c)
                 q.addBindValue(value(types.at(c), lengths.at(c), nullable.at(c), row, c + 1));
             if (!q.exec()) {

@@ -7,11 +7,12 @@
 #include "ModalAnswerer.h"
 #include "platform/Registry.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <functional>
 #include <QtTest>
 
-// What a test of the install mode starts from: a private server and a shipped folder made once
+// What a test of the install mode starts from: a private server and a shipped folder
 // (prepare() in initTestCase), and for each case an installation folder holding a copy of it, a
 // registry naming it, and no zelkondb (newInstallation() in init()). The run directory is the
 // installation's own (m_runDir).
@@ -21,7 +22,7 @@ protected:
     const QString MySqlGroup = QStringLiteral("MySQL AB/MySQL Server 5.6");
     const QString Suite = QStringLiteral("Zelkon");
     FreshRegistry m_registries;
-    QTemporaryDir m_shippedTemplate;
+    QString m_shippedTemplate; // the shipped folder each case copies; never changed
 
     QString shipped() const { return m_location->filePath(QStringLiteral("zelkondb")); }
 
@@ -42,7 +43,10 @@ protected:
         return out;
     }
 
-    // Empty when the server runs and the shipped folder is made; else why not.
+    // Empty when the server runs and the shipped folder is there; else why not. db/make-shipped
+    // makes the folder once per build tree, server version, base.sql and script, kept beside the
+    // private servers' seed: it costs a second of processor time, and every test of the install
+    // mode starts from the same one.
     QString prepare()
     {
         if (TestDatabase::clientPrefix().isEmpty())
@@ -50,11 +54,42 @@ protected:
         const QString error = startServer();
         if (!error.isEmpty())
             return error;
+        QCryptographicHash key(QCryptographicHash::Md5);
+        {
+            QSqlDatabase db = root();
+            key.addData(column(db, QStringLiteral("select version()")).value(0).toUtf8());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
+        for (const QString &file : {QStringLiteral("db/base.sql"), QStringLiteral("db/make-shipped")}) {
+            QFile f(BuildPaths::source(file));
+            if (!f.open(QIODevice::ReadOnly))
+                return f.fileName() + QStringLiteral(": ") + f.errorString();
+            key.addData(f.readAll());
+        }
+        const QDir kept(QDir(BuildPaths::buildRoot()).filePath(QStringLiteral("localdb-seed")));
+        const QString name =
+            QStringLiteral("shipped-") + QString::fromLatin1(key.result().toHex().left(16));
+        m_shippedTemplate = kept.filePath(name + QStringLiteral("/zelkondb"));
+        if (QFileInfo(m_shippedTemplate).isDir())
+            return QString();
+        if (!QDir().mkpath(kept.path()))
+            return QStringLiteral("cannot create ") + kept.path();
+        QTemporaryDir made(kept.filePath(QStringLiteral(".shipped-XXXXXX")));
+        if (!made.isValid())
+            return QStringLiteral("cannot create a folder in ") + kept.path();
         QProcess make;
-        make.start(BuildPaths::source(QStringLiteral("db/make-shipped")),
-                   {m_shippedTemplate.path()});
+        make.start(BuildPaths::source(QStringLiteral("db/make-shipped")), {made.path()});
         if (!make.waitForFinished(120000) || make.exitCode() != 0)
             return QString::fromLocal8Bit(make.readAllStandardError());
+        // A test beside this one may have kept its own meanwhile, made from the same inputs.
+        if (!QDir().rename(made.path(), kept.filePath(name)) && !QFileInfo(m_shippedTemplate).isDir())
+            return QStringLiteral("cannot keep the shipped folder in ") + kept.filePath(name);
+        // Those of other inputs serve no one any more.
+        for (const QString &old :
+             kept.entryList({QStringLiteral("shipped-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (old != name)
+                QDir(kept.filePath(old)).removeRecursively();
+        }
         return QString();
     }
 
@@ -62,7 +97,7 @@ protected:
     {
         if (!newRun(under))
             return false;
-        const QDir from(m_shippedTemplate.filePath(QStringLiteral("zelkondb")));
+        const QDir from(m_shippedTemplate);
         if (!QDir().mkpath(shipped()))
             return false;
         for (const QString &name : from.entryList(QDir::Files)) {

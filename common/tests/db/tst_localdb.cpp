@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -200,6 +201,75 @@ private slots:
     }
 
     void badPortSetting() { expectOneLineFailure(localdb("start", m_folder, 0), "ZELKON_DB_PORT"); }
+
+    // New folders copied from a seed: the first start makes it, each server gets a root password
+    // of its own (the given one when ZELKON_DB_ROOT_PASSWORD is set) that the others do not
+    // take, and what one server holds stays out of the seed and of the others.
+    void startsFromTheSeed()
+    {
+        const QMap<QString, QString> seed{{"ZELKON_DB_SEED", m_tmp.filePath("seed")}};
+        const QString first = m_tmp.filePath("seeded1"), second = m_tmp.filePath("seeded2");
+        const int firstPort = PrivateServer::freePort();
+        Outcome o = localdb("start", first, firstPort, seed);
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+        auto stopFirst = qScopeGuard([&] { localdb("stop", first, firstPort); });
+        const QStringList seeds = QDir(m_tmp.filePath("seed")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(seeds.size(), 1);
+        const QString seedFolder = m_tmp.filePath("seed/" + seeds.first());
+        QVERIFY(QFileInfo::exists(seedFolder + "/initialised"));
+        QCOMPARE(QFileInfo(first + "/root-password").permissions() &
+                     (QFile::ReadOther | QFile::ReadGroup),
+                 QFileDevice::Permissions());
+
+        QMap<QString, QString> given = seed;
+        given.insert("ZELKON_DB_ROOT_PASSWORD", "Given'Pass\\1");
+        const int secondPort = PrivateServer::freePort();
+        o = localdb("start", second, secondPort, given);
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+        auto stopSecond = qScopeGuard([&] { localdb("stop", second, secondPort); });
+        QCOMPARE(QDir(m_tmp.filePath("seed")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), seeds);
+
+        QFile seedPassword(seedFolder + "/root-password");
+        QVERIFY(seedPassword.open(QIODevice::ReadOnly));
+        const QString passwords[] = {
+            exported(localdb("env", first, firstPort).out).value("ZELKON_DB_ROOT_PASSWORD"),
+            given.value("ZELKON_DB_ROOT_PASSWORD"), QString::fromUtf8(seedPassword.readAll())};
+        QCOMPARE(exported(localdb("env", second, secondPort).out).value("ZELKON_DB_ROOT_PASSWORD")
+                     .isEmpty(),
+                 false);
+        QVERIFY(!passwords[0].isEmpty() && passwords[0] != passwords[2]);
+        const int ports[] = {firstPort, secondPort};
+        const QByteArray oldPort = qgetenv("ZELKON_DB_PORT");
+        for (int server = 0; server < 2; ++server) {
+            for (int p = 0; p < 3; ++p) {
+                qputenv("ZELKON_DB_PORT", QByteArray::number(ports[server]));
+                const QString name = QString("seeded%1-%2").arg(server).arg(p);
+                {
+                    QSqlDatabase db = DbConnection::open(name, "127.0.0.1", "", "root", passwords[p]);
+                    QVERIFY2(db.isOpen() == (p == server),
+                             qPrintable(QString("server %1, password %2: %3")
+                                            .arg(server).arg(p).arg(db.lastError().text())));
+                    if (db.isOpen()) {
+                        QSqlQuery q(db);
+                        QVERIFY(q.exec("SELECT COUNT(*) FROM mysql.user WHERE user<>'root' AND "
+                                       "user<>'mariadb.sys'") && q.next());
+                        QCOMPARE(q.value(0).toInt(), 0);
+                        QVERIFY(q.exec("SELECT COUNT(*) FROM information_schema.schemata WHERE "
+                                       "schema_name='onlyinfirst'") && q.next());
+                        QCOMPARE(q.value(0).toInt(), 0);
+                        if (server == 0)
+                            QVERIFY(q.exec("CREATE DATABASE onlyinfirst"));
+                    }
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            }
+        }
+        qputenv("ZELKON_DB_PORT", oldPort);
+        QVERIFY(QFileInfo::exists(first + "/data/onlyinfirst"));
+        QVERIFY(!QFileInfo::exists(seedFolder + "/data/onlyinfirst"));
+        QVERIFY(!QFileInfo::exists(second + "/data/onlyinfirst"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalDb)
