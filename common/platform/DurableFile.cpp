@@ -35,14 +35,17 @@ bool copy(const QString &from, const QString &to, int mode)
         return false;
     bool ok = true;
     qint64 copied = 0;
+    // One buffer for the whole file: a fresh megabyte per chunk is a fresh mapping (and its page
+    // faults) for every megabyte of a large backup or database file.
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     while (ok) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty()) {
-            ok = source.atEnd() && source.error() == QFileDevice::NoError;
+        const qint64 n = source.read(buffer.data(), buffer.size());
+        if (n <= 0) {
+            ok = n == 0 && source.atEnd() && source.error() == QFileDevice::NoError;
             break;
         }
-        ok = copy.write(chunk) == chunk.size();
-        copied += chunk.size();
+        ok = copy.write(buffer.constData(), n) == n;
+        copied += n;
     }
     ok = ok && copied == source.size() && ::fsync(copy.handle()) == 0;
     if (ok && mode >= 0)
