@@ -69,8 +69,11 @@ function(zelkon_add_test name)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "QT_LOGGING_RULES=qt.qpa.*=false"
     ${T_ENV})
+  # A fresh build folder (CI's) has no recorded test times, so CTest would start tests in the
+  # order they are declared and leave long ones that come late for the end of the run, on a
+  # CPU or two. A test's time limit is the best guess of its length there: longer limits first.
   set_tests_properties(${name} PROPERTIES
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()
