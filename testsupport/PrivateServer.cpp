@@ -75,10 +75,14 @@ bool PrivateServer::start(QString *error)
     // costs seconds of processor time, and most database tests start a server of their own.
     QMap<QString, QString> extra;
     if (qEnvironmentVariableIsEmpty("ZELKON_DB_SEED"))
-        extra.insert(QStringLiteral("ZELKON_DB_SEED"),
-                     QDir(BuildPaths::buildRoot()).filePath(QStringLiteral("localdb-seed")));
+        extra.insert(QStringLiteral("ZELKON_DB_SEED"), seedFolder());
     return succeeded(localdb(QStringLiteral("start"), m_folder, m_port, extra),
                      QStringLiteral("start"), error);
+}
+
+QString PrivateServer::seedFolder()
+{
+    return QDir(BuildPaths::buildRoot()).filePath(QStringLiteral("localdb-seed"));
 }
 
 bool PrivateServer::stop(QString *error)

@@ -52,6 +52,11 @@ public:
     // A TCP port on 127.0.0.1 that nothing listens on just now (0 when none is found).
     static int freePort();
 
+    // The build tree's folder of things prepared once for every private server: the
+    // initialised data folder new servers copy (ZELKON_DB_SEED), and what fixtures keep beside
+    // it.
+    static QString seedFolder();
+
 private:
     QTemporaryDir m_dir;
     QString m_folder;

@@ -60,13 +60,14 @@ protected:
             key.addData(column(db, QStringLiteral("select version()")).value(0).toUtf8());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
-        for (const QString &file : {QStringLiteral("db/base.sql"), QStringLiteral("db/make-shipped")}) {
+        for (const QString &file :
+             {QStringLiteral("db/base.sql"), QStringLiteral("db/make-shipped")}) {
             QFile f(BuildPaths::source(file));
             if (!f.open(QIODevice::ReadOnly))
                 return f.fileName() + QStringLiteral(": ") + f.errorString();
             key.addData(f.readAll());
         }
-        const QDir kept(QDir(BuildPaths::buildRoot()).filePath(QStringLiteral("localdb-seed")));
+        const QDir kept(PrivateServer::seedFolder());
         const QString name =
             QStringLiteral("shipped-") + QString::fromLatin1(key.result().toHex().left(16));
         m_shippedTemplate = kept.filePath(name + QStringLiteral("/zelkondb"));
@@ -82,7 +83,8 @@ protected:
         if (!make.waitForFinished(120000) || make.exitCode() != 0)
             return QString::fromLocal8Bit(make.readAllStandardError());
         // A test beside this one may have kept its own meanwhile, made from the same inputs.
-        if (!QDir().rename(made.path(), kept.filePath(name)) && !QFileInfo(m_shippedTemplate).isDir())
+        if (!QDir().rename(made.path(), kept.filePath(name)) &&
+            !QFileInfo(m_shippedTemplate).isDir())
             return QStringLiteral("cannot keep the shipped folder in ") + kept.filePath(name);
         // Those of other inputs serve no one any more.
         for (const QString &old :

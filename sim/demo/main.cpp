@@ -1,15 +1,14 @@
 // demodata: the demo's data and checks.
 //
-//   demodata load --location DIR [--host H] [--database D] [--login L] [--scenario FILE]
-//                 [--passwords FILE]
+//   demodata load --location DIR [--host H] [--database D] [--login L] [--passwords FILE]
 //       writes the registry group ($ZELKON_REGISTRY), the station types, the map and the
-//       accounts, and the station simulator's scenario; the passwords come from the environment:
+//       accounts; the passwords come from the environment:
 //       ZELKON_DB_ROOT_PASSWORD (root of the server) and ZELKON_DEMO_PASSWORD (the operator).
 //       With --passwords every further demo user gets a new password, and FILE (readable by its
 //       owner only) lists each user as "login password programs"
 //   demodata scenario FILE
-//       writes the station simulator's scenario alone (the same as load's), which needs no
-//       database: the simulators can start before the database does
+//       writes the station simulator's scenario, which needs no database: the simulators can
+//       start before the database does
 //   demodata mark
 //       prints the id of the newest event-log row
 //   demodata report [--since ID] [--wait SECONDS]
@@ -110,9 +109,8 @@ int load(const QStringList &arguments)
                                       QStringLiteral("zelkondb"));
     const QCommandLineOption login(QStringLiteral("login"), "", QStringLiteral("login"),
                                    QStringLiteral("operator"));
-    const QCommandLineOption scenario(QStringLiteral("scenario"), "", QStringLiteral("file"));
     const QCommandLineOption passwords(QStringLiteral("passwords"), "", QStringLiteral("file"));
-    p.addOptions({location, host, database, login, scenario, passwords});
+    p.addOptions({location, host, database, login, passwords});
     if (!p.parse(arguments))
         return fail(p.errorText());
     if (!p.isSet(location))
@@ -151,8 +149,6 @@ int load(const QStringList &arguments)
         return fail(error);
     db.close();
 
-    if (p.isSet(scenario) && writeScenario(p.value(scenario)) != 0)
-        return 1;
     out() << "demodata: " << demo::stationTypes().size() << " station types, the map \""
           << demo::mapName() << "\" with " << demo::stations().size()
           << " stations and " << (in.passwords.size() + 1) << " users loaded into " << in.database
