@@ -574,13 +574,17 @@ private slots:
 
     void help()
     {
+        const QString page = f->location() + QStringLiteral("/help/default.html");
+        QVERIFY(QDir().mkpath(f->location() + QStringLiteral("/help")));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         MainWindow w;
         child<QAction>(w, "action_3")->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(catcher.urls,
-                 QList<QUrl>{QUrl::fromLocalFile(f->location() + QStringLiteral("/help/default.html"))});
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(page)});
     }
 
     // The rows the window writes itself: a configurator form opened and closed. Closing a form
