@@ -8,6 +8,7 @@
 
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
+#include "UrlCatcher.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -66,16 +67,6 @@ std::function<void(QWidget *)> typeLogin(const QString &login, const QString &pa
     };
 }
 } // namespace
-
-// Takes the URLs the desktop would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 // stationsetup's start-up against a database of the test's own: probe, login, station types,
 // the station socket, the station list or the station from the command line, the update check.

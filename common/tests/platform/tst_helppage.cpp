@@ -1,6 +1,7 @@
 #include "platform/HelpPage.h"
 
 #include "ModalAnswerer.h"
+#include "UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -8,16 +9,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
-
-// Stands in for the desktop's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 // The help command every GUI program shares: the page goes to the browser when the installation
 // has it; otherwise a box names the file, so the command never ends in silence.
