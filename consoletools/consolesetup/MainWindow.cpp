@@ -32,6 +32,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     ui->BreakButton->hide();
     ui->StatusInfo->hide();
+    ui->DebugMemo->setMaximumBlockCount(kRangeLogLines);
 
     palette_valid = ui->comboBox_72->palette();
     palette_invalid = palette_valid;
@@ -101,15 +102,23 @@ void MainWindow::setUpTables()
 {
     QFont font(QStringLiteral("Arial"), 9);
     font.setWeight(QFont::Normal);
-    const std::pair<QTableWidget *, int> tables[] = {
-        {ui->AB_tableWidget, ConfigImage::kRadioEntries},
-        {ui->DMR_tableWidget, ConfigImage::kDmrEntries},
-        {ui->PS_tableWidget, ConfigImage::kConsoleEntries}};
-    for (const auto &[table, rows] : tables) {
+    // Each column is headed with the caption of the field that edits it.
+    const struct
+    {
+        QTableWidget *table;
+        int rows;
+        const QLabel *first;
+        const QLabel *name;
+    } tables[] = {
+        {ui->AB_tableWidget, ConfigImage::kRadioEntries, ui->AB_label_first, ui->AB_label_name},
+        {ui->DMR_tableWidget, ConfigImage::kDmrEntries, ui->DMR_label_first, ui->DMR_label_name},
+        {ui->PS_tableWidget, ConfigImage::kConsoleEntries, ui->PS_label_first, ui->PS_label_name}};
+    for (const auto &[table, rows, first, name] : tables) {
         table->clear();
         table->setColumnCount(0);
         table->setRowCount(0);
         table->setColumnCount(2);
+        table->setHorizontalHeaderLabels({first->text(), name->text()});
         table->setRowCount(rows);
         table->setColumnWidth(0, 165);
         table->setColumnWidth(1, 165);

@@ -34,6 +34,10 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The range log keeps this many of its latest lines: a window open all day, reading one
+    // damaged image after another, does not grow without end.
+    static constexpr int kRangeLogLines = 500;
+
     void Set_Start_IP(const QString &address) { start_ip = address; }
     void Set_User_Name(const QString &name) { user_name = name; }
 

@@ -3,6 +3,7 @@
 
 #include "ConsoleFiles.h"
 #include "ui_MainWindow.h"
+#include "widgets/SaveFileName.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +17,10 @@ namespace {
 
 const QString kConfigFilter = QStringLiteral("Файлы конфигурации ПС (*.ps_kal)");
 const QString kTableFilter = QStringLiteral("Текстовые файлы (*.txt *.csv)");
+// What the two filters list: a file saved without one would not be offered again.
+const QStringList kConfigSuffixes{QStringLiteral(".ps_kal")};
+const QStringList kTableSuffixes{QStringLiteral(".txt"), QStringLiteral(".csv")};
+const QString kWarningTitle = QStringLiteral("ВНИМАНИЕ!");
 const QString kTableDirectory = QStringLiteral("./");
 
 } // namespace
@@ -45,8 +50,14 @@ bool MainWindow::writeWhole(const QString &path, const QByteArray &bytes, bool p
 void MainWindow::on_FileWriteButton_clicked()
 {
     Ui_To_Image(-1);
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранение конфигурации ПС в файл"), config_title, kConfigFilter);
+    // The title is proposed as a file name, with the extension the Open dialog looks for.
+    const QString proposed = SaveFileName::withSuffix(config_title, kConfigSuffixes);
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранение конфигурации ПС в файл"),
+                                     proposed.isEmpty() ? config_title : proposed, kConfigFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString path = SaveFileName::confirm(this, chosen, kConfigSuffixes, kWarningTitle);
     if (path.isEmpty())
         return;
     const QByteArray file =
@@ -162,8 +173,11 @@ void MainWindow::on_DMRSortName_clicked() { sortDmr(Compare_Dmr_Name); }
 
 void MainWindow::exportBook(const Book &book)
 {
-    const QString path = QFileDialog::getSaveFileName(
+    const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Экспорт адресной книги в файл"), kTableDirectory, kTableFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString path = SaveFileName::confirm(this, chosen, kTableSuffixes, kWarningTitle);
     if (path.isEmpty())
         return;
     writeWhole(path, ConsoleTable::exportText(config_image, {book.at, book.rows, book.dmr}), false);

@@ -8,6 +8,7 @@
 #include "PasswordBlock.h"
 #include "account/EventLogger.h"
 #include "map/StationAddress.h"
+#include "widgets/SaveFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,8 @@ QSettings userSettings()
 }
 
 const QString kFilter = QStringLiteral("Файлы паролей ПС (*.kkp)");
+// What the filter lists: a file saved without it would not be offered again.
+const QStringList kSuffixes{QStringLiteral(".kkp")};
 
 // A word for a salt or a nonce: the generator's next word, mixed with the system's randomness
 // (the generator alone starts from the same state in every run).
@@ -266,8 +269,12 @@ bool MainWindow::Load_Block_File(const QString &path)
 void MainWindow::on_FileWriteButton_clicked()
 {
     Ui_To_Block();
-    const QString path = QFileDialog::getSaveFileName(
+    const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранение паролей в файл"), QStringLiteral("./"), kFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString path =
+        SaveFileName::confirm(this, chosen, kSuffixes, QStringLiteral("ВНИМАНИЕ!"));
     if (!path.isEmpty())
         Save_Block_File(path);
 }

@@ -351,6 +351,21 @@ private slots:
         QCOMPARE(answerer.seen().at(0).text, lines.join(QLatin1Char('\n')));
     }
 
+    // "Справка" in an installation without its help page names the missing file.
+    void helpWithoutItsPage()
+    {
+        const QString location = m_dir->filePath(QStringLiteral("install"));
+        registry(QStringLiteral("[Zelkon]\nLocation=") + location + QLatin1Char('\n'));
+        MainWindow w;
+        endStartUp(w);
+        ModalAnswerer answerer;
+        child<QAction>(w, "action_3")->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Справка"));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Файл справки не найден:\n") +
+                                                 location + QStringLiteral("/help/default.html"));
+    }
+
     // The working directory's name decides first; otherwise the registry's groups.
     void registryGroup_data()
     {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -69,6 +70,27 @@ const Check kChecks[] = {
 };
 
 const QString kSetTitle = QStringLiteral("Установка коэфициентов");
+const QString kConnectCaption = QStringLiteral("Подключить");
+const QString kConnectingCaption = QStringLiteral("Подключение…");
+const QString kDisconnectCaption = QStringLiteral("Отключить");
+
+QString setCaption(int value)
+{
+    return QStringLiteral("<- ") + QString::number(value);
+}
+
+// The width a button needs for the widest of its captions, measured by the button itself.
+int widestCaption(QPushButton *button, const QStringList &captions)
+{
+    const QString shown = button->text();
+    int width = 0;
+    for (const QString &caption : captions) {
+        button->setText(caption);
+        width = qMax(width, button->sizeHint().width());
+    }
+    button->setText(shown);
+    return width;
+}
 
 // The slot handlers of one page, for the constructor's connections.
 struct PageSlots
@@ -158,6 +180,18 @@ MainWindow::MainWindow(QWidget *parent)
         connect(p.write, &QPushButton::clicked, this, handlers[n - 1].write);
     }
     connect(ui->bConnect, &QPushButton::clicked, this, &MainWindow::bConnect_clicked);
+
+    // Buttons whose captions change keep room for the widest one from the start, so the window
+    // has its size before regulation labels the set buttons and never jumps wider then.
+    QStringList setCaptions;
+    for (int v = kSetRanges[A3].low; v <= kSetRanges[D1].high; ++v)
+        setCaptions << setCaption(v);
+    const int setWidth = widestCaption(page(1).set[A1], setCaptions);
+    for (Page &p : m_pages)
+        for (QPushButton *set : p.set)
+            set->setMinimumWidth(setWidth);
+    ui->bConnect->setMinimumWidth(
+        widestCaption(ui->bConnect, {kConnectCaption, kConnectingCaption, kDisconnectCaption}));
 
     m_tickTimer = new QTimer(this);
     m_tickTimer->setSingleShot(true);
@@ -681,17 +715,23 @@ void MainWindow::bConnect_clicked(bool checked)
     if (checked) {
         ui->eIP->setEnabled(false);
         ui->tabWidget->setEnabled(true);
-        for (quint16 port = kFirstPort; port < kFirstPort + kSlots; ++port)
+        // The four reads take their pauses: the button says what is going on meanwhile.
+        ui->bConnect->setText(kConnectingCaption);
+        for (quint16 port = kFirstPort; port < kFirstPort + kSlots; ++port) {
             Request_Coefficients(port, false);
+            // Clicked again during a pause: disconnected, so no more reads and no ticking.
+            if (!ui->bConnect->isChecked())
+                return;
+        }
         m_tickTimer->start(kPeriodMs);
-        ui->bConnect->setText(QStringLiteral("Отключить"));
+        ui->bConnect->setText(kDisconnectCaption);
     } else {
         if (m_bound)
             Close_Socket();
         ui->eIP->setEnabled(true);
         ui->tabWidget->setEnabled(false);
         m_tickTimer->stop();
-        ui->bConnect->setText(QStringLiteral("Подключить"));
+        ui->bConnect->setText(kConnectCaption);
         for (Page &p : m_pages)
             p.regulation->setChecked(false);
     }
@@ -716,7 +756,7 @@ void MainWindow::Update_Set_Buttons(int slot, int value)
     Page &p = page(slot);
     for (int c = 0; c < CoefficientCount; ++c) {
         const bool inside = value != 0 && v >= kSetRanges[c].low && v <= kSetRanges[c].high;
-        p.set[c]->setText(inside ? QStringLiteral("<- ") + QString::number(v) : QString());
+        p.set[c]->setText(inside ? setCaption(v) : QString());
         p.set[c]->setEnabled(inside);
     }
 }

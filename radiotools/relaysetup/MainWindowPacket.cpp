@@ -2,6 +2,7 @@
 
 #include "RepeaterPacket.h"
 #include "ui_MainWindow.h"
+#include "widgets/SaveFileName.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -80,14 +81,15 @@ void MainWindow::showConfig()
 void MainWindow::on_b_Save_To_File_clicked()
 {
     const QString title = QStringLiteral("Сохранение конфигурации");
-    QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Выбрать файл конфигурации"),
-                                                kFileFilter, kFileFilter);
-    if (name.isEmpty()) {
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Выбрать файл конфигурации"), kFileFilter, kFileFilter);
+    if (chosen.isEmpty()) {
         QMessageBox::warning(this, title, QStringLiteral("Не выбран ни один файл"));
         return;
     }
-    if (!name.contains(kFileSuffix))
-        name += kFileSuffix;
+    const QString name = SaveFileName::confirm(this, chosen, {kFileSuffix}, title);
+    if (name.isEmpty())
+        return;
     // Written aside and put in place only when whole: a failed save leaves an earlier file.
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -51,6 +51,29 @@ void ConsoleDevice::setPassword(int user, const QByteArray &codes)
     users[user].key = deriveKey(codes, users[user].salt);
 }
 
+void ConsoleDevice::setUser(int user, const QString &name, const QByteArray &codes)
+{
+    users[user].name = name;
+    setPassword(user, codes);
+    if (user >= 1)
+        passwordRecords.replace(
+            (user - 1) * 64, 64,
+            users[user].key + users[user].salt +
+                ConsoleSimulator::toCp866(name).left(16).leftJustified(16, '\0'));
+}
+
+void ConsoleDevice::takePasswordRecords(const QByteArray &records)
+{
+    passwordRecords = records;
+    for (int k = 1; k <= 11; ++k) {
+        const QByteArray record = records.mid((k - 1) * 64, 64);
+        const bool hasPassword = record.left(48).count('\0') != 48;
+        users[k].key = hasPassword ? record.left(32) : QByteArray();
+        users[k].salt = record.mid(32, 16);
+        users[k].name = ConsoleSimulator::fromCp866(record.mid(48, 16));
+    }
+}
+
 QByteArray ConsoleDevice::adminList()
 {
     challenge.clear();
@@ -343,7 +366,7 @@ QList<QByteArray> ConsoleDevice::passwordAnswer(const QByteArray &payload, bool 
         const bool good =
             QCryptographicHash::hash(plain.mid(32), QCryptographicHash::Sha256) == plain.left(32);
         if (good && !refuseWrite)
-            passwordRecords = plain.mid(32);
+            takePasswordRecords(plain.mid(32));
         return {QByteArray("\xFD\x00", 2) + char(good && !refuseWrite ? 0 : 1)};
     }
     if (udp && kind == 0xFA && payload.size() >= 36) {
@@ -365,7 +388,7 @@ QList<QByteArray> ConsoleDevice::passwordAnswer(const QByteArray &payload, bool 
             const QByteArray plain = xorBytes(payload.mid(4, 736), networkStream(nonce2, key));
             good = hmacSha256(challenge + key, plain.mid(32)) == plain.left(32) && !refuseWrite;
             if (good)
-                passwordRecords = plain.mid(32);
+                takePasswordRecords(plain.mid(32));
         }
         return {QByteArray("\xFD\x00", 2) + char(good ? 0 : 1) + '\0'};
     }

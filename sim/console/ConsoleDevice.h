@@ -54,6 +54,12 @@ public:
     User users[12];
     // Stores the key of a password given as the keyboard's key codes.
     void setPassword(int user, const QByteArray &codes);
+    // A user with its name and password; an administrator (1..11) is also a record of the
+    // password block, as the console keeps it: key, salt and name.
+    void setUser(int user, const QString &name, const QByteArray &codes);
+    // Records 1..11 as a password write brings them: the block, and the administrators who may
+    // log in from now on (a record without a password lets nobody in), as a console applies it.
+    void takePasswordRecords(const QByteArray &records);
     // A fresh administrator list answer (payload F9 ...), as F8 gets it.
     QByteArray adminList();
     static QByteArray deriveKey(const QByteArray &codes, const QByteArray &salt);

@@ -83,3 +83,30 @@ QByteArray ConsoleSimulator::toCp866(const QString &text)
     }
     return out;
 }
+
+QString ConsoleSimulator::fromCp866(const QByteArray &bytes)
+{
+    QString out;
+    for (const char byte : bytes) {
+        const quint8 b = quint8(byte);
+        if (b == 0)
+            break;
+        if (b < 0x80)
+            out += QChar(b);
+        else if (b <= 0xAF) // А..Я а..п
+            out += QChar(0x0410 + (b - 0x80));
+        else if (b >= 0xE0 && b <= 0xEF) // р..я
+            out += QChar(0x0440 + (b - 0xE0));
+        else if (b == 0xF0)
+            out += QChar(0x0401);
+        else if (b == 0xF1)
+            out += QChar(0x0451);
+        else if (b == 0xFC)
+            out += QChar(0x2116);
+        else if (b >= 0xF2 && b <= 0xF7)
+            out += QStringLiteral("ЄєЇїЎў").at(b - 0xF2);
+        else
+            out += QLatin1Char('?');
+    }
+    return out;
+}

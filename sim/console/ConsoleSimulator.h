@@ -39,6 +39,8 @@ public:
 
     // Code page 866 from the simulator's own table; characters outside it become '?'.
     static QByteArray toCp866(const QString &text);
+    // The way back, up to the first zero byte; bytes outside the table become '?'.
+    static QString fromCp866(const QByteArray &bytes);
 
 signals:
     void requestReceived(int sequence);

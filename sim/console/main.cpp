@@ -2,7 +2,6 @@
 #include "ConsoleSimulator.h"
 
 #include <QCommandLineParser>
-#include <QTextCodec>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
@@ -100,18 +99,7 @@ int main(int argc, char *argv[])
                 << "in hex)\n";
             return 1;
         }
-        device.users[n].name = parts.at(1);
-        device.setPassword(n, codes);
-        // An administrator is also a record of the password block, as the console keeps it:
-        // key, salt and name (code page 866, zero-padded).
-        if (n >= 1) {
-            const QByteArray name =
-                QTextCodec::codecForName("IBM866")->fromUnicode(parts.at(1)).left(16);
-            const QByteArray record = device.users[n].key.leftJustified(32, '\0', true) +
-                                      device.users[n].salt.leftJustified(16, '\0', true) +
-                                      name.leftJustified(16, '\0');
-            device.passwordRecords.replace((n - 1) * 64, 64, record);
-        }
+        device.setUser(n, parts.at(1), codes);
     }
     device.silent = parser.isSet(silent);
     device.badDigest = parser.isSet(badDigest);

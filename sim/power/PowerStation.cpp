@@ -2,6 +2,10 @@
 
 #include <QUdpSocket>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <time.h>
+
 PowerStation::PowerStation(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<PowerStation::Capture>();
@@ -30,6 +34,10 @@ bool PowerStation::listen(const QHostAddress &address, QString *error)
             delete socket;
             return false;
         }
+        // The kernel stamps each datagram as it arrives: the capture's time is when the client
+        // sent it, however late this loop comes to read it.
+        const int on = 1;
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         m_sockets[i] = socket;
         connect(socket, &QUdpSocket::readyRead, this, [this, i] { readDatagrams(i); });
     }
@@ -124,10 +132,40 @@ bool PowerStation::sendFrom(quint16 sourcePort, const QByteArray &bytes, const Q
     return socket && socket->writeDatagram(bytes, to, toPort) == bytes.size();
 }
 
+qint64 PowerStation::arrival(QUdpSocket *socket) const
+{
+    // The next datagram's kernel stamp, peeked at (the datagram stays for Qt to read): its age
+    // now, taken from the station's own steady clock.
+    const qint64 now = m_clock.elapsed();
+    char byte = 0;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(int(socket->socketDescriptor()), &message, MSG_PEEK | MSG_DONTWAIT) < 0)
+        return now;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec stamp{};
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        timespec wall{};
+        ::clock_gettime(CLOCK_REALTIME, &wall);
+        const qint64 ageNs =
+            (qint64(wall.tv_sec) - stamp.tv_sec) * 1000000000 + (wall.tv_nsec - stamp.tv_nsec);
+        return now - qMax<qint64>(0, ageNs / 1000000);
+    }
+    return now;
+}
+
 void PowerStation::readDatagrams(int index)
 {
     QUdpSocket *socket = m_sockets[index];
     while (socket->hasPendingDatagrams()) {
+        const qint64 arrived = arrival(socket);
         const qint64 size = socket->pendingDatagramSize();
         if (size < 0)
             break;
@@ -141,7 +179,7 @@ void PowerStation::readDatagrams(int index)
         if (index == kSlots)
             continue; // 3005 only sends
         Capture capture;
-        capture.msecs = m_clock.elapsed();
+        capture.msecs = arrived;
         capture.slot = index + 1;
         capture.from = from;
         capture.sourcePort = port;

@@ -32,7 +32,7 @@ public:
 
     struct Capture
     {
-        qint64 msecs = 0; // since the station started listening
+        qint64 msecs = 0; // when it arrived (the kernel's stamp), since the station listens
         int slot = 0;     // 1 to 4
         QHostAddress from;
         quint16 sourcePort = 0;
@@ -79,6 +79,7 @@ signals:
 
 private:
     void readDatagrams(int index);
+    qint64 arrival(QUdpSocket *socket) const;
     void answer(int slot, const QByteArray &request, const QHostAddress &to, quint16 toPort);
     void reply(int slot, const QByteArray &bytes, const QHostAddress &to, quint16 toPort);
     static QByteArray header(quint8 command);

@@ -8,6 +8,7 @@
 
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
+#include "UrlCatcher.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -66,16 +67,6 @@ std::function<void(QWidget *)> typeLogin(const QString &login, const QString &pa
     };
 }
 } // namespace
-
-// Takes the URLs the desktop would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 // stationsetup's start-up against a database of the test's own: probe, login, station types,
 // the station socket, the station list or the station from the command line, the update check.
@@ -574,13 +565,17 @@ private slots:
 
     void help()
     {
+        const QString page = f->location() + QStringLiteral("/help/default.html");
+        QVERIFY(QDir().mkpath(f->location() + QStringLiteral("/help")));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         MainWindow w;
         child<QAction>(w, "action_3")->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QCOMPARE(catcher.urls,
-                 QList<QUrl>{QUrl::fromLocalFile(f->location() + QStringLiteral("/help/default.html"))});
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(page)});
     }
 
     // The rows the window writes itself: a configurator form opened and closed. Closing a form

@@ -6,6 +6,7 @@
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
 
+#include "CutTexts.h"
 #include "DesktopFont.h"
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
@@ -95,60 +96,22 @@ QStringList boxes(const ModalAnswerer &answerer)
     return out;
 }
 
-// The texts of the dialog that are drawn cut as it stands: a label, button, box or list given
-// less room than its whole text needs, a line edit that had to scroll its text, a tab bar
-// narrower than its tabs, a tree heading narrower than its text, and an item of the page tree
-// whose text, wrapped at its blanks, does not fit its row.
-QStringList cutTexts(QWidget *dialog)
+// The texts of the dialog that are drawn cut as it stands (cutTexts), and an item of the page
+// tree whose text, wrapped at its blanks, does not fit its row.
+QStringList cutDialogTexts(QWidget *dialog)
 {
-    QStringList cut;
-    const auto note = [&cut](QWidget *w, const QString &what) {
-        cut << w->objectName() + QLatin1Char(' ') + what;
-    };
-    for (QWidget *w : dialog->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(dialog) || w->objectName().startsWith(QLatin1String("qt_")))
-            continue;
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
-            qobject_cast<QGroupBox *>(w) || qobject_cast<QComboBox *>(w) ||
-            qobject_cast<QAbstractSpinBox *>(w)) {
-            const QSize need = w->minimumSizeHint();
-            if (w->width() < need.width() || w->height() < need.height())
-                note(w, QStringLiteral("%1x%2 < %3x%4")
-                            .arg(w->width())
-                            .arg(w->height())
-                            .arg(need.width())
-                            .arg(need.height()));
-        }
-        if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            // Scrolled text starts left of the field: the distance from the first to the last
-            // cursor place falls short of the text's width.
-            const QString shown = e->displayText();
-            e->setCursorPosition(0);
-            const int start = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-            e->setCursorPosition(shown.size());
-            const int end = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-            if (end - start < e->fontMetrics().horizontalAdvance(shown))
-                note(e, QStringLiteral("scrolls \"%1\"").arg(shown));
-        }
-        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
-            if (tabs->tabBar()->width() < tabs->tabBar()->sizeHint().width())
-                note(tabs, QStringLiteral("tab bar"));
-        }
-        if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
-            if (tree->header()->sectionSize(0) < tree->header()->sectionSizeHint(0))
-                note(tree, QStringLiteral("heading"));
-            if (tree->objectName() != QLatin1String("treeWidget"))
-                continue;
-            const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
-            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-                const QRect row = tree->visualItemRect(*it);
-                const int width = row.width() - 2 * margin;
-                const QRect need = tree->fontMetrics().boundingRect(
-                    QRect(0, 0, width, 10000), Qt::TextWordWrap, (*it)->text(0));
-                if (need.width() > width || need.height() > row.height())
-                    note(tree, (*it)->text(0));
-            }
-        }
+    QStringList cut = cutTexts(dialog);
+    auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    if (!tree)
+        return cut << QStringLiteral("no page tree");
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QRect row = tree->visualItemRect(*it);
+        const int width = row.width() - 2 * margin;
+        const QRect need = tree->fontMetrics().boundingRect(QRect(0, 0, width, 10000),
+                                                            Qt::TextWordWrap, (*it)->text(0));
+        if (need.width() > width || need.height() > row.height())
+            cut << QStringLiteral("treeWidget: ") + (*it)->text(0);
     }
     return cut;
 }
@@ -349,7 +312,7 @@ private slots:
                 tabs->setCurrentIndex(tab);
                 QApplication::sendPostedEvents();
                 QApplication::processEvents();
-                for (const QString &c : cutTexts(d.get()))
+                for (const QString &c : cutDialogTexts(d.get()))
                     cut << (*it)->text(0) + QLatin1Char('/') + QString::number(tab) + ": " + c;
             }
         }

@@ -1,6 +1,7 @@
 #include "BuildPaths.h"
 #include "ConsoleFiles.h"
 #include "ConsoleSimulator.h"
+#include "FileDialogListing.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "platform/LegacyText.h"
@@ -308,11 +309,69 @@ private slots:
         QCOMPARE(readFile(good), readFile(fixture("config.ps_kal")));
 
         // Exports fail the same way.
-        choose(answerer, QStringLiteral("Экспорт адресной книги в файл"), path);
+        const QString text = good + QStringLiteral("/below.txt");
+        choose(answerer, QStringLiteral("Экспорт адресной книги в файл"), text);
         click(w, "ABExportButton");
         QVERIFY(answerer.waitHandled(4));
         QCOMPARE(answerer.seen().at(3).text,
-                 QStringLiteral("Ошибка при открытии файла: %1\n").arg(path));
+                 QStringLiteral("Ошибка при открытии файла: %1\n").arg(text));
+    }
+
+    // A name typed without its extension is saved with it (the proposed name carries it too)
+    // and the Open dialog offers the file; an address book exported so is offered by Import.
+    // A name of nothing but the extension is refused and nothing is written.
+    void savedWithTheExtensionTheOpenDialogLists()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        MainWindow w;
+        w.show();
+        ModalAnswerer answerer;
+        QString proposed;
+        answerer.answerWith([&proposed](QWidget *dialog) {
+            proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        click(w, "FileWriteButton");
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(proposed, QStringLiteral("Новая конфигурация.ps_kal"));
+
+        answerer.chooseFile(dir.filePath(QStringLiteral("cons1")));
+        click(w, "FileWriteButton");
+        answerer.chooseFile(dir.filePath(QStringLiteral("book.")));
+        click(w, "ABExportButton");
+        QVERIFY(answerer.waitHandled(3));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 QStringList({"book.txt", "cons1.ps_kal"}));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("cons1.ps_kal"))).size(), 2560);
+
+        QStringList opened, imported;
+        answerer.answerWith([&](QWidget *dialog) {
+            opened = offeredNames(qobject_cast<QFileDialog *>(dialog), dir.path());
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        click(w, "FileReadButton");
+        answerer.answerWith([&](QWidget *dialog) {
+            imported = offeredNames(qobject_cast<QFileDialog *>(dialog), dir.path());
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        click(w, "ABImportButton");
+        QVERIFY(answerer.waitHandled(5));
+        QCOMPARE(opened, QStringList{"cons1.ps_kal"});
+        QCOMPARE(imported, QStringList{"book.txt"});
+
+        answerer.chooseFile(dir.filePath(QStringLiteral(".ps_kal")));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        click(w, "FileWriteButton");
+        QVERIFY(answerer.waitHandled(7));
+        QCOMPARE(answerer.seen().at(6).title, QStringLiteral("ВНИМАНИЕ!"));
+        QCOMPARE(answerer.seen().at(6).text,
+                 QStringLiteral("Не задано имя файла: .ps_kal\nВведите имя перед расширением "
+                                ".ps_kal."));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"book.txt", "cons1.ps_kal"}));
+        QCOMPARE(w.windowTitle(), QLatin1Char('"') + dir.filePath(QStringLiteral("cons1.ps_kal")) +
+                                      QLatin1Char('"'));
     }
 
     void storeShowsWhatWasStored()

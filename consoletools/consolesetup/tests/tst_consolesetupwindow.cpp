@@ -1,10 +1,12 @@
 #include "MainWindow.h"
+#include "DesktopFont.h"
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 #include "account/EventLogger.h"
 #include "map/StationAddress.h"
 #include "platform/Registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +20,8 @@
 #include <QRadioButton>
 #include <QSerialPort>
 #include <QSettings>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -248,6 +252,56 @@ private slots:
             QCOMPARE(t->selectionMode(), QAbstractItemView::SingleSelection);
             QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
             QCOMPARE(t->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        }
+    }
+
+    // The address books' columns are headed by what they hold, in full at the desktop's fonts,
+    // and their widest entries (an address of four three-digit groups, a DMR ID of eight
+    // digits, a name of twelve letters) show whole.
+    void addressBookHeadings_data()
+    {
+        QTest::addColumn<int>("pixels");
+        for (const int pixels : {12, 13, 16})
+            QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(pixels))) << pixels;
+    }
+    void addressBookHeadings()
+    {
+        QFETCH(int, pixels);
+        const DesktopFont font(pixels);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const struct
+        {
+            const char *table;
+            int page;
+            QStringList headings;
+            QString widest;
+        } books[] = {
+            {"AB_tableWidget", 1, {"IP адрес", "Название"}, "255.255.255.255"},
+            {"DMR_tableWidget", 2, {"DMR ID", "Имя"}, "16777215"},
+            {"PS_tableWidget", 5, {"IP адрес", "Название"}, "255.255.255.255"},
+        };
+        for (const auto &book : books) {
+            child<QTabWidget>(w, "tabWidget_1")->setCurrentIndex(book.page);
+            auto *t = child<QTableWidget>(w, book.table);
+            t->item(0, 0)->setText(book.widest);
+            t->item(0, 1)->setText(QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖ"));
+            QApplication::processEvents();
+            for (int c = 0; c < 2; ++c) {
+                const QString where = QStringLiteral("%1 column %2").arg(book.table).arg(c);
+                QCOMPARE(t->model()->headerData(c, Qt::Horizontal).toString(),
+                         book.headings.at(c));
+                QVERIFY2(t->horizontalHeader()->sectionSize(c) >=
+                             t->horizontalHeader()->sectionSizeHint(c),
+                         qPrintable(where));
+                const QTableWidgetItem *widest = t->item(0, c);
+                const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t);
+                QVERIFY2(t->columnWidth(c) >=
+                             QFontMetrics(widest->font()).horizontalAdvance(widest->text()) +
+                                 2 * (margin + 1),
+                         qPrintable(where));
+            }
         }
     }
 

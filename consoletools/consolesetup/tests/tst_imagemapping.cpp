@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -376,6 +377,36 @@ private slots:
         w.Check_Image_Ranges();
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(w.height(), 600);
+    }
+
+    // Range checks one after another (a window open all day) keep the latest lines of the log.
+    void rangeLogKeepsItsTail()
+    {
+        MainWindow w;
+        ModalAnswerer answerer;
+        const int offsets[] = {20, 72, 73, 74, 75, 76, 77, 78, 79, 128, 129};
+        const int perCheck = int(std::size(offsets));
+        const int checks = MainWindow::kRangeLogLines / perCheck + 5;
+        for (int check = 0; check < checks; ++check) {
+            ConfigImage image = ConfigImage::factory();
+            for (const int offset : offsets)
+                image[offset] = quint8(100 + check);
+            w.image() = image;
+            answerer.answerMessageBox(QMessageBox::No);
+            w.Check_Image_Ranges();
+        }
+        QVERIFY(answerer.waitHandled(checks));
+        const QStringList lines =
+            child<QPlainTextEdit>(w, "DebugMemo")->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), MainWindow::kRangeLogLines);
+        const auto line = [&](int n) {
+            return QStringLiteral("Wrong value:  [%1]=%2")
+                .arg(offsets[n % perCheck])
+                .arg(100 + n / perCheck);
+        };
+        const int written = checks * perCheck;
+        QCOMPARE(lines.first(), line(written - MainWindow::kRangeLogLines));
+        QCOMPARE(lines.last(), line(written - 1));
     }
 
     void everyOptionOutOfRangeWithJunkNames()

@@ -47,22 +47,37 @@ QByteArray codesOf(const QList<int> &keys)
     return codes;
 }
 
-// Picks button `button` of the user choice, then types `keys` and Enter on the keyboard.
-void answerLogin(ModalAnswerer &answerer, int button, const QList<int> &keys,
-                 std::function<void()> beforeEnter = {})
+void typeKeys(QWidget *keyboard, const QList<int> &keys)
 {
-    answerer.answerWith([button](QWidget *choice) {
-        choice->findChild<QPushButton *>(QStringLiteral("pushButton_%1").arg(button))->click();
-    });
+    for (const int key : keys)
+        QTest::mouseClick(keyboard, Qt::LeftButton, Qt::NoModifier,
+                          PassWind::keyRect(key).center());
+}
+
+// Types `keys` and Enter on the next on-screen keyboard.
+void answerKeyboard(ModalAnswerer &answerer, const QList<int> &keys,
+                    std::function<void()> beforeEnter = {})
+{
     answerer.answerWith([keys, beforeEnter](QWidget *keyboard) {
-        for (const int key : keys)
-            QTest::mouseClick(keyboard, Qt::LeftButton, Qt::NoModifier,
-                              PassWind::keyRect(key).center());
+        typeKeys(keyboard, keys);
         if (beforeEnter)
             beforeEnter();
-        QTest::mouseClick(keyboard, Qt::LeftButton, Qt::NoModifier,
-                          PassWind::keyRect(PassWind::kEnter).center());
+        typeKeys(keyboard, {PassWind::kEnter});
     });
+}
+
+// Picks button `button` of the user choice (its caption into *offered, if given), then types
+// `keys` and Enter on the keyboard.
+void answerLogin(ModalAnswerer &answerer, int button, const QList<int> &keys,
+                 std::function<void()> beforeEnter = {}, QString *offered = nullptr)
+{
+    answerer.answerWith([button, offered](QWidget *choice) {
+        auto *b = choice->findChild<QPushButton *>(QStringLiteral("pushButton_%1").arg(button));
+        if (offered)
+            *offered = b->text();
+        b->click();
+    });
+    answerKeyboard(answerer, keys, beforeEnter);
 }
 
 const QString kDamaged = QStringLiteral("Ошибка! Данные повреждены при передаче.");
@@ -207,6 +222,55 @@ private slots:
         QCOMPARE(m_console->passwordRecords.mid(4 * 64 + 48, 16),
                  ConsoleSimulator::toCp866(QStringLiteral("Новиков")).leftJustified(16, '\0'));
         QCOMPARE(rows(), QStringList{"208 2 Конфигурация установлена 10.79.0.2 petrov"});
+    }
+
+    // A password changed in keykeeper and written is the console's from then on: the next
+    // login offers the new name and takes the new password, and the old one is refused.
+    void changedPasswordLogsIn()
+    {
+        const QList<int> newPassword{5, 9, 12, 20, 33};
+        m_console->setUser(3, QStringLiteral("Сидоров"), codesOf(kPassword));
+        QScopedPointer<MainWindow> w(window());
+        QTRY_VERIFY(w->eventLogger());
+        ModalAnswerer answerer;
+        answerLogin(answerer, 4, kPassword);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QPushButton>(*w, "NetReadButton")->click();
+        QVERIFY(answerer.waitHandled(3, 20000));
+        QCOMPARE(answerer.seen().at(2).text, QStringLiteral("Пароли успешно считаны из ПС."));
+        QCOMPARE(child<QLineEdit>(*w, "lineEdit_3")->text(), QStringLiteral("Сидоров"));
+
+        // The new password typed twice on the keyboard, and a new name.
+        answerKeyboard(answerer, newPassword);
+        answerKeyboard(answerer, newPassword);
+        child<QPushButton>(*w, "PassBtn_3")->click();
+        QVERIFY(answerer.waitHandled(5, 20000));
+        child<QLineEdit>(*w, "lineEdit_3")->setText(QStringLiteral("Петров"));
+
+        // Written under the old password, which the console still holds.
+        answerLogin(answerer, 4, kPassword);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QPushButton>(*w, "NetWriteButton")->click();
+        QVERIFY(answerer.waitHandled(8, 20000));
+        QCOMPARE(answerer.seen().at(7).text, QStringLiteral("Пароли успешно записаны."));
+
+        // The next login: the new name offered, the new password taken.
+        QString offered;
+        answerLogin(answerer, 4, newPassword, {}, &offered);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QPushButton>(*w, "NetReadButton")->click();
+        QVERIFY(answerer.waitHandled(11, 20000));
+        QCOMPARE(offered, QStringLiteral("Петров"));
+        QCOMPARE(answerer.seen().at(10).text, QStringLiteral("Пароли успешно считаны из ПС."));
+        QCOMPARE(child<QLineEdit>(*w, "lineEdit_3")->text(), QStringLiteral("Петров"));
+
+        // The old password no longer opens the console.
+        answerLogin(answerer, 4, kPassword);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QPushButton>(*w, "NetReadButton")->click();
+        QVERIFY(answerer.waitHandled(14, 20000));
+        QCOMPARE(answerer.seen().at(13).text,
+                 QStringLiteral("Ошибка! Неверный пароль\nили повреждены данные при передаче."));
     }
 
     // A cancelled choice sends no FA; answers from another host or with byte 3 set, nothing.

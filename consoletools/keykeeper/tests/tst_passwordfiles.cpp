@@ -1,3 +1,4 @@
+#include "FileDialogListing.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "PasswordBlock.h"
@@ -5,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -151,6 +154,49 @@ private slots:
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("ОШИБКА!"));
         QCOMPARE(answerer.seen().at(0).text, box);
         QCOMPARE(blockBytes(), QByteArray(768, '\x11'));
+    }
+
+    // A name typed without ".kkp" (or with a trailing dot) is saved with it, and the Open dialog
+    // offers the file and loads it; a name of nothing but the extension is refused, and nothing
+    // is written.
+    void savedWithTheExtensionTheOpenDialogLists()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(pythonFile(path("pattern.kkp"), patternBlock(), kMagic));
+        MainWindow w;
+        w.show();
+        QVERIFY(w.Load_Block_File(path("pattern.kkp")));
+        ModalAnswerer answerer;
+        answerer.chooseFile(dir.filePath(QStringLiteral("keys1")));
+        w.findChild<QPushButton *>(QStringLiteral("FileWriteButton"))->click();
+        answerer.chooseFile(dir.filePath(QStringLiteral("keys2.")));
+        w.findChild<QPushButton *>(QStringLiteral("FileWriteButton"))->click();
+        answerer.chooseFile(dir.filePath(QStringLiteral(".kkp")));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w.findChild<QPushButton *>(QStringLiteral("FileWriteButton"))->click();
+        QVERIFY(answerer.waitHandled(4));
+        QCOMPARE(answerer.seen().at(3).title, QStringLiteral("ВНИМАНИЕ!"));
+        QCOMPARE(answerer.seen().at(3).text,
+                 QStringLiteral("Не задано имя файла: .kkp\nВведите имя перед расширением .kkp."));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"keys1.kkp", "keys2.kkp"}));
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("keys1.kkp"))).mid(16).toHex(),
+                 patternBlock().toHex());
+
+        PasswordBlock::instance().wipe();
+        QStringList offered;
+        answerer.answerWith([&](QWidget *dialog) {
+            auto *d = qobject_cast<QFileDialog *>(dialog);
+            offered = offeredNames(d, dir.path());
+            d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("keys1.kkp"));
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        w.findChild<QPushButton *>(QStringLiteral("FileReadButton"))->click();
+        QVERIFY(answerer.waitHandled(5));
+        QCOMPARE(offered, QStringList({"keys1.kkp", "keys2.kkp"}));
+        QCOMPARE(blockBytes().toHex(), patternBlock().toHex());
     }
 
     // Root writes anywhere a mode allows: a path below a regular file cannot be created. An

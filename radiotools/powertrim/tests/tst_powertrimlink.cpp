@@ -1,7 +1,9 @@
 #include "PowertrimFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QThread>
 
 using namespace powertrimtest;
 
@@ -69,8 +71,8 @@ private slots:
         QCOMPARE(reads.size(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(reads[i].slot, 2);
-        // About a second apart; the station stamps a datagram when its loop reads it, which
-        // on a loaded machine may be late by a share of that.
+        // About a second apart, as the kernel stamped their arrival (the station's loop may come
+        // to read them late on a loaded machine; the stamps are not).
         for (int i = 1; i < 3; ++i) {
             const qint64 gap = reads[i].msecs - reads[i - 1].msecs;
             QVERIFY2(gap >= 700 && gap < 2500, qPrintable(QString::number(gap)));
@@ -82,6 +84,33 @@ private slots:
         QCOMPARE(access.attempts(), quint8(0));
         // The failed read keeps its button until the user or an answer ends it.
         QVERIFY(button(w, "bUpdateP2")->isChecked());
+    }
+
+    // The gaps above are the station's stamps: a datagram is stamped when it arrives, not when
+    // the station's loop (on this same thread, maybe late on a busy machine) comes to read it.
+    // Two reads sent 400 ms apart while the loop is held: 400 ms apart, not read together.
+    void stationStampsArrivalNotReading()
+    {
+        m_station = startStation();
+        QUdpSocket client;
+        QVERIFY(client.bind(TestAddresses::hostAddress(0, 1), 0));
+        const QHostAddress station = TestAddresses::hostAddress(0, 1);
+        m_station->setSilent(1, true);
+        // The two sends lie at least 400 ms and at most `within` apart, however busy the
+        // machine.
+        QElapsedTimer sending;
+        sending.start();
+        client.writeDatagram(bytes("808a00"), station, 3001);
+        QThread::msleep(400); // the loop is held: nothing is read meanwhile
+        client.writeDatagram(bytes("808a00"), station, 3001);
+        const qint64 within = sending.elapsed();
+        QTRY_COMPARE(m_station->capturedCommand(0).size(), 2);
+        const QList<PowerStation::Capture> reads = m_station->capturedCommand(0);
+        const qint64 gap = reads[1].msecs - reads[0].msecs;
+        QVERIFY2(gap >= 400 - 2 && gap <= within + 2,
+                 qPrintable(QStringLiteral("%1 ms stamped, sent 400 to %2 ms apart")
+                                .arg(gap)
+                                .arg(within)));
     }
 
     // Regulation without echoes: ten datagrams, from the second on each from a new local port,

@@ -1,5 +1,8 @@
 #include "PowertrimFixture.h"
 
+#include "CutTexts.h"
+#include "DesktopFont.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -102,10 +105,10 @@ private slots:
             QCOMPARE(reads[i].slot, i + 1);
             QCOMPARE(reads[i].bytes, bytes("808a00"));
         }
-        // Three 200 ms pauses between the first and the fourth, as far as the station's stamps
-        // tell (it stamps a datagram when its loop reads it, late by up to a share of that on
-        // a loaded machine); without the pauses all four come within a few milliseconds.
-        QVERIFY2(reads[3].msecs - reads[0].msecs >= 300,
+        // Three 200 ms pauses between the first and the fourth, as the kernel stamped their
+        // arrival (a pause can only run long); without the pauses all four come within a few
+        // milliseconds.
+        QVERIFY2(reads[3].msecs - reads[0].msecs >= 3 * 200 - 3,
                  qPrintable(QString::number(reads[3].msecs - reads[0].msecs)));
         for (int n = 1; n <= 4; ++n) {
             QCOMPARE(child<QWidget>(*w, QStringLiteral("tabSlot%1").arg(n))->isEnabled(), n != 3);
@@ -524,6 +527,82 @@ private slots:
                              qPrintable(title + QStringLiteral(" is under an arrow")));
             }
         }
+    }
+
+    // At the desktop's fonts the window opens at its form's size or what its contents need,
+    // says what it is doing while the four reads go out, and keeps its size and every text
+    // whole when regulation labels the set buttons on any page. (The slot titles scroll in
+    // their bar, the current one whole: slotTitlesWholeAtTheWindowsWidth.)
+    void sizeAndTextsAtTheDesktopFonts_data()
+    {
+        QTest::addColumn<int>("pixels");
+        for (const int pixels : {12, 13, 16})
+            QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(pixels))) << pixels;
+    }
+    void sizeAndTextsAtTheDesktopFonts()
+    {
+        QFETCH(int, pixels);
+        const DesktopFont font(pixels);
+        auto station = startStation();
+        auto w = std::make_unique<MainWindow>();
+        QStringList captions;
+        connect(station.get(), &PowerStation::received, w.get(),
+                [&] { captions << button(*w, "bConnect")->text(); });
+        w->setDeviceAddress(TestAddresses::address(0, 1));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QSize opened = w->size();
+        QCOMPARE(opened, QSize(560, 411).expandedTo(w->minimumSizeHint()));
+        QTRY_COMPARE(button(*w, "bConnect")->text(), QStringLiteral("Отключить"));
+        const QString connecting = QStringLiteral("Подключение…");
+        QCOMPARE(captions, QStringList({connecting, connecting, connecting, connecting}));
+        const auto whole = [&w](const QString &when) {
+            QApplication::processEvents();
+            QStringList cut;
+            for (const QString &text : cutTexts(w.get()))
+                if (!text.startsWith(QLatin1String("tabWidget: tab bar")))
+                    cut << when + QLatin1String(": ") + text;
+            return cut;
+        };
+        QCOMPARE(whole(QStringLiteral("connected")).join(QLatin1Char('\n')), QString());
+        QCOMPARE(w->size(), opened);
+        QTabWidget *tabs = child<QTabWidget>(*w, "tabWidget");
+        for (int n = 1; n <= 4; ++n) {
+            tabs->setCurrentIndex(n - 1);
+            child<QCheckBox>(*w, QStringLiteral("chkR%1").arg(n))->setChecked(true);
+            for (const int value : {130, 255, 158, 60, 210}) {
+                child<QSpinBox>(*w, QStringLiteral("spinP%1R").arg(n))->setValue(value);
+                const QString when = QStringLiteral("page %1 at %2").arg(n).arg(value);
+                QCOMPARE(whole(when).join(QLatin1Char('\n')), QString());
+                QVERIFY2(w->size() == opened, qPrintable(when));
+            }
+        }
+    }
+
+    // Clicked while it says "Подключение…": disconnected, no further reads, no ticking, and the
+    // button and the address field as before the connection.
+    void clickWhileConnectingDisconnects()
+    {
+        auto station = startStation();
+        MainWindow w;
+        bool clicked = false;
+        connect(station.get(), &PowerStation::received, &w, [&] {
+            if (!clicked) {
+                clicked = true;
+                QTimer::singleShot(0, button(w, "bConnect"), &QPushButton::click);
+            }
+        });
+        w.setDeviceAddress(TestAddresses::address(0, 1));
+        w.show();
+        QTRY_VERIFY(clicked);
+        QTRY_VERIFY(child<QLineEdit>(w, "eIP")->isEnabled());
+        QSignalSpy received(station.get(), &PowerStation::received);
+        QVERIFY(!received.wait(1500));
+        QVERIFY(station->capturedCommand(0).size() < 4);
+        QCOMPARE(station->capturedCommand(1).size(), 0);
+        QVERIFY(!button(w, "bConnect")->isChecked());
+        QCOMPARE(button(w, "bConnect")->text(), QStringLiteral("Подключить"));
+        QVERIFY(!MainWindowTestAccess(w).tickTimer()->isActive());
     }
 
     void changingPageSwitchesRegulationOff()
