@@ -83,7 +83,7 @@ void MainWindow::makeLinkLine(QSoedStantion &soed, MyPixmapItem *first, MyPixmap
 void MainWindow::placeLabel(const QStantion &stantion)
 {
     MyPixmapItem *icon = stantion.Get_Pixmap_Item();
-    QGraphicsTextItem *label = stantion.Get_Name_Item();
+    QGraphicsItem *label = stantion.Get_Name_Item();
     label->setPos(ElementItems::labelPos(icon->pos(), ElementItems::iconSize(icon),
                                          label->boundingRect().width(), stantion.Get_Name_Pos()));
 }
@@ -340,7 +340,7 @@ void MainWindow::Move_Name_Stantion()
 {
     for (int i = 0; i < rvsMap->Stantion_Count(); ++i) {
         QStantion *stantion = rvsMap->Get_Stantion(i);
-        QGraphicsTextItem *label = stantion->Get_Name_Item();
+        const auto *label = qgraphicsitem_cast<QGraphicsTextItem *>(stantion->Get_Name_Item());
         if (!label || label != sender())
             continue;
         const MyPixmapItem *icon = stantion->Get_Pixmap_Item();
@@ -360,7 +360,7 @@ void MainWindow::MovePixMap()
         if (index < 0)
             continue;
         QStantion *stantion = rvsMap->Get_Stantion(index);
-        QGraphicsTextItem *label = stantion->Get_Name_Item();
+        QGraphicsItem *label = stantion->Get_Name_Item();
         if (!label->isSelected()) {
             placeLabel(*stantion);
         } else {

@@ -512,7 +512,8 @@ private slots:
         QCOMPARE(s.Get_Pixmap_Item()->pos(), QPointF(0, 800));
         QCOMPARE(s.Get_Pixmap_Item()->pixmap().size(), QSize(32, 24));
         QCOMPARE(s.Get_Pixmap_Item()->toolTip(), QStringLiteral("Станция"));
-        QCOMPARE(s.Get_Name_Item()->toPlainText(), QStringLiteral("Пост 2б"));
+        QCOMPARE(qgraphicsitem_cast<QGraphicsTextItem *>(s.Get_Name_Item())->toPlainText(),
+                 QStringLiteral("Пост 2б"));
         QCOMPARE(s.Get_Name_Item()->pos(), MemoryMap::labelPos(s));
         QCOMPARE(m_a->lastTypeName(), QStringLiteral("Станция"));
     }
