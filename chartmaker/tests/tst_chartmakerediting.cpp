@@ -1275,6 +1275,50 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
     }
 
+    // A file of thousands of elements whose type no station type has: one box that tells how
+    // many and names the first, not one per element; without station types, one more for the
+    // elements that cannot be drawn.
+    void fileOfManyUnknownElementsGivesOneBox()
+    {
+        const int count = 4000;
+        const QString path = m_workDir.filePath(QStringLiteral("unknown.netplan"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QDataStream s(&file);
+            s.setVersion(QDataStream::Qt_5_15);
+            s << QStringLiteral("Чужие") << QStringLiteral("vers: 1.0") << qint32(0) << qint8(0)
+              << qint32(8000) << qint32(8000) << qint32(100) << qint32(0) << qint32(count);
+            for (int i = 0; i < count; ++i)
+                s << qint64(i + 1) << QStringLiteral("Э%1").arg(i + 1) << QVector<qint32>()
+                  << QStringLiteral("Нет такого") << qint32(i + 1) << qint32(0) << qint32(0)
+                  << qint8(0) << qint8(0) << qint32(i % 200 * 40) << qint32(i / 200 * 40)
+                  << qint32(0) << qint32(0) << qint32(0) << qint32(0) << qint64(0);
+            s << qint32(0) << qint32(0);
+            QVERIFY(s.status() == QDataStream::Ok);
+        }
+        QStringList names;
+        for (int i = 1; i <= 10; ++i)
+            names << QStringLiteral("Э%1").arg(i);
+        const QString unknown =
+            QStringLiteral("Загрузка карты|Не удалось отпределить тип станций (4000): ") +
+            names.join(QStringLiteral(", ")) +
+            QStringLiteral(" и ещё 3990. Установлен случайный тип.");
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList{unknown});
+        QCOMPARE(map().Stantion_Count(), count);
+
+        cleanup();
+        makeWindow({});
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList({unknown,
+                              QStringLiteral("Открытие карты|Неизвестный тип данных у станций "
+                                             "(4000): '") +
+                                  names.join(QStringLiteral("', '")) +
+                                  QStringLiteral("' и ещё 3990. Станции не отображены")}));
+        QCOMPARE(map().Stantion_Count(), count);
+    }
+
     void fileRefusals()
     {
         // Cancelled dialogs.
