@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QtEndian>
 #include <QtTest>
 #include <cmath>
 
@@ -1317,6 +1318,47 @@ private slots:
                                   names.join(QStringLiteral("', '")) +
                                   QStringLiteral("' и ещё 3990. Станции не отображены")}));
         QCOMPARE(map().Stantion_Count(), count);
+    }
+
+    // A map file whose background says it is a 16384 x 16383 picture of 16-bit colour (2 GiB
+    // once decoded) on a map of 2000 x 2000 is refused as a damaged file, from the picture's
+    // header, and the open map stays.
+    void fileWithOversizedBackgroundIsRefused()
+    {
+        auto crc32 = [](const QByteArray &bytes) {
+            quint32 crc = 0xFFFFFFFFu;
+            for (char c : bytes) {
+                crc ^= quint8(c);
+                for (int k = 0; k < 8; ++k)
+                    crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            return ~crc;
+        };
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        for (const QByteArray &body :
+             {QByteArray("IHDR\x00\x00\x40\x00\x00\x00\x3f\xff\x10\x06\x00\x00\x00", 17),
+              QByteArray("IEND")}) {
+            QByteArray length(4, '\0'), crc(4, '\0');
+            qToBigEndian(quint32(body.size() - 4), length.data());
+            qToBigEndian(crc32(body), crc.data());
+            png += length + body + crc;
+        }
+        const QString path = m_workDir.filePath(QStringLiteral("big.netplan"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QDataStream s(&file);
+            s.setVersion(QDataStream::Qt_5_15);
+            s << QStringLiteral("Большой") << QStringLiteral("vers: 1.0") << qint32(1);
+            s.writeRawData(png.constData(), png.size());
+            s << qint8(1) << qint32(2000) << qint32(2000) << qint32(100) << qint32(0)
+              << qint32(0) << qint32(0) << qint32(0);
+            QVERIFY(s.status() == QDataStream::Ok);
+        }
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList({"Загрузка карты|Ошибка открытия карты"}));
+        QVERIFY(m_a->mapOpen());
+        QCOMPARE(map().Get_Name(), QStringLiteral("Участок"));
     }
 
     void fileRefusals()
