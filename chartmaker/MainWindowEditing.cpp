@@ -403,7 +403,7 @@ void MainWindow::EditRVS()
         return;
     QStantion &s = *rvsMap->Get_Stantion(index);
     MyPixmapItem *icon = s.Get_Pixmap_Item();
-    QGraphicsTextItem *label = s.Get_Name_Item();
+    auto *label = qgraphicsitem_cast<QGraphicsTextItem *>(s.Get_Name_Item());
 
     const int width = ui->spnWidth->value();
     const int height = ui->spnHeight->value();

@@ -195,10 +195,9 @@ void MainWindow::on_MAP_LoadFile_triggered()
     rvsMap = std::move(loaded.map);
     mapFromFile = true;
     ui->edtNameMAP->setText(rvsMap->Get_Name());
-    for (const QString &name : loaded.unknownTypes)
-        QMessageBox::warning(this, title,
-                             QStringLiteral("Не удалось отпределить тип станции ") + name +
-                                 QStringLiteral(". Установлен случайный тип."));
+    // One box, however many elements a file names unknown types for.
+    if (!loaded.unknownTypes.isEmpty())
+        QMessageBox::warning(this, title, MapFile::unknownTypesText(loaded.unknownTypes));
     showLoadedMap();
 }
 

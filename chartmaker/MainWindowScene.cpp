@@ -5,6 +5,7 @@
 
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
+#include "widgets/NameList.h"
 
 #include <QBrush>
 #include <QFileDialog>
@@ -83,7 +84,7 @@ void MainWindow::makeLinkLine(QSoedStantion &soed, MyPixmapItem *first, MyPixmap
 void MainWindow::placeLabel(const QStantion &stantion)
 {
     MyPixmapItem *icon = stantion.Get_Pixmap_Item();
-    QGraphicsTextItem *label = stantion.Get_Name_Item();
+    QGraphicsItem *label = stantion.Get_Name_Item();
     label->setPos(ElementItems::labelPos(icon->pos(), ElementItems::iconSize(icon),
                                          label->boundingRect().width(), stantion.Get_Name_Pos()));
 }
@@ -119,15 +120,23 @@ void MainWindow::showLoadedMap()
         krug->Set_List_Item(new QListWidgetItem(krug->Get_Name(), ui->lstKrugs));
     }
 
+    // Elements of no known type are told of in one box, however many there are.
+    QStringList undrawn;
     for (int i = 0; i < rvsMap->Stantion_Count(); ++i) {
         QStantion *stantion = rvsMap->Get_Stantion(i);
-        if (!makeElementItems(*stantion, ElementItems::typeOf(prototypes, stantion->Get_Type()))) {
-            QMessageBox::warning(this, QStringLiteral("Открытие карты"),
-                                 QStringLiteral("Неизвестный тип данных у станции '") +
-                                     stantion->Get_Name() +
-                                     QStringLiteral("'. Станция не отображена"));
-        }
+        if (!makeElementItems(*stantion, ElementItems::typeOf(prototypes, stantion->Get_Type())))
+            undrawn << stantion->Get_Name();
     }
+    if (undrawn.size() == 1)
+        QMessageBox::warning(this, QStringLiteral("Открытие карты"),
+                             QStringLiteral("Неизвестный тип данных у станции '") +
+                                 undrawn.first() + QStringLiteral("'. Станция не отображена"));
+    else if (undrawn.size() > 1)
+        QMessageBox::warning(
+            this, QStringLiteral("Открытие карты"),
+            QStringLiteral("Неизвестный тип данных у станций (%1): %2. Станции не отображены")
+                .arg(QString::number(undrawn.size()),
+                     NameList::brief(undrawn, QStringLiteral("'"))));
 
     // Live elements by uid, or for a map file by first address (its link ends are addresses);
     // where two share one, the later one in map order counts.
@@ -340,7 +349,7 @@ void MainWindow::Move_Name_Stantion()
 {
     for (int i = 0; i < rvsMap->Stantion_Count(); ++i) {
         QStantion *stantion = rvsMap->Get_Stantion(i);
-        QGraphicsTextItem *label = stantion->Get_Name_Item();
+        const auto *label = qgraphicsitem_cast<QGraphicsTextItem *>(stantion->Get_Name_Item());
         if (!label || label != sender())
             continue;
         const MyPixmapItem *icon = stantion->Get_Pixmap_Item();
@@ -360,7 +369,7 @@ void MainWindow::MovePixMap()
         if (index < 0)
             continue;
         QStantion *stantion = rvsMap->Get_Stantion(index);
-        QGraphicsTextItem *label = stantion->Get_Name_Item();
+        QGraphicsItem *label = stantion->Get_Name_Item();
         if (!label->isSelected()) {
             placeLabel(*stantion);
         } else {

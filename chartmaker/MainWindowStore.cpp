@@ -234,7 +234,7 @@ bool MainWindow::writeMap(QSqlDatabase &db, bool overwrite, quint32 storedId, qu
         double x = s->Get_Pos().x(), y = s->Get_Pos().y();
         double labelX = s->Get_Name_Pos().x(), labelY = s->Get_Name_Pos().y();
         const MyPixmapItem *icon = s->Get_Pixmap_Item();
-        const QGraphicsTextItem *label = s->Get_Name_Item();
+        const QGraphicsItem *label = s->Get_Name_Item();
         if (icon && label) {
             const QRectF iconRect = icon->boundingRect();
             x = icon->x();

@@ -4,6 +4,7 @@
 #include "map/MapReader.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
+#include "widgets/NameList.h"
 
 #include <QDataStream>
 #include <QHash>
@@ -63,8 +64,9 @@ public:
         return true;
     }
     bool intList(QVector<qint32> &v) { return intList(v, m_bytes.size()); }
-    // The picture: an int32 marker, and after a 1 the PNG data up to its IEND chunk.
-    bool picture(QImage &image)
+    // The picture: an int32 marker, and after a 1 the PNG data up to its IEND chunk. `stored`
+    // takes the marker and the PNG data, to be decoded once the map's size is known.
+    bool picture(QByteArray &stored)
     {
         const int start = m_pos;
         qint32 marker = 0;
@@ -86,8 +88,8 @@ public:
             if (type == "IEND")
                 break;
         }
-        image = MapReader::background(m_bytes.mid(start, m_pos - start));
-        return !image.isNull();
+        stored = m_bytes.mid(start, m_pos - start);
+        return true;
     }
     int pos() const { return m_pos; }
     void seek(int pos) { m_pos = pos; }
@@ -202,12 +204,20 @@ Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types)
     Cursor c(bytes);
 
     QString name, version;
-    QImage background;
+    QByteArray picture;
     qint8 shown = 0;
     qint32 width = 0, height = 0, scale = 0;
-    if (!c.text(name) || !c.text(version) || !c.picture(background) || !c.i8(shown) ||
-        !c.i32(width) || !c.i32(height) || !c.i32(scale))
+    if (!c.text(name) || !c.text(version) || !c.picture(picture) || !c.i8(shown) || !c.i32(width) ||
+        !c.i32(height) || !c.i32(scale))
         return loaded;
+    // A picture that cannot be read, or would take more room than the map's size calls for, is
+    // a damaged file.
+    QImage background;
+    if (!picture.isEmpty()) {
+        background = MapReader::background(picture, QSize(width, height));
+        if (background.isNull())
+            return loaded;
+    }
     map->Set_Name(name);
     map->Set_Version(version);
     map->Set_Background(background);
@@ -332,6 +342,15 @@ Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types)
     }
     loaded.map = std::move(map);
     return loaded;
+}
+
+QString unknownTypesText(const QStringList &elements)
+{
+    if (elements.size() == 1)
+        return QStringLiteral("Не удалось отпределить тип станции ") + elements.first() +
+               QStringLiteral(". Установлен случайный тип.");
+    return QStringLiteral("Не удалось отпределить тип станций (%1): %2. Установлен случайный тип.")
+        .arg(QString::number(elements.size()), NameList::brief(elements));
 }
 
 } // namespace MapFile

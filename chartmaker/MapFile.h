@@ -30,7 +30,12 @@ struct Loaded
 
 // Parses a whole file into a fresh map. Every count and length is held against the bytes that
 // remain and the leading bytes of the picket blocks are skipped; a file that ends inside a
-// section, or holds a count that cannot fit, gives a null map.
+// section, holds a count that cannot fit, or a background that cannot be read or would decode
+// to more than a map of the file's size may take (MapReader::background), gives a null map.
 Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types);
+
+// The one warning a read file's unknown type names give: the element's name when there is one,
+// else how many elements and the first of their names.
+QString unknownTypesText(const QStringList &elements);
 
 } // namespace MapFile

@@ -15,7 +15,6 @@
 #include <QDialog>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
-#include <QGraphicsTextItem>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
@@ -52,7 +51,7 @@ void showBackground(QGraphicsScene *scene, const QRVSMap &map, bool shown)
 // The picture, name label and info label of a station whose type is known, recorded in the
 // station. Returns the picture.
 MyPixmapItem *drawStation(QGraphicsScene *scene, QStantion &station, StationPrototype &type,
-                          StationPictures &pictures, LabelMeasure &labels)
+                          StationPictures &pictures, const QFont &infoFont)
 {
     auto *item = new MyPixmapItem;
     item->setPixmap(pictures.get(type, station.Get_State()));
@@ -63,13 +62,13 @@ MyPixmapItem *drawStation(QGraphicsScene *scene, QStantion &station, StationProt
     scene->addItem(item);
     const QRectF box = item->boundingRect();
 
-    StationLabel *name = labels.make(station.Get_Name());
+    auto *name = new StationLabel(station.Get_Name());
     const QRectF nameBox = name->boundingRect();
     name->setPos(item->x() + box.width() / 2 - nameBox.width() / 2 + station.Get_Name_Pos().x(),
                  item->y() + box.height() + station.Get_Name_Pos().y());
     scene->addItem(name);
 
-    StationLabel *info = labels.make(QString(), QFont(QStringLiteral("Arial"), 6, 75, false));
+    auto *info = new StationLabel(QString(), infoFont);
     const QRectF infoBox = info->boundingRect();
     info->setPos(item->x() + box.width() / 2 - infoBox.width() / 2,
                  item->y() + box.height() - infoBox.height());
@@ -251,7 +250,7 @@ void MainWindow::on_MAP_Open_triggered()
 
     longest = 0;
     StationPictures pictures;
-    const std::shared_ptr<LabelMeasure> labels = LabelMeasure::create();
+    const QFont infoFont(QStringLiteral("Arial"), 6, 75, false);
     QStringList stationNames;
     for (int s = 0; s < m_map->Stantion_Count(); ++s) {
         QStantion *station = m_map->Get_Stantion(s);
@@ -268,7 +267,7 @@ void MainWindow::on_MAP_Open_triggered()
             continue;
         }
         station->Set_List_Item(entry);
-        MyPixmapItem *picture = drawStation(m_scene, *station, *type, pictures, *labels);
+        MyPixmapItem *picture = drawStation(m_scene, *station, *type, pictures, infoFont);
         connect(picture, &MyPixmapItem::myPressEvent, this, &MainWindow::Pixmap_Clicked);
     }
     // One insertion: a box that fits its contents measures them anew on every insertion.

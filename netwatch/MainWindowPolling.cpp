@@ -632,7 +632,7 @@ void MainWindow::evaluateStation(int index, StationPrototype &type, const PollLi
     showStationState(index, result.faulty ? 4 : 3, false);
     m_answered[index] = 1;
 
-    QGraphicsTextItem *info = station.Get_Info_Item();
+    QGraphicsItem *info = station.Get_Info_Item();
     MyPixmapItem *picture = station.Get_Pixmap_Item();
     if (result.hasDisplay && info) {
         StationLabel::setText(info, result.info);

@@ -1,94 +1,61 @@
 #pragma once
 
 #include <QFont>
-#include <QGraphicsTextItem>
-#include <QHash>
-#include <QPair>
-#include <map>
-#include <memory>
-#include <optional>
+#include <QGraphicsItem>
+#include <QRectF>
+#include <QStaticText>
+#include <QString>
+#include <QVector>
 
-// A station's name or info label on the monitor's map. A big map holds thousands of them and
-// most are never read, written or even shown, while the text control Qt gives every text item
-// costs tens of microseconds and some 14 KB. So a label makes its text control only when its
-// text is written or a pointer, keyboard or focus event reaches it; until then it answers with
-// the text, font and box it will have, and `LabelMeasure` measures and paints it with a hidden
-// text item of its font, as Qt lays out and draws it. Once made, it is a plain text item.
+// A station's name or info label on the monitor's map: a line of plain text in one font, boxed
+// and drawn as a plain text item (QGraphicsTextItem) of that text and font would be, without the
+// text control and document every such item carries. A big map holds thousands of labels, and
+// those controls were most of the time its opening took, and made every repaint slower.
 //
-// Read and write its text and font through this class (`StationLabel::of`, `setText`):
-// QGraphicsTextItem's own toPlainText(), font() and setPlainText() are not virtual and know
-// nothing of a label not yet made. The first two answer as for an empty item; the third makes
-// it a plain text item with the default font (the label then follows what it was given).
-class LabelMeasure;
-
-class StationLabel : public QGraphicsTextItem
+// The box is measured when the text is given; the glyphs are laid out on the label's first
+// paint and kept until the text changes. Each line break of the text (as a plain text item
+// takes them: new line, carriage return, paragraph and line separators) starts a line of its
+// own under the one before. The label takes no pointer, keyboard or drop event: a press on it
+// goes to the station's picture under it.
+class StationLabel : public QGraphicsItem
 {
 public:
-    // `font`: the label's own font, or none for a text item's default; `shownFont` the font it
-    // has then; `box` its bounding rectangle; `measure` what laid it out, which paints it until
-    // it is made.
-    StationLabel(const QString &text, const std::optional<QFont> &font, const QFont &shownFont,
-                 const QRectF &box, std::shared_ptr<LabelMeasure> measure);
+    enum { Type = UserType + 1 };
 
-    // The label behind a text item the map keeps, or null when the item is none.
-    static StationLabel *of(QGraphicsTextItem *item) { return dynamic_cast<StationLabel *>(item); }
-    static const StationLabel *of(const QGraphicsTextItem *item)
+    explicit StationLabel(const QString &text = QString(), const QFont &font = QFont());
+
+    // The label a map's station keeps, or null when the item is none.
+    static StationLabel *of(QGraphicsItem *item)
     {
-        return dynamic_cast<const StationLabel *>(item);
+        return qgraphicsitem_cast<StationLabel *>(item);
     }
-    // Writes the text of a label the map keeps, whether a station label or another text item.
-    static void setText(QGraphicsTextItem *item, const QString &text);
+    static const StationLabel *of(const QGraphicsItem *item)
+    {
+        return qgraphicsitem_cast<const StationLabel *>(item);
+    }
+    // Writes the text of a label a station keeps (the monitor's stations keep only labels).
+    static void setText(QGraphicsItem *item, const QString &text);
 
-    QString toPlainText() const;
-    QFont font() const;
-    void setPlainText(const QString &text);
-    // Whether the text control is made (for the tests).
-    bool isBuilt() const { return m_built; }
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    QFont font() const { return m_font; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
-    bool contains(const QPointF &point) const override;
+    int type() const override { return Type; }
+    QRectF boundingRect() const override { return m_box; }
+    bool contains(const QPointF &point) const override { return m_box.contains(point); }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-protected:
-    bool sceneEvent(QEvent *event) override;
-    void childEvent(QChildEvent *event) override;
-
 private:
-    void build();
-
-    QString m_text;
-    std::optional<QFont> m_font;
-    QFont m_shownFont;
-    QRectF m_box;
-    std::shared_ptr<LabelMeasure> m_measure;
-    bool m_built = false;
-};
-
-// Makes a map's labels: their boxes are measured by one hidden text item per font, once per
-// text and font, and that item paints a label not yet made, so it looks as Qt would draw it.
-class LabelMeasure : public std::enable_shared_from_this<LabelMeasure>
-{
-public:
-    static std::shared_ptr<LabelMeasure> create();
-    ~LabelMeasure();
-
-    StationLabel *make(const QString &text, const std::optional<QFont> &font = std::nullopt);
-    void paint(const QString &text, const std::optional<QFont> &font, QPainter *painter,
-               const QStyleOptionGraphicsItem *option, QWidget *widget);
-
-private:
-    // The hidden item of one font and the text it holds.
-    struct Measurer
+    struct Line
     {
-        std::unique_ptr<QGraphicsTextItem> item;
-        QString text;
+        QStaticText glyphs;
+        qreal y = 0;
     };
 
-    LabelMeasure() = default;
-    Measurer &measurer(const std::optional<QFont> &font);
-    QGraphicsTextItem &holding(Measurer &measurer, const QString &text);
+    void measure();
 
-    std::map<QString, Measurer> m_measurers;
-    QHash<QPair<QString, QString>, QRectF> m_boxes;
+    QString m_text;
+    QFont m_font;
+    QRectF m_box;
+    QVector<Line> m_lines;
 };

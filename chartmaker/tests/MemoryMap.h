@@ -146,7 +146,7 @@ inline QPointF centre(const QGraphicsPixmapItem *icon)
 inline QPointF labelPos(const QStantion &s)
 {
     const QGraphicsPixmapItem *icon = s.Get_Pixmap_Item();
-    const QGraphicsTextItem *label = s.Get_Name_Item();
+    const QGraphicsItem *label = s.Get_Name_Item();
     return QPointF(icon->x() + icon->pixmap().width() / 2.0 - label->boundingRect().width() / 2 +
                        s.Get_Name_Pos().x(),
                    icon->y() + icon->pixmap().height() + s.Get_Name_Pos().y());

@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QtEndian>
 #include <QtTest>
 #include <cmath>
 
@@ -512,7 +513,8 @@ private slots:
         QCOMPARE(s.Get_Pixmap_Item()->pos(), QPointF(0, 800));
         QCOMPARE(s.Get_Pixmap_Item()->pixmap().size(), QSize(32, 24));
         QCOMPARE(s.Get_Pixmap_Item()->toolTip(), QStringLiteral("Станция"));
-        QCOMPARE(s.Get_Name_Item()->toPlainText(), QStringLiteral("Пост 2б"));
+        QCOMPARE(qgraphicsitem_cast<QGraphicsTextItem *>(s.Get_Name_Item())->toPlainText(),
+                 QStringLiteral("Пост 2б"));
         QCOMPARE(s.Get_Name_Item()->pos(), MemoryMap::labelPos(s));
         QCOMPARE(m_a->lastTypeName(), QStringLiteral("Станция"));
     }
@@ -1272,6 +1274,91 @@ private slots:
         QVERIFY(fileCommand(&MainWindow::on_MAP_SaveFile_triggered, dir.filePath(chosen))
                     .isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    }
+
+    // A file of thousands of elements whose type no station type has: one box that tells how
+    // many and names the first, not one per element; without station types, one more for the
+    // elements that cannot be drawn.
+    void fileOfManyUnknownElementsGivesOneBox()
+    {
+        const int count = 4000;
+        const QString path = m_workDir.filePath(QStringLiteral("unknown.netplan"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QDataStream s(&file);
+            s.setVersion(QDataStream::Qt_5_15);
+            s << QStringLiteral("Чужие") << QStringLiteral("vers: 1.0") << qint32(0) << qint8(0)
+              << qint32(8000) << qint32(8000) << qint32(100) << qint32(0) << qint32(count);
+            for (int i = 0; i < count; ++i)
+                s << qint64(i + 1) << QStringLiteral("Э%1").arg(i + 1) << QVector<qint32>()
+                  << QStringLiteral("Нет такого") << qint32(i + 1) << qint32(0) << qint32(0)
+                  << qint8(0) << qint8(0) << qint32(i % 200 * 40) << qint32(i / 200 * 40)
+                  << qint32(0) << qint32(0) << qint32(0) << qint32(0) << qint64(0);
+            s << qint32(0) << qint32(0);
+            QVERIFY(s.status() == QDataStream::Ok);
+        }
+        QStringList names;
+        for (int i = 1; i <= 10; ++i)
+            names << QStringLiteral("Э%1").arg(i);
+        const QString unknown =
+            QStringLiteral("Загрузка карты|Не удалось отпределить тип станций (4000): ") +
+            names.join(QStringLiteral(", ")) +
+            QStringLiteral(" и ещё 3990. Установлен случайный тип.");
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList{unknown});
+        QCOMPARE(map().Stantion_Count(), count);
+
+        cleanup();
+        makeWindow({});
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList({unknown,
+                              QStringLiteral("Открытие карты|Неизвестный тип данных у станций "
+                                             "(4000): '") +
+                                  names.join(QStringLiteral("', '")) +
+                                  QStringLiteral("' и ещё 3990. Станции не отображены")}));
+        QCOMPARE(map().Stantion_Count(), count);
+    }
+
+    // A map file whose background says it is a 16384 x 16383 picture of 16-bit colour (2 GiB
+    // once decoded) on a map of 2000 x 2000 is refused as a damaged file, from the picture's
+    // header, and the open map stays.
+    void fileWithOversizedBackgroundIsRefused()
+    {
+        auto crc32 = [](const QByteArray &bytes) {
+            quint32 crc = 0xFFFFFFFFu;
+            for (char c : bytes) {
+                crc ^= quint8(c);
+                for (int k = 0; k < 8; ++k)
+                    crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            return ~crc;
+        };
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        for (const QByteArray &body :
+             {QByteArray("IHDR\x00\x00\x40\x00\x00\x00\x3f\xff\x10\x06\x00\x00\x00", 17),
+              QByteArray("IEND")}) {
+            QByteArray length(4, '\0'), crc(4, '\0');
+            qToBigEndian(quint32(body.size() - 4), length.data());
+            qToBigEndian(crc32(body), crc.data());
+            png += length + body + crc;
+        }
+        const QString path = m_workDir.filePath(QStringLiteral("big.netplan"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QDataStream s(&file);
+            s.setVersion(QDataStream::Qt_5_15);
+            s << QStringLiteral("Большой") << QStringLiteral("vers: 1.0") << qint32(1);
+            s.writeRawData(png.constData(), png.size());
+            s << qint8(1) << qint32(2000) << qint32(2000) << qint32(100) << qint32(0)
+              << qint32(0) << qint32(0) << qint32(0);
+            QVERIFY(s.status() == QDataStream::Ok);
+        }
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList({"Загрузка карты|Ошибка открытия карты"}));
+        QVERIFY(m_a->mapOpen());
+        QCOMPARE(map().Get_Name(), QStringLiteral("Участок"));
     }
 
     void fileRefusals()

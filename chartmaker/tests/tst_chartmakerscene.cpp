@@ -162,7 +162,8 @@ private slots:
                              look.colour);
                 }
             }
-            const QGraphicsTextItem *label = s.Get_Name_Item();
+            const auto *label = qgraphicsitem_cast<const QGraphicsTextItem *>(s.Get_Name_Item());
+            QVERIFY(label);
             QCOMPARE(label->toPlainText(), s.Get_Name());
             QCOMPARE(label->pos(), MemoryMap::labelPos(s));
             QCOMPARE(label->zValue(), 0.0);
@@ -270,7 +271,7 @@ private slots:
     {
         QStantion &s = element(1);
         MyPixmapItem *icon = s.Get_Pixmap_Item();
-        QGraphicsTextItem *label = s.Get_Name_Item();
+        QGraphicsItem *label = s.Get_Name_Item();
         const QPointF labelBefore = label->pos();
 
         drag(centre(icon), centre(icon) + QPointF(40, 30));

@@ -251,7 +251,7 @@ private slots:
         showSmallMap(QStringLiteral("Участок"));
         // An icon and a label dragged on the scene are stored where they are.
         map().Get_Stantion(3)->Get_Pixmap_Item()->setPos(610.6, 320.2);
-        QGraphicsTextItem *label = map().Get_Stantion(3)->Get_Name_Item();
+        QGraphicsItem *label = map().Get_Stantion(3)->Get_Name_Item();
         label->setPos(label->pos() + QPointF(12, -7));
         ui()->chkBackground->setChecked(true);
 
@@ -567,7 +567,7 @@ private slots:
     {
         showSmallMap(QStringLiteral("Участок"));
         map().Get_Stantion(0)->Get_Pixmap_Item()->setPos(140.4, 77.6);
-        QGraphicsTextItem *label = map().Get_Stantion(0)->Get_Name_Item();
+        QGraphicsItem *label = map().Get_Stantion(0)->Get_Name_Item();
         label->setPos(label->pos() + QPointF(-9, 4));
         QCOMPARE(save(), QStringList{saved()});
 

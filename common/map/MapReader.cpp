@@ -23,25 +23,43 @@ MapReader::MapReader(std::function<QSqlQuery *()> queryForStatement)
 {
 }
 
-QImage MapReader::background(const QByteArray &blob)
+QImage MapReader::background(const QByteArray &blob, const QSize &mapSize)
 {
     QBuffer buffer;
     buffer.setData(blob);
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
-    QDataStream in(&buffer);
+    return background(buffer, mapSize);
+}
+
+QImage MapReader::background(QIODevice &device, const QSize &mapSize)
+{
+    QDataStream in(&device);
     in.setVersion(QDataStream::Qt_5_15);
     qint32 marker = 0;
     in >> marker;
     if (in.status() != QDataStream::Ok || marker == 0)
         return QImage();
-    // The picture's header is read first, so a size no map has is refused before its pixels
-    // are allocated.
-    QImageReader reader(&buffer);
+    QImageReader reader(&device);
     const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > MaxBackgroundPixels)
+    if (!size.isValid() ||
+        decodedBytes(size, reader.imageFormat()) > backgroundAllowance(mapSize))
         return QImage();
     return reader.read();
+}
+
+qint64 MapReader::backgroundAllowance(const QSize &mapSize)
+{
+    const qint64 need = qint64(qMax(mapSize.width(), 0)) * qMax(mapSize.height(), 0) * 4;
+    return qBound(MinBackgroundBytes, need, MaxBackgroundBytes);
+}
+
+qint64 MapReader::decodedBytes(const QSize &size, QImage::Format format)
+{
+    const qint64 bits =
+        format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 line = (qint64(size.width()) * bits + 31) / 32 * 4;
+    return line * size.height();
 }
 
 QVector<qint32> MapReader::circleIds(const QByteArray &blob)
@@ -103,12 +121,12 @@ bool MapReader::read(QRVSMap &map)
     m_hadMapRow = q->next();
     if (m_hadMapRow) {
         map.Set_Version(q->value(0).toString());
-        const QByteArray image = q->value(1).toByteArray();
-        if (!image.isEmpty())
-            map.Set_Background(background(image));
         map.Set_Image_Visible(quint8(q->value(2).toULongLong()));
         map.Set_Width(qint32(low32(q->value(3))));
         map.Set_Height(qint32(low32(q->value(4))));
+        const QByteArray image = q->value(1).toByteArray();
+        if (!image.isEmpty())
+            map.Set_Background(background(image, QSize(map.Get_Width(), map.Get_Height())));
         // The scale box holds 1..1000 %. A scale outside (0 where none was saved) would give
         // the view a zoom that no later scale undoes; such a map opens at 100 %.
         const quint32 scale = low32(q->value(5));

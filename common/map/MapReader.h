@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
 #include <functional>
 
+class QIODevice;
 class QRVSMap;
 class QSqlQuery;
 
@@ -38,15 +40,27 @@ public:
     QString errorText() const { return m_error; }
 
     // The background as the map editor stores it: QDataStream's form of a QImage (an int32
-    // marker, 0 for none, then the image file). Anything unreadable, or a picture too large to
-    // be a map's, gives a null image.
-    static QImage background(const QByteArray &blob);
+    // marker, 0 for none, then the image file), for a map of `mapSize`. Anything unreadable, or
+    // a picture that would decode to more bytes than backgroundAllowance(), gives a null image:
+    // the picture's size and pixel format are read from its header first, so such a picture
+    // is refused before any of its pixels are read or room is taken for them.
+    static QImage background(const QByteArray &blob, const QSize &mapSize = QSize());
+    static QImage background(QIODevice &device, const QSize &mapSize = QSize());
+    // The bytes a background may decode to on a map of `mapSize`. The picture is drawn
+    // stretched over the map in 32-bit pixels, so a map needs as many bytes as that takes; a
+    // smaller map may still carry any picture of practical size, and none more than a gibibyte.
+    static qint64 backgroundAllowance(const QSize &mapSize);
+    // The bytes a picture of this size and format takes once decoded (lines of whole 32-bit
+    // words, as QImage keeps them; the widest pixels when the format is not known).
+    static qint64 decodedBytes(const QSize &size, QImage::Format format);
     // A station's circle ids (`kruglist`) and picket kilometres (`Piket_km`): QDataStream's form
     // of a QVector<qint32>. A count that the bytes cannot hold gives an empty list.
     static QVector<qint32> circleIds(const QByteArray &blob);
     static QVector<qint32> pickets(const QByteArray &blob);
 
-    static constexpr qint64 MaxBackgroundPixels = qint64(1) << 28;
+    // 256 MiB: 64 megapixels in 8-bit colour, a photo or scan of any practical size.
+    static constexpr qint64 MinBackgroundBytes = qint64(1) << 28;
+    static constexpr qint64 MaxBackgroundBytes = qint64(1) << 30;
 
 private:
     static QVector<qint32> int32List(const QByteArray &blob);

@@ -10,7 +10,7 @@
 #include <QString>
 
 class MyPixmapItem;
-class QGraphicsTextItem;
+class QGraphicsItem;
 class QListWidgetItem;
 class QKrug;
 
@@ -67,10 +67,12 @@ public:
 
     MyPixmapItem *Get_Pixmap_Item() const { return m_pixmapItem; }
     void Set_Pixmap_Item(MyPixmapItem *item) { m_pixmapItem = item; }
-    QGraphicsTextItem *Get_Name_Item() const { return m_nameItem; }
-    void Set_Name_Item(QGraphicsTextItem *item) { m_nameItem = item; }
-    QGraphicsTextItem *Get_Info_Item() const { return m_infoItem; }
-    void Set_Info_Item(QGraphicsTextItem *item) { m_infoItem = item; }
+    // The name and info labels: scene items of the class the drawing program makes them of (the
+    // map editor's are text items, the monitor's its own station labels).
+    QGraphicsItem *Get_Name_Item() const { return m_nameItem; }
+    void Set_Name_Item(QGraphicsItem *item) { m_nameItem = item; }
+    QGraphicsItem *Get_Info_Item() const { return m_infoItem; }
+    void Set_Info_Item(QGraphicsItem *item) { m_infoItem = item; }
     QListWidgetItem *Get_List_Item() const { return m_listItem; }
     void Set_List_Item(QListWidgetItem *item) { m_listItem = item; }
 
@@ -141,8 +143,8 @@ private:
     qint32 m_code = 0;
     qint64 m_refGeoEl = 0;
     MyPixmapItem *m_pixmapItem = nullptr;
-    QGraphicsTextItem *m_nameItem = nullptr;
-    QGraphicsTextItem *m_infoItem = nullptr;
+    QGraphicsItem *m_nameItem = nullptr;
+    QGraphicsItem *m_infoItem = nullptr;
     QListWidgetItem *m_listItem = nullptr;
     qint32 m_aux2 = 0;
     quint8 m_state = 0;

@@ -334,17 +334,6 @@ struct BindingValue
 
 enum { UnknownIdentifier = -1 };
 
-// How many whole elements `list` holds up to the first damaged one: room for the bindings of a
-// reply is taken once.
-int elementCount(BerCodec::Span list)
-{
-    int n = 0;
-    BerCodec::Span element;
-    while (!list.isEmpty() && BerCodec::Read_Element(list, element) == BerCodec::Ok)
-        ++n;
-    return n;
-}
-
 // Decodes the value that follows a binding's name. NULL (or nothing at all, which the caller
 // tells apart) decodes to nothing; an identifier outside the SNMP types gives UnknownIdentifier.
 // An Opaque is read as a float when `opaqueFloat` is set, else as its content octets.
@@ -600,15 +589,10 @@ int ProSNMP::Parse_Get_Response(const QByteArray &datagram, const StationPrototy
         return code;
 
     clearUsed(m_nullOids);
-    const int bindings = elementCount(buf);
-    m_oids.reserve(bindings);
     int i = 0;
-    // The first value of a map takes room for every binding still to come.
-    const auto file = [&i, bindings](auto &map, auto value) {
-        if (map.isEmpty())
-            map.reserve(bindings - i);
-        map.insert(i, value);
-    };
+    // Room grows with the bindings read whole: a list that only claims to hold many (thousands
+    // of two-octet elements after a few bindings) takes none for them.
+    const auto file = [&i](auto &map, auto value) { map.insert(i, value); };
     B::OidText oid;
     while (!buf.isEmpty()) {
         B::Span bytes;

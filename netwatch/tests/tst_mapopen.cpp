@@ -298,10 +298,11 @@ private slots:
             QCOMPARE(picture->zValue(), 0.0);
             const QRectF box = picture->boundingRect();
 
-            // The labels are made when first needed: read through the label's own class.
+            // The labels: the name in the default font, an empty info label in its own.
             StationLabel *name = StationLabel::of(st->Get_Name_Item());
             QVERIFY(name);
-            QCOMPARE(name->toPlainText(), st->Get_Name());
+            QCOMPARE(name->text(), st->Get_Name());
+            QCOMPARE(name->font(), QFont());
             const QRectF nameBox = name->boundingRect();
             QCOMPARE(name->pos(), QPointF(picture->x() + box.width() / 2 - nameBox.width() / 2 +
                                               st->Get_Name_Pos().x(),
@@ -309,7 +310,7 @@ private slots:
 
             const StationLabel *info = StationLabel::of(st->Get_Info_Item());
             QVERIFY(info);
-            QCOMPARE(info->toPlainText(), QString());
+            QCOMPARE(info->text(), QString());
             QCOMPARE(info->font().family(), QStringLiteral("Arial"));
             QCOMPARE(info->font().pointSize(), 6);
             QCOMPARE(info->font().weight(), 75);

@@ -8,6 +8,7 @@
 #include "EchoProbe.h"
 #include "EventCatalogue.h"
 #include "PollEvaluation.h"
+#include "StationLabel.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "platform/Registry.h"
@@ -267,13 +268,13 @@ void TestPolling::stateSequenceWithLogAndEventRows()
     QTRY_COMPARE(state(*win, 0), quint8(3));
     QStantion *st = win->a.map()->Get_Stantion(0);
     QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(3));
-    QCOMPARE(st->Get_Info_Item()->toPlainText(), QStringLiteral("основной"));
+    QCOMPARE(StationLabel::of(st->Get_Info_Item())->text(), QStringLiteral("основной"));
     {
         // The written label keeps its font and box, centred over the foot of the picture.
         QGraphicsTextItem plain;
         plain.setFont(QFont(QStringLiteral("Arial"), 6, 75, false));
         plain.setPlainText(QStringLiteral("основной"));
-        const QGraphicsTextItem *info = st->Get_Info_Item();
+        const StationLabel *info = StationLabel::of(st->Get_Info_Item());
         QCOMPARE(info->font(), plain.font());
         QCOMPARE(info->boundingRect(), plain.boundingRect());
         const MyPixmapItem *picture = st->Get_Pixmap_Item();
@@ -364,7 +365,7 @@ void TestPolling::stateSequenceWithLogAndEventRows()
     monitoring(*win, false);
     QCOMPARE(state(*win, 0), quint8(1));
     QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(), pictureSize(1));
-    QCOMPARE(st->Get_Info_Item()->toPlainText(), QString());
+    QCOMPARE(StationLabel::of(st->Get_Info_Item())->text(), QString());
     QCOMPARE(m_f.logRows().last(), logRow(1, QStringLiteral("Опрос"), "0x107", 0));
     QCOMPARE(events(*win, 1), QStringList{event(QStringLiteral("Опрос"), 0x107, 0,
                                                 QStringLiteral("Выкл. мониторинг карты"))});
@@ -568,7 +569,7 @@ void TestPolling::extendedRoundAsksTheExtendedParameters()
     QCOMPARE(win->a.extendedRound(), quint8(2));
     QCOMPARE(win->a.paramCount().at(0), quint64(2));
     QCOMPARE(state(*win, 0), quint8(4));
-    QCOMPARE(win->a.map()->Get_Stantion(0)->Get_Info_Item()->toPlainText(),
+    QCOMPARE(StationLabel::of(win->a.map()->Get_Stantion(0)->Get_Info_Item())->text(),
              QStringLiteral("резерв"));
     QCOMPARE(m_f.logRows().mid(before.size()),
              QStringList{logRow(1, oidIdentity(kExt, Extended, 0x30), "0x401", 4)});

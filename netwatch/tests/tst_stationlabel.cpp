@@ -1,69 +1,59 @@
-// A station label against the plain text item the map drew before: the same box, shape, font,
-// text and pixels while it is not yet made, after it is made, and when its text is written.
+// A station label against the plain text item the map drew before it: the same box and pixels
+// for the same text and font, also once its text is written, and a press on it still reaches
+// the station's picture under it.
 #include "StationLabel.h"
 
+#include "map/MyPixmapItem.h"
+
 #include <QGraphicsScene>
-#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QtTest>
 #include <memory>
-#include <optional>
-
-Q_DECLARE_METATYPE(std::optional<QFont>)
 
 namespace {
 
 const QFont kInfoFont(QStringLiteral("Arial"), 6, 75, false);
 
 // A text item given its font and text as the map gave them.
-std::unique_ptr<QGraphicsTextItem> plainItem(const QString &text, const std::optional<QFont> &font)
+std::unique_ptr<QGraphicsTextItem> plainItem(const QString &text, const QFont &font)
 {
     std::unique_ptr<QGraphicsTextItem> item(new QGraphicsTextItem);
-    if (font)
-        item->setFont(*font);
-    if (!text.isEmpty())
-        item->setPlainText(text);
+    item->setFont(font);
+    item->setPlainText(text);
     return item;
 }
 
-// The item drawn alone in a scene, as selected or not.
-QImage rendered(QGraphicsItem *item, bool selected)
+// The item drawn alone in a scene at a view's scale.
+QImage rendered(QGraphicsItem *item, qreal scale)
 {
     QGraphicsScene scene;
     scene.addItem(item);
-    item->setFlag(QGraphicsItem::ItemIsSelectable, selected);
-    item->setSelected(selected);
     item->setPos(7.5, 5.25);
-    QImage image(260, 60, QImage::Format_ARGB32_Premultiplied);
+    const QRectF area(0, 0, 420, 90);
+    QImage image((area.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    scene.render(&painter, QRectF(image.rect()), area);
     painter.end();
     scene.removeItem(item);
     return image;
 }
 
-void compareItems(QGraphicsTextItem *label, QGraphicsTextItem *plain)
+void compareItems(StationLabel *label, QGraphicsTextItem *plain)
 {
-    const StationLabel *own = StationLabel::of(label);
-    QVERIFY(own);
-    QCOMPARE(own->toPlainText(), plain->toPlainText());
-    QCOMPARE(own->font(), plain->font());
+    QCOMPARE(label->font(), plain->font());
     QCOMPARE(label->boundingRect(), plain->boundingRect());
-    QCOMPARE(label->shape(), plain->shape());
     const QRectF box = plain->boundingRect();
     for (const QPointF &point : {box.center(), box.topLeft(), box.bottomRight(),
                                  box.bottomRight() + QPointF(1, 1), QPointF(-1, 0)})
         QCOMPARE(label->contains(point), plain->contains(point));
-    QCOMPARE(label->type(), plain->type());
-    QCOMPARE(label->flags(), plain->flags());
-    QCOMPARE(label->acceptHoverEvents(), plain->acceptHoverEvents());
-    QCOMPARE(label->textInteractionFlags(), plain->textInteractionFlags());
-    for (bool selected : {false, true})
-        QCOMPARE(rendered(label, selected), rendered(plain, selected));
+    for (qreal scale : {1.0, 0.5, 1.5})
+        QCOMPARE(rendered(label, scale), rendered(plain, scale));
 }
 
 } // namespace
@@ -76,125 +66,99 @@ private slots:
     void looksAsAPlainTextItem_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<QFont>>("font");
+        QTest::addColumn<QFont>("font");
         QTest::addColumn<QString>("written");
-        QTest::newRow("name") << QStringLiteral("Станция 12") << std::optional<QFont>()
+        const QFont name;
+        QTest::newRow("name") << QStringLiteral("Станция 12") << name
                               << QStringLiteral("Станция 12а");
         QTest::newRow("long name") << QStringLiteral("Ст. Берёзовка-Сортировочная 2 (пост ЭЦ)")
-                                   << std::optional<QFont>() << QStringLiteral("Пост");
-        QTest::newRow("empty name")
-            << QString() << std::optional<QFont>() << QStringLiteral("Пост");
-        QTest::newRow("empty info")
-            << QString() << std::optional<QFont>(kInfoFont) << QStringLiteral("Канал 1 | 12 В");
-        QTest::newRow("info") << QStringLiteral("основной") << std::optional<QFont>(kInfoFont)
-                              << QString();
-        QTest::newRow("two lines") << QStringLiteral("Канал 1\n12 В")
-                                   << std::optional<QFont>(kInfoFont) << QStringLiteral("резерв");
+                                   << name << QStringLiteral("Пост");
+        QTest::newRow("spaces around") << QStringLiteral("  Пост 3 ") << name << QString();
+        QTest::newRow("markup shown as it is")
+            << QStringLiteral("<b>Пост</b> &amp; 4") << name << QStringLiteral("<i>x</i>");
+        QTest::newRow("tab") << QStringLiteral("Пост\t5") << name << QStringLiteral("\t");
+        QTest::newRow("empty name") << QString() << name << QStringLiteral("Пост");
+        QTest::newRow("empty info") << QString() << kInfoFont << QStringLiteral("Канал 1 | 12 В");
+        QTest::newRow("info") << QStringLiteral("основной") << kInfoFont << QString();
+        QTest::newRow("new line") << QStringLiteral("Канал 1\n12 В") << kInfoFont
+                                  << QStringLiteral("резерв");
+        QTest::newRow("carriage return and new line") << QStringLiteral("Канал 1\r\n12 В\r\rрезерв")
+                                                      << kInfoFont << QStringLiteral("\n\nx\n");
+        QTest::newRow("paragraph and line separators")
+            << QStringLiteral("Канал 1\u202912 В\u2028резерв") << name << QStringLiteral("\u2028");
     }
 
     void looksAsAPlainTextItem()
     {
         QFETCH(QString, text);
-        QFETCH(std::optional<QFont>, font);
+        QFETCH(QFont, font);
         QFETCH(QString, written);
-        const std::shared_ptr<LabelMeasure> measure = LabelMeasure::create();
-        // Another text of the font first: the measuring item is reused.
-        std::unique_ptr<QGraphicsTextItem> other(measure->make(QStringLiteral("W"), font));
-        std::unique_ptr<QGraphicsTextItem> label(measure->make(text, font));
+        StationLabel label(text, font);
+        QCOMPARE(label.text(), text);
         std::unique_ptr<QGraphicsTextItem> plain = plainItem(text, font);
+        compareItems(&label, plain.get());
 
-        // Painting makes nothing; a label given neither text nor font has nothing to make.
-        const bool plainAlready = text.isEmpty() && !font;
-        compareItems(label.get(), plain.get());
-        QCOMPARE(StationLabel::of(label.get())->isBuilt(), plainAlready);
-
-        StationLabel::setText(label.get(), written);
+        // Drawn once, then given a new text: nothing of the old one stays.
+        label.setText(written);
+        QCOMPARE(label.text(), written);
         plain->setPlainText(written);
-        compareItems(label.get(), plain.get());
-        QCOMPARE(StationLabel::of(label.get())->isBuilt(), plainAlready || written != text);
-
-        // Through the plain item's own calls once made.
-        StationLabel::setText(label.get(), text + QStringLiteral("!"));
-        plain->setPlainText(text + QStringLiteral("!"));
-        QCOMPARE(label->toPlainText(), plain->toPlainText());
-        QCOMPARE(label->font(), plain->font());
-        compareItems(label.get(), plain.get());
+        compareItems(&label, plain.get());
+        // Through a station's item.
+        StationLabel::setText(static_cast<QGraphicsItem *>(&label), text);
+        QCOMPARE(label.text(), text);
+        plain->setPlainText(text);
+        compareItems(&label, plain.get());
     }
 
-    // What makes a label's text control, and what leaves it unmade.
-    void madeOnlyWhenNeeded_data()
+    // The scene finds a label by the box of its text also after its text was written: a click
+    // at the end of a long info text is on the label, and none is beyond a short one.
+    void sceneFindsTheLabelByItsNewBox()
     {
-        QTest::addColumn<int>("step");
-        QTest::addColumn<bool>("made");
-        enum { Hide, Select, Move, Deactivate, SameText, Hover, Press, NewText, PastClass };
-        QTest::newRow("hidden and shown") << int(Hide) << false;
-        QTest::newRow("selected") << int(Select) << false;
-        QTest::newRow("moved") << int(Move) << false;
-        QTest::newRow("window deactivated") << int(Deactivate) << false;
-        QTest::newRow("same text written") << int(SameText) << false;
-        QTest::newRow("pointer over it") << int(Hover) << true;
-        QTest::newRow("pressed") << int(Press) << true;
-        QTest::newRow("new text written") << int(NewText) << true;
-        QTest::newRow("written as a text item") << int(PastClass) << true;
-    }
-
-    void madeOnlyWhenNeeded()
-    {
-        QFETCH(int, step);
-        QFETCH(bool, made);
-        const std::shared_ptr<LabelMeasure> measure = LabelMeasure::create();
-        QGraphicsScene scene;
-        StationLabel *label = measure->make(QString(), kInfoFont);
+        // A scene of a big map, whose index has many parts.
+        QGraphicsScene scene(0, 0, 8000, 8000);
+        for (int i = 0; i < 2000; ++i)
+            scene.addRect(20 + 100 * (i % 70), 20 + 80 * (i / 70), 60, 40);
+        auto *label = new StationLabel(QStringLiteral("1"), kInfoFont);
+        label->setPos(3000, 3000);
         scene.addItem(label);
-        const QRectF box = label->boundingRect();
-        switch (step) {
-        case 0:
-            label->setVisible(false);
-            label->setVisible(true);
-            break;
-        case 1:
-            label->setSelected(true);
-            break;
-        case 2:
-            label->setPos(100, 200);
-            break;
-        case 3: {
-            QEvent event(QEvent::WindowDeactivate);
-            scene.sendEvent(label, &event);
-            break;
-        }
-        case 4:
-            StationLabel::setText(label, QString());
-            break;
-        case 5: {
-            QGraphicsSceneHoverEvent event(QEvent::GraphicsSceneHoverEnter);
-            scene.sendEvent(label, &event);
-            break;
-        }
-        case 6: {
-            QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMousePress);
-            event.setButton(Qt::LeftButton);
-            event.setButtons(Qt::LeftButton);
-            scene.sendEvent(label, &event);
-            break;
-        }
-        case 7:
-            StationLabel::setText(label, QStringLiteral("резерв"));
-            StationLabel::setText(label, QString());
-            break;
-        case 8:
-            // Past the class the font is Qt's default; the label follows what it was given.
-            label->QGraphicsTextItem::setPlainText(QStringLiteral("резерв"));
-            QCOMPARE(label->toPlainText(), QStringLiteral("резерв"));
-            QCOMPARE(label->font(), label->QGraphicsTextItem::font());
-            label->QGraphicsTextItem::setFont(kInfoFont);
-            label->QGraphicsTextItem::setPlainText(QString());
-            break;
-        }
-        QCOMPARE(label->isBuilt(), made);
-        QCOMPARE(label->font(), kInfoFont);
-        QCOMPARE(label->toPlainText(), QString());
-        QCOMPARE(label->boundingRect(), box);
+        QCoreApplication::processEvents(); // the scene indexes its items
+        const QString longText = QStringLiteral("Канал 1 | 12 В | основной | ").repeated(20);
+        const QPointF far = label->mapToScene(label->boundingRect().width() + 1500, 5);
+        QVERIFY(!scene.items(far).contains(label));
+        label->setText(longText);
+        QVERIFY(label->sceneBoundingRect().contains(far));
+        QVERIFY(scene.items(far).contains(label));
+        label->setText(QString());
+        QVERIFY(!scene.items(far).contains(label));
+    }
+
+    // The info label lies on the foot of the station's picture, above it: a click there opens
+    // the station's menu as a click anywhere on the picture does.
+    void pressOnALabelReachesThePictureUnderIt()
+    {
+        QGraphicsScene scene(0, 0, 200, 200);
+        auto *picture = new MyPixmapItem;
+        QPixmap pixmap(64, 48);
+        pixmap.fill(Qt::darkGreen);
+        picture->setPixmap(pixmap);
+        picture->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        picture->setPos(40, 40);
+        scene.addItem(picture);
+        auto *info = new StationLabel(QStringLiteral("основной"), kInfoFont);
+        info->setPos(44, 88 - info->boundingRect().height());
+        scene.addItem(info);
+        QGraphicsView view(&scene);
+        view.setFixedSize(260, 260);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QPointF onLabel = info->sceneBoundingRect().center();
+        QCOMPARE(scene.itemAt(onLabel, QTransform()), info);
+
+        int pressed = 0;
+        QObject::connect(picture, &MyPixmapItem::myPressEvent, [&pressed] { ++pressed; });
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton})
+            QTest::mousePress(view.viewport(), button, Qt::NoModifier, view.mapFromScene(onLabel));
+        QCOMPARE(pressed, 2);
     }
 };
 

@@ -494,7 +494,7 @@ private slots:
         rightClickPicture(0);
         QCOMPARE(st->Get_State(), quint8(0));
         QCOMPARE(st->Get_Dis_Monitor(), quint8(1));
-        QCOMPARE(st->Get_Info_Item()->toPlainText(), QString());
+        QCOMPARE(StationLabel::of(st->Get_Info_Item())->text(), QString());
         QCOMPARE(st->Get_Pixmap_Item()->pixmap().size(),
                  MapFixture::pictureSize(MapFixture::TypeStation, 0));
         QCOMPARE(logRows(), QStringList{"1|10.1.1.5|0x402|1|"});

@@ -156,7 +156,7 @@ private slots:
         QVERIFY(st.Get_Comments().isNull());
 
         auto *icon = reinterpret_cast<MyPixmapItem *>(quintptr(0x1000));
-        auto *label = reinterpret_cast<QGraphicsTextItem *>(quintptr(0x2000));
+        auto *label = reinterpret_cast<QGraphicsItem *>(quintptr(0x2000));
         auto *entry = reinterpret_cast<QListWidgetItem *>(quintptr(0x3000));
         const QKrug krug;
         st.Set_Uid(7);

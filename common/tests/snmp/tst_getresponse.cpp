@@ -3,6 +3,36 @@
 
 #include <QtTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's own count
+#else
+#include <malloc.h>
+#endif
+
+// What the process holds allocated now.
+static qint64 allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return qint64(mallinfo2().uordblks);
+#endif
+}
+
+// A BER element with its length in the short or the long form.
+static QByteArray element(const char *tag, const QByteArray &content)
+{
+    QByteArray length;
+    if (content.size() < 0x80) {
+        length = QByteArray(1, char(content.size()));
+    } else {
+        for (int n = content.size(); n > 0; n >>= 8)
+            length.prepend(char(n & 0xFF));
+        length.prepend(char(0x80 | length.size()));
+    }
+    return hex(tag) + length + content;
+}
+
 // A GetResponse around the given binding octets: version, community "k", request-id 9,
 // error-status and error-index, all lengths in the short form.
 static QByteArray response(const QByteArray &bindings, int status = 0, int version = 1)
@@ -28,6 +58,7 @@ private slots:
     void errorStatusWithNull();
     void wrongTypeIsMarkedAndParseGoesOn();
     void clearsKeepOrDropMarks();
+    void claimedBindingsTakeNoRoom();
 };
 
 void TestGetResponse::severalTypes()
@@ -320,4 +351,40 @@ void TestGetResponse::clearsKeepOrDropMarks()
 }
 
 QTEST_GUILESS_MAIN(TestGetResponse)
+// Bindings of a dozen syntaxes and then thousands of two-octet elements that are no bindings:
+// the reply is refused, and what the parser keeps is room for the bindings it read, not for
+// all that the list seemed to hold.
+void TestGetResponse::claimedBindingsTakeNoRoom()
+{
+    const QByteArray bindings = hex(" 30 07 06 02 2B 01 02 01 FB"
+                                    " 30 08 06 02 2B 02 04 02 D1 F2"
+                                    " 30 08 06 02 2B 03 43 02 01 2C"
+                                    " 30 0A 06 02 2B 04 40 04 0A 01 02 03"
+                                    " 30 0D 06 02 2B 05 44 07 9F 78 04 3F C0 00 00"
+                                    " 30 07 06 02 2B 06 44 01 AA"
+                                    " 30 0C 06 02 2B 07 06 06 2B 06 01 04 01 01"
+                                    " 30 0B 06 02 2B 08 46 05 01 00 00 00 00"
+                                    " 30 07 06 02 2B 09 02 01 FF"
+                                    " 30 0B 06 02 2B 0A 47 05 00 FF FF FF FF"
+                                    " 30 09 06 02 2B 0B 09 03 80 FF 03"
+                                    " 30 09 06 02 2B 0C 04 03 C0 00 41");
+    QByteArray list = bindings;
+    for (int k = 0; k < 32441; ++k)
+        list += hex("05 00");
+    const QByteArray pdu = hex("02 01 05 02 01 00 02 01 00") + element("30", list);
+    const QByteArray dgram =
+        element("30", hex("02 01 01 04 07 6B 65 73 74 72 65 6C") + element("A2", pdu));
+
+    const StationPrototype type = allTypesStation();
+    const qint64 before = allocatedBytes();
+    ProSNMP m;
+    QVERIFY(m.Parse_Get_Response(dgram, type, 1) > 0);
+    const qint64 kept = allocatedBytes() - before;
+    QVERIFY2(kept < dgram.size(),
+             qPrintable(
+                 QStringLiteral("%1 bytes kept for a datagram of %2").arg(kept).arg(dgram.size())));
+    // The bindings before the damage were read.
+    QCOMPARE(m.Get_Oid(11), QStringLiteral("1.3.12"));
+}
+
 #include "tst_getresponse.moc"
