@@ -1,16 +1,12 @@
 #include "JournalviewEntry.h"
 
-#include "startup/QtTranslations.h"
-
-#include <QApplication>
+#include "startup/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QtTranslations::install();
-    // Qt has taken its own options out of argv by now; the rest is UTF-8.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
-    return JournalviewEntry::run(arguments);
+    // Its guard against a second copy shows a message instead of raising the first: its own.
+    ProgramStart start(argc, argv);
+    if (start.ended())
+        return start.exitCode();
+    return JournalviewEntry::run(start.arguments());
 }

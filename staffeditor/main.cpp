@@ -1,31 +1,15 @@
 #include "MainWindow.h"
 
-#include "platform/SingleInstance.h"
-#include "startup/QtTranslations.h"
-
-#include <QApplication>
+#include "startup/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QtTranslations::install();
-
-    SingleInstance guard(QStringLiteral("Zelkon/staffeditor/RunSharedMemory"),
-                         QStringLiteral("Zelkon/staffeditor/RunSemaphore"));
-    if (!guard.tryBecomeFirst()) {
-        guard.askFirstToRaise();
-        return -1;
-    }
-
+    ProgramStart start(argc, argv, ProgramStart::oneCopyOf(QStringLiteral("staffeditor")));
+    if (start.ended())
+        return start.exitCode();
     MainWindow window;
-    QObject::connect(&guard, &SingleInstance::raiseRequested, &window,
-                     [&window] { SingleInstance::raiseWindow(&window); });
-    // Login and password as the first two arguments, in UTF-8 like every command line here, so
-    // that a password with Cyrillic letters logs in. Qt has taken its own options out of argv.
-    if (argc > 2) {
-        window.Set_Login(QString::fromUtf8(argv[1]));
-        window.Set_Password(QString::fromUtf8(argv[2]));
-    }
-    window.show();
-    return app.exec();
+    // Login and password as the first two arguments, so that a password with Cyrillic letters
+    // logs in.
+    start.passLogin(window, ProgramStart::LoginWithPassword);
+    return start.exec(window);
 }

@@ -7,6 +7,27 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The reading end of a pipe whose writing end this process alone holds (it is closed on exec):
+// it reads end-of-file once this process is gone, however it ends. localdb's watcher waits on
+// it, so a test killed by its watchdog takes its servers with it.
+int ownerDescriptor()
+{
+    static const int fd = [] {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0 || ::fcntl(ends[0], F_SETFD, 0) != 0)
+            return -1;
+        return ends[0];
+    }();
+    return fd;
+}
+
+} // namespace
+
 PrivateServer::PrivateServer()
     : m_folder(m_dir.filePath(QStringLiteral("server"))), m_port(freePort())
 {
@@ -26,6 +47,23 @@ int PrivateServer::freePort()
     return probe.serverPort();
 }
 
+QList<qint64> PrivateServer::serverProcesses(const QString &folder)
+{
+    // localdb starts the server with --datadir=<folder>/data; an ended one that waits to be
+    // reaped has no command line any more.
+    const QByteArray wanted = "--datadir=" + QDir(folder).absoluteFilePath("data").toUtf8();
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && cmdline.open(QIODevice::ReadOnly) &&
+            cmdline.readAll().split('\0').contains(wanted))
+            found << pid;
+    }
+    return found;
+}
+
 PrivateServer::Outcome PrivateServer::localdb(const QString &command, const QString &folder,
                                               int port, const QMap<QString, QString> &extra)
 {
@@ -35,6 +73,9 @@ PrivateServer::Outcome PrivateServer::localdb(const QString &command, const QStr
     env.insert(QStringLiteral("ZELKON_DB_PORT"), QString::number(port));
     env.remove(QStringLiteral("ZELKON_DB_ROOT_PASSWORD"));
     env.remove(QStringLiteral("MYSQL_UNIX_PORT"));
+    // Every server a test starts goes with the test.
+    if (command == QLatin1String("start") && ownerDescriptor() >= 0)
+        env.insert(QStringLiteral("ZELKON_DB_OWNER_FD"), QString::number(ownerDescriptor()));
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
@@ -15,7 +16,8 @@
 //     TestDatabase db; // on the private server from here on
 //
 // A fresh folder starts as a copy of the build tree's initialised one (scripts/localdb's
-// ZELKON_DB_SEED), with a root password of its own.
+// ZELKON_DB_SEED), with a root password of its own. The server goes with the test process also
+// when that is killed (localdb's ZELKON_DB_OWNER_FD).
 class PrivateServer
 {
 public:
@@ -51,6 +53,9 @@ public:
 
     // A TCP port on 127.0.0.1 that nothing listens on just now (0 when none is found).
     static int freePort();
+
+    // The running server processes of the server folder `folder` (none once it is stopped).
+    static QList<qint64> serverProcesses(const QString &folder);
 
     // The build tree's folder of things prepared once for every private server: the
     // initialised data folder new servers copy (ZELKON_DB_SEED), and what fixtures keep beside

@@ -1,22 +1,20 @@
 #pragma once
 
-#include "startup/QtTranslations.h"
+#include "startup/ProgramStart.h"
 
-#include <QApplication>
-#include <QString>
-
-// main() of a console tool: `tool [console-address [user]]`, the user "-" when absent.
+// main() of a console tool: `tool [console-address [user]]`, the user "-" when absent. Its
+// forms are drawn in pixels in the Windows style.
 template <typename Window> int runConsoleTool(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QtTranslations::install();
-    QApplication::setStyle(QStringLiteral("windows"));
-    QApplication::setAttribute(Qt::AA_Use96Dpi);
-
+    ProgramStart::Options options;
+    options.at96Dpi = true;
+    options.style = QStringLiteral("windows");
+    ProgramStart start(argc, argv, options);
+    if (start.ended())
+        return start.exitCode();
     Window w;
     // Stored after construction: the constructor only schedules the step that uses them.
-    w.Set_Start_IP(argc >= 2 ? QString::fromUtf8(argv[1]) : QString());
-    w.Set_User_Name(argc >= 3 ? QString::fromUtf8(argv[2]) : QStringLiteral("-"));
-    w.show();
-    return app.exec();
+    w.Set_Start_IP(start.argument(1));
+    w.Set_User_Name(start.argumentCount() >= 3 ? start.argument(2) : QStringLiteral("-"));
+    return start.exec(w);
 }

@@ -42,14 +42,10 @@ private slots:
     {
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("group");
-        QTest::newRow("second installation") << "second"
-                                             << "Zelkon-2";
-        QTest::newRow("first installation") << "first"
-                                            << "Zelkon";
-        QTest::newRow("first, written with a trailing slash") << "first/"
-                                                              << "Zelkon";
-        QTest::newRow("unknown directory") << "elsewhere"
-                                           << "Zelkon";
+        QTest::newRow("second installation") << "second" << "Zelkon-2";
+        QTest::newRow("first installation") << "first" << "Zelkon";
+        QTest::newRow("first, written with a trailing slash") << "first/" << "Zelkon";
+        QTest::newRow("unknown directory") << "elsewhere" << "Zelkon";
     }
 
     void groupIsTheInstallationOfTheDirectory()
@@ -65,44 +61,26 @@ private slots:
         QCOMPARE(HostPickDialog::groupForDirectory(m_dir.filePath(directory)), group);
     }
 
-    void addressForms_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("dotted") << "192.168.10.5" << true;
-        QTest::newRow("localhost") << "localhost" << true;
-        QTest::newRow("host name") << "db-1.depot.local" << true;
-        QTest::newRow("octet too large") << "10.0.0.300" << false;
-        QTest::newRow("three numbers") << "10.0.1" << false; // an address cut short, not a name
-        QTest::newRow("digits name") << "300.1.2" << false;
-        QTest::newRow("digits in a name") << "db1.depot2" << true;
-        QTest::newRow("blank inside") << "10.0.0. 1" << false;
-        QTest::newRow("shell text") << "x;rm -rf" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("leading dash") << "-db" << false;
-    }
-
-    void addressForms()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, valid);
-        QCOMPARE(HostPickDialog::isServerAddress(text), valid);
-    }
-
-    void storesTheAddressInTheGroup_data()
+    // What the dialog takes is stored in its group only, trimmed; nothing else of the file
+    // changes.
+    void acceptedAddressIsStored_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("IPv4 address") << "10.1.2.3" << "10.1.2.3";
         QTest::newRow("host name") << "dbserver" << "dbserver";
+        QTest::newRow("localhost") << "localhost" << "localhost";
         QTest::newRow("blanks around") << " 10.2.2.2 " << "10.2.2.2";
         QTest::newRow("dotted host name") << "db-1.depot.local" << "db-1.depot.local";
+        QTest::newRow("digits in a name") << "db1.depot2" << "db1.depot2";
     }
 
-    void storesTheAddressInTheGroup()
+    void acceptedAddressIsStored()
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
+        QVERIFY(HostPickDialog::isServerAddress(stored));
+        QCOMPARE(HostPickDialog::refusal(stored), QString());
         writeRegistry(QStringLiteral("[Zelkon-2]\niphost=10.1.1.1\nLocation=/x\n"));
         ModalAnswerer answerer;
         QString shown;
@@ -122,7 +100,7 @@ private slots:
     }
 
     // Whatever is refused leaves the registry file as it was, byte for byte, and the dialog open
-    // for a better address; the box says what is wrong with the one typed.
+    // with the typed text for mending; the box says what is wrong with it.
     void refusedAddressStoresNothing_data()
     {
         QTest::addColumn<QString>("typed");
@@ -132,26 +110,31 @@ private slots:
         const QString fourNumbers =
             QStringLiteral("IPv4 адрес состоит из четырёх чисел от 0 до 255, разделённых точками "
                            "(например, 10.1.2.3).");
+        // An address cut short, not a name.
         QTest::newRow("three numbers") << "300.1.2" << wrong + "300.1.2" << fourNumbers;
         QTest::newRow("three small numbers") << "10.0.1" << wrong + "10.0.1" << fourNumbers;
         QTest::newRow("five numbers") << "10.1.2.3.4" << wrong + "10.1.2.3.4" << fourNumbers;
         QTest::newRow("trailing point") << "10.1.2.3." << wrong + "10.1.2.3." << fourNumbers;
-        QTest::newRow("number above 255")
-            << "10.0.0.300" << wrong + "10.0.0.300" << "Число 300 больше 255. " + fourNumbers;
+        QTest::newRow("number above 255") << "10.0.0.300" << wrong + "10.0.0.300"
+                                          << "Число 300 больше 255. " + fourNumbers;
         // The resolver reads these as numbers of other bases or widths: 8.1.2.3, 10.1.2.3,
-        // 10.0.0.1, 10.0.0.1.
+        // 10.0.0.1.
         QTest::newRow("leading zero")
             << "010.1.2.3" << wrong + "010.1.2.3"
-            << "Число 010 записано с ведущим нулём и было бы прочитано как восьмеричное. "
-                   + fourNumbers;
+            << "Число 010 записано с ведущим нулём и было бы прочитано как восьмеричное. " +
+                   fourNumbers;
         QTest::newRow("hexadecimal part") << "0x0a.1.2.3" << wrong + "0x0a.1.2.3" << fourNumbers;
         QTest::newRow("one number") << "167772161" << wrong + "167772161" << fourNumbers;
-        QTest::newRow("empty") << "" << "Адрес сервера не введён."
+        QTest::newRow("empty") << ""
+                               << "Адрес сервера не введён."
                                << "Введите IPv4 адрес (например, 10.1.2.3) или имя сервера.";
-        QTest::newRow("only blanks") << "   " << "Адрес сервера не введён."
+        QTest::newRow("only blanks") << "   "
+                                     << "Адрес сервера не введён."
                                      << "Введите IPv4 адрес (например, 10.1.2.3) или имя сервера.";
-        QTest::newRow("blank inside") << "a b" << wrong + "a b"
-                                      << "Адрес сервера не может содержать пробелы.";
+        QTest::newRow("blank inside a name") << "a b" << wrong + "a b"
+                                             << "Адрес сервера не может содержать пробелы.";
+        QTest::newRow("blank inside an address") << "10.0.0. 1" << wrong + "10.0.0. 1"
+                                                 << "Адрес сервера не может содержать пробелы.";
         QTest::newRow("shell text")
             << "x;rm" << wrong + "x;rm"
             << "Знак «;» недопустим: имя сервера состоит из латинских букв, цифр, «-» и точек.";
@@ -166,8 +149,8 @@ private slots:
             << "-db" << wrong + "-db"
             << "Часть имени между точками не может начинаться или кончаться знаком «-».";
         const QString longLabel(64, QLatin1Char('a'));
-        QTest::newRow("long label") << longLabel << wrong + longLabel
-                                    << "Часть имени между точками длиннее 63 знаков.";
+        QTest::newRow("long label")
+            << longLabel << wrong + longLabel << "Часть имени между точками длиннее 63 знаков.";
         QStringList labels;
         for (int i = 0; i < 64; ++i)
             labels << QStringLiteral("abc");
@@ -187,6 +170,7 @@ private slots:
         const QByteArray before = file.readAll();
         file.close();
 
+        QVERIFY(!HostPickDialog::isServerAddress(typed.trimmed()));
         QCOMPARE(HostPickDialog::refusal(typed.trimmed()), reason);
         ModalAnswerer answerer;
         bool stillOpen = false;
@@ -210,35 +194,18 @@ private slots:
         QCOMPARE(file.readAll(), before);
     }
 
-    void refusedAddressKeepsTheDialogOpen_data()
+    // A registry that cannot be written: said so, and the dialog stays open.
+    void unwritableRegistryKeepsTheDialogOpen()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("registryWritable");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("wrong address")
-            << "10.0.0.300" << true << "Неверный адрес сервера: 10.0.0.300";
-        QTest::newRow("address cut short") << "300.1.2" << true << "Неверный адрес сервера: 300.1.2";
-        QTest::newRow("registry not writable")
-            << "10.2.2.2" << false << "Не удалось сохранить адрес сервера";
-    }
-
-    void refusedAddressKeepsTheDialogOpen()
-    {
-        QFETCH(QString, typed);
-        QFETCH(bool, registryWritable);
-        QFETCH(QString, message);
-        writeRegistry(QStringLiteral("[Zelkon]\niphost=10.1.1.1\n"));
-        if (!registryWritable) {
-            // A folder that is a plain file: not even root can write below it.
-            QFile plain(m_dir.filePath(QStringLiteral("plain")));
-            QVERIFY(plain.open(QIODevice::WriteOnly));
-            plain.close();
-            qputenv("ZELKON_REGISTRY", m_dir.filePath(QStringLiteral("plain/r.ini")).toUtf8());
-        }
+        // A folder that is a plain file: not even root can write below it.
+        QFile plain(m_dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        qputenv("ZELKON_REGISTRY", m_dir.filePath(QStringLiteral("plain/r.ini")).toUtf8());
         ModalAnswerer answerer;
         bool stillOpen = false;
-        answerer.answerWith([&stillOpen, typed](QWidget *w) {
-            typeAndSave(typed)(w); // the box that follows is answered inside
+        answerer.answerWith([&stillOpen](QWidget *w) {
+            typeAndSave(QStringLiteral("10.2.2.2"))(w); // the box that follows is answered inside
             stillOpen = w->isVisible();
             qobject_cast<QDialog *>(w)->reject();
         });
@@ -246,11 +213,10 @@ private slots:
         HostPickDialog dialog(QStringLiteral("Zelkon"));
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QVERIFY(stillOpen);
-        QVERIFY2(answerer.seen().at(1).text.startsWith(message),
+        QCOMPARE(answerer.seen().size(), 2);
+        QVERIFY2(answerer.seen().at(1).text.startsWith(
+                     QStringLiteral("Не удалось сохранить адрес сервера")),
                  qPrintable(answerer.seen().at(1).text));
-        if (registryWritable)
-            QCOMPARE(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("iphost")),
-                     QStringLiteral("10.1.1.1"));
     }
 
     void cancelStoresNothing()

@@ -1,14 +1,12 @@
 #include "MainWindow.h"
 
-#include "startup/QtTranslations.h"
-
-#include <QApplication>
+#include "startup/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QtTranslations::install();
-    MainWindow window(LevelVariant::noisetune(), app.arguments());
-    window.show();
-    return app.exec();
+    ProgramStart start(argc, argv);
+    if (start.ended())
+        return start.exitCode();
+    MainWindow window(LevelVariant::noisetune(), start.arguments());
+    return start.exec(window);
 }

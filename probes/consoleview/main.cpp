@@ -1,16 +1,15 @@
 #include "w_ps_stat.h"
 
-#include "startup/QtTranslations.h"
-
-#include <QApplication>
+#include "startup/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication::setAttribute(Qt::AA_Use96Dpi);
-    QApplication app(argc, argv);
-    QtTranslations::install();
+    ProgramStart::Options options;
+    options.at96Dpi = true;
+    ProgramStart start(argc, argv, options);
+    if (start.ended())
+        return start.exitCode();
     w_ps_stat window;
-    window.Set_Start_IP(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
-    window.show();
-    return app.exec();
+    window.Set_Start_IP(start.argument(1));
+    return start.exec(window);
 }

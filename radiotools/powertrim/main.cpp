@@ -1,17 +1,15 @@
 #include "MainWindow.h"
 
-#include "startup/QtTranslations.h"
-
-#include <QApplication>
+#include "startup/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QtTranslations::install();
+    ProgramStart start(argc, argv);
+    if (start.ended())
+        return start.exitCode();
     MainWindow window;
     // The station's address; further arguments are ignored.
-    if (argc > 1)
-        window.setDeviceAddress(app.arguments().at(1));
-    window.show();
-    return app.exec();
+    if (start.argumentCount() > 1)
+        window.setDeviceAddress(start.argument(1));
+    return start.exec(window);
 }

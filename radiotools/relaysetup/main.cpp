@@ -1,17 +1,15 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 
-#include "startup/QtTranslations.h"
-
-#include <QApplication>
+#include "startup/ProgramStart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QtTranslations::install();
+    ProgramStart start(argc, argv);
+    if (start.ended())
+        return start.exitCode();
     // The window comes first: it decides the installation before any argument is looked at.
     MainWindow window;
-    CommandLine::apply(window, app.arguments());
-    window.show();
-    return app.exec();
+    CommandLine::apply(window, start.arguments());
+    return start.exec(window);
 }

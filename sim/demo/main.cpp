@@ -17,6 +17,10 @@
 //       Exit 0 when all have it, 3 when not
 //   demodata screenshot FILE
 //       saves the whole X screen of $DISPLAY as a PNG file
+//   demodata offer NAME
+//       makes the database offer a newer version of the program or station-type row NAME of
+//       `programms` (its last number one up) and prints the offered version, then the one it
+//       replaced
 //
 // The server and the database of mark and report are iphost and namebd of the registry group.
 
@@ -36,6 +40,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
 
@@ -216,6 +221,47 @@ int report(const QStringList &arguments)
     return 0;
 }
 
+// The version after `version`: its last number one up ("1.4" gives "1.5"; a last part that is
+// no number counts as 0), ".1" added when it has no point.
+QString nextVersion(const QString &version)
+{
+    const int point = version.lastIndexOf(QLatin1Char('.'));
+    if (point < 0)
+        return version + QStringLiteral(".1");
+    bool number = false;
+    const qulonglong last = version.mid(point + 1).toULongLong(&number);
+    return version.left(point + 1) + QString::number(number ? last + 1 : 1);
+}
+
+int offer(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return fail(QStringLiteral("offer takes the name of one row of programms"));
+    const QString name = arguments.at(1);
+    QString error;
+    QSqlDatabase db;
+    if (!openInstalled(db, &error))
+        return fail(error);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT vers FROM programms WHERE name_prog = ?"));
+    q.addBindValue(name);
+    if (!q.exec())
+        return fail(QStringLiteral("cannot read the version of %1: %2")
+                        .arg(name, q.lastError().databaseText()));
+    if (!q.next())
+        return fail(QStringLiteral("programms holds no row %1").arg(name));
+    const QString installed = q.value(0).toString();
+    const QString offered = nextVersion(installed);
+    q.prepare(QStringLiteral("UPDATE programms SET vers = ? WHERE name_prog = ?"));
+    q.addBindValue(offered);
+    q.addBindValue(name);
+    if (!q.exec() || q.numRowsAffected() != 1)
+        return fail(QStringLiteral("cannot offer %1 version %2: %3")
+                        .arg(name, offered, q.lastError().databaseText()));
+    out() << offered << ' ' << installed << Qt::endl;
+    return 0;
+}
+
 int screenshot(const QStringList &arguments)
 {
     if (arguments.size() != 2)
@@ -262,6 +308,8 @@ int main(int argc, char *argv[])
         return report(arguments);
     if (command == "screenshot")
         return screenshot(arguments);
-    return fail(QStringLiteral("usage: demodata load|scenario|mark|report|screenshot ... (see the "
-                               "head of sim/demo/main.cpp)"));
+    if (command == "offer")
+        return offer(arguments);
+    return fail(QStringLiteral("usage: demodata load|scenario|mark|report|screenshot|offer ... (see "
+                               "the head of sim/demo/main.cpp)"));
 }

@@ -217,31 +217,39 @@ bool DemoDriver::play(const QString &step)
         return false;
     }
     if (verb == QLatin1String("menu")) {
-        // A context menu opens with exec(): its entry is triggered from inside its loop.
+        // A context menu opens with exec(): the ticks go on inside its loop, and its entry is
+        // chosen from there. A menu without the entry is closed and the play ends.
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            QStringList entries;
+            for (QAction *a : menu->actions()) {
+                if (plain(a->text()) == rest) {
+                    // Chosen as a keyboard user chooses it, so that the menu's exec() returns it.
+                    menu->setActiveAction(a);
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &press);
+                    m_menuAsked.invalidate();
+                    return true;
+                }
+                if (!a->isSeparator())
+                    entries << plain(a->text());
+            }
+            menu->close();
+            note(QStringLiteral("failed: step %1 (%2): the menu has no entry \"%3\", only \"%4\"")
+                     .arg(m_next + 1)
+                     .arg(step, rest, entries.join(QStringLiteral("\", \""))));
+            m_timer.stop();
+            return false;
+        }
+        // Asked again now and then: a widget that had nothing under its centre yet gave none.
+        if (m_menuAsked.isValid() && m_menuAsked.elapsed() < 1000)
+            return false;
         // A list in a closed dock still has its entries and its menu.
         QWidget *target = widgetNamed(name, true);
         if (!target)
             return false;
         if (auto *view = qobject_cast<QAbstractItemView *>(target))
             target = view->viewport();
-        const QString entry = rest;
-        QTimer *finder = new QTimer(this);
-        connect(finder, &QTimer::timeout, this, [finder, entry] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction *a : menu->actions())
-                if (plain(a->text()) == entry) {
-                    finder->stop();
-                    finder->deleteLater();
-                    // Chosen as a keyboard user chooses it, so that the menu's exec() returns it.
-                    menu->setActiveAction(a);
-                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                    QApplication::sendEvent(menu, &press);
-                    return;
-                }
-        });
-        finder->start(TickMs);
+        m_menuAsked.start();
         const QPoint at = target->rect().center();
         QMetaObject::invokeMethod(
             target,
@@ -250,7 +258,7 @@ bool DemoDriver::play(const QString &step)
                 QApplication::sendEvent(target, &event);
             },
             Qt::QueuedConnection);
-        return true;
+        return false;
     }
     if (verb == QLatin1String("tap")) {
         QWidget *w = widgetNamed(name);
@@ -356,12 +364,17 @@ bool DemoDriver::saveShot()
         m_timer.stop();
         return false;
     }
+    // Where the program's windows are in the picture, for whoever checks that it shows them.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        const QRect r = w->frameGeometry();
+        note(QStringLiteral("window %1 %2 %3 %4 %5")
+                 .arg(r.x())
+                 .arg(r.y())
+                 .arg(r.width())
+                 .arg(r.height())
+                 .arg(w->windowTitle()));
+    }
     return true;
-}
-
-QObject *DemoDrivePlugin::create(const QString &name, const QString &)
-{
-    if (name.compare(QLatin1String("demodrive"), Qt::CaseInsensitive) != 0)
-        return nullptr;
-    return new DemoDriver(qEnvironmentVariable("ZELKON_DEMO_DRIVE"));
 }

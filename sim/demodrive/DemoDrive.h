@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGenericPlugin>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -21,7 +20,8 @@
 //   button TEXT         press the visible, enabled button with that text (the "&" of a
 //                       shortcut left out), in the active modal window when there is one
 //   menu NAME ENTRY     trigger the entry of that text in the context menu the widget NAME
-//                       asks for at its centre
+//                       asks for at its centre (asked again each second until one opens); a
+//                       menu without that entry ends the play
 //   tap NAME X Y        a left click at X, Y of the widget (a keyboard drawn as a picture)
 //   pick NAME TEXT      select the entry of that text in the list, table or tree of that name
 //                       (also in a closed dock, as menu does)
@@ -35,6 +35,9 @@
 //   show NAME           scroll the areas that hold the widget so that it is in view
 //   shot                save the screen as $ZELKON_DEMO_SHOT (PNG), for a program whose
 //                       window closes when its job is done
+//
+// With the screen, the log gets one line "window X Y WIDTH HEIGHT TITLE" for each window of the
+// program then shown.
 //
 // Once the last step is done and its windows are painted, the screen is saved as
 // $ZELKON_DEMO_SHOT (when set and no shot step saved it already): the program itself holds the
@@ -62,15 +65,9 @@ private:
     int m_next = 0;
     QTimer m_timer;
     QElapsedTimer m_stepTime;
+    // When the context menu of a menu step was last asked for.
+    QElapsedTimer m_menuAsked;
     qint64 m_waitMs = 60000;
     QFile m_log;
     bool m_shotTaken = false;
-};
-
-class DemoDrivePlugin : public QGenericPlugin
-{
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "demodrive.json")
-public:
-    QObject *create(const QString &name, const QString &spec) override;
 };

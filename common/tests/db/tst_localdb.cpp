@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -269,6 +270,38 @@ private slots:
         QVERIFY(QFileInfo::exists(first + "/data/onlyinfirst"));
         QVERIFY(!QFileInfo::exists(seedFolder + "/data/onlyinfirst"));
         QVERIFY(!QFileInfo::exists(second + "/data/onlyinfirst"));
+    }
+
+    // A start that fails once its server runs (root's own password refused: a client that
+    // fails on that statement stands in for a server that drops the connection) stops the
+    // server again: one line, and no server of that folder left.
+    void failureAfterTheServerStartedLeavesNoneRunning()
+    {
+        const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+        QVERIFY2(!client.isEmpty(), "the MariaDB client is not installed");
+        const QString bin = m_tmp.filePath("refusing-client");
+        QVERIFY(QDir().mkpath(bin));
+        QFile fake(bin + "/mariadb");
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        // Statements given with -e pass; the one on standard input (the new password) fails.
+        fake.write(QStringLiteral("#!/bin/sh\ncase \" $* \" in *\" -e \"*) exec '%1' \"$@\" ;; esac\n"
+                                  "exit 1\n")
+                       .arg(client)
+                       .toUtf8());
+        fake.close();
+        QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner));
+
+        const QString folder = m_tmp.filePath("refused");
+        const int port = PrivateServer::freePort();
+        const Outcome o =
+            localdb("start", folder, port,
+                    {{"ZELKON_DB_SEED", PrivateServer::seedFolder()},
+                     {"PATH", bin + ':' + qEnvironmentVariable("PATH")}});
+        const QList<qint64> left = PrivateServer::serverProcesses(folder);
+        localdb("stop", folder, port);
+        expectOneLineFailure(o, "could not give root a password of its own");
+        QVERIFY2(left.isEmpty(), "the server still runs after its start failed");
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,39 @@ class TestDemo : public QObject
             return -1;
         }
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Why the screenshot of `program` does not show it; empty when it does. The driver names
+    // the windows it saw on the screen when it saved it ("window X Y WIDTH HEIGHT TITLE"), after
+    // the steps that wait for the program's work; each of them must be drawn in the picture,
+    // not a flat area of one colour or a few (a blank or unpainted screen).
+    QString shotFault(const QString &program) const
+    {
+        const QImage shot(run() + QLatin1Char('/') + program + QStringLiteral(".png"));
+        if (shot.isNull())
+            return QStringLiteral("no screenshot");
+        QFile drive(run() + QLatin1Char('/') + program + QStringLiteral(".drive"));
+        if (!drive.open(QIODevice::ReadOnly))
+            return QStringLiteral("no log of the driver");
+        int windows = 0;
+        for (const QString &line : QString::fromUtf8(drive.readAll()).split(QLatin1Char('\n'))) {
+            const QStringList f = line.split(QLatin1Char(' '));
+            if (f.size() < 5 || f.first() != QLatin1String("window"))
+                continue;
+            ++windows;
+            const QRect window =
+                QRect(f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt(), f.at(4).toInt()) &
+                shot.rect();
+            QSet<QRgb> colours;
+            for (int y = window.top(); y <= window.bottom(); ++y)
+                for (int x = window.left(); x <= window.right(); ++x)
+                    colours.insert(shot.pixel(x, y));
+            if (colours.size() < 16)
+                return QStringLiteral("the window \"%1\" is %2 colours in the screenshot")
+                    .arg(f.mid(5).join(QLatin1Char(' ')))
+                    .arg(colours.size());
+        }
+        return windows > 0 ? QString() : QStringLiteral("the driver saw no window on the screen");
     }
 
     // The processes the demo keeps running (its pids file), alive or not.
@@ -120,9 +154,8 @@ private slots:
         QVERIFY2(code == 0, qPrintable(out));
         QVERIFY2(out.contains(program + QStringLiteral(" did its main job")), qPrintable(out));
         QVERIFY2(out.contains(evidence), qPrintable(out));
-        const QImage shot(run() + QLatin1Char('/') + program + QStringLiteral(".png"));
-        QVERIFY2(!shot.isNull(), qPrintable(out));
-        QVERIFY(shot.width() >= 640 && shot.height() >= 480);
+        const QString shotFault = this->shotFault(program);
+        QVERIFY2(shotFault.isEmpty(), qPrintable(shotFault + QLatin1Char('\n') + out));
         // The database runs where the demo said, not on the port held above.
         QVERIFY2(!out.contains(QStringLiteral("on 127.0.0.1:3306")), qPrintable(out));
     }
