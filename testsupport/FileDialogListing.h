@@ -20,7 +20,7 @@ inline QStringList offeredNames(QFileDialog *dialog, const QString &folder, int 
     QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
     dialog->setDirectory(folder);
     const QString path = QFileInfo(folder).canonicalFilePath();
-    QTest::qWaitFor(
+    const bool read = QTest::qWaitFor(
         [&] {
             for (const QList<QVariant> &args : qAsConst(loaded))
                 if (QFileInfo(args.at(0).toString()).canonicalFilePath() == path)
@@ -28,6 +28,8 @@ inline QStringList offeredNames(QFileDialog *dialog, const QString &folder, int 
             return false;
         },
         timeoutMs);
+    if (!read)
+        return {QStringLiteral("<the dialog did not read %1>").arg(folder)};
     QStringList names;
     const QModelIndex root = list->rootIndex();
     for (int row = 0; row < list->model()->rowCount(root); ++row) {
