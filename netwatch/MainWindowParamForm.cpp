@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUdpSocket>
@@ -72,6 +73,8 @@ void MainWindow::Show_Menu_Form()
     if (MenuForm_Timer)
         MenuForm_Timer->stop();
     MenuForm_Request_Id = 0;
+    m_menuFormWriting = false;
+    m_menuFormNotSet.clear();
     dropMenuFormQuestion();
     releaseKeptMenuFormSocket();
     watchMenuForm();
@@ -163,6 +166,10 @@ void MainWindow::Show_Menu_Form()
     connect(apply, &QPushButton::clicked, this, &MainWindow::Event_MenuForm_Apply);
     connect(exit, &QPushButton::clicked, this, &MainWindow::Close_MenuForm_Form);
 
+    // The rows keep the width they need beside the scroll bar a long page brings: the scroll
+    // area measures its contents without it, and would put the editors under it.
+    scroll->setMinimumWidth(MenuForm_Content->sizeHint().width() + 2 * scroll->frameWidth() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     MenuForm_Dialog->show();
 
     MenuForm_Set_Mode = false;
@@ -207,6 +214,7 @@ void MainWindow::Event_MenuForm_Apply()
         return;
     MenuForm_Skip_All = false;
     MenuForm_Set_Mode = true;
+    m_menuFormNotSet.clear();
     MenuFormTimer_Event();
 }
 
@@ -220,6 +228,7 @@ void MainWindow::Close_MenuForm_Form()
     MenuForm_Answered = false;
     MenuForm_Index = 0;
     MenuForm_Skip_All = false;
+    m_menuFormWriting = false;
     dropMenuFormQuestion();
     releaseKeptMenuFormSocket();
     if (MenuForm_Dialog)

@@ -3,6 +3,7 @@
 #include "MapFixture.h"
 #include "PollFixture.h"
 
+#include "DesktopFont.h"
 #include "ModalAnswerer.h"
 #include "TestAddresses.h"
 #include "map/QRVSMap.h"
@@ -25,6 +26,8 @@
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -741,6 +744,65 @@ private slots:
     // "Обновить" shows the values read: addresses, MAC addresses, texts in the type's code page,
     // numbers, the choice whose value text lies under the value's key, bits, and a list; the
     // marks of the values shown are cleared, the others stay.
+    // The window opens as wide as its rows need beside its scroll bar, at the desktop fonts:
+    // no editor, box or name lies under the bar or past the window's edge, no name is cut.
+    void opensWideEnough_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QString>("group");
+        for (int pixels : {12, 13, 16}) {
+            for (const QString &group : {kEditors, kValues})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 px").arg(group).arg(pixels)))
+                    << pixels << group;
+        }
+    }
+    void opensWideEnough()
+    {
+        QFETCH(int, pixels);
+        QFETCH(QString, group);
+        DesktopFont font(pixels);
+        open(group);
+        QDialog *dialog = m_a->paramDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->layout()->activate();
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QWidget *content = m_a->paramContent();
+        QWidget *viewport = scroll->viewport();
+        QVERIFY2(!scroll->horizontalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("%1 px wide, the rows need %2")
+                                .arg(viewport->width())
+                                .arg(content->minimumSizeHint().width())));
+        const auto inTable = [content](QWidget *w) {
+            for (QWidget *p = w; p && p != content; p = p->parentWidget()) {
+                if (qobject_cast<QAbstractItemView *>(p))
+                    return true;
+            }
+            return false;
+        };
+        int checked = 0;
+        for (QWidget *w : content->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(content) || inTable(w) ||
+                !(qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) ||
+                  qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                  qobject_cast<QCheckBox *>(w) || qobject_cast<QGroupBox *>(w)))
+                continue;
+            const QRect at(w->mapTo(content, QPoint(0, 0)), w->size());
+            QVERIFY2(at.right() < viewport->width(),
+                     qPrintable(QStringLiteral("%1 \"%2\" ends at %3, the rows' room at %4")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(w->objectName())
+                                    .arg(at.right())
+                                    .arg(viewport->width())));
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                QVERIFY2(label->width() >= label->sizeHint().width(),
+                         qPrintable(QStringLiteral("\"%1\" is cut").arg(label->text())));
+            }
+            ++checked;
+        }
+        QVERIFY(checked > 10);
+    }
+
     void valuesShown()
     {
         for (StationPrototype &type : m_a->prototypes())
