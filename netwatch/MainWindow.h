@@ -298,6 +298,8 @@ private:
     // The station of the open map the window was opened for, while it is still on the map with
     // the window's address; null otherwise.
     QStantion *menuFormStation() const;
+    // The window as wide as its rows (at opening: as they ask; later: at least as they need).
+    void fitMenuFormWidth(bool opening);
     // Sends the GetRequest of the parameter at MenuForm_Index and starts the reply time-out.
     void askMenuFormParameter();
     // Shows a list parameter's value (caption and records) in its table(s).

@@ -166,10 +166,7 @@ void MainWindow::Show_Menu_Form()
     connect(apply, &QPushButton::clicked, this, &MainWindow::Event_MenuForm_Apply);
     connect(exit, &QPushButton::clicked, this, &MainWindow::Close_MenuForm_Form);
 
-    // The rows keep the width they need beside the scroll bar a long page brings: the scroll
-    // area measures its contents without it, and would put the editors under it.
-    scroll->setMinimumWidth(MenuForm_Content->sizeHint().width() + 2 * scroll->frameWidth() +
-                            scroll->verticalScrollBar()->sizeHint().width());
+    fitMenuFormWidth(true);
     MenuForm_Dialog->show();
 
     MenuForm_Set_Mode = false;
@@ -182,6 +179,25 @@ void MainWindow::Show_Menu_Form()
     if (SNMP_Socket)
         connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
                 Qt::UniqueConnection);
+}
+
+// The rows keep the width they need beside the scroll bar a long page brings: the scroll area
+// measures its contents without the bar, and would put the editors under it. The window opens
+// as wide as its rows ask, and grows when the values shown need more (a list's caption).
+void MainWindow::fitMenuFormWidth(bool opening)
+{
+    if (!MenuForm_Dialog || !MenuForm_Content)
+        return;
+    auto *scroll = MenuForm_Dialog->findChild<QScrollArea *>();
+    if (!scroll)
+        return;
+    if (QLayout *rows = MenuForm_Content->layout())
+        rows->activate();
+    const QSize rows = opening ? MenuForm_Content->sizeHint() : MenuForm_Content->minimumSizeHint();
+    const int needed = rows.width() + 2 * scroll->frameWidth() +
+                       scroll->verticalScrollBar()->sizeHint().width();
+    if (scroll->minimumWidth() < needed)
+        scroll->setMinimumWidth(needed);
 }
 
 // The read step of the exchange: a GetRequest for the parameter at MenuForm_Index, under the

@@ -14,6 +14,7 @@
 #include "widgets/QDigitLine.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -741,11 +742,9 @@ private slots:
         QCOMPARE(m_a->paramKeys().size(), 3);
     }
 
-    // "Обновить" shows the values read: addresses, MAC addresses, texts in the type's code page,
-    // numbers, the choice whose value text lies under the value's key, bits, and a list; the
-    // marks of the values shown are cleared, the others stay.
-    // The window opens as wide as its rows need beside its scroll bar, at the desktop fonts:
-    // no editor, box or name lies under the bar or past the window's edge, no name is cut.
+    // The window opens as wide as its rows need beside its scroll bar, at the desktop fonts, and
+    // stays so when the values shown need more (a list's caption): no editor, box or name lies
+    // under the bar or past the window's edge, no name is cut.
     void opensWideEnough_data()
     {
         QTest::addColumn<int>("pixels");
@@ -764,6 +763,19 @@ private slots:
         open(group);
         QDialog *dialog = m_a->paramDialog();
         QVERIFY(dialog && dialog->isVisible());
+        if (group == kValues) {
+            // A list whose caption names both channels, wider than any row.
+            QByteArray carried(34, '\0');
+            carried[3] = 1;
+            const QByteArray list =
+                "<DMRPRSAbList frq='451.2' power='1' error='1' errorafu='1' frqi1='451.225' "
+                "poweri1='2' errori1='1' errorafui1='1'>" +
+                carried.toBase64() + "</DMRPRSAbList>";
+            QMap<quint64, QVariant> &values = m_a->paramValues();
+            values.insert(quint64(List) << 8, list);
+            clickButton(QStringLiteral("Обновить"));
+        }
+        QApplication::processEvents();
         dialog->layout()->activate();
         auto *scroll = dialog->findChild<QScrollArea *>();
         QVERIFY(scroll);
@@ -794,15 +806,32 @@ private slots:
                                     .arg(w->objectName())
                                     .arg(at.right())
                                     .arg(viewport->width())));
+            // An editor as wide as it asks to be: squeezed beside the bar, it would cut its text.
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+                qobject_cast<QAbstractSpinBox *>(w)) {
+                QVERIFY2(w->width() >= w->sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 is %2 px wide, asks %3")
+                                        .arg(QString::fromLatin1(w->metaObject()->className()))
+                                        .arg(w->width())
+                                        .arg(w->sizeHint().width())));
+            }
             if (auto *label = qobject_cast<QLabel *>(w)) {
-                QVERIFY2(label->width() >= label->sizeHint().width(),
+                // A wrapping label is whole when it has the height its lines take.
+                QVERIFY2(label->wordWrap()
+                             ? label->height() >= label->heightForWidth(label->width())
+                             : label->width() >= label->sizeHint().width(),
                          qPrintable(QStringLiteral("\"%1\" is cut").arg(label->text())));
             }
             ++checked;
         }
         QVERIFY(checked > 10);
+        // The window stays within a desktop's width.
+        QVERIFY2(dialog->width() <= 1280, qPrintable(QString::number(dialog->width())));
     }
 
+    // "Обновить" shows the values read: addresses, MAC addresses, texts in the type's code page,
+    // numbers, the choice whose value text lies under the value's key, bits, and a list; the
+    // marks of the values shown are cleared, the others stay.
     void valuesShown()
     {
         for (StationPrototype &type : m_a->prototypes())

@@ -607,6 +607,9 @@ private slots:
             table->selectRow(0);
             table->setFocus();
             QTest::keyClick(table, Qt::Key_Return);
+            // Return that did not load leaves the dialog open.
+            if (dialog->isVisible())
+                button(dialog, QStringLiteral("Отмена"))->click();
         });
         answerer.answerMessageBox(QMessageBox::Ok);
         w->Event_Conf_Load_Shablon();

@@ -269,6 +269,9 @@ private slots:
             selectRow(table, 0);
             table->setFocus();
             QTest::keyClick(table, Qt::Key_Return);
+            // Return that did not load leaves the dialog open.
+            if (dialog->isVisible())
+                button(dialog, QStringLiteral("Отмена"))->click();
         });
         QCOMPARE(boxes(answerer),
                  QStringList{QStringLiteral("Загрузка установок / Установки успешно загружены")});
