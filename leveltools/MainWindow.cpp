@@ -7,6 +7,7 @@
 #include "snmp/SnmpCommunity.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -135,6 +136,12 @@ MainWindow::~MainWindow()
 void MainWindow::on_pushButton_clicked()
 {
     close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    main_timer->stop();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::setPollPeriod(int ms)

@@ -41,6 +41,10 @@ public slots:
     void on_btnLimPSH3_clicked() { thresholdClicked(2); }
     void on_btnLimPSH4_clicked() { thresholdClicked(3); }
 
+protected:
+    // A closed window polls no more: its timer stops with it.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     friend class MainWindowTestAccess;
 

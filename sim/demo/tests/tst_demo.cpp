@@ -210,7 +210,7 @@ private slots:
         const int before = answers().size();
         // The simulator reads the pipe while it runs, so opening it to write does not wait.
         QFile pipe(run() + QStringLiteral("/stationsim.in"));
-        if (!pipe.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!pipe.open(QIODevice::WriteOnly))
             return QString();
         const QByteArray command = QStringLiteral("get %1 %2\n").arg(radio, oid).toUtf8();
         const bool written = pipe.write(command) == command.size() && pipe.flush();
@@ -235,12 +235,22 @@ private slots:
     {
         QFETCH(QString, program);
         QFETCH(QString, oid);
-        // Without a running demo network, the scenario's: "Звуковая" and "Световая" ticked.
-        QString before = stationHolds(oid);
-        if (before.isEmpty())
-            before = QStringLiteral("INTEGER 3");
         QString out;
-        QVERIFY2(demo({program}, &out) == 0, qPrintable(out));
+        // The configurator reads the station types that netwatch caches: a demo network that is
+        // down is brought up by the parameter window first, as a new user starts with netwatch.
+        QString before = stationHolds(oid);
+        if (before.isEmpty()) {
+            QVERIFY2(demo({QStringLiteral("paramwin")}, &out) == 0, qPrintable(out));
+            before = stationHolds(oid);
+        }
+        if (demo({program}, &out) != 0) {
+            // What the program itself said, for the reader of the failure.
+            QFile log(run() + QLatin1Char('/') + program + QStringLiteral(".log"));
+            if (log.open(QIODevice::ReadOnly))
+                out += QStringLiteral("\n--- %1.log:\n").arg(program) +
+                       QString::fromUtf8(log.readAll().right(4000));
+            QFAIL(qPrintable(out));
+        }
         const QString held = stationHolds(oid);
         if (program == QLatin1String("noisetune")) {
             QCOMPARE(held, QStringLiteral("UInteger32 170"));
