@@ -130,7 +130,8 @@ bool mapEvent(uint numEvent, quint64 v, Entry &e)
         return true;
     case 0x109:
         e.event = QStringLiteral("Установка параметров из меню формы");
-        e.value = pick(v, {{1, "Нет ответа"}, {2, "Успешно"}}, QStringLiteral("Ошибка № ") + num(v));
+        e.value = pick(v, {{1, "Нет ответа"}, {2, "Успешно"}, {3, "Не установлен"}},
+                       QStringLiteral("Ошибка № ") + num(v));
         return true;
     default:
         return false;

@@ -7,6 +7,7 @@
 #include "snmp/SnmpCommunity.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -132,14 +133,15 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-quint16 MainWindow::localPort() const
-{
-    return snmp_socket->localPort();
-}
-
 void MainWindow::on_pushButton_clicked()
 {
     close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    main_timer->stop();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::setPollPeriod(int ms)
@@ -156,6 +158,8 @@ void MainWindow::MainTimerEvent()
     for (QVector<quint16> &h : m_history)
         std::copy(h.begin() + 1, h.end(), h.begin());
     get_request_id = nextRequestId();
+    if (!set_oid.isEmpty() && write_poll_id == 0)
+        write_poll_id = get_request_id;
     const QByteArray request =
         ProSNMP::Build_Get_Request_List(m_oids, m_community, get_request_id, 1);
     if (!ip_station.isNull())
@@ -233,6 +237,8 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
     if (status != 0) {
         showPacketFault(QStringLiteral("Ошибка в ") + name + QStringLiteral(".")
                         + errorMessage(status, reply.Get_Error_Index()));
+        if (toWrite)
+            dropPendingWrite();
         return;
     }
     if (reply.Get_Community() != first.Get_Community())
@@ -267,6 +273,9 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
                 }
             }
         }
+        // The station answered a poll sent after the write, and not the write.
+        if (!set_oid.isEmpty() && write_poll_id != 0 && replyId == write_poll_id)
+            dropPendingWrite();
         return;
     }
 
@@ -288,6 +297,26 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
     }
     set_oid = QString();
     set_value = 0;
+    write_poll_id = 0;
+}
+
+void MainWindow::dropPendingWrite()
+{
+    const auto found = oid_index.constFind(set_oid);
+    set_oid = QString();
+    set_value = 0;
+    write_poll_id = 0;
+    if (found == oid_index.constEnd())
+        return;
+    if (found.value() == LevelIndex::Threshold1539) {
+        limit_1539_changed = 0;
+        showThreshold(0, QString::number(limit_1539));
+    } else if (found.value() >= LevelIndex::FirstThreshold &&
+               found.value() < LevelIndex::FirstThreshold + 4) {
+        const int slot = found.value() - LevelIndex::FirstThreshold;
+        limit_slot_changed[slot] = 0;
+        showThreshold(slot, QString::number(limit_slot[slot]));
+    }
 }
 
 void MainWindow::Update_Slot_Views()
@@ -366,6 +395,7 @@ void MainWindow::Set_Limit_PSh(QString oid, uchar val)
     set_request_id = nextRequestId();
     set_oid = oid;
     set_value = val;
+    write_poll_id = 0;
     ProSNMP message;
     message.Clear_Values();
     message.Add_Oid(oid);

@@ -30,31 +30,6 @@ public:
 
     void Update_Slot_Views();
 
-    // For tests and the benchmark: the state the window shows at its next refresh.
-    const QVector<quint16> &history(int slot) const { return m_history[slot]; }
-    quint8 typeSlot(int slot) const { return type_slot[slot]; }
-    quint16 getRequestId() const { return get_request_id; }
-    quint16 setRequestId() const { return set_request_id; }
-    // The pending threshold write: its parameter, empty when none is pending.
-    QString pendingOid() const { return set_oid; }
-    quint32 threshold1539() const { return limit_1539; }
-    qint32 threshold(int slot) const { return limit_slot[slot]; }
-    // As after that many requests: the next one takes the following free id.
-    void presetRequestCounter(quint16 count) { request_counter = count; }
-    // As if a poll with this id had gone out, the earlier one no longer current.
-    void presetGetRequestId(quint16 id) { get_request_id = id; }
-    quint16 localPort() const;
-    // Datagrams taken from the socket so far, whatever became of them.
-    quint64 datagramsRead() const { return m_datagramsRead; }
-    // For tests that poll by hand: the window's own period (one second) moved out of their way,
-    // so no poll of its own goes out between theirs on a slow machine.
-    void setPollPeriod(int ms);
-    // The request id the last reply from the station carried, taken or not.
-    quint16 lastReplyId() const { return m_lastReplyId; }
-    const OneBox &packetBox() const { return m_packetBox; }
-    // Handles one datagram as if it had come from `sender`, `port` (the benchmark's way in).
-    void handleDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 port);
-
 public slots:
     void on_pushButton_clicked();
     void MainTimerEvent();
@@ -66,11 +41,23 @@ public slots:
     void on_btnLimPSH3_clicked() { thresholdClicked(2); }
     void on_btnLimPSH4_clicked() { thresholdClicked(3); }
 
+protected:
+    // A closed window polls no more: its timer stops with it.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    friend class MainWindowTestAccess;
+
+    // Handles one datagram from `sender`, `port`.
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 port);
+    void setPollPeriod(int ms);
     QString parameterName(const QString &oid) const;
     void showPacketFault(const QString &text);
     void thresholdClicked(int slot);
     void showThreshold(int slot, const QString &text);
+    // The pending write set nothing (refused or lost): the field shows the station's threshold
+    // again instead of the value clicked.
+    void dropPendingWrite();
     quint16 nextRequestId();
 
     LevelVariant m_variant;
@@ -97,6 +84,9 @@ private:
     quint16 set_request_id = 0; // the pending write's, while `set_oid` names one
     QString set_oid;
     quint8 set_value = 0;
+    // The first poll sent while the write is pending: answered without the write, it tells that
+    // the write was lost.
+    quint16 write_poll_id = 0;
     Ui_MainWindow *ui = nullptr;
 
     QString m_community;

@@ -63,6 +63,9 @@ void systemEvent(EventCatalogue::Texts &t, const QString &id_obj, quint32 num_ev
         t.event = QStringLiteral("Сеть");
         if (value == 1)
             t.value = QStringLiteral("Ошибка связи с БД");
+        else if (value == 2 && !id_obj.trimmed().isEmpty())
+            // A station's error reply: the row names the station, its comment the error.
+            t.value = QStringLiteral("Ошибка в ответе станции");
         else if (value == 2)
             t.value = QStringLiteral("Ошибка сети  Ethernet");
         else
@@ -168,6 +171,8 @@ void mapEvent(EventCatalogue::Texts &t, const QString &id_obj, quint32 num_event
             t.value = QStringLiteral("Нет ответа");
         else if (value == 2)
             t.value = QStringLiteral("Успешно");
+        else if (value == 3)
+            t.value = QStringLiteral("Не установлен");
         else
             t.value = QStringLiteral("Ошибка № ") + number(value);
         break;

@@ -298,6 +298,8 @@ private:
     // The station of the open map the window was opened for, while it is still on the map with
     // the window's address; null otherwise.
     QStantion *menuFormStation() const;
+    // The window as wide as its rows (at opening: as they ask; later: at least as they need).
+    void fitMenuFormWidth(bool opening);
     // Sends the GetRequest of the parameter at MenuForm_Index and starts the reply time-out.
     void askMenuFormParameter();
     // Shows a list parameter's value (caption and records) in its table(s).
@@ -310,6 +312,10 @@ private:
     // The value of the marked row `key` as its editor shows it, put into `message` for a
     // SetRequest and kept for the confirmation; false when the row's type code is not written.
     bool menuFormWriteValue(int index, quint64 key, ProSNMP &message, QVariant &reported);
+    // What became of the parameter written (event 0x109): set (2), no answer (1) or refused (3,
+    // `why` the station's error); a parameter given up goes into the series' last box.
+    void reportMenuFormWrite(quint64 outcome, const QString &why);
+    void menuFormNotSet(const QString &why);
     // A request of the window went out through the station socket of this moment.
     void menuFormRequestSent();
     // A round drops the station socket it replaces; the one the window still waits on is kept
@@ -444,4 +450,9 @@ private:
     QPointer<QUdpSocket> m_menuFormKept;   // a replaced socket kept for that request
     QObject *m_menuFormKeeper = nullptr;   // watches the sockets the window sent through
     OneBox m_menuFormDone{this};           // "Все параметры установлены"
+    // The window's write series: a SetRequest that waits for its answer (and the value text it
+    // carries), and the parameters given up so far, each with why.
+    bool m_menuFormWriting = false;
+    QString m_menuFormWrittenValue;
+    QStringList m_menuFormNotSet;
 };

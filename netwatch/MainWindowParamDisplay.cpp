@@ -170,6 +170,7 @@ void MainWindow::Update_MenuForm_Data(QMap<quint64, QVariant> *values, bool clea
                 mark->setText(kNoMark);
         }
     }
+    fitMenuFormWidth(false);
 }
 
 // The item of a choice that shows `value`: the one whose value text lies under that key; none

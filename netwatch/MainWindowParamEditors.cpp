@@ -182,6 +182,9 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
         case 51: {
             auto *box = new QGroupBox(ownName, parent);
             auto *caption = new QLabel(box);
+            // A caption of both channels runs to hundreds of characters: it wraps rather than
+            // widen the window past the screen.
+            caption->setWordWrap(true);
             auto *boxLayout = new QVBoxLayout;
             boxLayout->addWidget(caption);
             // The (first) table is the list's editor.

@@ -181,6 +181,12 @@ void MainWindow::menuFormReadStep()
 
 void MainWindow::menuFormWriteStep()
 {
+    // The write outstanding got no answer within the interval: it is sent again, and it is not
+    // told as set before the station says so.
+    if (m_menuFormWriting) {
+        m_menuFormWriting = false;
+        reportMenuFormWrite(1, QStringLiteral("нет ответа"));
+    }
     bool found = false;
     quint64 key = 0;
     for (auto it = MenuForm_Marks.constBegin(); it != MenuForm_Marks.constEnd(); ++it) {
@@ -196,10 +202,19 @@ void MainWindow::menuFormWriteStep()
         Update_MenuForm_Data(&MenuForm_Values, true);
         MenuForm_Set_Mode = false;
         // Shown without a modal loop: this runs inside the station socket's reader after the
-        // last confirmation, and polling goes on under the box.
-        m_menuFormDone.showOver(MenuForm_Dialog, QMessageBox::Information,
-                                QStringLiteral("Применение изменений"),
-                                QStringLiteral("Все параметры установлены"));
+        // last confirmation, and polling goes on under the box. Done only when nothing was given
+        // up on the way.
+        const QStringList notSet = m_menuFormNotSet;
+        m_menuFormNotSet.clear();
+        if (notSet.isEmpty())
+            m_menuFormDone.showOver(MenuForm_Dialog, QMessageBox::Information,
+                                    QStringLiteral("Применение изменений"),
+                                    QStringLiteral("Все параметры установлены"));
+        else
+            m_menuFormDone.showOver(MenuForm_Dialog, QMessageBox::Warning,
+                                    QStringLiteral("Применение изменений"),
+                                    QStringLiteral("Следующие параметры не установлены:\n") +
+                                        notSet.join(QLatin1Char('\n')));
         return;
     }
 
@@ -217,16 +232,8 @@ void MainWindow::menuFormWriteStep()
         return; // a type code the window does not write ends the series; the timer stays stopped
     MenuForm_Set_Index = index;
     MenuForm_Set_Key = quint32(key);
-
-    const QStantion *station = menuFormStation();
-    const QString stationName = station ? station->Get_Name() : QString();
-    const QString identity = MenuForm_Address + QStringLiteral("?oid=") + p.Get_OID() +
-                             QStringLiteral(" val=") + reported.toString();
-    const QString text = QStringLiteral("параметр '") +
-                         p.Get_Text(qint64(quint64(p.Get_Key()) + ParamRows::Name)) +
-                         QStringLiteral("' установлен");
-    logEvent(2, identity, 0x109, 2, text);
-    Add_Event(2, stationName + QStringLiteral(" - ") + identity, 0x109, 2, text);
+    // Told when the station has answered (or not): a write is no setting until then.
+    m_menuFormWrittenValue = reported.toString();
 
     message.Add_Oid(p.Get_OID());
     message.Increment_Count();
@@ -236,6 +243,7 @@ void MainWindow::menuFormWriteStep()
         SNMP_Socket->writeDatagram(message.Build_Set_Request(p.Get_Community(), MenuForm_Request_Id, 1),
                                    QHostAddress(MenuForm_Address), SNMP_Port);
         menuFormRequestSent();
+        m_menuFormWriting = true;
     }
     if (MenuForm_Timer)
         MenuForm_Timer->start(MenuForm_Interval);
@@ -361,6 +369,35 @@ bool MainWindow::menuFormWriteValue(int index, quint64 key, ProSNMP &message, QV
     if (!reported.isValid())
         reported = value;
     return VarbindValue::put(message, 0, type, value, options) != VarbindValue::Outcome::Stop;
+}
+
+void MainWindow::reportMenuFormWrite(quint64 outcome, const QString &why)
+{
+    const int index = MenuForm_Set_Index;
+    if (index < 0 || index >= MenuForm_Params.size())
+        return;
+    const OIDPrototipe &p = MenuForm_Params.at(index);
+    const QStantion *station = menuFormStation();
+    const QString stationName = station ? station->Get_Name() : QString();
+    const QString identity = MenuForm_Address + QStringLiteral("?oid=") + p.Get_OID() +
+                             QStringLiteral(" val=") + m_menuFormWrittenValue;
+    const QString name = p.Get_Text(qint64(quint64(p.Get_Key()) + ParamRows::Name));
+    const QString text = outcome == 2 ? QStringLiteral("параметр '") + name +
+                                            QStringLiteral("' установлен")
+                                      : QStringLiteral("параметр '") + name +
+                                            QStringLiteral("' не установлен: ") + why;
+    logEvent(2, identity, 0x109, outcome, text);
+    Add_Event(2, stationName + QStringLiteral(" - ") + identity, 0x109, outcome, text);
+}
+
+void MainWindow::menuFormNotSet(const QString &why)
+{
+    const int index = MenuForm_Set_Index;
+    if (index < 0 || index >= MenuForm_Params.size())
+        return;
+    const OIDPrototipe &p = MenuForm_Params.at(index);
+    m_menuFormNotSet << p.Get_Text(qint64(quint64(p.Get_Key()) + ParamRows::Name)) +
+                            QStringLiteral(" (") + why + QLatin1Char(')');
 }
 
 void MainWindow::Break_SET_Message_MenuForm()
@@ -607,6 +644,8 @@ void MainWindow::Apply_SNMP_MenuForm_Packet(ProSNMP *reply)
         }
         if (!confirmed)
             continue;
+        m_menuFormWriting = false;
+        reportMenuFormWrite(2, QString());
         if (QLabel *mark = MenuForm_Marks.value(k))
             mark->setText(kNoMark);
         MenuForm_Skip_All = false;
@@ -617,6 +656,10 @@ void MainWindow::Apply_SNMP_MenuForm_Packet(ProSNMP *reply)
         return;
     }
     // Not confirmed: the mark stays and the time-out sends the parameter again.
+    if (m_menuFormWriting) {
+        m_menuFormWriting = false;
+        reportMenuFormWrite(3, QStringLiteral("ответ не подтвердил значение"));
+    }
 }
 
 // ---- Container octets ----

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUdpSocket>
@@ -72,6 +73,8 @@ void MainWindow::Show_Menu_Form()
     if (MenuForm_Timer)
         MenuForm_Timer->stop();
     MenuForm_Request_Id = 0;
+    m_menuFormWriting = false;
+    m_menuFormNotSet.clear();
     dropMenuFormQuestion();
     releaseKeptMenuFormSocket();
     watchMenuForm();
@@ -163,6 +166,7 @@ void MainWindow::Show_Menu_Form()
     connect(apply, &QPushButton::clicked, this, &MainWindow::Event_MenuForm_Apply);
     connect(exit, &QPushButton::clicked, this, &MainWindow::Close_MenuForm_Form);
 
+    fitMenuFormWidth(true);
     MenuForm_Dialog->show();
 
     MenuForm_Set_Mode = false;
@@ -175,6 +179,25 @@ void MainWindow::Show_Menu_Form()
     if (SNMP_Socket)
         connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
                 Qt::UniqueConnection);
+}
+
+// The rows keep the width they need beside the scroll bar a long page brings: the scroll area
+// measures its contents without the bar, and would put the editors under it. The window opens
+// as wide as its rows ask, and grows when the values shown need more (a list's caption).
+void MainWindow::fitMenuFormWidth(bool opening)
+{
+    if (!MenuForm_Dialog || !MenuForm_Content)
+        return;
+    auto *scroll = MenuForm_Dialog->findChild<QScrollArea *>();
+    if (!scroll)
+        return;
+    if (QLayout *rows = MenuForm_Content->layout())
+        rows->activate();
+    const QSize rows = opening ? MenuForm_Content->sizeHint() : MenuForm_Content->minimumSizeHint();
+    const int needed = rows.width() + 2 * scroll->frameWidth() +
+                       scroll->verticalScrollBar()->sizeHint().width();
+    if (scroll->minimumWidth() < needed)
+        scroll->setMinimumWidth(needed);
 }
 
 // The read step of the exchange: a GetRequest for the parameter at MenuForm_Index, under the
@@ -207,6 +230,7 @@ void MainWindow::Event_MenuForm_Apply()
         return;
     MenuForm_Skip_All = false;
     MenuForm_Set_Mode = true;
+    m_menuFormNotSet.clear();
     MenuFormTimer_Event();
 }
 
@@ -220,6 +244,7 @@ void MainWindow::Close_MenuForm_Form()
     MenuForm_Answered = false;
     MenuForm_Index = 0;
     MenuForm_Skip_All = false;
+    m_menuFormWriting = false;
     dropMenuFormQuestion();
     releaseKeptMenuFormSocket();
     if (MenuForm_Dialog)

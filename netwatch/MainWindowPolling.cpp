@@ -492,9 +492,16 @@ void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, boo
 
     if (MenuForm_Timer)
         MenuForm_Timer->stop();
+    // A refused write is reported as what it is, whatever the operator answers.
+    if (MenuForm_Set_Mode && m_menuFormWriting) {
+        m_menuFormWriting = false;
+        reportMenuFormWrite(3, text);
+    }
     if (MenuForm_Skip_All) {
-        if (MenuForm_Set_Mode)
+        if (MenuForm_Set_Mode) {
+            menuFormNotSet(text);
             Break_SET_Message_MenuForm();
+        }
         MenuForm_Answered = true;
         MenuFormTimer_Event();
         return;
@@ -510,21 +517,25 @@ void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, boo
     ExchangeQuestion::askLater(
         this, QStringLiteral("Ошибка snmp сообщения"),
         QStringLiteral("Параметры:") + QStringLiteral(" [") + name + QStringLiteral("]"), text,
-        [this](int answer) {
+        [this, text](int answer) {
         switch (answer) {
         case QMessageBox::Retry:
             MenuForm_Answered = false;
             MenuFormTimer_Event();
             break;
         case QMessageBox::Ignore:
-            if (MenuForm_Set_Mode)
+            if (MenuForm_Set_Mode) {
+                menuFormNotSet(text);
                 Break_SET_Message_MenuForm();
+            }
             MenuForm_Answered = true;
             MenuFormTimer_Event();
             break;
         case QMessageBox::YesToAll:
-            if (MenuForm_Set_Mode)
+            if (MenuForm_Set_Mode) {
+                menuFormNotSet(text);
                 Break_SET_Message_MenuForm();
+            }
             MenuForm_Skip_All = true;
             MenuForm_Answered = true;
             MenuFormTimer_Event();
@@ -565,35 +576,18 @@ void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
         return;
 
     const quint64 key = PollEvaluation::valueKey(position, index);
-    switch (parameter.Get_Type()) {
-    case 1:
-        m_currentValues.insert(key, qint64(reply.Get_Int_T1(0)));
-        break;
-    case 13:
-        m_currentValues.insert(key, qint64(reply.Get_Int_T13(0)));
-        break;
-    case 17:
-        m_currentValues.insert(key, qint64(reply.Get_UInt32_T17(0)));
-        break;
-    case 18:
-        m_currentValues.insert(key, qint64(reply.Get_Counter32_T18(0)));
-        break;
-    case 19:
-        m_currentValues.insert(key, qint64(reply.Get_Gauge32_T19(0)));
-        break;
-    case 20:
-        m_currentValues.insert(key, qint64(reply.Get_Counter64_T20(0)));
-        break;
-    case 21:
-        m_currentValues.insert(key, qint64(reply.Get_TimeTicks_T21(0)));
-        break;
-    case 48:
-    case 50:
-    case 51:
+    qint64 number = 0;
+    switch (PollEvaluation::replyValue(reply, parameter, &number)) {
+    case PollEvaluation::ReplyValue::NoAnswer:
+        // The station's round ends here, its state as it was; the next round counts it as
+        // silent, as it does a station that does not answer.
+        setLastRequest(index, 0);
+        return;
+    case PollEvaluation::ReplyValue::Text:
         // Texts carry no number: the table keeps what it had.
         break;
-    default:
-        m_currentValues.insert(key, 0);
+    case PollEvaluation::ReplyValue::Number:
+        m_currentValues.insert(key, number);
         break;
     }
 

@@ -1,6 +1,7 @@
 #include "PollEvaluation.h"
 
 #include "account/SettingsWords.h"
+#include "snmp/ProSNMP.h"
 
 #include <QStringList>
 #include <limits>
@@ -32,6 +33,43 @@ QString askedOid(const OIDPrototipe &parameter)
             return parts.at(1);
     }
     return parameter.Get_OID();
+}
+
+ReplyValue replyValue(ProSNMP &reply, const OIDPrototipe &parameter, qint64 *number)
+{
+    if (reply.Get_Count() < 1 || reply.Get_Oid(0) != askedOid(parameter) || !reply.Holds_Value(0))
+        return ReplyValue::NoAnswer;
+    switch (parameter.Get_Type()) {
+    case 1:
+        *number = reply.Get_Int_T1(0);
+        break;
+    case 13:
+        *number = reply.Get_Int_T13(0);
+        break;
+    case 17:
+        *number = reply.Get_UInt32_T17(0);
+        break;
+    case 18:
+        *number = reply.Get_Counter32_T18(0);
+        break;
+    case 19:
+        *number = reply.Get_Gauge32_T19(0);
+        break;
+    case 20:
+        *number = qint64(reply.Get_Counter64_T20(0));
+        break;
+    case 21:
+        *number = qint64(reply.Get_TimeTicks_T21(0));
+        break;
+    case 48:
+    case 50:
+    case 51:
+        return ReplyValue::Text;
+    default:
+        *number = 0;
+        break;
+    }
+    return ReplyValue::Number;
 }
 
 QString errorStatusText(qint32 errorStatus, qint32 errorIndex)

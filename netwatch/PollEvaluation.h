@@ -8,6 +8,8 @@
 #include <QTime>
 #include <QVector>
 
+class ProSNMP;
+
 // What the polling round asks a station and how the answers become its state: the poll list,
 // the values kept per station, the evaluation against the fault masks with its log entries, the
 // info label of the display parameters, the texts of an agent's error-status and the delay of
@@ -31,6 +33,13 @@ struct PollList
 
 // The OID asked for a parameter: its own, or the one its attribute 10 names as "0:<oid>".
 QString askedOid(const OIDPrototipe &parameter);
+
+// What a station's reply says of the parameter it was asked: a number, a text that the tables
+// keep no number of (type codes 48, 50, 51), or no answer for it at all: no binding, another OID,
+// a NULL or a value of another syntax than the parameter's. A station's state never changes on
+// no answer: taken as 0, a garbled fault word would tell of a recovery.
+enum class ReplyValue { Number, Text, NoAnswer };
+ReplyValue replyValue(ProSNMP &reply, const OIDPrototipe &parameter, qint64 *number);
 
 // The operator's text for an agent's error-status (with the error-index where no text fits).
 QString errorStatusText(qint32 errorStatus, qint32 errorIndex);

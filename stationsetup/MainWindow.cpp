@@ -93,6 +93,7 @@ void MainWindow::Event_Conf_Apply()
     ConfButtonWrite = false;
     ConfAttemptCount = 0;
     ConfAnswered = false;
+    ConfNotSet.clear();
     // Connected directly: the exchange step runs before this slot returns.
     emit TimerEvenReadMessage();
 }

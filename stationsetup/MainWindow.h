@@ -190,9 +190,20 @@ private:
     void endRead(bool clearSkipAll);
     // What an answer to the error-reply question does; false when the slot is to be left at
     // once (a read aborted).
-    bool answerErrorReply(int answer, const QStringList &nullOids);
-    // Gives up the outstanding SetRequest: the marks of its parameters and of their slaves.
-    void dropWrite();
+    bool answerErrorReply(int answer, const QStringList &nullOids, const QString &reason);
+    // The OIDs an error reply refused.
+    QStringList refusedOids(ProSNMP &reply) const;
+    // The value of event 0x206 for parameters the station refused (1 tells of no answer, 2 of
+    // the values written).
+    static constexpr quint64 RefusedWrite = 3;
+    // Gives up the outstanding SetRequest: the marks of its parameters and of their slaves. Its
+    // parameters are reported as not set, for `reason` (event 0x206 with `eventValue`).
+    void dropWrite(const QString &reason, quint64 eventValue);
+    // Parameters `indexes` of ConfParams were not set, for `reason`: kept for the series' last
+    // box and logged, each named with its value as Widget_Value_Text names it.
+    void noteNotSet(const QVector<int> &indexes, const QString &reason, quint64 eventValue);
+    // A bit group writes the boxes ticked only when its type says so (attribute +2 "mask").
+    static bool bitsWritten(const OIDPrototipe &param);
     // The halves of Apply_Response_Values, and one varbind's value stored for one parameter.
     void applyRead(ProSNMP &reply);
     void confirmWrite(ProSNMP &reply);
@@ -257,6 +268,9 @@ private:
     QVector<qint64> ConfWriteKeys; // and their row keys
     QMap<int, SentValue> ConfSent; // their values by binding index
     QString ConfButtonCommand;     // the command of the outstanding push-button write
+    // The parameters of the running write series that were not set, each with why: its last box
+    // says "Все параметры установлены" only while this is empty.
+    QStringList ConfNotSet;
 
     // The open configurator form.
     QPointer<QDialog> ConfDialog;
@@ -295,6 +309,11 @@ private:
     enum class Collection { Template, SettingsFile };
     // A copy of ConfValues with the present values of the marked parameters' widgets.
     QMap<quint64, QVariant> collectFormValues(Collection collection);
+    // What a settings file holds of the form: the collection's values under the row keys, a
+    // bit group's as the bits ticked and a container's as its octets; and one value of a file
+    // put into `values` the way Apply_Values_To_Form takes it (parameter `index`).
+    QMap<quint64, QVariant> settingsFileValues();
+    void putSettingsValue(QMap<quint64, QVariant> &values, int index, const QVariant &value);
     // A template's texts (one character per octet) as the octets Apply_Values_To_Form shows.
     QMap<quint64, QVariant> textsAsOctets(QMap<quint64, QVariant> values);
     void logDatabaseFailure(const QString &error);

@@ -374,6 +374,7 @@ void MainWindow::confirmWrite(ProSNMP &reply)
                 reached[e] = true;
                 ConfIndex = ConfWriteIndexes.at(e);
                 ConfKey = quint64(ConfWriteKeys.at(e));
+                noteNotSet({ConfIndex}, QStringLiteral("несовпадение типов"), RefusedWrite);
             }
             Clear_Write_Marks();
             continue;

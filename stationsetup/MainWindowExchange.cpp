@@ -28,6 +28,7 @@ namespace {
 
 const QString NoMark = QStringLiteral(" ");
 const QString Mark = QStringLiteral("*");
+const QString NoAnswer = QStringLiteral("нет ответа");
 constexpr uint WriteEvent = 0x206;
 constexpr int LogChunk = 510;
 
@@ -108,13 +109,19 @@ void MainWindow::writeStep()
 {
     // W1: the attempts.
     if (!ConfAnswered) {
-        if (ConfAttemptCount != 0 && m_logger)
+        if (ConfAttemptCount != 0 && m_logger) {
+            // Named, so that the log tells which values the station may not hold.
+            QString unanswered;
+            for (int i : qAsConst(ConfWriteIndexes))
+                unanswered += Widget_Value_Text(ConfParams.value(i).Get_OID());
             m_logger->Write_Event(2, ConfAddress, WriteEvent, 1,
-                                  QStringLiteral("Нет ответа на установку "));
+                                  (QStringLiteral("Нет ответа на установку ") + unanswered)
+                                      .left(LogChunk));
+        }
         if (++ConfAttemptCount > int(m_settings.attempts)) {
             ConfAttemptCount = 0;
             if (ConfSkipAll) {
-                dropWrite();
+                dropWrite(NoAnswer, 1);
             } else {
                 const int answer = Error_Message_Dialog(
                     this, QStringLiteral("Ошибка установки параметров"),
@@ -126,10 +133,10 @@ void MainWindow::writeStep()
                 }
                 if (answer == ExchangeQuestion::Skip) {
                     ConfAttemptCount = 0;
-                    dropWrite();
+                    dropWrite(NoAnswer, 1);
                 } else if (answer == ExchangeQuestion::SkipAll) {
                     ConfSkipAll = true;
-                    dropWrite();
+                    dropWrite(NoAnswer, 1);
                 }
             }
         }
@@ -156,13 +163,22 @@ void MainWindow::writeStep()
         }
     }
 
-    // W3: nothing left to write.
+    // W3: nothing left to write. The series is told as done only when every parameter it gave
+    // up on was set after all.
     if (ConfWriteIndexes.isEmpty()) {
         Apply_Values_To_Form(ConfValues, true);
-        QMessageBox::information(this, QStringLiteral("Применение изменений"),
-                                 QStringLiteral("Все параметры установлены"), QMessageBox::Ok);
+        const QStringList notSet = ConfNotSet;
+        ConfNotSet.clear();
         ConfWriteMode = false;
         ConfButtonWrite = false;
+        if (notSet.isEmpty())
+            QMessageBox::information(this, QStringLiteral("Применение изменений"),
+                                     QStringLiteral("Все параметры установлены"), QMessageBox::Ok);
+        else
+            QMessageBox::warning(this, QStringLiteral("Применение изменений"),
+                                 QStringLiteral("Следующие параметры не установлены:\n") +
+                                     notSet.join(QLatin1Char('\n')),
+                                 QMessageBox::Ok);
         return;
     }
 
@@ -236,13 +252,14 @@ void MainWindow::writeStep()
         ConfTimer->start(m_settings.answerTimeoutMs);
 }
 
-void MainWindow::dropWrite()
+void MainWindow::dropWrite(const QString &reason, quint64 eventValue)
 {
     // Every parameter of the request given up, not only the one the exchange was last at: a
     // parameter left marked would go out again in the next pass, to a station that does not
     // answer or refuses it, without end.
     const QVector<int> indexes = ConfWriteIndexes;
     const QVector<qint64> keys = ConfWriteKeys;
+    noteNotSet(indexes, reason, eventValue);
     for (int e = 0; e < indexes.size() && e < keys.size(); ++e) {
         ConfIndex = indexes.at(e);
         ConfKey = quint64(keys.at(e));
@@ -250,6 +267,35 @@ void MainWindow::dropWrite()
     }
     if (indexes.isEmpty())
         Clear_Write_Marks();
+}
+
+void MainWindow::noteNotSet(const QVector<int> &indexes, const QString &reason,
+                            quint64 eventValue)
+{
+    const QString head = QStringLiteral("Не установлено (") + reason + QStringLiteral("): ");
+    QString chunk;
+    for (int i : indexes) {
+        if (i < 0 || i >= ConfParams.size())
+            continue;
+        const OIDPrototipe &p = ConfParams.at(i);
+        ConfNotSet << attribute(p, ParamRows::Name) + QStringLiteral(" (") + reason +
+                          QLatin1Char(')');
+        const QString text = Widget_Value_Text(p.Get_OID());
+        if (!chunk.isEmpty() && head.size() + chunk.size() + text.size() > LogChunk) {
+            if (m_logger)
+                m_logger->Write_Event(2, ConfAddress, WriteEvent, eventValue, head + chunk);
+            chunk.clear();
+        }
+        chunk += text;
+    }
+    if (!chunk.isEmpty() && m_logger)
+        m_logger->Write_Event(2, ConfAddress, WriteEvent, eventValue,
+                              (head + chunk).left(LogChunk));
+}
+
+bool MainWindow::bitsWritten(const OIDPrototipe &param)
+{
+    return attribute(param, BitMask) == QLatin1String("mask");
 }
 
 bool MainWindow::writtenValue(OIDPrototipe &p, quint64 key, SentValue &sent)
@@ -302,7 +348,7 @@ bool MainWindow::writtenValue(OIDPrototipe &p, quint64 key, SentValue &sent)
     }
     if (ParamRows::isBitGroup(type)) {
         quint64 v = 0;
-        if (attribute(p, BitMask) == QLatin1String("mask")) {
+        if (bitsWritten(p)) {
             const ParamRows::Row row = ParamRows::Row::parameter(p);
             const QList<qint64> values = row.valueKeys();
             quint64 checked = 0;

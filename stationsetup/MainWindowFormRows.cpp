@@ -36,6 +36,7 @@ enum Attribute {
     Hidden = 9,
     Link = 10,
     AlsoHidden = 19,
+    ForcedValue = 20,
     CheckBox = 24,
     Offset = 25,
     Radix = 26,
@@ -212,11 +213,15 @@ void MainWindow::Create_Param_Widget(OIDPrototipe &param, QBoxLayout *layout, qi
         line->addWidget(box, 1);
         auto *grid = new QGridLayout;
         const QStringList texts = row.valueTexts();
+        // The boxes of a bit group whose type writes no ticked bits (no "mask") only show the
+        // station's value: ticked, they would promise a value the write does not send.
+        const bool boxesReadOnly = readOnly || (table == 0 && !bitsWritten(param) &&
+                                                !row.has(ForcedValue));
         for (int j = 0; j < texts.size(); ++j) {
             const quint64 bit = ParamRows::bitKey(widgetKey, j);
             auto *check = new QCheckBox(NoMark, box);
             auto *label = new QLabel(texts.at(j), box);
-            if (readOnly)
+            if (boxesReadOnly)
                 check->setEnabled(false);
             else
                 connect(check, &QCheckBox::clicked, this, &MainWindow::ChangeConfigData);
@@ -525,10 +530,12 @@ QString MainWindow::Widget_Value_Text(const QString &oid)
     QString out;
     if (!ui->comboNameRVS->currentText().isEmpty())
         out += ui->comboNameRVS->currentText() + QLatin1Char('>');
-    out += ConfPrototype->Get_Group_Name(param.Get_Group()) + QLatin1Char('>');
+    // A form's rows always have their type; rows built without one name no group.
+    const StationPrototype &type = ConfPrototype ? *ConfPrototype : m_emptyType;
+    out += type.Get_Group_Name(param.Get_Group()) + QLatin1Char('>');
 
     QVector<OIDPrototipe> group;
-    ConfPrototype->Parameters_Of_Group(quint8(param.Get_Group()), group);
+    type.Parameters_Of_Group(quint8(param.Get_Group()), group);
     // The declaring parameter of a tab set or box, found by its attribute under this
     // parameter's key.
     auto declaring = [&](int offset, int idField, qint64 id) -> QStringList {

@@ -97,6 +97,13 @@ void MainWindow::myslotReadyRead()
         if (status != 0) {
             for (const QString &oid : reply.Get_Null_Oids())
                 nullTexts << Widget_Value_Text(oid);
+            // A station that echoes the request names what it refused by the error-index, or
+            // not at all: the refused parameters are named all the same.
+            if (nullTexts.isEmpty()) {
+                for (const QString &oid : refusedOids(reply))
+                    nullTexts << Widget_Value_Text(oid);
+                nullTexts.removeAll(QString());
+            }
         }
         if (status == 0 && parsed > 0) {
             const OIDPrototipe p = type.Copy_Parameter(reply.Get_Oid(0));
@@ -134,7 +141,7 @@ void MainWindow::myslotReadyRead()
             if (!ConfSkipAll)
                 answer = Error_Message_Dialog(this, QStringLiteral("Ошибка snmp сообщения"),
                                                nullTexts.join(QStringLiteral("\r\n")), t.message);
-            if (!answerErrorReply(answer, reply.Get_Null_Oids()))
+            if (!answerErrorReply(answer, reply.Get_Null_Oids(), t.message))
                 return;
             continue;
         }
@@ -144,7 +151,24 @@ void MainWindow::myslotReadyRead()
     connect(ConfSocket, &QUdpSocket::readyRead, this, &MainWindow::myslotReadyRead);
 }
 
-bool MainWindow::answerErrorReply(int answer, const QStringList &nullOids)
+QStringList MainWindow::refusedOids(ProSNMP &reply) const
+{
+    // The binding the error-index names, when it names one of the reply's; else every binding
+    // of the reply, or of the write outstanding when the reply carries none.
+    QStringList oids;
+    const int index = reply.Get_Error_Index();
+    if (index >= 1 && index <= reply.Get_Count())
+        return {reply.Get_Oid(index - 1)};
+    for (int i = 0; i < reply.Get_Count(); ++i)
+        oids << reply.Get_Oid(i);
+    if (oids.isEmpty() && ConfWriteMode && !ConfButtonWrite) {
+        for (int i : ConfWriteIndexes)
+            oids << ConfParams.value(i).Get_OID();
+    }
+    return oids;
+}
+
+bool MainWindow::answerErrorReply(int answer, const QStringList &nullOids, const QString &reason)
 {
     if (ConfButtonWrite) {
         // The command was refused: the engine's own exchange is no business of its answer.
@@ -176,7 +200,7 @@ bool MainWindow::answerErrorReply(int answer, const QStringList &nullOids)
     if (answer == ExchangeQuestion::SkipAll)
         ConfSkipAll = true;
     if (ConfWriteMode) {
-        dropWrite();
+        dropWrite(reason, RefusedWrite);
     } else {
         for (const QString &oid : nullOids) {
             for (int i = 0; i < ConfParams.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "TemplateFile.h"
 
 #include "db/TemplateRows.h"
+#include "params/ContainerLayout.h"
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "platform/AtomicFile.h"
@@ -135,6 +136,66 @@ QMap<quint64, QVariant> MainWindow::collectFormValues(Collection collection)
         }
     }
     return values;
+}
+
+QMap<quint64, QVariant> MainWindow::settingsFileValues()
+{
+    // A parameter's value under its row key: a bit group's as the bits its boxes show ticked,
+    // a container's as its octets, so that neither loses what its boxes and elements hold.
+    const QMap<quint64, QVariant> collected = collectFormValues(Collection::SettingsFile);
+    QMap<quint64, QVariant> values;
+    for (int i = 0; i < ConfParams.size() && i < ConfKeys.size(); ++i) {
+        const quint64 rowKey = ConfKeys.at(i);
+        OIDPrototipe &param = ConfParams[i];
+        const Row row = Row::parameter(param);
+        if (ParamRows::isBitGroup(param.Get_Type())) {
+            if (!collected.contains(rowKey))
+                continue;
+            const QList<qint64> keys = row.valueKeys();
+            quint64 bits = 0;
+            for (int j = 0; j < keys.size(); ++j) {
+                if (collected.value(ParamRows::bitKey(rowKey, j)).toBool())
+                    bits |= quint64(keys.at(j));
+            }
+            values.insert(rowKey, QVariant::fromValue<qulonglong>(bits));
+        } else if (ParamRows::isContainer(param.Get_Type())) {
+            bool held = false;
+            for (auto it = collected.cbegin(); it != collected.cend() && !held; ++it)
+                held = FormKeys::rowOf(it.key()) == rowKey && FormKeys::elementOf(it.key()) != 0;
+            if (!held)
+                continue;
+            QByteArray octets;
+            int bit = 0;
+            Encode_Container_Value(&octets, param, qint64(rowKey), 0, &bit);
+            values.insert(rowKey, octets);
+        } else if (collected.contains(rowKey)) {
+            values.insert(rowKey, collected.value(rowKey));
+        }
+    }
+    return values;
+}
+
+void MainWindow::putSettingsValue(QMap<quint64, QVariant> &values, int index,
+                                  const QVariant &value)
+{
+    const quint64 rowKey = ConfKeys.value(index);
+    OIDPrototipe &param = ConfParams[index];
+    const int type = param.Get_Type();
+    if (ParamRows::isBitGroup(type) && value.userType() != QMetaType::Bool) {
+        // The bits ticked; a file that holds a truth value here holds only the first box's.
+        const QList<qint64> keys = Row::parameter(param).valueKeys();
+        const quint64 bits = value.toULongLong();
+        for (int j = 0; j < keys.size(); ++j)
+            values.insert(ParamRows::bitKey(rowKey, j), (bits & quint64(keys.at(j))) != 0);
+        return;
+    }
+    if (ParamRows::isContainer(type) && value.userType() == QMetaType::QByteArray) {
+        for (const ContainerLayout::Value &v :
+             ContainerLayout::decode(value.toByteArray(), param, rowKey))
+            values.insert(v.key, v.value);
+        return;
+    }
+    values.insert(rowKey, value);
 }
 
 QMap<quint64, QVariant> MainWindow::textsAsOctets(QMap<quint64, QVariant> values)
@@ -295,10 +356,9 @@ void MainWindow::Delete_Selected_Shablon()
 {
     if (!pShablonTable || !pShablonDialog)
         return;
-    const QModelIndexList selected = pShablonTable->selectionModel()->selectedRows();
-    if (selected.isEmpty())
+    const int row = TemplateDialogs::rowToDelete(pShablonDialog, pShablonTable);
+    if (row < 0)
         return;
-    const int row = selected.first().row();
     const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
 
     bool deleted = false;
@@ -341,7 +401,7 @@ void MainWindow::Event_Exp_Shablon()
     }
     if (!name.contains(FileSuffix))
         name += FileSuffix;
-    const QMap<quint64, QVariant> values = collectFormValues(Collection::SettingsFile);
+    const QMap<quint64, QVariant> values = settingsFileValues();
     QList<TemplateFile::SettingsPair> pairs;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const int index = ConfKeys.indexOf(it.key());
@@ -403,7 +463,7 @@ void MainWindow::Event_Imp_Shablon()
     for (const TemplateFile::SettingsPair &pair : qAsConst(pairs)) {
         for (int i = 0; i < ConfParams.size(); ++i) {
             if (ConfParams.at(i).Get_OID() == pair.first) {
-                values.insert(ConfKeys.value(i), pair.second);
+                putSettingsValue(values, i, pair.second);
                 break;
             }
         }

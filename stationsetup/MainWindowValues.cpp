@@ -140,7 +140,9 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
         const quint32 element = FormKeys::elementOf(key);
         // The row whose texts the widget shows: the parameter's, or its container element's.
         const Row row = element == 0 ? Row::parameter(param) : Row::element(param, element);
-        const bool bitBox = ((key >> 16) & 0xFF) != 0;
+        // A bit of a bit group, the first one's box standing under the row key itself.
+        const bool bitBox = ((key >> 16) & 0xFF) != 0 ||
+                            (element == 0 && ParamRows::isBitGroup(row.type()));
 
         bool applied = true;
         // Bit boxes mark their row only when clicked, so a value put in by a template would

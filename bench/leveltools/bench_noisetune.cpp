@@ -2,7 +2,7 @@
 // for noisetune (13 bindings, 8-bit histories) and iftune (8 bindings, 16-bit histories).
 // Prints the time per reply and per refresh.
 #include "LevelWire.h"
-#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,20 +37,20 @@ int measure(const char *tool, const LevelVariant &variant)
     window.show();
     const QByteArray datagram = reply(variant);
     const QHostAddress station(QStringLiteral("127.0.0.1"));
-    window.presetGetRequestId(1); // the poll that the reply answers, without sending it
+    at(window).presetGetRequestId(1); // the poll that the reply answers, without sending it
 
     constexpr int Rounds = 2000;
     QElapsedTimer clock;
     qint64 handleNs = 0, refreshNs = 0;
     for (int i = 0; i < Rounds; ++i) {
         clock.start();
-        window.handleDatagram(datagram, station, 161);
+        at(window).handleDatagram(datagram, station, 161);
         handleNs += clock.nsecsElapsed();
         clock.start();
         window.Update_Slot_Views();
         refreshNs += clock.nsecsElapsed();
     }
-    if (window.typeSlot(3) != 2) {
+    if (at(window).typeSlot(3) != 2) {
         std::fprintf(stderr, "bench_noisetune: %s did not take the reply\n", tool);
         return 1;
     }

@@ -711,3 +711,20 @@ int ProSNMP::Parse_Get_Response(const QByteArray &datagram, const StationPrototy
     m_count = i;
     return m_errorStatus > 0 ? m_errorStatus : B::Ok;
 }
+
+bool ProSNMP::Holds_Value(int index) const
+{
+    if (index < 0 || index >= m_count || m_wrongType.contains(index))
+        return false;
+    return m_t1.contains(index) || m_t2.contains(index) || m_t3.contains(index) ||
+           m_t4.contains(index) || m_t5.contains(index) || m_t6.contains(index) ||
+           m_t7.contains(index) || m_t8.contains(index) || m_t9.contains(index) ||
+           m_t10.contains(index) || m_t11.contains(index) || m_t12.contains(index) ||
+           m_t13.contains(index) || m_t14.contains(index) || m_t15.contains(index) ||
+           m_t17.contains(index) || m_t18.contains(index) || m_t19.contains(index) ||
+           m_t20.contains(index) || m_t21.contains(index) || m_t33.contains(index) ||
+           m_t34.contains(index) || m_t35.contains(index) || m_t36.contains(index) ||
+           m_t37.contains(index) || m_t38.contains(index) || m_t48.contains(index) ||
+           m_t49.contains(index) || m_t50.contains(index) || m_t51.contains(index) ||
+           m_t66.contains(index);
+}

@@ -124,6 +124,9 @@ public:
     quint8 Get_Wrong_Type(int index) const { return m_wrongType.value(index, 255); }
     int Wrong_Type_Count() const { return m_wrongType.size(); }
     QStringList Get_Null_Oids() const { return m_nullOids; }
+    // Whether the binding at `index` brought a value that went into a typed map: false for a
+    // NULL, a value the parameter's type code does not take, and an index with no binding.
+    bool Holds_Value(int index) const;
 
     // Plain value accessors. A getter of an absent index stores and returns the zero value.
     qint32 Get_Int_T1(int i) { return m_t1[i]; }

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -64,6 +65,10 @@ List makeList(QWidget *parent)
     buttons->addWidget(list.remove);
     buttons->addWidget(load);
     buttons->addWidget(cancel);
+    // The first button of a dialog would be its default: Return on a chosen row would delete it.
+    for (QPushButton *b : {list.remove, load, cancel})
+        b->setAutoDefault(false);
+    load->setDefault(true);
     column->addLayout(buttons, 2);
     QObject::connect(load, &QPushButton::clicked, list.dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, list.dialog, &QDialog::reject);
@@ -87,6 +92,27 @@ quint32 idOf(const QTableWidget *table, int row)
 {
     const QTableWidgetItem *cell = table->item(row, 0);
     return cell ? cell->data(IdRole).toUInt() : 0;
+}
+
+int rowToDelete(QWidget *parent, QTableWidget *table)
+{
+    if (!table || !table->selectionModel())
+        return -1;
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return -1;
+    const int row = selected.first().row();
+    const QTableWidgetItem *note = table->item(row, 2);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Удаление шаблона"),
+                    QStringLiteral("Удалить шаблон № %1 «%2»?")
+                        .arg(idOf(table, row))
+                        .arg(note ? note->text() : QString()),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? row : -1;
 }
 
 Choice choose(QDialog *dialog, QTableWidget *table)

@@ -17,7 +17,8 @@ namespace TemplateDialogs {
 bool askNote(QWidget *parent, QString *note);
 
 // "Загрузка/удаление установок": "Загрузить" accepts and "Отмена" rejects the dialog; what
-// "Удалить" does is the caller's to connect.
+// "Удалить" does is the caller's to connect, and it asks rowToDelete first. Return loads: the
+// button that deletes is never the default one.
 struct List
 {
     QDialog *dialog = nullptr;
@@ -30,6 +31,11 @@ List makeList(QWidget *parent);
 // delete take the id the database gave, kept as a number on the first cell.
 void addRow(QTableWidget *table, const QVariant &id, const QVariant &time, const QVariant &note);
 quint32 idOf(const QTableWidget *table, int row);
+
+// The selected row of the list once the operator has confirmed its deletion ("Удаление
+// шаблона", "Да"/"Нет", "Нет" the default and Escape's answer); -1 when no row is selected or
+// the operator keeps it.
+int rowToDelete(QWidget *parent, QTableWidget *table);
 
 // Runs the list dialog: whether "Загрузить" accepted it and, if a row was selected then, its id
 // and note. The dialog stays the caller's to delete.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
 #include "station/driver/StationSimProcess.h"
 
 #include <QDeadlineTimer>
@@ -20,9 +20,10 @@ inline void pollOnce(MainWindow &w, bool anyDatagram = false)
     auto *socket = w.findChild<QUdpSocket *>();
     QVERIFY(socket);
     QSignalSpy arrived(socket, &QUdpSocket::readyRead);
-    const quint64 before = w.datagramsRead();
+    const quint64 before = at(w).datagramsRead();
     auto answered = [&] {
-        return w.datagramsRead() > before && (anyDatagram || w.lastReplyId() == w.getRequestId());
+        return at(w).datagramsRead() > before &&
+               (anyDatagram || at(w).lastReplyId() == at(w).getRequestId());
     };
     w.MainTimerEvent();
     QDeadlineTimer deadline(5000);

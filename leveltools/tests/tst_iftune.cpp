@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
 #include "station/driver/StationSimProcess.h"
 
 #include "FreshRegistry.h"
@@ -85,7 +85,7 @@ private:
     {
         auto w = std::make_unique<MainWindow>(variant, QStringList{"tool", station});
         // Polled by hand: the window's own period out of the way.
-        w->setPollPeriod(3600 * 1000);
+        at(w).setPollPeriod(3600 * 1000);
         w->show();
         return w;
     }
@@ -145,8 +145,8 @@ private slots:
     {
         startSim({m_station});
         auto w = window(LevelVariant::iftune(), m_station);
-        QVERIFY(w->localPort() != 0);
-        QVERIFY(w->localPort() != 49078);
+        QVERIFY(at(w).localPort() != 0);
+        QVERIFY(at(w).localPort() != 49078);
         set(levelOid(2), "UInteger32", "70000");
         set(typeOid(2), "INTEGER", "2");
         QVector<StationSimProcess::Datagram> got;
@@ -156,12 +156,12 @@ private slots:
         QByteArray last; // the poll just answered
         for (const auto &d : got)
             if (!d.sent) {
-                QCOMPARE(d.fromPort, w->localPort());
+                QCOMPARE(d.fromPort, at(w).localPort());
                 last = d.octets;
             }
-        QCOMPARE(last.toHex(), expectedPoll(w->getRequestId()).toHex());
+        QCOMPARE(last.toHex(), expectedPoll(at(w).getRequestId()).toHex());
         QCOMPARE(field(*w, 2), QStringLiteral("70000"));
-        QCOMPARE(w->history(2).last(), quint16(4464));
+        QCOMPARE(at(w).history(2).last(), quint16(4464));
         w->Update_Slot_Views();
         QCOMPARE(plot(*w, 2)->graph(0)->data()->at(100)->value, 4464.0);
     }
@@ -177,13 +177,13 @@ private slots:
                           + tlv(0xA2, integer(0) + integer(0) + integer(0)
                                           + tlv(0x30, tlv(0x30, oid(levelOid(0))
                                                                     + tlv(0x47, "\x07")))));
-        w->handleDatagram(unasked, QHostAddress(m_station), 161);
+        at(w).handleDatagram(unasked, QHostAddress(m_station), 161);
         QCOMPARE(field(*w, 0), QStringLiteral("0"));
-        w->presetRequestCounter(65535);
+        at(w).presetRequestCounter(65535);
         QVector<StationSimProcess::Datagram> got;
         QVERIFY(m_sim->capture(m_station, got, true));
         pollOnce(*w);
-        QCOMPARE(w->getRequestId(), quint16(1));
+        QCOMPARE(at(w).getRequestId(), quint16(1));
         QVERIFY(m_sim->capture(m_station, got));
         QVERIFY(!got.isEmpty());
         QCOMPARE(got.first().octets.toHex(), expectedPoll(1).toHex());
@@ -228,24 +228,24 @@ private slots:
         pollOnce(*w);
         const QByteArray reply =
             tlv(0x30, integer(1) + tlv(0x04, "kestrel")
-                          + tlv(0xA2, integer(w->getRequestId()) + integer(0) + integer(0)
+                          + tlv(0xA2, integer(at(w).getRequestId()) + integer(0) + integer(0)
                                           + tlv(0x30, tlv(0x30, oid(Base + "1539.1.0")
                                                                     + tlv(0x47, "\x05")))));
-        w->handleDatagram(reply, QHostAddress(m_station), 161);
-        QTRY_VERIFY(w->packetBox().isOpen());
-        QCOMPARE(w->packetBox().box()->text(), QStringLiteral("Ошибка в 'Уровень ПЧ(ПП1)' №15"));
-        QCOMPARE(w->history(0).last(), quint16(10));
+        at(w).handleDatagram(reply, QHostAddress(m_station), 161);
+        QTRY_VERIFY(at(w).packetBox().isOpen());
+        QCOMPARE(at(w).packetBox().box()->text(), QStringLiteral("Ошибка в 'Уровень ПЧ(ПП1)' №15"));
+        QCOMPARE(at(w).history(0).last(), quint16(10));
         // A late answer to an earlier poll is dropped without a box, whatever its status.
-        w->packetBox().box()->close();
+        at(w).packetBox().box()->close();
         const QByteArray late =
             tlv(0x30, integer(1) + tlv(0x04, "kestrel")
-                          + tlv(0xA2, integer(w->getRequestId() - 1) + integer(5) + integer(1)
+                          + tlv(0xA2, integer(at(w).getRequestId() - 1) + integer(5) + integer(1)
                                           + tlv(0x30, tlv(0x30, oid(levelOid(0))
                                                                     + tlv(0x47, "\x07")))));
-        w->handleDatagram(late, QHostAddress(m_station), 161);
+        at(w).handleDatagram(late, QHostAddress(m_station), 161);
         QCoreApplication::processEvents();
-        QVERIFY(!w->packetBox().isOpen());
-        QCOMPARE(w->history(0).last(), quint16(10));
+        QVERIFY(!at(w).packetBox().isOpen());
+        QCOMPARE(at(w).history(0).last(), quint16(10));
     }
 
     void toolsSideBySide()
@@ -256,7 +256,7 @@ private slots:
         auto a = window(LevelVariant::iftune(), m_station);
         auto b = window(LevelVariant::iftune(), second);
         auto n = window(LevelVariant::noisetune(), third);
-        QVERIFY(a->localPort() != b->localPort());
+        QVERIFY(at(a).localPort() != at(b).localPort());
         for (int i = 0; i < 2; ++i) {
             a->MainTimerEvent();
             b->MainTimerEvent();
@@ -268,14 +268,14 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(field(*a, 0), QStringLiteral("10"));
         QCOMPARE(field(*b, 0), QStringLiteral("1010"));
-        QCOMPARE(a->packetBox().isOpen() || b->packetBox().isOpen() || n->packetBox().isOpen(),
+        QCOMPARE(at(a).packetBox().isOpen() || at(b).packetBox().isOpen() || at(n).packetBox().isOpen(),
                  false);
         // Nothing but GetRequests ever left an iftune window.
         QVector<StationSimProcess::Datagram> got;
         QVERIFY(m_sim->capture("*", got));
         int fromIftune = 0;
         for (const auto &d : got)
-            if (!d.sent && (d.fromPort == a->localPort() || d.fromPort == b->localPort())) {
+            if (!d.sent && (d.fromPort == at(a).localPort() || d.fromPort == at(b).localPort())) {
                 ++fromIftune;
                 QCOMPARE(readSet(d.octets).pdu, quint8(0xA0));
             }

@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
 #include "platform/Registry.h"
 #include "station/driver/StationSimProcess.h"
 
@@ -123,7 +123,7 @@ private:
         auto w = std::make_unique<MainWindow>(LevelVariant::noisetune(),
                                               QStringList{"noisetune", m_station} + extra);
         if (!ownPeriod)
-            w->setPollPeriod(3600 * 1000);
+            at(w).setPollPeriod(3600 * 1000);
         w->show();
         return w;
     }
@@ -201,7 +201,7 @@ private slots:
         }
         // An unparsable address sends nothing and polls on.
         w.MainTimerEvent();
-        QCOMPARE(w.getRequestId(), quint16(1));
+        QCOMPARE(at(w).getRequestId(), quint16(1));
     }
 
     void missingAddressCloses()
@@ -209,7 +209,7 @@ private slots:
         MainWindow w(LevelVariant::noisetune(), {"noisetune"});
         w.show();
         QTRY_VERIFY(!w.isVisible());
-        QCOMPARE(w.getRequestId(), quint16(0));
+        QCOMPARE(at(w).getRequestId(), quint16(0));
     }
 
     void firstRequest_data()
@@ -227,7 +227,7 @@ private slots:
             Registry::setValue("Zelkon", "SnmpCommunity", registryCommunity);
         startSim(community);
         auto w = window({}, true);
-        QCOMPARE(w->localPort(), quint16(49078));
+        QCOMPARE(at(w).localPort(), quint16(49078));
         QVector<StationSimProcess::Datagram> got;
         // The first poll leaves one period after start.
         QTRY_VERIFY_WITH_TIMEOUT((m_sim->capture(m_station, got), got.size() >= 2), 5000);
@@ -242,7 +242,7 @@ private slots:
     {
         startSim();
         auto w = window();
-        w->presetRequestCounter(65534);
+        at(w).presetRequestCounter(65534);
         QVector<StationSimProcess::Datagram> got;
         QVERIFY(m_sim->capture(m_station, got, true));
         for (int i = 0; i < 3; ++i) {
@@ -276,9 +276,9 @@ private slots:
         set(thresholdOid(2), "INTEGER", "251");
         POLL(*w);
         QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("300"));
-        QCOMPARE(w->history(0).last(), quint16(300 & 0xFF));
-        QCOMPARE(w->history(1).last(), quint16(77));
-        QCOMPARE(w->typeSlot(3), quint8(22));
+        QCOMPARE(at(w).history(0).last(), quint16(300 & 0xFF));
+        QCOMPARE(at(w).history(1).last(), quint16(77));
+        QCOMPARE(at(w).typeSlot(3), quint8(22));
         // Shown at the next refresh.
         w->Update_Slot_Views();
         QCOMPARE(group(*w, 0)->title(), QStringLiteral("ПП1: КВ"));
@@ -305,8 +305,8 @@ private slots:
         w->MainTimerEvent();
         QTRY_VERIFY(m_sim->counter(m_station, "silenced") > silenced);
         QCOMPARE(field(*w, "edtCurrPSH", 1), QStringLiteral("77"));
-        QCOMPARE(w->history(1).at(99), quint16(77));
-        QCOMPARE(w->history(1).at(100), quint16(77));
+        QCOMPARE(at(w).history(1).at(99), quint16(77));
+        QCOMPARE(at(w).history(1).at(100), quint16(77));
     }
 
     void foreignRepliesChangeNothing_data()
@@ -339,16 +339,16 @@ private slots:
             w->MainTimerEvent();
             QTRY_VERIFY(m_sim->counter(m_station, "held") > held);
             // The next poll has gone out meanwhile.
-            w->presetGetRequestId(quint16(w->getRequestId() + 1));
-            const quint64 before = w->datagramsRead();
+            at(w).presetGetRequestId(quint16(at(w).getRequestId() + 1));
+            const quint64 before = at(w).datagramsRead();
             QVERIFY(m_sim->send(off.replace('@', m_station)));
-            QTRY_VERIFY(w->datagramsRead() > before);
+            QTRY_VERIFY(at(w).datagramsRead() > before);
         } else {
             POLL_DROPPED(*w);
         }
         QCoreApplication::processEvents();
         QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("10"));
-        QCOMPARE(w->history(0).last(), quint16(10));
+        QCOMPARE(at(w).history(0).last(), quint16(10));
         QCOMPARE(visibleBoxes(), 0);
     }
 
@@ -377,11 +377,11 @@ private slots:
         QVERIFY(m_sim->send(QStringLiteral("error %1 %2 3").arg(m_station).arg(status)));
         auto w = window();
         POLL(*w);
-        QTRY_VERIFY(w->packetBox().isOpen());
-        QMessageBox *box = w->packetBox().box();
+        QTRY_VERIFY(at(w).packetBox().isOpen());
+        QMessageBox *box = at(w).packetBox().box();
         QCOMPARE(box->windowTitle(), QStringLiteral("Прием/передача пакета"));
         QCOMPARE(box->text(), "Ошибка в Уровень ПШ(ПП1)." + message);
-        QCOMPARE(w->typeSlot(0), quint8(0));
+        QCOMPARE(at(w).typeSlot(0), quint8(0));
     }
 
     void decodeFaultBoxAndOneAtATime()
@@ -390,19 +390,19 @@ private slots:
         set(levelOid(1), "raw", "4705");
         auto w = window();
         POLL_DROPPED(*w);
-        QTRY_VERIFY(w->packetBox().isOpen());
-        QCOMPARE(w->packetBox().box()->text(), QStringLiteral("Ошибка в 'Уровень ПШ(ПП1)' №2"));
+        QTRY_VERIFY(at(w).packetBox().isOpen());
+        QCOMPARE(at(w).packetBox().box()->text(), QStringLiteral("Ошибка в 'Уровень ПШ(ПП1)' №2"));
         QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("0"));
         // Every poll fails; one box stays open while the polls go on.
         for (int i = 0; i < 3; ++i)
             POLL_DROPPED(*w);
-        QVERIFY(w->getRequestId() >= 4);
+        QVERIFY(at(w).getRequestId() >= 4);
         QCOMPARE(visibleBoxes(), 1);
-        QVERIFY(w->packetBox().unshown() >= 3);
+        QVERIFY(at(w).packetBox().unshown() >= 3);
         // Closed by the operator, the next fault opens a new one.
-        w->packetBox().box()->close();
+        at(w).packetBox().box()->close();
         POLL_DROPPED(*w);
-        QTRY_VERIFY(w->packetBox().isOpen());
+        QTRY_VERIFY(at(w).packetBox().isOpen());
         QCOMPARE(visibleBoxes(), 1);
     }
 
@@ -544,21 +544,21 @@ private slots:
         // Every truncation fails to decode and stores nothing. Compared right after each one:
         // polling goes on meanwhile and moves the history on its own.
         for (int n = 0; n < reply.size(); ++n) {
-            const QVector<quint16> before = w->history(0);
-            w->handleDatagram(reply.left(n), station, 161);
-            QCOMPARE(w->history(0), before);
+            const QVector<quint16> before = at(w).history(0);
+            at(w).handleDatagram(reply.left(n), station, 161);
+            QCOMPARE(at(w).history(0), before);
             QCoreApplication::processEvents();
             QVERIFY(visibleBoxes() <= 1);
         }
         QCOMPARE(field(*w, "edtCurrPSH", 0), QStringLiteral("10"));
-        QVERIFY(w->packetBox().isOpen());
+        QVERIFY(at(w).packetBox().isOpen());
         // Mutations: never a crash, never more than one box.
         QRandomGenerator random(60);
         for (int i = 0; i < 3000; ++i) {
             QByteArray bad = reply;
             for (int k = 0, n = 1 + random.bounded(4); k < n; ++k)
                 bad[random.bounded(bad.size())] = char(random.bounded(256));
-            w->handleDatagram(bad, station, 161);
+            at(w).handleDatagram(bad, station, 161);
             if (i % 100 == 0)
                 QCoreApplication::processEvents();
         }
@@ -621,7 +621,7 @@ private slots:
         auto w = window();
         set(typeOid(slot), "INTEGER", QString::number(type));
         POLL(*w);
-        w->presetRequestCounter(41); // as after many polls: the write takes the next id
+        at(w).presetRequestCounter(41); // as after many polls: the write takes the next id
         writes();
         click(*w, slot, 253); // above the table's 250: sent as it is
         QCOMPARE(field(*w, "edtLimPSH", slot), written.isEmpty() ? QStringLiteral("0")
@@ -631,14 +631,14 @@ private slots:
         const QVector<SetSeen> seen = writes();
         if (written.isEmpty()) {
             QCOMPARE(seen.size(), 0);
-            QCOMPARE(w->pendingOid(), QString());
+            QCOMPARE(at(w).pendingOid(), QString());
             return;
         }
         QCOMPARE(seen.size(), 1);
         QVERIFY(seen.at(0).ok);
         QCOMPARE(seen.at(0).community, QStringLiteral("kestrel"));
         QCOMPARE(seen.at(0).requestId, 42);
-        QCOMPARE(w->setRequestId(), quint16(42));
+        QCOMPARE(at(w).setRequestId(), quint16(42));
         QCOMPARE(seen.at(0).oid, written);
         QCOMPARE(seen.at(0).valueTag, quint8(0x02));
         QCOMPARE(seen.at(0).value, 253);
@@ -654,8 +654,8 @@ private slots:
         w->Update_Slot_Views();
         QCOMPARE(field(*w, "edtLimPSH", 2), QStringLiteral("40"));
         click(*w, 2, 120, true);
-        QTRY_COMPARE(w->threshold(2), 120);
-        QCOMPARE(w->pendingOid(), QString());
+        QTRY_COMPARE(at(w).threshold(2), 120);
+        QCOMPARE(at(w).pendingOid(), QString());
         QCOMPARE(plot(*w, 2)->graph(0)->data()->at(0)->value, 120.0);
         QCOMPARE(plot(*w, 2)->graph(0)->data()->at(1)->value, 120.0);
         QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(m_station, thresholdOid(2))),
@@ -701,31 +701,31 @@ private slots:
         // The station keeps its answers back until both requests are out.
         QVERIFY(m_sim->send(QStringLiteral("hold %1 on").arg(m_station)));
         set(levelOid(2), "UInteger32", "77");
-        w->presetRequestCounter(quint16(counter));
+        at(w).presetRequestCounter(quint16(counter));
         if (writeFirst) {
             click(*w, 2, 120, true);
             // The next poll would take the write's id if the counter merely stepped on.
-            w->presetRequestCounter(quint16(w->setRequestId() - 1));
+            at(w).presetRequestCounter(quint16(at(w).setRequestId() - 1));
             w->MainTimerEvent();
         } else {
             w->MainTimerEvent();
-            w->presetRequestCounter(quint16(w->getRequestId() - 1));
+            at(w).presetRequestCounter(quint16(at(w).getRequestId() - 1));
             click(*w, 2, 120, true);
         }
-        QVERIFY(w->getRequestId() != w->setRequestId());
-        QVERIFY(w->getRequestId() != 0);
-        QVERIFY(w->setRequestId() != 0);
-        const quint64 before = w->datagramsRead();
+        QVERIFY(at(w).getRequestId() != at(w).setRequestId());
+        QVERIFY(at(w).getRequestId() != 0);
+        QVERIFY(at(w).setRequestId() != 0);
+        const quint64 before = at(w).datagramsRead();
         QVERIFY(m_sim->send(QStringLiteral("hold %1 off").arg(m_station)));
-        QTRY_VERIFY(w->datagramsRead() >= before + 2);
+        QTRY_VERIFY(at(w).datagramsRead() >= before + 2);
         // The write's answer moved the red line and ended the write...
-        QCOMPARE(w->pendingOid(), QString());
-        QCOMPARE(w->threshold(2), 120);
+        QCOMPARE(at(w).pendingOid(), QString());
+        QCOMPARE(at(w).threshold(2), 120);
         QCOMPARE(plot(*w, 2)->graph(0)->data()->at(0)->value, 120.0);
         QCOMPARE(plot(*w, 2)->graph(0)->data()->at(1)->value, 120.0);
         // ...and the poll's answer reached the views.
         QCOMPARE(field(*w, "edtCurrPSH", 2), QStringLiteral("77"));
-        QCOMPARE(w->history(2).last(), quint16(77));
+        QCOMPARE(at(w).history(2).last(), quint16(77));
         QCOMPARE(visibleBoxes(), 0);
     }
 
@@ -735,40 +735,40 @@ private slots:
         auto w = window();
         set(typeOid(1), "INTEGER", "5");
         POLL(*w);
-        w->presetRequestCounter(1000);
+        at(w).presetRequestCounter(1000);
         writes();
         // The station keeps both answers back until the second write has gone out.
         QVERIFY(m_sim->send(QStringLiteral("hold %1 on").arg(m_station)));
         click(*w, 1, 70);
         click(*w, 1, 90);
-        const quint64 before = w->datagramsRead();
+        const quint64 before = at(w).datagramsRead();
         QVERIFY(m_sim->send(QStringLiteral("hold %1 off").arg(m_station)));
-        QTRY_COMPARE(w->pendingOid(), QString());
-        QTRY_VERIFY(w->datagramsRead() >= before + 2);
+        QTRY_COMPARE(at(w).pendingOid(), QString());
+        QTRY_VERIFY(at(w).datagramsRead() >= before + 2);
         const QVector<SetSeen> seen = writes();
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen.at(0).requestId, 1001);
         QCOMPARE(seen.at(1).requestId, 1002);
         QCOMPARE(seen.at(1).value, 90);
-        QCOMPARE(w->threshold(1), 90);
+        QCOMPARE(at(w).threshold(1), 90);
         QCOMPARE(plot(*w, 1)->graph(0)->data()->at(0)->value, 90.0);
 
         // An answer to a write that is no longer pending is dropped: the first answer again,
         // while a third write waits for a silent station.
         QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
         click(*w, 1, 20);
-        QCOMPARE(w->setRequestId(), quint16(1003));
+        QCOMPARE(at(w).setRequestId(), quint16(1003));
         const QByteArray old = setAnswer(1001, thresholdOid(1), 70);
-        w->handleDatagram(old, QHostAddress(m_station), 161);
-        QCOMPARE(w->pendingOid(), thresholdOid(1));
-        QCOMPARE(w->threshold(1), 90);
+        at(w).handleDatagram(old, QHostAddress(m_station), 161);
+        QCOMPARE(at(w).pendingOid(), thresholdOid(1));
+        QCOMPARE(at(w).threshold(1), 90);
         // A lost write: the field shows the click, the line stays.
         QCOMPARE(field(*w, "edtLimPSH", 1), QStringLiteral("20"));
         QCOMPARE(plot(*w, 1)->graph(0)->data()->at(0)->value, 90.0);
         // The answer naming the pending id and parameter is applied.
-        w->handleDatagram(setAnswer(1003, thresholdOid(1), 20), QHostAddress(m_station), 161);
-        QCOMPARE(w->threshold(1), 20);
-        QCOMPARE(w->pendingOid(), QString());
+        at(w).handleDatagram(setAnswer(1003, thresholdOid(1), 20), QHostAddress(m_station), 161);
+        QCOMPARE(at(w).threshold(1), 20);
+        QCOMPARE(at(w).pendingOid(), QString());
     }
 
     void writeAnswersThatDoNotApply()
@@ -783,22 +783,64 @@ private slots:
         // An answer with the write's id that names another parameter first leaves it pending.
         QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
         click(*w, 3, 30);
-        w->handleDatagram(setAnswer(w->setRequestId(), thresholdOid(2), 30),
+        at(w).handleDatagram(setAnswer(at(w).setRequestId(), thresholdOid(2), 30),
                           QHostAddress(m_station), 161);
-        QCOMPARE(w->pendingOid(), thresholdOid(3));
-        QCOMPARE(w->threshold(3), 15);
-        QCOMPARE(w->threshold(2), 0);
+        QCOMPARE(at(w).pendingOid(), thresholdOid(3));
+        QCOMPARE(at(w).threshold(3), 15);
+        QCOMPARE(at(w).threshold(2), 0);
         QVERIFY(m_sim->send(QStringLiteral("silent %1 off").arg(m_station)));
-        // The station refuses an INTEGER for its UInteger32 parameter: the box, the old value.
+        // A station that refuses an INTEGER for its UInteger32 parameter: the box, and the old
+        // value in the field as on the line; the write is over.
         click(*w, 0, 80);
-        QTRY_VERIFY(w->packetBox().isOpen());
-        QCOMPARE(w->packetBox().box()->text(),
+        QTRY_VERIFY(at(w).packetBox().isOpen());
+        QCOMPARE(at(w).packetBox().box()->text(),
                  QStringLiteral("Ошибка в Порог ПШ(ПП1).Неопознанная ошибка № 7 с индексом № 1"));
-        QCOMPARE(w->threshold1539(), 60u);
-        QCOMPARE(w->pendingOid(), Threshold1539);
-        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("80"));
+        QCOMPARE(at(w).threshold1539(), 60u);
+        QCOMPARE(at(w).pendingOid(), QString());
+        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("60"));
         QCOMPARE(plot(*w, 0)->graph(0)->data()->at(0)->value, 60.0);
         QCOMPARE(visibleBoxes(), 1);
+    }
+
+    // Slot 1's threshold as the stations hold it, an unsigned object that takes noisetune's
+    // INTEGER: the station holds what was clicked, and field and line show it. A write that the
+    // station does not answer while it answers the poll after it set nothing: the field shows
+    // the station's threshold again.
+    void writtenThresholdIsWhatTheStationHolds()
+    {
+        QVERIFY(m_sim->load(QString::fromUtf8(scenario()).replace(
+                                QStringLiteral("\"%1\": {\"type\": \"UInteger32\", \"value\": 0}")
+                                    .arg(Threshold1539),
+                                QStringLiteral("\"%1\": {\"type\": \"UInteger32\", \"value\": 150, "
+                                               "\"writableAs\": [\"INTEGER\"]}")
+                                    .arg(Threshold1539))
+                                .toUtf8()));
+        auto w = window();
+        set(typeOid(0), "INTEGER", "1");
+        POLL(*w);
+        w->Update_Slot_Views();
+        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("150"));
+
+        click(*w, 0, 170, true);
+        QTRY_COMPARE(at(w).threshold1539(), 170u);
+        QCOMPARE(at(w).pendingOid(), QString());
+        QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(m_station, Threshold1539)),
+                 QStringLiteral("value %1 %2 UInteger32 170").arg(m_station, Threshold1539));
+        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("170"));
+        QCOMPARE(plot(*w, 0)->graph(0)->data()->at(0)->value, 170.0);
+        QCOMPARE(visibleBoxes(), 0);
+
+        // Lost: the write goes to a silent station, the next poll is answered.
+        QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
+        click(*w, 0, 90, true);
+        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("90"));
+        QVERIFY(m_sim->send(QStringLiteral("silent %1 off").arg(m_station)));
+        POLL(*w);
+        QCOMPARE(at(w).pendingOid(), QString());
+        QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("170"));
+        QCOMPARE(at(w).threshold1539(), 170u);
+        QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(m_station, Threshold1539)),
+                 QStringLiteral("value %1 %2 UInteger32 170").arg(m_station, Threshold1539));
     }
 
     void secondCopyGetsItsOwnReplies()
@@ -806,8 +848,8 @@ private slots:
         startSim();
         auto first = window();
         auto second = window();
-        QCOMPARE(first->localPort(), quint16(49078));
-        QVERIFY(second->localPort() != 49078);
+        QCOMPARE(at(first).localPort(), quint16(49078));
+        QVERIFY(at(second).localPort() != 49078);
         POLL(*second);
         QCOMPARE(field(*second, "edtCurrPSH", 2), QStringLiteral("30"));
     }

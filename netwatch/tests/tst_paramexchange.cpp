@@ -732,7 +732,7 @@ private slots:
             QVERIFY2(mark(quint64(i) << 8) == QStringLiteral(" "), cases.at(i).tag);
         }
 
-        // One report per sending, in the log and in the events table.
+        // One report per confirmation, in the log and in the events table.
         const QStringList reports = rowsOf("0x109");
         QCOMPARE(reports.size(), cases.size());
         QCOMPARE(eventRows(), rows + cases.size());
@@ -749,7 +749,7 @@ private slots:
     }
 
     // A reply with another value than the one written leaves the mark; the write goes out again
-    // after the interval under a new id, and is reported again.
+    // after the interval under a new id, each reply reported: not set, then set.
     void differingReplyIsSentAgain()
     {
         QVERIFY2(startSim(QStringLiteral(R"("setAnswers":{"%1":{"type":"INTEGER","value":99}})")
@@ -775,7 +775,69 @@ private slots:
         QCOMPARE(QSet<QString>(written.begin(), written.end()), (QSet<QString>{oid(WriteGroup, 0)}));
         QVERIFY(taken.at(1).id > taken.at(0).id);
         QCOMPARE(mark(0), QStringLiteral(" "));
-        QCOMPARE(rowsOf("0x109").size(), taken.size());
+        const QStringList reports = rowsOf("0x109");
+        QCOMPARE(reports.size(), taken.size());
+        for (int i = 0; i + 1 < reports.size(); ++i)
+            QCOMPARE(reports.at(i).section(QLatin1Char('|'), 4),
+                     QStringLiteral("3|параметр 'Целое' не установлен: ответ не подтвердил значение"));
+        QCOMPARE(reports.last().section(QLatin1Char('|'), 4),
+                 QStringLiteral("2|параметр 'Целое' установлен"));
+    }
+
+    // A write the station refuses is no setting: its report, the events table, and the last box
+    // of the series name it as not set with the station's error; the station keeps its value.
+    // One that is not answered is reported as not set at each time-out.
+    void refusedAndUnansweredWrites()
+    {
+        QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
+        QVERIFY(openMap(400));
+        show(WriteGroup);
+        QVERIFY(cycleDone(writeCases().size()));
+        QVERIFY(m_f.clearLog());
+        const int rows = eventRows();
+
+        QVERIFY(m_sim->send(QStringLiteral("error %1 17 1").arg(kWindowStation)));
+        digits(editor(0), 12);
+        {
+            ModalAnswerer answerer;
+            answerer.answerMessageBoxText(QStringLiteral("Пропустить"));
+            answerer.answerMessageBox(QMessageBox::Ok);
+            clickButton(QStringLiteral("Применить"));
+            QVERIFY(answerer.waitHandled(2, 10000));
+            QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Применение изменений"));
+            QCOMPARE(answerer.seen().at(1).text,
+                     QStringLiteral("Следующие параметры не установлены:\nЦелое (Параметр только "
+                                    "для чтения)"));
+            QTRY_COMPARE(ModalAnswerer::visibleMessageBoxes(), 0);
+        }
+        QCOMPARE(rowsOf("0x109"),
+                 QStringList{QStringLiteral("%1|2|%2?oid=%3 val=12|0x109|3|параметр 'Целое' не "
+                                            "установлен: Параметр только для чтения")
+                                 .arg(m_f.login(), kWindowStation, oid(WriteGroup, 0))});
+        QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(kWindowStation, oid(WriteGroup, 0))),
+                 QStringLiteral("value %1 %2 INTEGER 0").arg(kWindowStation, oid(WriteGroup, 0)));
+        // The events table: the station's error reply, then the write not set.
+        auto *table = child<QTableWidget>("tableEvent");
+        QCOMPARE(table->rowCount(), rows + 2);
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Сеть"));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Ошибка в ответе станции"));
+        QCOMPARE(table->item(1, 4)->text(), QStringLiteral("Параметр только для чтения"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Не установлен"));
+        QCOMPARE(mark(0), QStringLiteral(" "));
+
+        QVERIFY(m_f.clearLog());
+        QVERIFY(m_sim->send(QStringLiteral("error %1 0").arg(kWindowStation)));
+        QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(kWindowStation)));
+        QVERIFY(takeRequests());
+        taken.clear();
+        digits(editor(0), 13);
+        clickButton(QStringLiteral("Применить"));
+        QVERIFY(requestsReach(2));
+        QVERIFY(QTest::qWaitFor([&] { return !rowsOf("0x109").isEmpty(); }, 10000));
+        QCOMPARE(rowsOf("0x109").first().section(QLatin1Char('|'), 4),
+                 QStringLiteral("1|параметр 'Целое' не установлен: нет ответа"));
+        QCOMPARE(mark(0), QStringLiteral("*"));
+        clickButton(QStringLiteral("Выход"));
     }
 
     // A container whose fields share an octet, read from octets written by hand: each element's
@@ -910,8 +972,12 @@ private slots:
             named << seen.text.section(QLatin1Char(' '), -1).remove(QLatin1Char(']'));
         }
         QCOMPARE(named, questions);
+        // The parameters skipped are told as not set; the one the station took is not.
         if (writing && finished)
-            QCOMPARE(answerer->seen().last().text, QStringLiteral("Все параметры установлены"));
+            QCOMPARE(answerer->seen().last().text,
+                     QStringLiteral("Следующие параметры не установлены:\nОшибка 0 (Несуществующая "
+                                    "переменная)\nОшибка 1 (Несуществующая переменная)\nОшибка 3 "
+                                    "(Несуществующая переменная)"));
         QCOMPARE(answerer->seen().size(), boxes);
 
         if (!writing) {

@@ -3,6 +3,7 @@
 #include "MapFixture.h"
 #include "PollFixture.h"
 
+#include "DesktopFont.h"
 #include "ModalAnswerer.h"
 #include "TestAddresses.h"
 #include "map/QRVSMap.h"
@@ -13,6 +14,7 @@
 #include "widgets/QDigitLine.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -25,6 +27,8 @@
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -736,6 +740,93 @@ private slots:
         QTRY_VERIFY(first.isNull());
         QVERIFY(firstEditor.isNull());
         QCOMPARE(m_a->paramKeys().size(), 3);
+    }
+
+    // The window opens as wide as its rows need beside its scroll bar, at the desktop fonts, and
+    // stays so when the values shown need more (a list's caption): no editor, box or name lies
+    // under the bar or past the window's edge, no name is cut.
+    void opensWideEnough_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QString>("group");
+        for (int pixels : {12, 13, 16}) {
+            for (const QString &group : {kEditors, kValues})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 px").arg(group).arg(pixels)))
+                    << pixels << group;
+        }
+    }
+    void opensWideEnough()
+    {
+        QFETCH(int, pixels);
+        QFETCH(QString, group);
+        DesktopFont font(pixels);
+        open(group);
+        QDialog *dialog = m_a->paramDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        if (group == kValues) {
+            // A list whose caption names both channels, wider than any row.
+            QByteArray carried(34, '\0');
+            carried[3] = 1;
+            const QByteArray list =
+                "<DMRPRSAbList frq='451.2' power='1' error='1' errorafu='1' frqi1='451.225' "
+                "poweri1='2' errori1='1' errorafui1='1'>" +
+                carried.toBase64() + "</DMRPRSAbList>";
+            QMap<quint64, QVariant> &values = m_a->paramValues();
+            values.insert(quint64(List) << 8, list);
+            clickButton(QStringLiteral("Обновить"));
+        }
+        QApplication::processEvents();
+        dialog->layout()->activate();
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QWidget *content = m_a->paramContent();
+        QWidget *viewport = scroll->viewport();
+        QVERIFY2(!scroll->horizontalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("%1 px wide, the rows need %2")
+                                .arg(viewport->width())
+                                .arg(content->minimumSizeHint().width())));
+        const auto inTable = [content](QWidget *w) {
+            for (QWidget *p = w; p && p != content; p = p->parentWidget()) {
+                if (qobject_cast<QAbstractItemView *>(p))
+                    return true;
+            }
+            return false;
+        };
+        int checked = 0;
+        for (QWidget *w : content->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(content) || inTable(w) ||
+                !(qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) ||
+                  qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                  qobject_cast<QCheckBox *>(w) || qobject_cast<QGroupBox *>(w)))
+                continue;
+            const QRect at(w->mapTo(content, QPoint(0, 0)), w->size());
+            QVERIFY2(at.right() < viewport->width(),
+                     qPrintable(QStringLiteral("%1 \"%2\" ends at %3, the rows' room at %4")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(w->objectName())
+                                    .arg(at.right())
+                                    .arg(viewport->width())));
+            // An editor as wide as it asks to be: squeezed beside the bar, it would cut its text.
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+                qobject_cast<QAbstractSpinBox *>(w)) {
+                QVERIFY2(w->width() >= w->sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 is %2 px wide, asks %3")
+                                        .arg(QString::fromLatin1(w->metaObject()->className()))
+                                        .arg(w->width())
+                                        .arg(w->sizeHint().width())));
+            }
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                // A wrapping label is whole when it has the height its lines take.
+                QVERIFY2(label->wordWrap()
+                             ? label->height() >= label->heightForWidth(label->width())
+                             : label->width() >= label->sizeHint().width(),
+                         qPrintable(QStringLiteral("\"%1\" is cut").arg(label->text())));
+            }
+            ++checked;
+        }
+        QVERIFY(checked > 10);
+        // The window stays within a desktop's width.
+        QVERIFY2(dialog->width() <= 1280, qPrintable(QString::number(dialog->width())));
     }
 
     // "Обновить" shows the values read: addresses, MAC addresses, texts in the type's code page,

@@ -45,6 +45,7 @@ const QString kLate1 = TestAddresses::address(5, 1); // late replies
 const QString kLate2 = TestAddresses::address(5, 2);
 const QString kBare = TestAddresses::address(6, 1);  // no polled parameter
 const QString kWrap = TestAddresses::address(7, 1);  // request ids running round
+const QString kGarbled = TestAddresses::address(8, 1); // a fault word answered garbled
 const QString kWide = TestAddresses::address(16, 1); // 258 stations from here
 constexpr int kWideCount = 258;
 
@@ -88,6 +89,7 @@ QByteArray scenario()
         radio(kLate2, 0, 15, 1, 0),
         radio(kBare, 0, 15, 1, 0),
         radio(kWrap, 0, 15, 1, 0),
+        radio(kGarbled, 5, 15, 1, 0),
         QStringLiteral("{\"address\":\"%1\",\"count\":%2,\"values\":{\"%3\":0}}")
             .arg(kWide)
             .arg(kWideCount)
@@ -235,6 +237,8 @@ private slots:
     void socketErrorBoxDoesNotStopPolling();
     void pollTimerDrivesTheRounds();
     void repliesAreReadAsTheyArrive();
+    void garbledFaultWordKeepsTheFault_data();
+    void garbledFaultWordKeepsTheFault();
 };
 
 void TestPolling::initTestCase()
@@ -764,6 +768,56 @@ void TestPolling::pollTimerDrivesTheRounds()
     QCOMPARE(alarms.size(), 1);
     monitoring(*win, false);
     QVERIFY(!win->a.pollTimer()->isActive());
+}
+
+
+// A faulty station whose reply carries its fault word in another syntax, without a value, or
+// not at all is no answer: it never turns working on it; after the rounds of the settings it has
+// no link, as a silent station.
+void TestPolling::garbledFaultWordKeepsTheFault_data()
+{
+    QTest::addColumn<QString>("garble"); // the simulator's command
+    QTest::addColumn<QString>("mend");
+    QTest::newRow("a text") << QStringLiteral("set %1 %2 OCTET_STRING 0")
+                            << QStringLiteral("set %1 %2 INTEGER 5");
+    QTest::newRow("no value") << QStringLiteral("set %1 %2 NULL")
+                              << QStringLiteral("set %1 %2 INTEGER 5");
+    QTest::newRow("no binding") << QStringLiteral("omit %1 %2 on")
+                                << QStringLiteral("omit %1 %2 off");
+}
+
+void TestPolling::garbledFaultWordKeepsTheFault()
+{
+    QFETCH(QString, garble);
+    QFETCH(QString, mend);
+    const QString map = QStringLiteral("Искажение ") + QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция И"), Single, kGarbled)}));
+    auto win = open(map);
+    QVERIFY(win);
+    monitoring(*win, true);
+    QTRY_COMPARE(state(*win, 0), quint8(4));
+    const QStringList faulty = m_f.logRows();
+
+    QVERIFY(m_sim.send(garble.arg(kGarbled, Status)));
+    for (int r = 1; r <= 4; ++r) {
+        const qint64 answered = m_sim.counter(kGarbled, "answered");
+        QVERIFY(round(*win));
+        // The reply came and was handled: the station's round is over without its answer.
+        QVERIFY(QTest::qWaitFor([&] { return m_sim.counter(kGarbled, "answered") > answered; },
+                                10000));
+        QVERIFY(QTest::qWaitFor([&] { return win->a.lastRequestId().at(0) == 0; }, 10000));
+        QCOMPARE(win->a.answered().at(0), quint8(0));
+        QCOMPARE(state(*win, 0), r < 4 ? quint8(4) : quint8(2));
+    }
+    QCOMPARE(m_f.logRows(), faulty + QStringList{logRow(1, kGarbled, "0x401", 2)});
+
+    // Its fault word whole again: faulty, never working in between.
+    QVERIFY(m_sim.send(mend.arg(kGarbled, Status)));
+    QVERIFY(round(*win, {0}));
+    QCOMPARE(state(*win, 0), quint8(4));
+    for (const QString &row : m_f.logRows())
+        QVERIFY2(!row.contains(QLatin1String("|0x401|3|")), qPrintable(row));
+    monitoring(*win, false);
 }
 
 QTEST_MAIN(TestPolling)

@@ -47,7 +47,8 @@ QByteArray records(int size, int count)
     return all;
 }
 
-// The reply of the report: one entity of 20 000 Base64 characters, referenced 1000 times.
+// A crafted list value: one entity of 20 000 Base64 characters, referenced 1000 times, which a
+// reader that expands entities would blow up to 20 MB of records.
 QByteArray entityList()
 {
     const QByteArray entity(20000, 'A');

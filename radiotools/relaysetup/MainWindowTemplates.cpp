@@ -140,10 +140,9 @@ void MainWindow::Delete_Selected_Shablon()
 {
     if (!pShablonTable || !pShablonDialog)
         return;
-    const QModelIndexList selected = pShablonTable->selectionModel()->selectedRows();
-    if (selected.isEmpty())
+    const int row = TemplateDialogs::rowToDelete(pShablonDialog, pShablonTable);
+    if (row < 0)
         return;
-    const int row = selected.first().row();
     const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
 
     QSqlQuery *query = m_work ? m_work->query() : nullptr;

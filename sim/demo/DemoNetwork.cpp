@@ -23,7 +23,7 @@ constexpr int WindowPurpose = StationPrototype::PurposeWindow;
 // SNMP INTEGER.
 constexpr quint8 IntegerCode = 1;
 
-struct ParameterSpec
+struct ParameterRow
 {
     QString oid;
     QString name; // attribute 1
@@ -34,21 +34,21 @@ struct ParameterSpec
     int type = IntegerCode; // the editor's type code: 1 number or choice, 3 text, 13 bit group
 };
 
-OIDPrototipe parameter(const ParameterSpec &spec)
+OIDPrototipe parameter(const ParameterRow &row)
 {
     OIDPrototipe p;
-    p.Set_OID(spec.oid);
-    p.Set_Key(spec.key);
-    p.Set_Group(spec.group);
-    p.Set_Type(quint8(spec.type));
+    p.Set_OID(row.oid);
+    p.Set_Key(row.key);
+    p.Set_Group(row.group);
+    p.Set_Type(quint8(row.type));
     // A set bit means what its text says (no inversion before the fault mask).
     p.Set_Flag(1);
     p.Set_Community(community());
-    for (auto it = spec.texts.begin(); it != spec.texts.end(); ++it)
+    for (auto it = row.texts.begin(); it != row.texts.end(); ++it)
         p.Add_Text(it.key(), it.value());
-    p.Add_Text(spec.key + 1, spec.name);
-    for (auto it = spec.attributes.begin(); it != spec.attributes.end(); ++it)
-        p.Add_Text(spec.key + it.key(), it.value());
+    p.Add_Text(row.key + 1, row.name);
+    for (auto it = row.attributes.begin(); it != row.attributes.end(); ++it)
+        p.Add_Text(row.key + it.key(), it.value());
     return p;
 }
 
@@ -60,7 +60,7 @@ constexpr int UnsignedCode = 6;
 // A station's list of the DMR radios it hears: one table of 14 columns, records of 29 octets.
 constexpr int SubscriberListCode = 50;
 
-struct ElementSpec
+struct ElementRow
 {
     QString name;
     quint64 mask; // the element's base key: its width in the packed octets, and its largest value
@@ -72,12 +72,12 @@ struct ElementSpec
 // k described in text table k (see ParamRows). Its own key lies above the element numbers
 // 1..15 of table 0, so that its name does not take an element's place.
 OIDPrototipe container(const QString &oid, const QString &name, qint32 group,
-                       const QVector<ElementSpec> &elements)
+                       const QVector<ElementRow> &elements)
 {
     constexpr qint64 Key = 16;
     OIDPrototipe p = parameter({oid, name, Key, group, {}, {}, OctetsCode});
     for (int k = 1; k <= elements.size(); ++k) {
-        const ElementSpec &e = elements.at(k - 1);
+        const ElementRow &e = elements.at(k - 1);
         p.Add_Text(k, QString::number(e.mask));
         p.Add_Sub_Text(qint64(e.mask) + 1, e.name, quint32(k));
         p.Add_Sub_Text(qint64(e.mask) + 5, QString::number(e.type), quint32(k));
@@ -560,7 +560,8 @@ QVector<StationPrototype> stationTypes()
                                    {{1, QStringLiteral("Звуковая")},
                                     {2, QStringLiteral("Световая")},
                                     {4, QStringLiteral("На пульт ДНЦ")}},
-                                   {},
+                                   // Its ticked boxes are what the configurator writes.
+                                   {{2, QStringLiteral("mask")}},
                                    BitGroupCode}));
     radio.Add_Parameter(container(radioLineOid(), QStringLiteral("Тональный канал"), 4,
                                   {{QStringLiteral("Уровень передачи, дБ"), 63, UnsignedCode, {}},
@@ -632,7 +633,10 @@ QByteArray scenarioJson()
         radio.insert(levels + QStringLiteral("%1.1.0").arg(784 + 8 * (n - 1)), integer(n == 1 ? 1 : 2));
         radio.insert(levels + QStringLiteral("1667.%1.0").arg(n), integer(150));
     }
-    radio.insert(levels + QStringLiteral("1539.1.0"), unsigned32(150));
+    // Slot 1's threshold is an unsigned object that also takes the INTEGER noisetune writes.
+    QJsonObject threshold = unsigned32(150);
+    threshold.insert(QStringLiteral("writableAs"), QJsonArray{QStringLiteral("INTEGER")});
+    radio.insert(levels + QStringLiteral("1539.1.0"), threshold);
     QJsonObject repeater{{repeaterStateOid(), integer(0)}, {repeaterPowerOid(), integer(0)}};
 
     QJsonArray agents;

@@ -80,7 +80,7 @@ bool readEntry(Context &ctx, const QString &where, const QJsonValue &v, OidEntry
     if (!v.isObject())
         return ctx.fail(where, "expected a number, a text, null or an object");
     const QJsonObject o = v.toObject();
-    if (!checkKeys(ctx, where, o, {"type", "value", "error", "readOnly"}))
+    if (!checkKeys(ctx, where, o, {"type", "value", "error", "readOnly", "writableAs"}))
         return false;
     if (o.contains("error")) {
         if (o.contains("type") || o.contains("value"))
@@ -106,6 +106,18 @@ bool readEntry(Context &ctx, const QString &where, const QJsonValue &v, OidEntry
     if (o.contains("readOnly") &&
         !readBool(ctx, where + ".readOnly", o.value("readOnly"), entry.readOnly))
         return false;
+    if (o.contains("writableAs")) {
+        const QString place = where + ".writableAs";
+        if (o.contains("error") || !o.value("writableAs").isArray())
+            return ctx.fail(place, "expected an array of syntax names beside \"type\"");
+        for (const QJsonValue &name : o.value("writableAs").toArray()) {
+            SimValue::Kind kind;
+            if (!name.isString() || !SimValue::kindFromName(name.toString(), kind) ||
+                SimValue::tagOf(kind) == 0)
+                return ctx.fail(place, QString("unknown syntax \"%1\"").arg(name.toString()));
+            entry.writableAs.insert(SimValue::tagOf(kind));
+        }
+    }
     return true;
 }
 

@@ -244,6 +244,11 @@ bool SimValue::kindFromName(const QString &syntax, Kind &kind)
     return false;
 }
 
+quint8 SimValue::tagOf(Kind kind)
+{
+    return kind == Kind::Raw ? 0 : infoOf(kind).tag;
+}
+
 QString SimValue::nameOf(Kind kind)
 {
     return QString::fromLatin1(infoOf(kind).name);
@@ -423,6 +428,45 @@ bool SimValue::fromWire(quint8 tag, const QByteArray &content, SimValue &value)
     value.m_kind = kind;
     value.m_element = ber::element(tag, stored);
     return true;
+}
+
+bool SimValue::numberAs(const SimValue &value, quint8 tag, SimValue &out)
+{
+    const auto isUnsigned = [](quint8 t) {
+        return t == ber::Counter32 || t == ber::Gauge32 || t == ber::TimeTicks ||
+               t == ber::UInteger32 || t == ber::Counter64;
+    };
+    const quint8 from = value.tag();
+    if ((from != ber::Integer && !isUnsigned(from)) || (tag != ber::Integer && !isUnsigned(tag)))
+        return false;
+    QByteArray content;
+    {
+        BerReader reader(value.m_element);
+        BerElement e;
+        if (!reader.next(e) || !reader.atEnd())
+            return false;
+        content = reader.content(e);
+    }
+    bool negative = false;
+    quint64 magnitude = 0;
+    if (from == ber::Integer) {
+        qint32 v = 0;
+        if (!BerReader::toInteger(content, v))
+            return false;
+        negative = v < 0;
+        magnitude = negative ? quint64(-qint64(v)) : quint64(v);
+    } else if (!BerReader::toUnsigned(content, from == ber::Counter64 ? 64 : 32, magnitude)) {
+        return false;
+    }
+    if (tag == ber::Integer) {
+        if (negative ? magnitude > quint64(1) << 31 : magnitude > 0x7FFFFFFFu)
+            return false;
+        const qint32 v = negative ? qint32(-qint64(magnitude)) : qint32(magnitude);
+        return fromWire(tag, ber::integerContent(v), out);
+    }
+    if (negative || (tag != ber::Counter64 && magnitude > 0xFFFFFFFFu))
+        return false;
+    return fromWire(tag, ber::unsignedContent(magnitude), out);
 }
 
 QString SimValue::text() const

@@ -40,6 +40,10 @@ public:
     // A value received in a SetRequest, checked against its syntax and stored in the shortest
     // form; false when its content is not a valid value of the syntax.
     static bool fromWire(quint8 tag, const QByteArray &content, SimValue &value);
+    // A number given in one of the number syntaxes (INTEGER, Counter32, Gauge32, TimeTicks,
+    // UInteger32, Counter64) as the same number in the syntax of `tag`; false when either is
+    // no number syntax or the number does not fit (a negative one into an unsigned syntax).
+    static bool numberAs(const SimValue &value, quint8 tag, SimValue &out);
 
     Kind kind() const { return m_kind; }
     QString syntaxName() const;
@@ -50,6 +54,8 @@ public:
     quint8 tag() const;
 
     static bool kindFromName(const QString &syntax, Kind &kind);
+    // The identifier a value of this kind goes out with (0 for Raw).
+    static quint8 tagOf(Kind kind);
     static QString nameOf(Kind kind);
 
 private:

@@ -8,7 +8,7 @@ namespace stationsim {
 namespace {
 
 // SNMPv2 error-status values the simulator itself gives.
-enum ErrorStatus { TooBig = 1, WrongType = 7, WrongEncoding = 9, NotWritable = 17 };
+enum ErrorStatus { TooBig = 1, WrongType = 7, WrongEncoding = 9, WrongValue = 10, NotWritable = 17 };
 
 struct Binding
 {
@@ -182,10 +182,13 @@ Reply StationModel::handle(const QByteArray &datagram)
                     it->value.tag() == 0 || it->value.tag() >= ber::NoSuchObject)
                     status = it != values.constEnd() && it->errorStatus > 0 ? it->errorStatus
                                                                             : NotWritable;
-                else if (b.valueTag != it->value.tag())
+                else if (b.valueTag != it->value.tag() && !it->writableAs.contains(b.valueTag))
                     status = WrongType;
                 else if (!SimValue::fromWire(b.valueTag, b.valueContent, v))
                     status = WrongEncoding;
+                else if (b.valueTag != it->value.tag() &&
+                         !SimValue::numberAs(v, it->value.tag(), v))
+                    status = WrongValue;
                 if (status != 0)
                     index = i + 1;
                 accepted.append(v);

@@ -20,6 +20,9 @@ struct OidEntry
     SimValue value;
     int errorStatus = 0; // above 0: requests naming this OID get this error-status
     bool readOnly = false;
+    // Further syntaxes a SetRequest may write this OID in, as agents take an INTEGER for an
+    // unsigned object: the number is kept in the OID's own syntax.
+    QSet<quint8> writableAs;
 };
 
 // How a station treats requests at the moment.

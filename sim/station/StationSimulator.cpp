@@ -366,10 +366,11 @@ QString StationSimulator::execute(const QString &input, bool *quit)
         Change change;
         if (!SimValue::parse(syntax, takeRest(rest), change.values[oid].value, error))
             return "error " + error;
-        // A value set at run time keeps the OID's read-only mark.
+        // A value set at run time keeps the OID's read-only mark and the syntaxes it is written in.
         for (StationAgent *a : agents) {
             Change own = change;
             own.values[oid].readOnly = a->model().values.value(oid).readOnly;
+            own.values[oid].writableAs = a->model().values.value(oid).writableAs;
             a->apply(own);
         }
         return ok;

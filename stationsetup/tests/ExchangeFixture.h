@@ -176,6 +176,13 @@ public:
                              .arg(address, extra)
                              .toUtf8());
     }
+    // The scenario keys of a station that holds parameter n's OID as the INTEGER `value`.
+    static QString holding(int n, int value)
+    {
+        return QStringLiteral(", \"values\": {\"%1\": {\"type\": \"INTEGER\", \"value\": %2}}")
+            .arg(oid(n))
+            .arg(value);
+    }
     // The datagrams the station received.
     static QVector<QByteArray> received(StationSimProcess &sim, const QString &address)
     {

@@ -63,8 +63,6 @@ private slots:
                                          << QByteArray("020105");
         QTest::newRow("13 mask, flag 0") << 13 << 255ll << bits << 0 << false << "101"
                                          << QByteArray("020102");
-        QTest::newRow("13 without mask") << 13 << 255ll << Texts{{1, "A"}, {2, "B"}} << 1 << false
-                                         << "11" << QByteArray("020100");
         QTest::newRow("17 mask") << 17 << 255ll << bits << 1 << false << "011" << QByteArray("470106");
         QTest::newRow("14 digits") << 14 << 255ll << bits << 1 << false << "101"
                                    << QByteArray("430135");
@@ -248,7 +246,9 @@ private slots:
         w->Event_Conf_Apply();
         QVERIFY(answerer.waitHandled(2, 10000));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
-        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Следующие параметры не установлены:\nПараметр 1 (нет ответа)\n"
+                                "Параметр 2 (нет ответа)"));
         QCOMPARE(a().marks().value(first)->text(), QStringLiteral(" "));
         QCOMPARE(a().marks().value(second)->text(), QStringLiteral(" "));
         QCOMPARE(received(sim, station(12)).size(), 2);
@@ -274,7 +274,8 @@ private slots:
     }
 
     // An error reply to a write asks with the status's text; "Пропустить" clears the write's
-    // mark and the series ends; "Прервать" leaves the mark and sends nothing more.
+    // mark and the series ends telling it was not set; "Прервать" leaves the mark and sends
+    // nothing more.
     void errorReply_data()
     {
         QTest::addColumn<QString>("error");
@@ -313,9 +314,137 @@ private slots:
             QCOMPARE(received(sim, station(8)).size(), 1);
             return;
         }
-        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Следующие параметры не установлены:\nПараметр 1 (") +
+                     informative + QLatin1Char(')'));
         QCOMPARE(a().marks().value(row)->text(), QStringLiteral(" "));
         QVERIFY(!a().writeMode());
+    }
+
+    // A bit group goes out as the OR of its ticked boxes, and the station holds it.
+    void bitGroups_data()
+    {
+        QTest::addColumn<QString>("ticked");
+        QTest::addColumn<QByteArray>("value"); // hex of the binding's value
+        QTest::addColumn<QString>("held");
+        QTest::newRow("none") << "000" << QByteArray("020100") << "INTEGER 0";
+        QTest::newRow("first") << "100" << QByteArray("020101") << "INTEGER 1";
+        QTest::newRow("second") << "010" << QByteArray("020102") << "INTEGER 2";
+        QTest::newRow("all") << "111" << QByteArray("020107") << "INTEGER 7";
+    }
+    void bitGroups()
+    {
+        QFETCH(QString, ticked);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, held);
+        const QString address = station(13);
+        StationSimProcess &sim = simulator();
+        QVERIFY2(startSim(sim, address, holding(1, 5)), qPrintable(sim.errorText()));
+        window(address);
+        OIDPrototipe p = parameter(1, 13, 7, {{1, "A"}, {2, "B"}, {4, "C"}, {9, "mask"}});
+        p.Set_Flag(1);
+        const quint64 row = build(p);
+        useFormType();
+        // The boxes show the station's 5 and the operator ticks them as the row says.
+        w->Apply_Values_To_Form({{ParamRows::bitKey(row, 0), true},
+                                 {ParamRows::bitKey(row, 1), false},
+                                 {ParamRows::bitKey(row, 2), true}},
+                                true);
+        for (int j = 0; j < 3; ++j) {
+            auto *box = qobject_cast<QCheckBox *>(a().widgets().value(ParamRows::bitKey(row, j)));
+            QVERIFY(box->isEnabled());
+            if (box->isChecked() != (ticked.at(j) == QLatin1Char('1')))
+                box->click();
+        }
+        ModalAnswerer answerer;
+        const int id = a().requestId() + 1;
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(received(sim, address).first().toHex(),
+                 setRequest({{oid(1), QByteArray::fromHex(value)}}, id).toHex());
+        QCOMPARE(sim.command(QStringLiteral("get %1 %2").arg(address, oid(1))),
+                 QStringLiteral("value %1 %2 ").arg(address, oid(1)) + held);
+    }
+
+    // A type that gives its bit group no "mask" writes no ticked bits: the boxes only show the
+    // station's value, a click changes nothing and nothing is sent.
+    void bitGroupWithoutMask()
+    {
+        const QString address = station(14);
+        StationSimProcess &sim = simulator();
+        QVERIFY2(startSim(sim, address), qPrintable(sim.errorText()));
+        window(address);
+        OIDPrototipe p = parameter(1, 13, 7, {{1, "A"}, {2, "B"}, {4, "C"}});
+        p.Set_Flag(1);
+        const quint64 row = build(p);
+        for (int j = 0; j < 3; ++j) {
+            auto *box = qobject_cast<QCheckBox *>(a().widgets().value(ParamRows::bitKey(row, j)));
+            QVERIFY(!box->isEnabled());
+            box->click();
+            QVERIFY(!box->isChecked());
+        }
+        QCOMPARE(a().marks().value(row)->text(), QStringLiteral(" "));
+        ModalAnswerer answerer;
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
+        QVERIFY(received(sim, address).isEmpty());
+    }
+
+    // A write that the station refuses (also naming a binding it does not have, or answering
+    // with another syntax), that gets no answer, or that is answered for another request, ends
+    // with the parameter named as not set, never as done. A refusing station keeps its value;
+    // one whose answer went astray may hold the new one, which the window cannot know.
+    void notSetIsNeverDone_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<QStringList>("answers"); // buttons pressed in order; "OK": the box's OK
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<int>("held");
+        QTest::newRow("refused") << ", \"error\": 17" << QStringList{"Пропустить"}
+                                 << "Параметр только для чтения" << 1;
+        QTest::newRow("error index beyond the bindings")
+            << ", \"error\": {\"status\": 4, \"index\": 9}" << QStringList{"Пропустить все"}
+            << "Параметр только для чтения" << 1;
+        QTest::newRow("answered in another syntax")
+            << QStringLiteral(", \"setAnswers\": {\"%1\": \"x\"}").arg(oid(1))
+            << QStringList{"OK"} << "несовпадение типов" << 1;
+        QTest::newRow("silent") << ", \"silent\": true" << QStringList{"Пропустить"}
+                                << "нет ответа" << 1;
+        QTest::newRow("answer to another request")
+            << ", \"wrongRequestId\": true" << QStringList{"Пропустить"} << "нет ответа" << 2;
+    }
+    void notSetIsNeverDone()
+    {
+        QFETCH(QString, behaviour);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, why);
+        QFETCH(int, held);
+        const QString address = station(15);
+        StationSimProcess &sim = simulator();
+        QVERIFY2(startSim(sim, address, holding(1, 1) + behaviour), qPrintable(sim.errorText()));
+        window(address, 100, 1);
+        const quint64 row = build(parameter(1, 1, 255, {}));
+        useFormType();
+        enter(a(), row, "2");
+        QCOMPARE(a().marks().value(row)->text(), QStringLiteral("*"));
+        ModalAnswerer answerer;
+        for (const QString &answer : answers) {
+            if (answer == QLatin1String("OK"))
+                answerer.answerMessageBox(QMessageBox::Ok);
+            else
+                answerer.answerMessageBoxText(answer);
+        }
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(answers.size() + 1, 10000));
+        const ModalAnswerer::Seen last = answerer.seen().at(answers.size());
+        QCOMPARE(last.title, QStringLiteral("Применение изменений"));
+        QCOMPARE(last.text, QStringLiteral("Следующие параметры не установлены:\nПараметр 1 (") +
+                                why + QLatin1Char(')'));
+        QVERIFY(!a().writeMode());
+        QCOMPARE(sim.command(QStringLiteral("get %1 %2").arg(address, oid(1))),
+                 QStringLiteral("value %1 %2 INTEGER %3").arg(address, oid(1)).arg(held));
     }
 
     // Replies that are not the answer to the outstanding request (another request id, another

@@ -86,7 +86,7 @@ private slots:
 
     // Each SetRequest logs the texts of what it writes in rows of at most 510 characters (a
     // longer text alone, after an empty row when it comes first); each time-out after a send
-    // logs "Нет ответа на установку ".
+    // logs "Нет ответа на установку " with the texts of what got no answer.
     void writeRows_data()
     {
         QTest::addColumn<QVector<int>>("lengths");
@@ -117,7 +117,9 @@ private slots:
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
 
         const QStringList texts = joined(groups, QString());
-        const QString timeout = row(address, 0x206, 1, QStringLiteral("Нет ответа на установку "));
+        const QString timeout =
+            row(address, 0x206, 1,
+                (QStringLiteral("Нет ответа на установку ") + texts.join(QString())).left(510));
         QStringList expected;
         for (int send = 0; send < 2; ++send) {
             for (const QString &t : texts)
@@ -128,8 +130,9 @@ private slots:
         QCOMPARE(received(sim, address).size(), 2);
     }
 
-    // Error replies: the row of each status, NULL texts in rows of at most 509 characters, in
-    // a read (the NULL-answered widgets disabled by "Пропустить") and in a write.
+    // Error replies: the row of each status, NULL texts (or, echoed, the refused parameters'
+    // texts) in rows of at most 509 characters, in a read (the NULL-answered widgets disabled
+    // by "Пропустить") and in a write, where "Пропустить" logs the parameters as not set.
     void errorRows_data()
     {
         QTest::addColumn<bool>("write");
@@ -139,24 +142,35 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QStringList>("groups"); // the NULL texts' rows; empty: `text`
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("why"); // a write's: the reason it was not set
         const QVector<int> two{10, 10};
         QTest::newRow("read, 2, NULLs") << false << two << "\"error\": 2, \"errorNull\": true"
-                                        << 0x209u << 2 << QStringList{"0+1"} << QString();
+                                        << 0x209u << 2 << QStringList{"0+1"} << QString()
+                                        << QString();
         QTest::newRow("read, 2, rows of 509")
             << false << QVector<int>{300, 300, 100} << "\"error\": 2, \"errorNull\": true" << 0x209u
-            << 2 << QStringList{"0", "1+2"} << QString();
+            << 2 << QStringList{"0", "1+2"} << QString() << QString();
         QTest::newRow("read, 1") << false << two << "\"error\": 1" << 0x209u << 1 << QStringList()
-                                 << QString();
+                                 << QString() << QString();
         QTest::newRow("read, 12 at 3")
             << false << two << "\"error\": {\"status\": 12, \"index\": 3}" << 0x207u << 255
-            << QStringList() << QStringLiteral("Неопознанная ошибка с индексом: 3");
+            << QStringList() << QStringLiteral("Неопознанная ошибка с индексом: 3") << QString();
         QTest::newRow("write, 17, NULLs") << true << two << "\"error\": 17, \"errorNull\": true"
-                                          << 0x209u << 17 << QStringList{"0+1"} << QString();
+                                          << 0x209u << 17 << QStringList{"0+1"} << QString()
+                                          << QStringLiteral("Параметр только для чтения");
+        QTest::newRow("write, 17, echoed") << true << two << "\"error\": 17" << 0x209u << 17
+                                           << QStringList{"0+1"} << QString()
+                                           << QStringLiteral("Параметр только для чтения");
+        QTest::newRow("write, 4 at 2, echoed")
+            << true << two << "\"error\": {\"status\": 4, \"index\": 2}" << 0x209u << 4
+            << QStringList{"1"} << QString() << QStringLiteral("Параметр только для чтения");
         QTest::newRow("write, 7, NULLs") << true << two << "\"error\": 7, \"errorNull\": true"
-                                         << 0x209u << 7 << QStringList{"0+1"} << QString();
+                                         << 0x209u << 7 << QStringList{"0+1"} << QString()
+                                         << QStringLiteral("Несоответствие  типа данных");
         QTest::newRow("write, 5 at 1")
             << true << two << "\"error\": {\"status\": 5, \"index\": 1}" << 0x209u << 5
-            << QStringList() << QStringLiteral("Неопознанная ошибка с индексом: 1");
+            << QStringList() << QStringLiteral("Неопознанная ошибка с индексом: 1")
+            << QStringLiteral("Неопознанная ошибка с индексом: 1");
     }
     void errorRows()
     {
@@ -167,6 +181,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QStringList, groups);
         QFETCH(QString, text);
+        QFETCH(QString, why);
         const QString address = station(2);
         StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address, QStringLiteral(", \"hold\": true, ") + behaviour),
@@ -230,6 +245,23 @@ private slots:
         } else {
             for (const QString &chunk : joined(groups, QStringLiteral("; ")))
                 expected << row(address, event, quint64(value), chunk);
+        }
+        if (write) {
+            // Skipped, the request's parameters are logged as not set, and the write does not end
+            // as done.
+            expected << row(address, 0x206, 3,
+                            QStringLiteral("Не установлено (") + why + QStringLiteral("): ") +
+                                joined({"0+1"}, QString()).first());
+            QString last;
+            for (const ModalAnswerer::Seen &box : answerer.seen()) {
+                if (box.title == QStringLiteral("Применение изменений"))
+                    last = box.text;
+            }
+            QCOMPARE(last, QStringLiteral("Следующие параметры не установлены:\n") +
+                               QString(nameLengths.at(0), QChar(0x0416)) + QStringLiteral(" (") +
+                               why + QStringLiteral(")\n") +
+                               QString(nameLengths.at(1), QChar(0x0416)) + QStringLiteral(" (") +
+                               why + QLatin1Char(')'));
         }
         QCOMPARE(newRows(), expected);
     }

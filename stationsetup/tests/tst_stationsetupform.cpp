@@ -357,13 +357,19 @@ private slots:
     }
 
     // Bits under their bit keys; toggling any of them marks the bit group's parameter, and only
-    // it.
+    // it. Without "mask" the type writes no ticked bits, and the boxes only show the station's.
     void bitGroups()
     {
         build(parameter(6, 255, {}), 0);
-        const quint64 key = build(parameter(13, 255, {{0, "Бит 0"}, {1, "Бит 1"}, {2, "Бит 2"}},
+        const quint64 key = build(parameter(13, 255, {{0, "Бит 0"}, {1, "Бит 1"}, {2, "Бит 2"},
+                                                      {257, "mask"}},
                                             QStringLiteral("1.3.6.1.4.1.99.2.0")),
                                   1);
+        const quint64 shown = build(parameter(13, 255, {{0, "Бит 0"}, {1, "Бит 1"}},
+                                              QStringLiteral("1.3.6.1.4.1.99.3.0")),
+                                    2);
+        for (int j = 0; j < 2; ++j)
+            QVERIFY(!a().widgets().value(ParamRows::bitKey(shown, j))->isEnabled());
         for (int j = 0; j < 3; ++j) {
             QCOMPARE(className(a().widgets().value(ParamRows::bitKey(key, j))), QStringLiteral("QCheckBox"));
             QCOMPARE(a().names().value(ParamRows::bitKey(key, j))->text(), QStringLiteral("Бит %1").arg(j));
@@ -462,7 +468,7 @@ private slots:
                                                      {271, "1:5"}, {268, "1:4:0"}},
                                             "1.3.6.1.4.1.99.1.0"),
                                   0);
-        const quint64 bits = build(parameter(13, 255, {{0, "Бит 0"}, {1, "Бит 1"},
+        const quint64 bits = build(parameter(13, 255, {{0, "Бит 0"}, {1, "Бит 1"}, {257, "mask"},
                                                        {271, "1:6"}, {268, "1:8:0"}},
                                              "1.3.6.1.4.1.99.4.0"),
                                    1);

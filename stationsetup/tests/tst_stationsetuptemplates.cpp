@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "ExchangeFixture.h"
 #include "FormFixture.h"
 #include "FormKeys.h"
 #include "MainWindow.h"
@@ -13,7 +14,9 @@
 
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
+#include "TestAddresses.h"
 #include "WriteFailure.h"
+#include "station/driver/StationSimProcess.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -491,15 +494,17 @@ private slots:
             table->selectRow(0);
             button(dialog, QStringLiteral("Загрузить"))->click();
         });
+        answerer.answerMessageBoxText(QStringLiteral("Да")); // the deletion, asked first
         answerer.answerMessageBox(QMessageBox::Ok);
         w->Event_Conf_Load_Shablon();
         const QString time = QStringLiteral("|2026-01-02 03:04:05|");
         QCOMPARE(listed, (QStringList{QString::number(first) + time + "Одно",
                                       QString::number(second) + time + "Одно",
                                       QString::number(damaged) + time + "Битый"}));
-        QCOMPARE(answerer.seen().size(), 2);
-        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка установок"));
-        QCOMPARE(answerer.seen().at(1).text,
+        QCOMPARE(answerer.seen().size(), 3);
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Удаление шаблона"));
+        QCOMPARE(answerer.seen().at(2).title, QStringLiteral("Загрузка установок"));
+        QCOMPARE(answerer.seen().at(2).text,
                  QStringLiteral("Ошибка загрузки установок. Данные не загружены"));
         QSqlQuery q(f->root());
         QVERIFY(q.exec(QStringLiteral("select count(*) from rvsprototipeshablon where id_shablon=") +
@@ -546,7 +551,8 @@ private slots:
         QVERIFY(!a().templateDialog());
     }
 
-    // Deleting one of several keeps the dialog and the others; deleting the last closes it.
+    // Deleting asks first: "Нет" keeps the row; deleting one of several keeps the dialog and the
+    // others; deleting the last closes it.
     void deleting()
     {
         startWindow();
@@ -556,26 +562,61 @@ private slots:
         ModalAnswerer answerer;
         QStringList afterFirst;
         bool openAfterFirst = false;
+        int keptRows = 0;
         answerer.answerWith([&](QWidget *dialog) {
             auto *table = dialog->findChild<QTableWidget *>();
             table->clearSelection();
             button(dialog, QStringLiteral("Удалить"))->click(); // nothing selected: nothing
             table->selectRow(0);
+            button(dialog, QStringLiteral("Удалить"))->click(); // "Нет"
+            keptRows = table->rowCount();
             button(dialog, QStringLiteral("Удалить"))->click();
             afterFirst = tableRows(table);
             openAfterFirst = dialog->isVisible();
             table->selectRow(0);
             button(dialog, QStringLiteral("Удалить"))->click();
         });
+        answerer.answerMessageBoxText(QStringLiteral("Нет"));
+        answerer.answerMessageBoxText(QStringLiteral("Да"));
+        answerer.answerMessageBoxText(QStringLiteral("Да"));
         w->Event_Conf_Load_Shablon();
+        QCOMPARE(keptRows, 2);
         QVERIFY(openAfterFirst);
         QCOMPARE(afterFirst, QStringList{QString::number(two) + "|2026-01-02 03:04:05|Второй"});
-        QCOMPARE(answerer.seen().size(), 1); // the last deletion closed the dialog
+        // The dialog and the three questions; the last deletion closed the dialog.
+        QCOMPARE(answerer.seen().size(), 4);
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Удаление шаблона"));
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Удалить шаблон № %1 «Первый»?").arg(one));
         QVERIFY(!a().templateDialog());
         QVERIFY(stored().isEmpty());
         QCOMPARE(f->logRows().mid(f->logRows().size() - 2),
                  (QStringList{row("1|Первый|0x205|0|"), row("1|Второй|0x205|0|")}));
-        Q_UNUSED(one);
+    }
+
+    // Return on a chosen row loads it: the button that deletes is not the dialog's default, and
+    // the row stays in the database.
+    void returnLoads()
+    {
+        startWindow();
+        const quint64 key = build(1, 1, {}, 1);
+        insertRow(typeNumber, QStringLiteral("Первый"), mapBlob({{qint64(key), qlonglong(17)}}));
+        ModalAnswerer answerer;
+        answerer.answerWith([](QWidget *dialog) {
+            auto *table = dialog->findChild<QTableWidget *>();
+            table->selectRow(0);
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_Return);
+            // Return that did not load leaves the dialog open.
+            if (dialog->isVisible())
+                button(dialog, QStringLiteral("Отмена"))->click();
+        });
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w->Event_Conf_Load_Shablon();
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Установки успешно загружены"));
+        QCOMPARE(editor<QDigitLine>(key)->Get_Value(), qint64(17));
+        QCOMPARE(stored().size(), 1);
     }
 
     // Each statement refused by the server: its 0x004 row with the server's words, its box,
@@ -639,6 +680,8 @@ private slots:
                     button(dialog, QStringLiteral("Отмена"))->click();
                 }
             });
+            if (statement == QLatin1String("delete"))
+                answerer.answerMessageBoxText(QStringLiteral("Да"));
             if (statement != QLatin1String("list"))
                 answerer.answerMessageBox(QMessageBox::Ok);
             w->Event_Conf_Load_Shablon();
@@ -648,7 +691,7 @@ private slots:
         }
         QList<ModalAnswerer::Seen> boxes;
         for (const ModalAnswerer::Seen &s : answerer.seen())
-            if (s.className == QLatin1String("QMessageBox"))
+            if (s.className == QLatin1String("QMessageBox") && !s.text.endsWith(QLatin1Char('?')))
                 boxes << s;
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.at(0).title, title);
@@ -849,6 +892,129 @@ private slots:
         QCOMPARE(mark(first), QStringLiteral(" "));
         QCOMPARE(mark(second), QStringLiteral(" "));
         QCOMPARE(f->logRows(), logBefore);
+    }
+
+    // A settings file carries what the form shows as the database template does: exported,
+    // imported and applied, a bit group, a container with a zero inside and a text reach the
+    // station exactly as they do through a template (and a station then holds them).
+    void fileAndTemplateSendTheSame()
+    {
+        startWindow();
+        const QString address = TestAddresses::address(0, 1);
+        stationsim::StationSimProcess sim;
+        QVERIFY2(sim.start(QStringLiteral(
+                               R"({"stations": [{"address": "%1", "capture": true, "values": {
+                                    "%2": {"type": "INTEGER", "value": 0},
+                                    "%3": {"type": "OCTET STRING", "value": "hex:000000"},
+                                    "%4": {"type": "OCTET STRING", "value": ""}}}]})")
+                               .arg(address, oid(21), oid(22), oid(23))
+                               .toUtf8()),
+                 qPrintable(sim.errorText()));
+        a().setStation(address, 5000, 3);
+
+        const quint64 bits = build(0, 13, {{1, "A"}, {2, "B"}, {4, "C"}, {257, "mask"}}, 21);
+        a().params()[0].Set_Flag(1);
+        OIDPrototipe box = FormFixture::parameter(4, 0x1000, {}, oid(22));
+        for (quint32 k = 1; k <= 3; ++k) {
+            box.Add_Text(k, QStringLiteral("255"));
+            box.Add_Sub_Text(255 + 5, QStringLiteral("6"), k);
+        }
+        const quint64 container = FormKeys::rowKey(1, 0);
+        a().params().append(box);
+        a().keys().append(container);
+        w->Create_Param_Widget(a().params().last(), column, qint64(container), 0, page.get());
+        const quint64 textKey = build(2, 3, {}, 23);
+        // Replies are read against the form's type.
+        StationPrototype type;
+        type.Set_Type_Number(typeNumber);
+        type.Set_Name(typeName);
+        for (const OIDPrototipe &p : qAsConst(a().params()))
+            type.Add_Parameter(p);
+        a().setOpenType(type);
+
+        // What the station holds, then what the operator sets: B and C, 1, 0, 2, "Юг".
+        Values held{{bits, false}, {ParamRows::bitKey(bits, 1), false},
+                    {ParamRows::bitKey(bits, 2), false}, {textKey, QByteArray()}};
+        for (quint32 k = 1; k <= 3; ++k)
+            held.insert(ParamRows::elementKey(container, k), u64(0));
+        const auto reset = [&] {
+            a().values() = held;
+            w->Apply_Values_To_Form(held, true);
+        };
+        reset();
+        editor<QCheckBox>(ParamRows::bitKey(bits, 1))->click();
+        editor<QCheckBox>(ParamRows::bitKey(bits, 2))->click();
+        const quint64 elements[] = {1, 0, 2};
+        for (quint32 k = 1; k <= 3; ++k)
+            editor<QDigitLine>(ParamRows::elementKey(container, k))->Set_Value(qint64(elements[k - 1]));
+        editor<QLineEdit>(textKey)->setText(QStringLiteral("Юг"));
+        for (quint64 key : {bits, container, textKey})
+            QCOMPARE(mark(key), QStringLiteral("*"));
+
+        ModalAnswerer answerer;
+        save(QStringLiteral("Юг"), answerer);
+        const QString path = files.filePath(QStringLiteral("south.tpset"));
+        exportTo(path, answerer);
+
+        // Applies what the form holds: the SetRequest the station received, in hex, against the
+        // one these values make.
+        const QVector<QPair<QString, QByteArray>> expected{
+            {oid(21), QByteArray::fromHex("020106")},
+            {oid(22), QByteArray::fromHex("0403010002")},
+            {oid(23), QByteArray::fromHex("0402dee3")}}; // "Юг" in Windows-1251
+        const auto apply = [&](QString *wanted) -> QString {
+            QVector<stationsim::StationSimProcess::Datagram> got;
+            sim.capture(address, got, true);
+            const int id = a().requestId() + 1;
+            *wanted = QString::fromLatin1(ExchangeFixture::setRequest(expected, id).toHex());
+            answerer.clear();
+            answerer.answerMessageBox(QMessageBox::Ok);
+            w->Event_Conf_Apply();
+            if (!answerer.waitHandled(1, 10000))
+                return QStringLiteral("no box");
+            if (answerer.seen().at(0).text != QStringLiteral("Все параметры установлены"))
+                return answerer.seen().at(0).text;
+            sim.capture(address, got);
+            for (const auto &d : got) {
+                if (!d.sent)
+                    return QString::fromLatin1(d.octets.toHex());
+            }
+            return QStringLiteral("nothing sent");
+        };
+        const auto held3 = [&] {
+            QStringList values;
+            for (int n = 21; n <= 23; ++n)
+                values << sim.command(QStringLiteral("get %1 %2").arg(address, oid(n)));
+            return values;
+        };
+
+        reset();
+        answerer.clear();
+        importFrom(path, answerer);
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Установки успешно загружены"));
+        for (quint64 key : {bits, container, textKey})
+            QCOMPARE(mark(key), QStringLiteral("*"));
+        QString wanted;
+        QCOMPARE(apply(&wanted), wanted);
+        const QStringList heldFromFile = held3();
+
+        QVERIFY(sim.send(QStringLiteral("set %1 %2 INTEGER 0").arg(address, oid(21))));
+        QVERIFY(sim.send(QStringLiteral("set %1 %2 OCTET_STRING hex:000000").arg(address, oid(22))));
+        QVERIFY(sim.send(QStringLiteral("set %1 %2 OCTET_STRING hex:").arg(address, oid(23))));
+        reset();
+        answerer.clear();
+        answerer.answerWith([](QWidget *dialog) {
+            dialog->findChild<QTableWidget *>()->selectRow(0);
+            button(dialog, QStringLiteral("Загрузить"))->click();
+        });
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w->Event_Conf_Load_Shablon();
+        QCOMPARE(apply(&wanted), wanted);
+        QCOMPARE(heldFromFile, held3());
+        QCOMPARE(heldFromFile,
+                 (QStringList{QStringLiteral("value %1 %2 INTEGER 6").arg(address, oid(21)),
+                              QStringLiteral("value %1 %2 OctetString hex:010002").arg(address, oid(22)),
+                              QStringLiteral("value %1 %2 OctetString Юг").arg(address, oid(23))}));
     }
 
     // The file dialogs cancelled, a file that cannot be opened or written: their boxes, no row,

@@ -241,8 +241,8 @@ private slots:
         QCOMPARE(logRows(), QStringList());
     }
 
-    // Only this prototype's repeater rows are listed, read-only; loading restores record,
-    // window and packet id with no mark set.
+    // Only this prototype's repeater rows are listed, read-only; Return on the chosen row loads
+    // it (it deletes nothing) and restores record, window and packet id with no mark set.
     void listAndLoad()
     {
         ModalAnswerer answerer;
@@ -267,10 +267,15 @@ private slots:
             QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2021-03-02 09:05:03"));
             QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
             selectRow(table, 0);
-            button(dialog, QStringLiteral("Загрузить"))->click();
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_Return);
+            // Return that did not load leaves the dialog open.
+            if (dialog->isVisible())
+                button(dialog, QStringLiteral("Отмена"))->click();
         });
         QCOMPARE(boxes(answerer),
                  QStringList{QStringLiteral("Загрузка установок / Установки успешно загружены")});
+        QCOMPARE(templates().size(), 3);
         QCOMPARE(w.packetId(), quint16(5));
         QCOMPARE(w.config().Get_Color_Code(), stored.Get_Color_Code());
         QCOMPARE(w.findChild<QSpinBox *>(QStringLiteral("s_Color_Code"))->value(),
@@ -337,9 +342,12 @@ private slots:
         QVERIFY(openWindow(w, answerer));
         const quint32 first = insertTemplate(kPrototype, QStringLiteral("первый"),
                                              templateBytes(w.config(), 1));
-        insertTemplate(kPrototype, QStringLiteral("второй"), templateBytes(w.config(), 2));
+        const quint32 second =
+            insertTemplate(kPrototype, QStringLiteral("второй"), templateBytes(w.config(), 2));
         bool stayedOpen = false;
-        withList(w, answerer, [&](QWidget *dialog, QTableWidget *table) {
+        // Each deletion is asked first.
+        answerer.answerWith([&](QWidget *dialog) {
+            auto *table = dialog->findChild<QTableWidget *>();
             selectRow(table, 1);
             button(dialog, QStringLiteral("Удалить"))->click();
             stayedOpen = dialog->isVisible();
@@ -350,17 +358,26 @@ private slots:
             QCOMPARE(table->rowCount(), 1);
             button(dialog, QStringLiteral("Отмена"))->click();
         });
+        answerer.answerMessageBoxText(QStringLiteral("Да"));
+        w.on_b_Load_Shablon_clicked();
         QVERIFY(stayedOpen);
         QCOMPARE(templates(), QStringList{"7|первый"});
 
         bool closed = false;
-        withList(w, answerer, [&](QWidget *dialog, QTableWidget *table) {
+        answerer.answerWith([&](QWidget *dialog) {
+            auto *table = dialog->findChild<QTableWidget *>();
             selectRow(table, 0);
             button(dialog, QStringLiteral("Удалить"))->click();
             closed = !dialog->isVisible();
         });
+        answerer.answerMessageBoxText(QStringLiteral("Да"));
+        w.on_b_Load_Shablon_clicked();
         QVERIFY(closed);
-        QCOMPARE(boxes(answerer), QStringList());
+        QCOMPARE(boxes(answerer),
+                 QStringList({QStringLiteral("Удаление шаблона / Удалить шаблон № %1 «второй»?")
+                                  .arg(second),
+                              QStringLiteral("Удаление шаблона / Удалить шаблон № %1 «первый»?")
+                                  .arg(first)}));
         QCOMPARE(templates(), QStringList());
         QCOMPARE(logRows(), QStringList({QStringLiteral("1|второй|0x205|0|"),
                                          QStringLiteral("1|первый|0x205|0|")}));
@@ -372,7 +389,8 @@ private slots:
         ModalAnswerer answerer;
         MainWindow w;
         QVERIFY(openWindow(w, answerer));
-        insertTemplate(kPrototype, QStringLiteral("a"), templateBytes(w.config(), 1));
+        const quint32 kept =
+            insertTemplate(kPrototype, QStringLiteral("a"), templateBytes(w.config(), 1));
         const QByteArray shown = templateBytes(w.config(), w.packetId());
         setGrant(false);
 
@@ -389,13 +407,16 @@ private slots:
         });
         QCOMPARE(listed, 0);
         setGrant(true);
-        withList(w, answerer, [&](QWidget *dialog, QTableWidget *table) {
+        answerer.answerWith([&](QWidget *dialog) {
+            auto *table = dialog->findChild<QTableWidget *>();
             selectRow(table, 0);
             setGrant(false);
             button(dialog, QStringLiteral("Удалить"))->click();
             listed = table->rowCount();
             button(dialog, QStringLiteral("Загрузить"))->click();
         });
+        answerer.answerMessageBoxText(QStringLiteral("Да"));
+        w.on_b_Load_Shablon_clicked();
         QCOMPARE(listed, 1);
         setGrant(true);
 
@@ -403,6 +424,8 @@ private slots:
                  QStringList({QStringLiteral("Сохранение установок / Ошибка сохранения установок. "
                                              "Данные не сохранены"),
                               QStringLiteral("Загрузка установок / Ошибка получения данных с сервера"),
+                              QStringLiteral("Удаление шаблона / Удалить шаблон № %1 «a»?")
+                                  .arg(kept),
                               QStringLiteral("Удаление шаблона / Ошибка удаления шаблона"),
                               QStringLiteral("Загрузка установок / Ошибка в получении данных с сервера")}));
         const QStringList rows = logRows();

@@ -220,6 +220,79 @@ private slots:
         QVERIFY2(status.exitCode() != 0, "the demo's database server still runs");
     }
 
+    // What the demo's radio station holds for `oid` ("INTEGER 2"), asked through the command
+    // pipe the demo keeps to its station simulator; empty when the demo network is down.
+    QString stationHolds(const QString &oid)
+    {
+        if (!tracked().contains(QStringLiteral("stationsim")))
+            return QString();
+        const QString radio = TestAddresses::address(0, 2);
+        const QString prefix = QStringLiteral("value %1 %2 ").arg(radio, oid);
+        QFile log(run() + QStringLiteral("/stationsim.log"));
+        const auto answers = [&] {
+            QStringList found;
+            if (log.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : log.readAll().split('\n')) {
+                    if (line.startsWith(prefix.toUtf8()))
+                        found << QString::fromUtf8(line.mid(prefix.toUtf8().size())).trimmed();
+                }
+                log.close();
+            }
+            return found;
+        };
+        const int before = answers().size();
+        // The simulator reads the pipe while it runs, so opening it to write does not wait.
+        QFile pipe(run() + QStringLiteral("/stationsim.in"));
+        if (!pipe.open(QIODevice::WriteOnly))
+            return QString();
+        const QByteArray command = QStringLiteral("get %1 %2\n").arg(radio, oid).toUtf8();
+        const bool written = pipe.write(command) == command.size() && pipe.flush();
+        pipe.close();
+        QStringList now;
+        if (!written || !QTest::qWaitFor([&] { return (now = answers()).size() > before; }, 10000))
+            return QString();
+        return now.last();
+    }
+
+    // The demo's writes reach the station as the operator set them: stationsetup's fault
+    // signalling with its first box clicked, the other boxes as they were (the value the window
+    // shows after the write would hide a write that sent 0), and noisetune's threshold of slot 1.
+    void writesReachTheStation_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("oid");
+        QTest::newRow("stationsetup") << "stationsetup" << "1.3.6.1.4.1.99.46.12.0";
+        QTest::newRow("noisetune") << "noisetune" << "1.3.6.1.4.1.52640.12.1539.1.0";
+    }
+    void writesReachTheStation()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, oid);
+        QString out;
+        // The configurator reads the station types that netwatch caches: a demo network that is
+        // down is brought up by the parameter window first, as a new user starts with netwatch.
+        QString before = stationHolds(oid);
+        if (before.isEmpty()) {
+            QVERIFY2(demo({QStringLiteral("paramwin")}, &out) == 0, qPrintable(out));
+            before = stationHolds(oid);
+        }
+        if (demo({program}, &out) != 0) {
+            // What the program itself said, for the reader of the failure.
+            QFile log(run() + QLatin1Char('/') + program + QStringLiteral(".log"));
+            if (log.open(QIODevice::ReadOnly))
+                out += QStringLiteral("\n--- %1.log:\n").arg(program) +
+                       QString::fromUtf8(log.readAll().right(4000));
+            QFAIL(qPrintable(out));
+        }
+        const QString held = stationHolds(oid);
+        if (program == QLatin1String("noisetune")) {
+            QCOMPARE(held, QStringLiteral("UInteger32 170"));
+            return;
+        }
+        const int bits = before.section(QLatin1Char(' '), 1).toInt();
+        QCOMPARE(held, QStringLiteral("INTEGER %1").arg(bits ^ 1));
+    }
+
     void cleanupTestCase()
     {
         QString out;

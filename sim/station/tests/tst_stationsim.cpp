@@ -144,7 +144,8 @@ QByteArray mainScenario()
        "1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 0},
        "1.3.6.1.4.1.99.2.0": "Станция",
        "1.3.6.1.4.1.99.3.0": {"type": "Gauge32", "value": 7, "readOnly": true},
-       "1.3.6.1.4.1.99.4.0": {"error": 2}}},
+       "1.3.6.1.4.1.99.4.0": {"error": 2},
+       "1.3.6.1.4.1.99.5.0": {"type": "UInteger32", "value": 150, "writableAs": ["INTEGER"]}}},
     {"address": "@0.2", "community": "other",
      "values": {"1.3.6.1.4.1.99.1.0": {"type": "INTEGER", "value": 2}}},
     {"address": "@0.3",
@@ -355,6 +356,36 @@ private slots:
         QCOMPARE(sim.command(here("get @0.1 1.3.6.1.4.1.99.2.0")),
                  QString(here("value @0.1 1.3.6.1.4.1.99.2.0 OctetString Станция")));
         QVERIFY(sim.send(here("set @0.1 1.3.6.1.4.1.99.1.0 INTEGER 0")));
+    }
+
+    // An unsigned object that also takes an INTEGER, as a station's squelch threshold does:
+    // the number is kept and answered in the object's own syntax; one it cannot hold, and a
+    // syntax it does not take, are refused and change nothing.
+    void writesInAnotherSyntax_data()
+    {
+        QTest::addColumn<QByteArray>("value");    // the SetRequest's value element
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answered"); // the reply's value element
+        QTest::addColumn<QString>("valueAfter");
+        QTest::newRow("INTEGER 170") << hex("020200aa") << 0 << hex("470200aa") << "UInteger32 170";
+        QTest::newRow("UInteger32 171") << hex("470200ab") << 0 << hex("470200ab")
+                                        << "UInteger32 171";
+        QTest::newRow("negative INTEGER") << hex("0201ff") << 10 << hex("0201ff") << "UInteger32 150";
+        QTest::newRow("Counter32 not taken") << hex("410101") << 7 << hex("410101")
+                                             << "UInteger32 150";
+    }
+    void writesInAnotherSyntax()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answered);
+        QFETCH(QString, valueAfter);
+        QVERIFY(sim.send(here("set @0.1 1.3.6.1.4.1.99.5.0 UInteger32 150")));
+        Client client;
+        QCOMPARE(client.exchange(kMain, message(0xA3, 21, binding(oid99(5), value))).toHex(' '),
+                 response(21, binding(oid99(5), answered), status, status ? 1 : 0).toHex(' '));
+        QCOMPARE(sim.command(here("get @0.1 1.3.6.1.4.1.99.5.0")),
+                 here("value @0.1 1.3.6.1.4.1.99.5.0 ") + valueAfter);
     }
 
     void aRequestWithAnotherCommunityIsIgnored()
@@ -938,6 +969,11 @@ private slots:
             << here(R"({"stations": [{"address": "@5.1", "values":
                  {"1.3.6.1.4.1.99.1.0": {"type": "Counter32", "value": 4294967296}}}]})").toUtf8()
             << R"("4294967296" is not a value of Counter32)";
+        QTest::newRow("unknown further syntax")
+            << here(R"({"stations": [{"address": "@5.1", "values":
+                 {"1.3.6.1.4.1.99.1.0": {"type": "Gauge32", "value": 1, "writableAs": ["Word"]}}}]})")
+                   .toUtf8()
+            << R"(stations[0].values["1.3.6.1.4.1.99.1.0"].writableAs: unknown syntax "Word")";
         QTest::newRow("address twice")
             << here(R"({"stations": [{"address": "@5.1", "count": 2},
                                              {"address": "@5.2"}]})").toUtf8()
