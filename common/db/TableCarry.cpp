@@ -251,6 +251,7 @@ bool TableCarry::readManifest()
 bool TableCarry::begin()
 {
     m_error.clear();
+    QDir(endedPath()).removeRecursively();
     if (!QDir().mkpath(m_runDir) || ::chmod(QFile::encodeName(m_runDir).constData(), 0700) != 0)
         return fail(QStringLiteral("Ошибка создания каталога %1").arg(m_runDir));
     if (exists(m_runDir)) {
@@ -492,7 +493,19 @@ bool TableCarry::finish()
             return fail(QStringLiteral("Таблица %1 не восстановлена: данные остаются в %2")
                             .arg(it.key(), m_runDir));
     }
-    if (!QDir(m_runDir).removeRecursively())
+    // The run ends in one step: the folder is renamed away before its files go, so that a
+    // process killed meanwhile leaves the whole run or none of it, never a folder whose
+    // manifest is gone while it still holds files.
+    const QString ended = endedPath();
+    QDir(ended).removeRecursively();
+    if (!QDir().rename(m_runDir, ended))
         return fail(QStringLiteral("Ошибка удаления каталога %1").arg(m_runDir));
+    DurableFile::syncFolder(QFileInfo(m_runDir).absolutePath());
+    QDir(ended).removeRecursively(); // what a kill leaves here goes with the next run
     return true;
+}
+
+QString TableCarry::endedPath() const
+{
+    return QDir::cleanPath(m_runDir) + QStringLiteral(".ended");
 }

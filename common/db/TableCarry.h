@@ -89,7 +89,8 @@ public:
     bool kept(const QString &name, QByteArray *data);
 
     // Removes the run directory once every saved table has been restored and verified; false
-    // (and nothing removed) otherwise.
+    // (and nothing removed) otherwise. The directory goes in one step (renamed to runDir +
+    // ".ended" first, whose remains a killed process leaves go with the next run).
     bool finish();
 
     // The reason of the last failure, in the system's words, naming the table.
@@ -97,6 +98,7 @@ public:
 
     QString filePath(const QString &table) const;
     QString manifestPath() const;
+    QString endedPath() const;
 
 private:
     struct Entry

@@ -154,6 +154,24 @@ private:
         f.write("1\n");
     }
 
+    // What a removal on the server starts from: zelkondb with `user`, this machine's registry
+    // and a reg.ini; the server's accounts in *before.
+    void localRemoval(const QString &user, QStringList *before)
+    {
+        createZelkondb({user});
+        writeRegistry(true, true, Absent);
+        writeRegIni();
+        *before = accounts();
+    }
+
+    // The removal's window, shown, its first steps done.
+    static void showRemoval(MainWindow &w)
+    {
+        w.show();
+        settle();
+        QVERIFY(w.isVisible());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -398,15 +416,11 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QByteArray, socket);
         QFETCH(QString, why);
-        createZelkondb({"userfour4"});
-        writeRegistry(true, true, Absent);
-        writeRegIni();
-        const QStringList before = accounts();
-
+        QStringList before;
+        localRemoval("userfour4", &before);
         ModalAnswerer answerer;
         MainWindow w({"Exec_Stoper"}, nullptr);
-        w.show();
-        settle();
+        showRemoval(w);
         QVERIFY(!QFileInfo::exists(regIni()));
         QCOMPARE(readFile(controllerLog()), RemoveLog);
         const QByteArray realSocket = qgetenv("MYSQL_UNIX_PORT");
@@ -435,16 +449,12 @@ private slots:
     // gone all the same; the accounts and the database stay.
     void removalClosedAtThePassword()
     {
-        createZelkondb({"usersix66"});
-        writeRegistry(true, true, Absent);
-        writeRegIni();
-        const QStringList before = accounts();
+        QStringList before;
+        localRemoval("usersix66", &before);
         ModalAnswerer answerer;
         {
             MainWindow w({"Exec_Stoper"}, nullptr);
-            w.show();
-            settle();
-            QVERIFY(w.isVisible());
+            showRemoval(w);
             w.close();
             w.runExitSteps();
         }
@@ -460,9 +470,8 @@ private slots:
     // server is back, root's password in the same window removes it.
     void removalWithTheServerDown()
     {
-        createZelkondb({"userseven7"});
-        writeRegistry(true, true, Absent);
-        writeRegIni();
+        QStringList before;
+        localRemoval("userseven7", &before);
         {
             QSqlDatabase db = root();
             db.close();

@@ -89,8 +89,9 @@ private slots:
             << "zelkondb-carry";
     }
 
-    // Each input missing in turn: one box naming it, the database byte for byte as it was, the
-    // users' accounts in place, and the password window back; mended, the same window finishes.
+    // Each input missing or damaged in turn: one box naming it, the database byte for byte as
+    // it was, the users' accounts in place, and the password window back; mended, the same
+    // window finishes.
     void refusedBeforeTheDrop()
     {
         QFETCH(QString, damage);
@@ -166,6 +167,9 @@ private slots:
         QVERIFY(access.pushButton()->isVisible());
         QVERIFY(!access.progressBar()->isVisible());
         QCOMPARE(w.windowTitle(), QStringLiteral("Введите пароль пользователя root"));
+        // A mended table file goes the way of the other inputs below: once is enough.
+        if (damage == QLatin1String("garbled cfg"))
+            return;
 
         // Mended, in the same window.
         QVERIFY(writeFile(base, goodBase));

@@ -62,8 +62,13 @@ private slots:
             before.insert(further, snapshot(further));
         }
 
+        // What a run killed while it removed its finished folder left.
+        const QString ended = m_runDir + QStringLiteral(".ended");
+        QVERIFY(QDir().mkpath(ended) && writeFile(ended + QStringLiteral("/log_work.sql"), "x"));
+
         auto c = carry();
         QVERIFY2(c->begin(), qPrintable(c->lastError()));
+        QVERIFY(!QFileInfo::exists(ended));
         for (const QString &t : all) {
             QCOMPARE(c->save(t), 4);
             QCOMPARE(mode(c->filePath(t)), 0600);
@@ -93,6 +98,7 @@ private slots:
         QVERIFY(QDir(dbPath()).entryList({QStringLiteral("*.sql")}).isEmpty());
         QVERIFY2(again->finish(), qPrintable(again->lastError()));
         QVERIFY(!QFileInfo::exists(m_runDir));
+        QVERIFY(!QFileInfo::exists(ended));
     }
 
     // An empty table saves 0 and writes nothing; an absent one is recorded at once; a restore
