@@ -142,8 +142,9 @@ void MainWindow::startUp(const QStringList &arguments)
         }
     } else if (mode == QLatin1String("Exec_Stoper")) {
         Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("0"));
-        // Once the window is up: a machine without a local database needs no password.
-        QTimer::singleShot(0, this, &MainWindow::removeWithoutDatabase);
+        // Once the window is up: the trap service and reg.ini go at once; a machine without a
+        // local database needs no password.
+        QTimer::singleShot(0, this, &MainWindow::beginRemoval);
     } else {
         closeSoon();
     }
@@ -199,8 +200,10 @@ bool MainWindow::Connect_Root(const QString &database)
 {
     QSqlDatabase db = DbConnection::open(ConnectionName, QStringLiteral("localhost"), database,
                                          DBUser, DBPassword);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        m_connectError = db.lastError();
         return false;
+    }
     ConnDB = db;
     ConnQuery = std::make_unique<QSqlQuery>(ConnDB);
     return true;
@@ -250,36 +253,77 @@ void MainWindow::readDbPath()
         DBPath = QDir::cleanPath(dataDir + QLatin1Char('/') + DatabaseName);
 }
 
-bool MainWindow::localDatabaseMayExist()
+QString MainWindow::whyNotOpened(const QSqlError &error)
+{
+    // MariaDB's ER_ACCESS_DENIED_ERROR, and its refusal of a password to a socket-only account.
+    if (error.nativeErrorCode() == QLatin1String("1045") ||
+        error.nativeErrorCode() == QLatin1String("1698"))
+        return QStringLiteral("Неверный пароль пользователя root.");
+    if (DbConnection::unreachable(error))
+        return QStringLiteral("Сервер БД на этой машине не отвечает: ") + error.text();
+    return error.text();
+}
+
+void MainWindow::refusedBox(const QString &title, const QString &text, const QString &why)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box.setInformativeText(why);
+    box.exec();
+}
+
+MainWindow::LocalDatabase MainWindow::localDatabase(QSqlError *error)
 {
     // The event-log account asks the server for its data folder; root's password is not
-    // needed to see that no server answers or that the folder holds no `zelkondb`. Where the
-    // account is refused, only root can tell.
+    // needed to see that the folder holds no `zelkondb`. Where the account is refused, only
+    // root can tell; where no server answers, nobody can.
     const QString name = QStringLiteral("dbinstall-probe");
-    bool mayExist = true;
+    LocalDatabase state = MayExist;
     {
         QSqlDatabase probe =
             DbConnection::open(name, QStringLiteral("localhost"), QString(),
                                QStringLiteral("logger"), DbConnection::loggerPassword());
         if (!probe.isOpen()) {
-            mayExist = !DbConnection::unreachable(probe.lastError());
+            *error = probe.lastError();
+            if (DbConnection::unreachable(*error))
+                state = Unreachable;
         } else {
             const QString dataDir = DbConnection::dataDir(probe);
-            if (!dataDir.isEmpty() && QFileInfo(dataDir).isDir())
-                mayExist = QFileInfo(QDir(dataDir).filePath(DatabaseName)).isDir();
+            if (!dataDir.isEmpty() && QFileInfo(dataDir).isDir() &&
+                !QFileInfo(QDir(dataDir).filePath(DatabaseName)).isDir())
+                state = Absent;
         }
         probe.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return mayExist;
+    return state;
 }
 
-void MainWindow::removeWithoutDatabase()
+void MainWindow::beginRemoval()
 {
-    if (!RemoteServer && localDatabaseMayExist())
-        return; // root's password is asked for the accounts and the database
+    // The trap service and the saved settings go first, whatever follows: they need no
+    // password, and an operator who cannot give root's leaves neither behind.
     removeServiceAndSettings();
-    close();
+    // On a workstation the server is another machine's; a script that could not be written has
+    // closed the window already.
+    if (RemoteServer || !isVisible()) {
+        close();
+        return;
+    }
+    QSqlError error;
+    switch (localDatabase(&error)) {
+    case Absent:
+        close();
+        return;
+    case Unreachable:
+        // The database may be there: the operator is told, and may start the server and enter
+        // root's password, or leave with the database in place.
+        refusedBox(QStringLiteral("Настройка соединения"), QStringLiteral("Ошибка открытия БД"),
+                   whyNotOpened(error));
+        lineEdit->setFocus();
+        return;
+    case MayExist:
+        return; // root's password is asked for the accounts and the database
+    }
 }
 
 void MainWindow::removeServiceAndSettings()
@@ -294,19 +338,18 @@ void MainWindow::removeServiceAndSettings()
 void MainWindow::removeDatabase()
 {
     // Dropping accounts and the database needs root: the event-log account's password is
-    // known to every client and holds nothing but INSERT on the log. Nothing is touched
-    // before root is in, so a wrong password can be typed again.
+    // known to every client and holds nothing but INSERT on the log. Nothing of the database
+    // is touched before root is in, so a wrong password can be typed again.
     DBUser = QStringLiteral("root");
     DBPassword = lineEdit->text();
     if (!Connect_Root(QString())) {
         lineEdit->clear();
-        QMessageBox::warning(this, QStringLiteral("Настройка соединения"),
-                             QStringLiteral("Ошибка открытия БД"), QMessageBox::Ok);
+        refusedBox(QStringLiteral("Настройка соединения"), QStringLiteral("Ошибка открытия БД"),
+                   whyNotOpened(m_connectError));
         lineEdit->setFocus();
         return;
     }
     readDbPath();
-    removeServiceAndSettings();
 
     if (!QFileInfo(DBPath).isDir()) {
         Close_Connection();
@@ -325,22 +368,22 @@ void MainWindow::removeDatabase()
         ConnQuery->finish();
 
         // Each account on its own, so that one that is gone or refused stops none of the
-        // others; a login that breaks the login rule never reaches a statement.
-        QStringList failures;
+        // others; whatever a login looks like, it goes into the statement as a quoted name.
+        // An empty login never had an account (it would be the server's anonymous one).
+        QStringList remaining;
         for (const QString &login : logins) {
-            const int rule = UserAccount::Check_Login(login);
-            if (rule != 0) {
-                failures << login + QStringLiteral(": ") + AccountStatements::loginRuleText(rule);
+            if (login.isEmpty())
                 continue;
-            }
             if (!ConnQuery->exec(AccountStatements::dropAccount(login)))
-                failures << login + QStringLiteral(": ") + ConnQuery->lastError().text();
+                remaining << AccountStatements::accountName(login) + QStringLiteral(": ") +
+                                 ConnQuery->lastError().text();
             ConnQuery->finish();
         }
-        if (!failures.isEmpty()) {
+        if (!remaining.isEmpty()) {
             QMessageBox::warning(this, QStringLiteral(" "),
-                                 QStringLiteral("Ошибка удаления пользователей: ") +
-                                     failures.join(QLatin1Char('\n')),
+                                 QStringLiteral("Ошибка удаления пользователей: остались "
+                                                "учётные записи\n") +
+                                     remaining.join(QLatin1Char('\n')),
                                  QMessageBox::Ok);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -56,11 +57,13 @@ private:
     // Writes and runs the trap service's script (a TrapServiceScript::Action).
     void runTrapScript(int action);
     void removeDatabase();
-    // The removal where there is no local database to drop (the server is remote or does not
-    // answer, or its data folder holds no `zelkondb`): the trap service and reg.ini go at once
-    // and the program ends, nothing asked.
-    void removeWithoutDatabase();
-    bool localDatabaseMayExist();
+    // The removal's first steps, once the window is up: the trap service stopped and removed
+    // and reg.ini deleted before anything is asked; then, where there is no local database to
+    // drop (the server is remote, or its data folder holds no `zelkondb`), the program ends;
+    // where no local server answers, the operator is told.
+    void beginRemoval();
+    enum LocalDatabase { Absent, MayExist, Unreachable };
+    LocalDatabase localDatabase(QSqlError *error);
     void removeServiceAndSettings();
     // The install mode's procedure behind "Ввод" (MainWindowInstall.cpp).
     void installDatabase();
@@ -75,13 +78,18 @@ private:
     // the grants of their rights (10).
     void dropAccounts();
     void recreateAccounts();
+    // Why root's connection did not open, in the system's words: a wrong password, a server
+    // that does not answer, or the server's own text.
+    static QString whyNotOpened(const QSqlError &error);
+    // A warning box whose second line says why.
+    void refusedBox(const QString &title, const QString &text, const QString &why);
     void setProgress(int value);
     void warn(const QString &title, const QString &text);
     // A stop before anything was changed: the box, then the password window as it was, so the
     // operator may enter again (the field emptied after a refused password) or leave.
-    void askAgain(const QString &title, const QString &text, bool passwordRefused = false);
-    // Copies the shipped table files into DBPath, owned as the folder is; false when one fails.
-    bool copyShippedTables(const QString &shipped);
+    // `why`, when given, is the box's second line.
+    void askAgain(const QString &title, const QString &text, bool passwordRefused = false,
+                  const QString &why = QString());
     // The run is done: every table is readable and `logger` can connect. False with the reason.
     bool verifyInstall(const QStringList &tables, QString *reason);
     // The server's own data folder + "zelkondb", asked on the open "Conn"; the registry's
@@ -104,5 +112,6 @@ private:
     QString AppPath;
     QString Location;
     bool m_exitStepsDone = false;
+    QSqlError m_connectError; // why Connect_Root last failed
     std::unique_ptr<TableCarry> m_carry;
 };

@@ -7,6 +7,7 @@
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
 #include "db/RebuildCheck.h"
+#include "db/ShippedTables.h"
 #include "db/TableCarry.h"
 #include "platform/DurableFile.h"
 #include "platform/InstallPaths.h"
@@ -91,24 +92,25 @@ void MainWindow::applyTrapLocks()
 
     QSqlQuery lookup(ConnDB);
     lookup.prepare(QStringLiteral(
-        "SELECT traplist.idtraplist FROM traplist, rvsprototipe where "
+        "SELECT traplist.idtraplist, traplist.Locked FROM traplist, rvsprototipe where "
         "(traplist.id_rvspro=rvsprototipe.idRVSPrototipe) and (rvsprototipe.RVSPrName=?) and "
         "(traplist.Description=?)"));
-    QVector<uint> ids;
+    QSqlQuery call(ConnDB);
+    call.prepare(QStringLiteral("call Set_Trap_Lock_State(?, ?)"));
     for (const TrapLock &l : locks) {
         lookup.addBindValue(l.prototype);
         lookup.addBindValue(l.description);
-        ids.append(lookup.exec() && lookup.next() ? lookup.value(0).toUInt() : 0);
+        const bool found = lookup.exec() && lookup.next();
+        const uint id = found ? lookup.value(0).toUInt() : 0;
+        // Any stored state above 0 is a locked trap, not just an odd one. A trap that already
+        // holds its state (the trap list was carried) keeps its row as it was.
+        const bool locked = l.locked > 0;
+        const bool holds = found && (lookup.value(1).toInt() > 0) == locked;
         lookup.finish();
-    }
-    QSqlQuery call(ConnDB);
-    call.prepare(QStringLiteral("call Set_Trap_Lock_State(?, ?)"));
-    for (int i = 0; i < locks.size(); ++i) {
-        if (ids.at(i) == 0)
+        if (id == 0 || holds)
             continue;
-        // Any stored state above 0 is a locked trap, not just an odd one.
-        call.addBindValue(ids.at(i));
-        call.addBindValue(locks.at(i).locked > 0 ? 1 : 0);
+        call.addBindValue(id);
+        call.addBindValue(locked ? 1 : 0);
         call.exec();
         call.finish();
     }
@@ -207,7 +209,8 @@ void MainWindow::warn(const QString &title, const QString &text)
     QMessageBox::warning(this, title, text, QMessageBox::Ok);
 }
 
-void MainWindow::askAgain(const QString &title, const QString &text, bool passwordRefused)
+void MainWindow::askAgain(const QString &title, const QString &text, bool passwordRefused,
+                          const QString &why)
 {
     setWindowTitle(QStringLiteral("Введите пароль пользователя root"));
     progressBar->hide();
@@ -215,23 +218,11 @@ void MainWindow::askAgain(const QString &title, const QString &text, bool passwo
     pushButton->show();
     if (passwordRefused)
         lineEdit->clear();
-    warn(title, text);
+    if (why.isEmpty())
+        warn(title, text);
+    else
+        refusedBox(title, text, why);
     lineEdit->setFocus();
-}
-
-bool MainWindow::copyShippedTables(const QString &shipped)
-{
-    const QFileInfo folder(DBPath);
-    const QStringList names = QDir(shipped).entryList(
-        {QStringLiteral("*.cfg"), QStringLiteral("*.ibd")}, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        const QString target = QDir(DBPath).filePath(name);
-        // The server imports them as the owner of its own folder.
-        if (!DurableFile::copy(QDir(shipped).filePath(name), target, 0660) ||
-            ::chown(QFile::encodeName(target).constData(), folder.ownerId(), folder.groupId()) != 0)
-            return false;
-    }
-    return true;
 }
 
 bool MainWindow::verifyInstall(const QStringList &tables, QString *reason)
@@ -314,27 +305,21 @@ bool MainWindow::buildDatabase(QStringList *tables)
         return false;
     }
     setProgress(26);
-    for (const QString &table : *tables) {
-        if (!ConnQuery->exec(
-                QStringLiteral("ALTER TABLE zelkondb.`%1` DISCARD TABLESPACE;").arg(table))) {
-            stop(ListFailed + ConnQuery->lastError().text());
-            return false;
-        }
-        ConnQuery->finish();
-    }
-    setProgress(27);
-    if (!copyShippedTables(shipped)) {
-        stop(QStringLiteral("Ошибка записи в файл"));
+    const ShippedTables::Import imported =
+        ShippedTables::import(ConnDB, QStringLiteral("zelkondb"), DBPath, shipped, *tables,
+                              [this](ShippedTables::Import::Step step) {
+                                  setProgress(step == ShippedTables::Import::Discard ? 27 : 28);
+                              });
+    switch (imported.failed) {
+    case ShippedTables::Import::Done:
+        break;
+    case ShippedTables::Import::Copy:
+        stop(QStringLiteral("Ошибка записи в файл ") + imported.reason);
         return false;
-    }
-    setProgress(28);
-    for (const QString &table : *tables) {
-        if (!ConnQuery->exec(
-                QStringLiteral("ALTER TABLE zelkondb.`%1` IMPORT TABLESPACE;").arg(table))) {
-            stop(ListFailed + ConnQuery->lastError().text());
-            return false;
-        }
-        ConnQuery->finish();
+    case ShippedTables::Import::Discard:
+    case ShippedTables::Import::Load:
+        stop(ListFailed + imported.reason);
+        return false;
     }
 
     return true;
@@ -360,7 +345,8 @@ void MainWindow::installDatabase()
     // saved before anything is dropped. A run directory left by an interrupted run is resumed.
     // Until the accounts go, a stop leaves everything as it was: the operator may try again.
     if (!Connect_Root(QString())) {
-        askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"), true);
+        askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"), true,
+                 whyNotOpened(m_connectError));
         return;
     }
     readDbPath();
@@ -381,6 +367,7 @@ void MainWindow::installDatabase()
     }
     const bool saving = !rebuilt && QFileInfo(DBPath).isDir() &&
                         (!carrying || carry().stage() < TableCarry::Dropped);
+    QStringList further;
     if (!rebuilt) {
         // Every input of the rebuild is there before anything is dropped; an existing database
         // is also rebuilt once, on trial, in a scratch database.
@@ -404,6 +391,7 @@ void MainWindow::installDatabase()
             return;
         }
         DBPath = QDir::cleanPath(checked.dataDir + QStringLiteral("/zelkondb"));
+        further = checked.alsoCarried;
     }
     if (!rebuilt && QFileInfo(DBPath).isDir()) {
         if (saving) {
@@ -426,6 +414,25 @@ void MainWindow::installDatabase()
                     Close_Connection();
                     askAgain(QStringLiteral("1"),
                              QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
+                    return;
+                }
+            }
+            // Tables whose rows the rebuild would otherwise replace by an empty table; an earlier
+            // run that stopped before the drop may have kept others, which are not wanted now.
+            for (const QString &table : carry().further()) {
+                if (!further.contains(table) && !carry().forget(table)) {
+                    Close_Connection();
+                    askAgain(ConnTitle, carry().lastError());
+                    return;
+                }
+            }
+            for (const QString &table : further) {
+                const int code = Save_Table(table);
+                if (code < 0) {
+                    Close_Connection();
+                    askAgain(
+                        QStringLiteral("1"),
+                        QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(table).arg(-code));
                     return;
                 }
             }
@@ -502,6 +509,15 @@ void MainWindow::installDatabase()
         if (code < 0)
             warn(QStringLiteral("1"),
                  QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
+    }
+    // The tables carried beyond the order, in place of their empty shipped ones.
+    for (const QString &table : carrying ? carry().further() : QStringList()) {
+        if (carry().savedCount(table) <= 0)
+            continue;
+        const int code = Restore_Table(table);
+        if (code < 0)
+            warn(QStringLiteral("1"),
+                 QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(table).arg(-code));
     }
     if (carrying)
         carry().setStage(TableCarry::Restored);

@@ -28,7 +28,8 @@ const QString MySqlGroup = QStringLiteral("MySQL AB/MySQL Server 5.6");
 // The set-up's own connections: the probe of `logger` and root's.
 const QString ProbeConnection = QStringLiteral("LogConn");
 const QString RootConnection = QStringLiteral("Conn");
-// Freshen carries the first eight tables of the carry-over order.
+// Freshen carries the first eight tables of the carry-over order, and every other table that
+// holds rows, which base.sql would otherwise leave empty.
 constexpr int CarriedTables = 8;
 // The event-log rows of the set-up.
 constexpr uint DatabaseRebuilt = 0x006;
@@ -213,7 +214,16 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened)
             localWarning(SetupTitle, carry.lastError());
             return false;
         }
-        for (const QString &table : tables) {
+        // The other tables that hold rows come along: base.sql makes them empty. One an earlier
+        // run kept, not wanted now, goes.
+        for (const QString &table : carry.named()) {
+            if (!tables.contains(table) && !checked.alsoCarried.contains(table) &&
+                !carry.forget(table)) {
+                localWarning(SetupTitle, carry.lastError());
+                return false;
+            }
+        }
+        for (const QString &table : tables + checked.alsoCarried) {
             // Nothing is dropped unless every existing table is saved.
             if (carry.save(table) < 0 && !carry.absent(table)) {
                 localWarning(SetupTitle, carry.lastError());
@@ -248,7 +258,7 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened)
             localWarning(SetupTitle, carry.lastError());
             return false;
         }
-        for (const QString &table : tables) {
+        for (const QString &table : carry.named()) {
             if (carry.savedCount(table) > 0 && carry.restore(table) < 0) {
                 localWarning(SetupTitle, carry.lastError());
                 return false;

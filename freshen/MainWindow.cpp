@@ -2,6 +2,7 @@
 
 #include "account/EventLogger.h"
 #include "account/SettingsWords.h"
+#include "db/ProgramRows.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstallPaths.h"
 #include "platform/KillByName.h"
@@ -280,15 +281,11 @@ void MainWindow::updateAll(const QStringList &names)
             ++m_failures;
             continue;
         }
-        // A name becomes a file name and a process name: only a plain one is taken. A row
-        // without a file would leave the program empty. Neither is ever installable: it is
-        // skipped before any program is ended, and named at the end.
-        if (!KillByName::isPlainName(name)) {
-            skipRow(name, QStringLiteral("имя не годится для файла"));
-            continue;
-        }
-        if (storedFileSize(name) == 0) {
-            skipRow(name, QStringLiteral("в строке нет файла"));
+        // A row that can never be installed is skipped before any program is ended, and named
+        // at the end.
+        const QString why = ProgramRows::whyNotInstallable(connection->database(), name);
+        if (!why.isEmpty()) {
+            skipRow(name, why);
             continue;
         }
         bool updated = true;
@@ -305,34 +302,14 @@ void MainWindow::updateAll(const QStringList &names)
     }
 }
 
-qint64 MainWindow::storedFileSize(const QString &name)
-{
-    QSqlQuery query(connection->database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select coalesce(length(prog_data), 0) from programms "
-                                 "where name_prog=?"));
-    query.addBindValue(name);
-    // Unknown (-1) lets the replacement try and report what it finds.
-    if (!query.exec() || !query.next())
-        return -1;
-    return query.value(0).toLongLong();
-}
-
 void MainWindow::skipRow(const QString &name, const QString &why)
 {
     QString shown = name;
     shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"))
         .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    // Nothing is recorded for it: the registry keeps the version that is installed, and the
+    // update check leaves such a row alone until it can be installed.
     m_skipped << QStringLiteral("Пропущена строка «%1»: %2").arg(shown, why);
-    // The row's version is recorded (the old file stays as it was), so that the update check
-    // stops offering what cannot be installed; a row with a new version is offered again.
-    QSqlQuery query(connection->database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select vers from programms where name_prog=?"));
-    query.addBindValue(name);
-    if (name.isEmpty() || !query.exec() || !query.next() ||
-        !Registry::setValue(group(), name, query.value(0).toString()))
-        ++m_failures;
 }
 
 bool MainWindow::Update_Program(const QString &name)

@@ -44,7 +44,8 @@ public:
     bool Exec_Start_Bat();
     // On the server machine: makes sure the local database is there in the current layout and
     // the event-log account works, before anyone logs in. A rebuild carries the first eight
-    // tables of the carry-over order and always works as root with the password typed in.
+    // tables of the carry-over order and every other table that holds rows, and always works as
+    // root with the password typed in.
     void Setup_Local_Database();
 
     // The local database's layout version that the set-up leaves.
@@ -81,9 +82,7 @@ private:
     bool checkUser();
     bool scan(QStringList &names);
     void updateAll(const QStringList &names);
-    // The length of a row's stored file (0: none or NULL), -1 when it cannot be read.
-    qint64 storedFileSize(const QString &name);
-    // A row that can never be installed: named in the end text, its version recorded.
+    // A row that can never be installed: named in the end text, nothing recorded.
     void skipRow(const QString &name, const QString &why);
     void log(uint typeObj, uint event, quint64 value, const QString &text = QString());
     void end(bool closeWindow);

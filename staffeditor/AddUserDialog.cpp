@@ -76,6 +76,19 @@ void AddUserDialog::Lock_Login()
     ui->lineLogin->setEnabled(false);
 }
 
+void AddUserDialog::Correct_Login(const QString &storedLogin)
+{
+    ui->lineLogin->setReadOnly(false);
+    ui->lineLogin->setEnabled(true);
+    // The whole stored text, so that the operator sees what is to be corrected.
+    ui->lineLogin->setMaxLength(qMax(ui->lineLogin->maxLength(), storedLogin.size()));
+    ui->lineLogin->setText(storedLogin);
+    ui->lineLogin->setToolTip(QStringLiteral("Логин не отвечает правилам: исправьте его"));
+    rememberedLogin = storedLogin;
+    ui->lineLogin->setFocus();
+    ui->lineLogin->selectAll();
+}
+
 void AddUserDialog::on_checkAdmn_clicked(bool checked)
 {
     if (!checked)

@@ -27,6 +27,9 @@ public:
     void Set_Used_Logins(QStringList *logins);
     // Editing never changes the login.
     void Lock_Login();
+    // Editing a user whose stored login breaks the login rule: the stored login is shown and
+    // may be corrected (the dialog's checks then hold the corrected one to the rule).
+    void Correct_Login(const QString &storedLogin);
 
 public slots:
     void on_checkAdmn_clicked(bool checked);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPoint>
 #include <QSqlDatabase>
@@ -70,6 +71,9 @@ private:
     void fillRow(int row, const UserAccount &user);
     // A failed statement: the 0x004 row and the "Настройка соединения" box with its words.
     void reportStatementFailure(const QString &errorText);
+    // Drops the server account of `storedLogin`; false, with the 0x004 row and a box that names
+    // the account that remains, when the server refuses.
+    bool dropAccountOf(const QString &storedLogin);
 
     Ui::MainWindow *ui;
 
@@ -94,4 +98,7 @@ private:
 
     // ---- Users: entry i is shown in table row i ----
     QVector<UserAccount> users;
+    // The stored logins that break the login rule, by user number: such an entry has no login
+    // of its own. Editing it corrects the login; deleting it drops the account of the stored one.
+    QHash<uint, QString> brokenLogins;
 };

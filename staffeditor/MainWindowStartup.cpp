@@ -76,8 +76,11 @@ void MainWindow::loadUsers()
     while (query->next()) {
         UserAccount user;
         user.Set_Id(query->value(0).toUInt());
-        // A stored login that breaks the rule leaves the entry without a login.
-        user.Set_Login(query->value(1).toString());
+        // A stored login that breaks the rule leaves the entry without a login; the stored one
+        // is kept aside, so that the row can be corrected and its account dropped.
+        const QString stored = query->value(1).toString();
+        if (user.Set_Login(stored) != 0)
+            brokenLogins.insert(user.Get_Id(), stored);
         user.Set_FIO(query->value(2).toString());
         user.Set_Post(query->value(3).toString());
         user.Set_Date_Change_Password(query->value(4).toDateTime());

@@ -45,10 +45,20 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
     // An edit finds its entry and row before anything changes on the server.
     int entry = -1;
     int tableRow = -1;
+    // A row whose stored login broke the rule gets the login the operator corrected it to.
+    QString correctedFrom;
     if (!is_new) {
         for (int i = 0; i < users.size() && entry < 0; ++i) {
             if (users.at(i).Get_Login() == userLogin)
                 entry = i;
+        }
+        if (entry < 0 && brokenLogins.contains(user.Get_Id())) {
+            for (int i = 0; i < users.size() && entry < 0; ++i) {
+                if (users.at(i).Get_Id() == user.Get_Id() && users.at(i).Get_Login().isEmpty())
+                    entry = i;
+            }
+            if (entry >= 0)
+                correctedFrom = brokenLogins.value(user.Get_Id());
         }
         if (entry < 0) {
             QMessageBox::warning(this, QStringLiteral("Добавление пользователя"),
@@ -71,14 +81,17 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
 
     // The account: a new one is created; an existing one is changed in place, so a failure
     // never leaves the user without an account.
+    // A corrected login is a new account: one of that name that the server has already is
+    // not taken over.
+    const bool newAccount = is_new || !correctedFrom.isEmpty();
     QVector<AccountStatements::Group> groups{
-        is_new ? AccountStatements::createAccount(dbConn, userLogin, user.Get_Last_Password())
-               : AccountStatements::changeAccount(dbConn, userLogin, user.Get_Last_Password())};
+        newAccount ? AccountStatements::createAccount(dbConn, userLogin, user.Get_Last_Password())
+                   : AccountStatements::changeAccount(dbConn, userLogin, user.Get_Last_Password())};
     groups += AccountStatements::grantGroups(userLogin, user);
     const AccountStatements::Outcome outcome = AccountStatements::run(*query, userLogin, groups);
     if (outcome.code != AccountStatements::Saved) {
         // A half-made new account goes again, so that the operator can simply try once more.
-        if (is_new && outcome.code != AccountStatements::CreateFailed) {
+        if (newAccount && outcome.code != AccountStatements::CreateFailed) {
             query->exec(AccountStatements::dropAccount(userLogin));
             query->finish();
         }
@@ -127,14 +140,40 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
     bindRow(*query, user);
     query->addBindValue(user.Get_Id());
     if (!query->exec()) {
-        reportStatementFailure(query->lastError().text());
+        const QString error = query->lastError().text();
+        if (!correctedFrom.isEmpty()) {
+            query->exec(AccountStatements::dropAccount(userLogin));
+            query->finish();
+        }
+        reportStatementFailure(error);
         return UpdateFailed;
     }
     query->finish();
     fillRow(tableRow, user);
     users[entry] = user;
+    if (!correctedFrom.isEmpty()) {
+        // The row is the new login's now; the old account goes (a refusal names it).
+        brokenLogins.remove(user.Get_Id());
+        if (correctedFrom != userLogin)
+            dropAccountOf(correctedFrom);
+    }
     eventLogger->Write_Event(1, userLogin, UserChanged, 0, QString());
     return AccountStatements::Saved;
+}
+
+bool MainWindow::dropAccountOf(const QString &storedLogin)
+{
+    // An empty login never had an account: it would name the server's anonymous one.
+    if (storedLogin.isEmpty())
+        return true;
+    if (query->exec(AccountStatements::dropAccount(storedLogin))) {
+        query->finish();
+        return true;
+    }
+    reportStatementFailure(query->lastError().text() +
+                           QStringLiteral(". Учётная запись %1 осталась на сервере")
+                               .arg(AccountStatements::accountName(storedLogin)));
+    return false;
 }
 
 void MainWindow::on_tableUsr_customContextMenuRequested(const QPoint &pos)
@@ -212,7 +251,11 @@ void MainWindow::Edit_User()
     AddUserDialog dialog(this);
     dialog.setWindowTitle(title);
     dialog.Fill_For_Edit(&user, true);
-    dialog.Lock_Login();
+    // A stored login that breaks the rule is shown for correction instead of locked empty.
+    if (user.Get_Login().isEmpty() && brokenLogins.contains(user.Get_Id()))
+        dialog.Correct_Login(brokenLogins.value(user.Get_Id()));
+    else
+        dialog.Lock_Login();
     dialog.Set_Used_Logins(&logins);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -234,29 +277,11 @@ void MainWindow::Delete_User()
                              QMessageBox::Ok);
         return;
     }
-    // No question first. An account that is gone already is no failure. A row an older
-    // version left with a login that breaks the rule names no account this program made, and
-    // an account statement cannot be built from it: only the row goes, so that it does not
-    // stay for ever. Its stored login is read back for the event log.
-    QString rowLogin = user.Get_Login();
-    if (UserAccount::Check_Login(rowLogin) == 0) {
-        const AccountStatements::Outcome dropped = AccountStatements::run(
-            *query, rowLogin, {{1, {AccountStatements::dropAccount(rowLogin)}}});
-        if (dropped.code != AccountStatements::Saved) {
-            reportStatementFailure(dropped.errorText);
-            return;
-        }
-    } else {
-        query->prepare(QStringLiteral("select login_user from rvsusers where idrvsusers=?"));
-        query->addBindValue(user.Get_Id());
-        if (!query->exec()) {
-            reportStatementFailure(query->lastError().text());
-            return;
-        }
-        if (query->next())
-            rowLogin = query->value(0).toString();
-        query->finish();
-    }
+    // No question first. An account that is gone already is no failure. The account is the
+    // stored login's, whatever it looks like; a refusal keeps the user and names the account.
+    const QString rowLogin = brokenLogins.value(user.Get_Id(), user.Get_Login());
+    if (!dropAccountOf(rowLogin))
+        return;
     query->prepare(QStringLiteral("delete from rvsusers where idrvsusers=?"));
     query->addBindValue(user.Get_Id());
     if (!query->exec()) {
@@ -268,5 +293,6 @@ void MainWindow::Delete_User()
         1, QStringLiteral("логин=") + rowLogin + QStringLiteral(" ФИО=") + user.Get_FIO(),
         UserDeleted, 0, QString());
     users.remove(entry);
+    brokenLogins.remove(user.Get_Id());
     ui->tableUsr->removeRow(ui->tableUsr->selectedItems().first()->row());
 }

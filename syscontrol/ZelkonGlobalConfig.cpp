@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
@@ -540,40 +541,52 @@ ZelkonGlobalConfig::Restart ZelkonGlobalConfig::restartTrapService()
 
     const ProcessResult &p = run.process;
     QString why;
+    // What sh and the controller said: for the box's details, in their own words.
+    QString said;
     if (!p.started) {
-        why = QStringLiteral("не запускается sh: ") + p.errorText;
+        why = QStringLiteral("не запускается командный интерпретатор sh.");
+        said = p.errorText;
     } else if (p.timedOut) {
-        why = QStringLiteral("нет завершения за %1 с").arg(ServiceScript::DefaultTimeoutMs / 1000);
+        why = QStringLiteral("служба не ответила за %1 с.")
+                  .arg(ServiceScript::DefaultTimeoutMs / 1000);
     } else if (p.crashed) {
-        why = QStringLiteral("аварийное завершение");
+        why = QStringLiteral("аварийное завершение сценария перезапуска.");
     } else if (p.exitCode != 0) {
         QStringList failed;
         if (p.exitCode & 1)
-            failed << QStringLiteral("controller courierd -t");
+            failed << QStringLiteral("остановка службы (controller courierd -t)");
         if (p.exitCode & 2)
-            failed << QStringLiteral("controller courierd -s");
-        why = failed.isEmpty() ? QStringLiteral("код завершения %1.").arg(p.exitCode)
-                               : QStringLiteral("не выполнено ") +
-                                     failed.join(QStringLiteral(", ")) + QLatin1Char('.');
-        // What the controller or sh said, without sh's "<script>: <line>: " in front.
+            failed << QStringLiteral("запуск службы (controller courierd -s)");
+        why = failed.isEmpty()
+                  ? QStringLiteral("сценарий перезапуска завершился с кодом %1.").arg(p.exitCode)
+                  : (failed.size() == 1 ? QStringLiteral("не выполнен шаг: ")
+                                        : QStringLiteral("не выполнены шаги: ")) +
+                        failed.join(QStringLiteral(", ")) + QLatin1Char('.');
+        const QFileInfo program(controller);
+        if (!program.exists())
+            why += QStringLiteral(" Нет программы управления службой: ") + controller;
+        else if (!program.isFile() || !program.isExecutable())
+            why += QStringLiteral(" Программа управления службой не запускается: ") + controller;
+        // Without sh's "<script>: <line>: " in front.
         const QString scriptPrefix = resetScriptPath() + QStringLiteral(": ");
-        QStringList said;
-        const QStringList lines =
-            QString::fromLocal8Bit(p.standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString line : lines) {
+        QStringList lines;
+        for (QString line :
+             QString::fromLocal8Bit(p.standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (line.startsWith(scriptPrefix))
                 line = line.mid(scriptPrefix.size()).section(QStringLiteral(": "), 1);
-            said << line.trimmed();
+            lines << line.trimmed();
         }
-        said.removeDuplicates();
-        if (!said.isEmpty())
-            why += QLatin1Char('\n') + said.join(QLatin1Char('\n'));
+        lines.removeDuplicates();
+        said = lines.join(QLatin1Char('\n'));
     }
     if (why.isEmpty())
         return Restart::Done;
-    QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
-                         QStringLiteral("Служба трапов courierd не перезапущена: ") + why,
-                         QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Сохранение настроек"),
+                    QStringLiteral("Служба трапов courierd не перезапущена: ") + why,
+                    QMessageBox::Ok, this);
+    if (!said.isEmpty())
+        box.setDetailedText(said);
+    box.exec();
     return Restart::Failed;
 }
 

@@ -43,7 +43,9 @@ struct Group
     QStringList statements;
 };
 
-// `login`@'%' with the name quoted; the login must have passed UserAccount::Check_Login.
+// `login`@'%' with the name quoted as an identifier (a backquote inside doubled), so that any
+// text names one account and nothing more. Accounts are only made for logins that passed
+// UserAccount::Check_Login; a stored login of another shape still names the account to drop.
 QString accountName(const QString &login);
 
 // A new account (CREATE USER) with `password`; fails when the account exists.
@@ -51,7 +53,7 @@ Group createAccount(const QSqlDatabase &db, const QString &login, const QString 
 // An account changed in place: created when missing, given `password`, and stripped of every
 // privilege, so that the grant groups then give exactly the set of the rights.
 Group changeAccount(const QSqlDatabase &db, const QString &login, const QString &password);
-// Removes the account; one that is gone already is no failure.
+// Removes the account, whatever the login looks like; one that is gone already is no failure.
 QString dropAccount(const QString &login);
 
 // The grant groups of a user with `user`'s rights, in the order they run.

@@ -1,10 +1,14 @@
 #include "db/RebuildCheck.h"
 
+#include "db/DbAccounts.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
+#include "db/ShippedTables.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,29 +44,6 @@ QString existingFolder(const QString &path)
     return info.absoluteFilePath();
 }
 
-// Empty when every ".ibd" of the folder has its ".cfg" and there is at least one pair.
-QString shippedFilesMissing(const QString &folder)
-{
-    const QDir dir(folder);
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("Нет папки файлов таблиц: ") + folder;
-    const QStringList ibd = dir.entryList({QStringLiteral("*.ibd")}, QDir::Files, QDir::Name);
-    const QStringList cfg = dir.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name);
-    if (ibd.isEmpty())
-        return QStringLiteral("Нет файлов таблиц (.cfg, .ibd) в ") + folder;
-    for (const QString &name : ibd) {
-        const QString pair = name.left(name.size() - 4) + QStringLiteral(".cfg");
-        if (!cfg.contains(pair))
-            return QStringLiteral("Нет файла ") + dir.filePath(pair);
-    }
-    for (const QString &name : cfg) {
-        const QString pair = name.left(name.size() - 4) + QStringLiteral(".ibd");
-        if (!ibd.contains(pair))
-            return QStringLiteral("Нет файла ") + dir.filePath(pair);
-    }
-    return QString();
-}
-
 // The bytes that the carried tables take on the server: their text export and the copy that
 // waits may each be about that large, and a blob's escapes may double it.
 bool carriedBytes(QSqlDatabase db, const QStringList &tables, qint64 *bytes, QString *error)
@@ -96,40 +77,175 @@ QString roomMissing(const QString &folder, qint64 needed)
     return QString();
 }
 
-QString trial(QSqlDatabase db, const Inputs &in)
+// The station types and their traps come from one set: a trap names its type by number.
+const QStringList &stationTypeTables()
+{
+    static const QStringList tables{QStringLiteral("rvsprototipe"), QStringLiteral("traplist")};
+    return tables;
+}
+
+qint64 rowCount(QSqlDatabase db, const QString &database, const QString &table, QString *error)
 {
     QSqlQuery q(db);
-    const QString name = QStringLiteral("`%1`").arg(trialDatabase());
-    if (!q.exec(QStringLiteral("drop database if exists ") + name) ||
+    if (!q.exec(QStringLiteral("select count(*) from %1.%2")
+                    .arg(DbAccounts::quotedName(database), DbAccounts::quotedName(table))) ||
+        !q.next()) {
+        *error = table + QStringLiteral(": ") + q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+QStringList tablesOf(QSqlDatabase db, const QString &database, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select table_name from information_schema.tables where "
+                             "table_schema = ? and table_type = 'BASE TABLE' order by 1"));
+    q.addBindValue(database);
+    QStringList out;
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// Scratch databases of runs that died: their lock is free.
+void dropAbandonedTrials(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select schema_name from information_schema.schemata where "
+                             "schema_name like ?"));
+    q.addBindValue(QString(trialPrefix()).replace(QLatin1Char('_'), QStringLiteral("\\_")) +
+                   QLatin1Char('%'));
+    QStringList names;
+    if (q.exec()) {
+        while (q.next())
+            names << q.value(0).toString();
+    }
+    for (const QString &name : names) {
+        QSqlQuery free(db);
+        free.prepare(QStringLiteral("select is_free_lock(?)"));
+        free.addBindValue(name);
+        if (free.exec() && free.next() && free.value(0).toInt() == 1)
+            free.exec(QStringLiteral("drop database if exists ") + DbAccounts::quotedName(name));
+    }
+}
+
+// Loads the script (and the shipped files) into a scratch database of this run; empty when it
+// all went in. The rows each table got from the shipped files in *shippedRows.
+QString trial(QSqlDatabase db, const Inputs &in, const QString &dataDir,
+              QMap<QString, qint64> *shippedRows)
+{
+    dropAbandonedTrials(db);
+    const QString database =
+        trialPrefix() + QString::number(QRandomGenerator::system()->generate64(), 36);
+    const QString name = DbAccounts::quotedName(database);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select get_lock(?, 0)"));
+    q.addBindValue(database);
+    if (!q.exec() || !q.next() || q.value(0).toInt() != 1 ||
         !q.exec(QStringLiteral("create database ") + name +
                 QStringLiteral(" character set utf8mb4")))
         return QStringLiteral("Сервер отказал в пробной БД: ") + q.lastError().text();
     const DbClient::Result loaded = DbClient::run(
         in.mysqlPath, QStringLiteral("mysql"), QStringLiteral("localhost"), QStringLiteral("root"),
-        in.password, {QStringLiteral("--database=") + trialDatabase()}, in.script);
+        in.password, {QStringLiteral("--database=") + database}, in.script);
     QString reason;
+    QStringList tables;
     if (!loaded.ok) {
         reason = QStringLiteral("Файл создания БД не выполняется: ") + in.script +
                  QStringLiteral(": ") + loaded.errorLine;
     } else {
-        q.prepare(QStringLiteral("select count(*) from information_schema.tables where "
-                                 "table_schema = ?"));
-        q.addBindValue(trialDatabase());
-        if (!q.exec() || !q.next())
-            reason = QStringLiteral("Пробная БД не читается: ") + q.lastError().text();
-        else if (q.value(0).toLongLong() == 0)
+        QString error;
+        tables = tablesOf(db, database, &error);
+        if (!error.isEmpty())
+            reason = QStringLiteral("Пробная БД не читается: ") + error;
+        else if (tables.isEmpty())
             reason = QStringLiteral("Файл создания БД не создаёт таблиц: ") + in.script;
-        q.finish();
+    }
+    if (reason.isEmpty() && !in.shippedFolder.isEmpty()) {
+        const ShippedTables::Import imported = ShippedTables::import(
+            db, database, QDir(dataDir).filePath(database), in.shippedFolder, tables);
+        const auto damaged = [&](const QString &table, const QString &error) {
+            const QString file = QDir(in.shippedFolder).filePath(table);
+            return QStringLiteral(
+                       "Файл таблицы %1 повреждён или не подходит к base.sql: %2.ibd, %2.cfg: %3")
+                .arg(table, file, error);
+        };
+        switch (imported.failed) {
+        case ShippedTables::Import::Done:
+            break;
+        case ShippedTables::Import::Copy:
+            reason = QFileInfo(imported.reason).isFile()
+                         ? QStringLiteral("Ошибка копирования файла таблицы ") + imported.reason
+                         : QStringLiteral("Нет файла ") + imported.reason;
+            break;
+        case ShippedTables::Import::Discard:
+            reason = QStringLiteral("Пробная БД не принимает файлы таблиц: ") + imported.table +
+                     QStringLiteral(": ") + imported.reason;
+            break;
+        case ShippedTables::Import::Load:
+            reason = damaged(imported.table, imported.reason);
+            break;
+        }
+        for (int i = 0; reason.isEmpty() && i < tables.size(); ++i) {
+            QString error;
+            const qint64 rows = rowCount(db, database, tables.at(i), &error);
+            if (rows < 0)
+                reason = damaged(tables.at(i), error);
+            shippedRows->insert(tables.at(i), rows);
+        }
+    }
+    if (reason.isEmpty()) {
+        for (const QString &table : tables)
+            shippedRows->insert(table, shippedRows->value(table, 0));
     }
     if (!q.exec(QStringLiteral("drop database if exists ") + name) && reason.isEmpty())
         reason = QStringLiteral("Пробная БД не удаляется: ") + q.lastError().text();
+    q.prepare(QStringLiteral("select release_lock(?)"));
+    q.addBindValue(database);
+    q.exec();
     return reason;
+}
+
+// The tables beyond the carried ones whose rows the old database would lose: the rebuild makes
+// them (`shippedRows` holds every table it makes) and the shipped set brings no rows for them.
+QStringList alsoCarried(QSqlDatabase db, const Inputs &in, const QMap<QString, qint64> &shippedRows,
+                        QString *reason)
+{
+    QString error;
+    const QStringList old = tablesOf(db, QStringLiteral("zelkondb"), &error);
+    if (!error.isEmpty()) {
+        *reason = QStringLiteral("Список таблиц БД не читается: ") + error;
+        return {};
+    }
+    bool typesShipped = false;
+    for (const QString &table : stationTypeTables())
+        typesShipped = typesShipped || shippedRows.value(table) > 0;
+    QStringList out;
+    for (auto it = shippedRows.cbegin(); it != shippedRows.cend(); ++it) {
+        const QString &table = it.key();
+        if (in.carried.contains(table) || !old.contains(table) || it.value() > 0 ||
+            (typesShipped && stationTypeTables().contains(table)))
+            continue;
+        const qint64 rows = rowCount(db, QStringLiteral("zelkondb"), table, &error);
+        if (rows < 0) {
+            *reason = QStringLiteral("Таблица БД не читается: ") + error;
+            return {};
+        }
+        if (rows > 0)
+            out << table;
+    }
+    return out;
 }
 } // namespace
 
-QString trialDatabase()
+QString trialPrefix()
 {
-    return QStringLiteral("zelkondb_trial");
+    return QStringLiteral("zelkondb_trial_");
 }
 
 Outcome check(const Inputs &in)
@@ -141,7 +257,7 @@ Outcome check(const Inputs &in)
     if (script.size() == 0)
         return refused(QStringLiteral("Файл создания БД пуст: ") + in.script);
     if (!in.shippedFolder.isEmpty()) {
-        const QString missing = shippedFilesMissing(in.shippedFolder);
+        const QString missing = ShippedTables::missingFiles(in.shippedFolder);
         if (!missing.isEmpty())
             return refused(missing);
     }
@@ -158,17 +274,29 @@ Outcome check(const Inputs &in)
     if (dataDir.isEmpty() || !QFileInfo(dataDir).isDir())
         return refused(QStringLiteral("Нет каталога данных сервера: ") + dataDir);
 
+    const QString folder = existingFolder(in.carryDir);
     if (!in.carried.isEmpty()) {
-        const QString folder = existingFolder(in.carryDir);
         QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".probe-XXXXXX")));
         if (!QFileInfo(folder).isDir() || !probe.open())
             return refused(QStringLiteral("Папка переноса таблиц недоступна для записи: ") + folder,
                            dataDir);
         probe.close();
         probe.remove();
+    }
+
+    Outcome out;
+    if (in.trial) {
+        QMap<QString, qint64> shippedRows;
+        QString reason = trial(db, in, dataDir, &shippedRows);
+        if (reason.isEmpty() && !in.carried.isEmpty())
+            out.alsoCarried = alsoCarried(db, in, shippedRows, &reason);
+        if (!reason.isEmpty())
+            return refused(reason, dataDir);
+    }
+
+    if (!in.carried.isEmpty()) {
         qint64 bytes = 0;
-        QString error;
-        if (!carriedBytes(db, in.carried, &bytes, &error))
+        if (!carriedBytes(db, in.carried + out.alsoCarried, &bytes, &error))
             return refused(QStringLiteral("Размер переносимых таблиц неизвестен: ") + error,
                            dataDir);
         const qint64 needed = 2 * bytes + MiB;
@@ -180,13 +308,6 @@ Outcome check(const Inputs &in)
             return refused(missing, dataDir);
     }
 
-    if (in.trial) {
-        const QString reason = trial(db, in);
-        if (!reason.isEmpty())
-            return refused(reason, dataDir);
-    }
-
-    Outcome out;
     out.ok = true;
     out.dataDir = dataDir;
     return out;

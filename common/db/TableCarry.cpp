@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,6 +47,33 @@ const QStringList &TableCarry::tables()
         QStringLiteral("rvs_way_sectors"), QStringLiteral("rvs_reg_data"),
         QStringLiteral("rvs_reg_stream"),  QStringLiteral("rvs_reg_stream_data")};
     return order;
+}
+
+bool TableCarry::isTableName(const QString &name)
+{
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]{1,64}")));
+    return plain.match(name).hasMatch();
+}
+
+QStringList TableCarry::further() const
+{
+    QStringList out;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (!tables().contains(it.key()))
+            out << it.key();
+    }
+    return out;
+}
+
+QStringList TableCarry::named() const
+{
+    QStringList out;
+    for (const QString &table : tables()) {
+        if (m_entries.contains(table))
+            out << table;
+    }
+    return out + further();
 }
 
 TableCarry::TableCarry(const QString &connectionName, const QString &dbPath, const QString &runDir)
@@ -112,6 +140,10 @@ bool TableCarry::writeManifest()
     text += QByteArray("stage ") + StageNames[m_stage] + '\n';
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         const Entry &e = it.value();
+        // A table beyond the carry-over order is marked as such, so that a name damaged on the
+        // disk is not taken for one.
+        if (!tables().contains(it.key()))
+            text += "also ";
         text += it.key().toUtf8();
         if (e.absent) {
             text += " absent\n";
@@ -187,9 +219,12 @@ bool TableCarry::readManifest()
         return damaged(QStringLiteral("этап"));
     QMap<QString, Entry> entries;
     for (int i = 2; i < lines.size() - 1; ++i) {
-        const QList<QByteArray> w = lines.at(i).split(' ');
+        QList<QByteArray> w = lines.at(i).split(' ');
+        const bool further = w.size() > 1 && w.first() == "also";
+        if (further)
+            w.removeFirst();
         const QString table = QString::fromUtf8(w.value(0));
-        if (!tables().contains(table) || entries.contains(table))
+        if (tables().contains(table) == further || !isTableName(table) || entries.contains(table))
             return damaged(QStringLiteral("таблица %1").arg(table));
         Entry e;
         bool okCount = false, okSize = false;
@@ -216,6 +251,7 @@ bool TableCarry::readManifest()
 bool TableCarry::begin()
 {
     m_error.clear();
+    QDir(endedPath()).removeRecursively();
     if (!QDir().mkpath(m_runDir) || ::chmod(QFile::encodeName(m_runDir).constData(), 0700) != 0)
         return fail(QStringLiteral("Ошибка создания каталога %1").arg(m_runDir));
     if (exists(m_runDir)) {
@@ -235,6 +271,19 @@ bool TableCarry::resume()
     m_error.clear();
     m_open = readManifest();
     return m_open;
+}
+
+bool TableCarry::forget(const QString &table)
+{
+    if (!m_open)
+        return fail(QStringLiteral("Перенос таблиц не начат"));
+    if (m_stage >= Dropped)
+        return fail(QStringLiteral("Таблица %1: старая БД уже удалена, данные нужны").arg(table));
+    m_entries.remove(table);
+    if (!writeManifest())
+        return false;
+    QFile::remove(filePath(table));
+    return true;
 }
 
 bool TableCarry::setStage(Stage stage)
@@ -278,6 +327,11 @@ int TableCarry::save(const QString &table)
     }
     if (m_stage >= Dropped) {
         fail(QStringLiteral("Таблица %1: старая БД уже удалена, сохранять нечего").arg(table));
+        return ExportFailed;
+    }
+    // The name goes into statements and file names as it is.
+    if (!isTableName(table)) {
+        fail(QStringLiteral("Таблица «%1»: имя не годится").arg(table));
         return ExportFailed;
     }
     // An absent table is known at once; a present one that cannot be counted or exported fails
@@ -439,7 +493,19 @@ bool TableCarry::finish()
             return fail(QStringLiteral("Таблица %1 не восстановлена: данные остаются в %2")
                             .arg(it.key(), m_runDir));
     }
-    if (!QDir(m_runDir).removeRecursively())
+    // The run ends in one step: the folder is renamed away before its files go, so that a
+    // process killed meanwhile leaves the whole run or none of it, never a folder whose
+    // manifest is gone while it still holds files.
+    const QString ended = endedPath();
+    QDir(ended).removeRecursively();
+    if (!QDir().rename(m_runDir, ended))
         return fail(QStringLiteral("Ошибка удаления каталога %1").arg(m_runDir));
+    DurableFile::syncFolder(QFileInfo(m_runDir).absolutePath());
+    QDir(ended).removeRecursively(); // what a kill leaves here goes with the next run
     return true;
+}
+
+QString TableCarry::endedPath() const
+{
+    return QDir::cleanPath(m_runDir) + QStringLiteral(".ended");
 }

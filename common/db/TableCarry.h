@@ -33,8 +33,10 @@ public:
     // before the drop is sent: from then on the saved files may be the only copy of the rows.
     enum Stage { Saving, Saved, Dropped, Restoring, Restored };
 
-    // The carry-over order: the fourteen tables (freshen carries the first eight).
+    // The carry-over order: the fourteen tables (freshen carries the first eight). A run may
+    // carry further tables of the database beyond them (named by letters, digits and '_').
     static const QStringList &tables();
+    static bool isTableName(const QString &name);
 
     // `connectionName`: an open connection on `zelkondb` whose account may export and import
     // files; asked for at each use, so the caller may reconnect between calls. `dbPath`: the
@@ -63,9 +65,17 @@ public:
     // when an earlier run already did so), or NoFile, MoveFailed, EmptyFailed or LoadFailed.
     int restore(const QString &table);
 
+    // Before the drop: the table is carried no more; its entry and saved file go.
+    bool forget(const QString &table);
+
     // Records the stage in the manifest (on disk before this returns).
     bool setStage(Stage stage);
     Stage stage() const { return m_stage; }
+
+    // The tables the manifest names beyond the carry-over order, in the order of their names.
+    QStringList further() const;
+    // Every table the manifest names: those of the carry-over order in its order, then further().
+    QStringList named() const;
 
     // What the manifest says of a table.
     bool saved(const QString &table) const { return m_entries.contains(table); }
@@ -79,7 +89,8 @@ public:
     bool kept(const QString &name, QByteArray *data);
 
     // Removes the run directory once every saved table has been restored and verified; false
-    // (and nothing removed) otherwise.
+    // (and nothing removed) otherwise. The directory goes in one step (renamed to runDir +
+    // ".ended" first, whose remains a killed process leaves go with the next run).
     bool finish();
 
     // The reason of the last failure, in the system's words, naming the table.
@@ -87,6 +98,7 @@ public:
 
     QString filePath(const QString &table) const;
     QString manifestPath() const;
+    QString endedPath() const;
 
 private:
     struct Entry

@@ -1,5 +1,6 @@
 #include "startup/UpdateCheck.h"
 
+#include "db/ProgramRows.h"
 #include "platform/InstallPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Registry.h"
@@ -71,8 +72,15 @@ bool UpdateCheck::updateFound()
     if (!q.exec(QStringLiteral("select name_prog,vers from programms")))
         return false;
     const auto installed = Registry::openGroup(m_group);
+    QStringList differing;
     while (q.next()) {
         if (installed->value(q.value(0).toString()).toString() != q.value(1).toString())
+            differing << q.value(0).toString();
+    }
+    q.finish();
+    // A row that the updater could never install is no update to offer.
+    for (const QString &name : differing) {
+        if (ProgramRows::whyNotInstallable(m_connection->database(), name).isEmpty())
             return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include "db/TableCarry.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 
 #include <cstdio>
 
@@ -18,37 +19,44 @@ int main(int argc, char *argv[])
     QSqlDatabase db = DbConnection::open(QStringLiteral("Conn"), QStringLiteral("localhost"),
                                          QStringLiteral("zelkondb"), QStringLiteral("root"),
                                          qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"));
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        std::fprintf(stderr, "carrydriver: %s\n", qPrintable(db.lastError().text()));
         return 1;
+    }
     TableCarry carry(QStringLiteral("Conn"), args.at(2), args.at(3));
     carry.setPause(10, nullptr);
     const auto say = [](const QString &line) {
         std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
     };
+    // Why it gives up, for the test's report.
+    const auto fail = [&carry](const char *step) {
+        std::fprintf(stderr, "carrydriver: %s: %s\n", step, qPrintable(carry.lastError()));
+        return 2;
+    };
     if (args.at(1) == QLatin1String("save")) {
         if (!carry.begin())
-            return 2;
+            return fail("begin");
         for (const QString &t : TableCarry::tables()) {
             const int r = carry.save(t);
             say(t + QLatin1Char(' ') + QString::number(r));
             if (r < 0 && !carry.absent(t))
-                return 2;
+                return fail("save");
         }
-        return carry.setStage(TableCarry::Saved) ? 0 : 2;
+        return carry.setStage(TableCarry::Saved) ? 0 : fail("stage");
     }
     if (!carry.resume() || !carry.setStage(TableCarry::Restoring))
-        return 2;
+        return fail("resume");
     for (const QString &t : TableCarry::tables()) {
         if (carry.savedCount(t) <= 0 || carry.restored(t))
             continue;
         const int r = carry.restore(t);
         say(t + QLatin1Char(' ') + QString::number(r));
         if (r < 0)
-            return 2;
+            return fail("restore");
     }
     if (!carry.setStage(TableCarry::Restored) || !carry.finish())
-        return 2;
+        return fail("finish");
     say(QStringLiteral("done"));
     return 0;
 }

@@ -154,6 +154,24 @@ private:
         f.write("1\n");
     }
 
+    // What a removal on the server starts from: zelkondb with `user`, this machine's registry
+    // and a reg.ini; the server's accounts in *before.
+    void localRemoval(const QString &user, QStringList *before)
+    {
+        createZelkondb({user});
+        writeRegistry(true, true, Absent);
+        writeRegIni();
+        *before = accounts();
+    }
+
+    // The removal's window, shown, its first steps done.
+    static void showRemoval(MainWindow &w)
+    {
+        w.show();
+        settle();
+        QVERIFY(w.isVisible());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -217,9 +235,10 @@ private slots:
             << true << true << "0.0.0.0" << start << false << "0" << none << InstallLog;
         QTest::newRow("install, remote server")
             << true << true << "10.20.30.40" << start << false << "0" << none << InstallLog;
-        // A local database waits for root's password; on a workstation nothing is asked.
+        // A local database waits for root's password, the trap service already removed; on a
+        // workstation nothing is asked.
         QTest::newRow("removal") << true << true << Absent << QStringList{"Exec_Stoper"} << true
-                                 << "0" << none << QByteArray();
+                                 << "0" << none << RemoveLog;
         QTest::newRow("removal, remote server")
             << true << true << "10.20.30.40" << QStringList{"Exec_Stoper", "x"} << false << "0"
             << none << RemoveLog;
@@ -251,8 +270,10 @@ private slots:
             QCOMPARE(Registry::value("Zelkon", "Version"), version);
             if (!stays && version == "0" && arguments.value(0) == "Exec_Starter") // remote
                 QVERIFY(!MainWindowTestAccess(w).pushButton()->isEnabled());
+            // Only the removal's first step runs before anything is asked.
             if (stays)
-                QVERIFY(!QFileInfo::exists(controllerLog()));
+                QCOMPARE(readFile(controllerLog()),
+                         arguments.value(0) == "Exec_Stoper" ? RemoveLog : QByteArray());
             w.close();
             w.runExitSteps();
         }
@@ -338,10 +359,12 @@ private slots:
         QVERIFY(!w.Connect_Root(QString()));
     }
 
-    // Three users, one account dropped beforehand, and a row whose login breaks the rule.
+    // Three users, one account dropped beforehand, accounts whose logins break the login rule,
+    // and a row whose login would break a statement: every account goes, nothing else does.
     void removal()
     {
-        createZelkondb({"userone1", "usertwo2", "userthree3", "row:a'; drop database x; --"});
+        createZelkondb({"userone1", "usertwo2", "userthree3", "bad user!", "ab",
+                        "row:a'; drop database x; --", "row:"});
         QVERIFY(exec("create database if not exists x"));
         QVERIFY(exec("drop user 'usertwo2'@'%'"));
         writeRegistry(true, true, Absent);
@@ -354,18 +377,16 @@ private slots:
         enter(w, TestDatabase::rootPassword());
 
         QTRY_VERIFY(!w.isVisible());
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().at(0).title, QStringLiteral(" "));
-        QVERIFY2(answerer.seen().at(0).text.startsWith("Ошибка удаления пользователей: ") &&
-                     answerer.seen().at(0).text.contains("a'; drop database x; --"),
-                 qPrintable(answerer.seen().at(0).text));
+        QCOMPARE(boxes(answerer), QStringList());
         QVERIFY(!databaseExists("zelkondb"));
         QVERIFY(databaseExists("x"));
         const QStringList left = accounts();
-        for (const char *gone : {"userone1@%", "usertwo2@%", "userthree3@%"})
+        for (const char *gone : {"userone1@%", "usertwo2@%", "userthree3@%", "bad user!@%", "ab@%"})
             QVERIFY2(!left.contains(gone), qPrintable(left.join(' ')));
         QVERIFY2(left.contains("logger@%") && left.contains("root@localhost"),
                  qPrintable(left.join(' ')));
+        // No anonymous account was touched for the empty login: the server has none to begin with.
+        QVERIFY2(!left.contains("@%"), qPrintable(left.join(' ')));
         QVERIFY(!QFileInfo::exists(regIni()));
         QCOMPARE(readFile(controllerLog()), RemoveLog);
         QVERIFY(!QFileInfo::exists(MainWindowTestAccess(w).dbPath()));
@@ -373,29 +394,35 @@ private slots:
         QVERIFY(exec("drop database x"));
     }
 
-    void removalRefusedChangesNothing_data()
+    void removalRefusedKeepsTheDatabase_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("socket");
-        QTest::newRow("wrong password") << "wrong" << QByteArray();
-        QTest::newRow("logger's password") << DbConnection::loggerPassword() << QByteArray();
+        QTest::addColumn<QString>("why"); // the box's second line begins so
+        const QString wrong = QStringLiteral("Неверный пароль пользователя root.");
+        QTest::newRow("wrong password") << "wrong" << QByteArray() << wrong;
+        QTest::newRow("logger's password")
+            << DbConnection::loggerPassword() << QByteArray() << wrong;
         QTest::newRow("dead server")
-            << TestDatabase::rootPassword() << QByteArray("/nonexistent/mysqld.sock");
+            << TestDatabase::rootPassword() << QByteArray("/nonexistent/mysqld.sock")
+            << "Сервер БД на этой машине не отвечает: ";
     }
 
-    void removalRefusedChangesNothing()
+    // Root refused, or no server at the password: the box says which, the accounts and the
+    // database stay, and the window asks again. The trap service and reg.ini went before the
+    // password was asked.
+    void removalRefusedKeepsTheDatabase()
     {
         QFETCH(QString, password);
         QFETCH(QByteArray, socket);
-        createZelkondb({"userfour4"});
-        writeRegistry(true, true, Absent);
-        writeRegIni();
-        const QStringList before = accounts();
-
+        QFETCH(QString, why);
+        QStringList before;
+        localRemoval("userfour4", &before);
         ModalAnswerer answerer;
         MainWindow w({"Exec_Stoper"}, nullptr);
-        w.show();
-        settle();
+        showRemoval(w);
+        QVERIFY(!QFileInfo::exists(regIni()));
+        QCOMPARE(readFile(controllerLog()), RemoveLog);
         const QByteArray realSocket = qgetenv("MYSQL_UNIX_PORT");
         if (!socket.isEmpty())
             qputenv("MYSQL_UNIX_PORT", socket);
@@ -403,14 +430,14 @@ private slots:
         qputenv("MYSQL_UNIX_PORT", realSocket);
 
         QCOMPARE(boxes(answerer), QStringList{"Настройка соединения|Ошибка открытия БД"});
+        QVERIFY2(answerer.seen().at(0).informative.startsWith(why),
+                 qPrintable(answerer.seen().at(0).informative));
         QVERIFY(w.isVisible());
         QCOMPARE(MainWindowTestAccess(w).lineEdit()->text(), QString());
         QVERIFY(databaseExists("zelkondb"));
         QCOMPARE(accounts(), before);
-        QVERIFY(QFileInfo::exists(regIni()));
-        QVERIFY(!QFileInfo::exists(controllerLog()));
 
-        // Another try with root's password removes it all.
+        // Another try with root's password removes it all; the service is not stopped twice.
         enter(w, TestDatabase::rootPassword());
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(!databaseExists("zelkondb"));
@@ -418,17 +445,76 @@ private slots:
         QCOMPARE(readFile(controllerLog()), RemoveLog);
     }
 
+    // The operator closes the window at the password: the trap service is removed and reg.ini
+    // gone all the same; the accounts and the database stay.
+    void removalClosedAtThePassword()
+    {
+        QStringList before;
+        localRemoval("usersix66", &before);
+        ModalAnswerer answerer;
+        {
+            MainWindow w({"Exec_Stoper"}, nullptr);
+            showRemoval(w);
+            w.close();
+            w.runExitSteps();
+        }
+        QVERIFY(answerer.seen().isEmpty());
+        QVERIFY(!QFileInfo::exists(regIni()));
+        QCOMPARE(readFile(controllerLog()), RemoveLog);
+        QVERIFY(databaseExists("zelkondb"));
+        QCOMPARE(accounts(), before);
+    }
+
+    // The local server is down while its data folder holds `zelkondb`: the trap service and
+    // reg.ini go, the box says the server does not answer, and the database stays; once the
+    // server is back, root's password in the same window removes it.
+    void removalWithTheServerDown()
+    {
+        QStringList before;
+        localRemoval("userseven7", &before);
+        {
+            QSqlDatabase db = root();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("testroot");
+        QString error;
+        QVERIFY2(m_server.stop(&error), qPrintable(error));
+        auto restart = qScopeGuard([this] {
+            QString ignored;
+            m_server.start(&ignored);
+        });
+
+        ModalAnswerer answerer;
+        MainWindow w({"Exec_Stoper"}, nullptr);
+        w.show();
+        QTRY_COMPARE(answerer.seen().size(), 1);
+        QCOMPARE(boxes(answerer), QStringList{"Настройка соединения|Ошибка открытия БД"});
+        QVERIFY2(
+            answerer.seen().at(0).informative.startsWith("Сервер БД на этой машине не отвечает: "),
+            qPrintable(answerer.seen().at(0).informative));
+        QVERIFY(w.isVisible());
+        QVERIFY(!QFileInfo::exists(regIni()));
+        QCOMPARE(readFile(controllerLog()), RemoveLog);
+
+        restart.dismiss();
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        QVERIFY(databaseExists("zelkondb"));
+        QVERIFY(accounts().contains("userseven7@%"));
+        enter(w, TestDatabase::rootPassword());
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY(!databaseExists("zelkondb"));
+        QVERIFY(!accounts().contains("userseven7@%"));
+    }
+
     void removalWithoutLocalDatabase_data()
     {
         QTest::addColumn<QString>("iphost");
-        QTest::addColumn<QByteArray>("socket"); // the local server's, empty: the real one
-        QTest::addColumn<bool>("database");     // zelkondb exists on the test's server
-        QTest::newRow("remote server") << "10.20.30.40" << QByteArray() << true;
-        QTest::newRow("unset server") << "0.0.0.0" << QByteArray() << true;
-        QTest::newRow("unreachable server")
-            << Absent << QByteArray("/nonexistent/mysqld.sock") << true;
-        QTest::newRow("no database folder") << Absent << QByteArray() << false;
-        QTest::newRow("no database folder, localhost") << "localhost" << QByteArray() << false;
+        QTest::addColumn<bool>("database"); // zelkondb exists on the test's server
+        QTest::newRow("remote server") << "10.20.30.40" << true;
+        QTest::newRow("unset server") << "0.0.0.0" << true;
+        QTest::newRow("no database folder") << Absent << false;
+        QTest::newRow("no database folder, localhost") << "localhost" << false;
     }
 
     // Where there is no local database to drop, the trap service is stopped and removed and
@@ -437,7 +523,6 @@ private slots:
     void removalWithoutLocalDatabase()
     {
         QFETCH(QString, iphost);
-        QFETCH(QByteArray, socket);
         QFETCH(bool, database);
         if (database)
             createZelkondb({"userfive5"});
@@ -447,16 +532,10 @@ private slots:
         writeRegistry(true, true, iphost);
         writeRegIni();
 
-        const QByteArray realSocket = qgetenv("MYSQL_UNIX_PORT");
-        if (!socket.isEmpty())
-            qputenv("MYSQL_UNIX_PORT", socket);
-        auto restore = qScopeGuard([&] { qputenv("MYSQL_UNIX_PORT", realSocket); });
         ModalAnswerer answerer;
         MainWindow w({"Exec_Stoper"}, nullptr);
         w.show();
         QTRY_VERIFY(!w.isVisible());
-        restore.dismiss();
-        qputenv("MYSQL_UNIX_PORT", realSocket);
 
         QCOMPARE(boxes(answerer), QStringList());
         QVERIFY(!QFileInfo::exists(regIni()));
@@ -479,7 +558,8 @@ private slots:
         w.show();
         settle();
         QVERIFY(w.isVisible());
-        QVERIFY(!QFileInfo::exists(controllerLog()));
+        QCOMPARE(readFile(controllerLog()), RemoveLog);
+        QVERIFY(!QFileInfo::exists(regIni()));
         enter(w, TestDatabase::rootPassword());
         QTRY_VERIFY(!w.isVisible());
         QVERIFY(answerer.seen().isEmpty());

@@ -71,6 +71,13 @@ private slots:
             << "empty base.sql" << "Файл создания БД не создаёт таблиц: " << "zelkondb/base.sql";
         QTest::newRow("a table file missing")
             << "no cfg" << "Нет файла " << "zelkondb/station.cfg";
+        // Found by the trial import, before the old database is touched.
+        const QString damaged =
+            QStringLiteral("Файл таблицы station повреждён или не подходит к base.sql: ");
+        QTest::newRow("a table file overwritten")
+            << "garbled ibd" << damaged << "zelkondb/station.ibd";
+        QTest::newRow("a table description damaged")
+            << "garbled cfg" << damaged << "zelkondb/station.cfg";
         QTest::newRow("no client")
             << "no client" << "Клиент MariaDB не запускается: " << "mysql/bin/mysql";
         QTest::newRow("client cannot run")
@@ -82,8 +89,9 @@ private slots:
             << "zelkondb-carry";
     }
 
-    // Each input missing in turn: one box naming it, the database byte for byte as it was, the
-    // users' accounts in place, and the password window back; mended, the same window finishes.
+    // Each input missing or damaged in turn: one box naming it, the database byte for byte as
+    // it was, the users' accounts in place, and the password window back; mended, the same
+    // window finishes.
     void refusedBeforeTheDrop()
     {
         QFETCH(QString, damage);
@@ -100,6 +108,8 @@ private slots:
         const QByteArray goodBase = readFile(base);
         const QString cfg = QDir(shipped()).filePath(QStringLiteral("station.cfg"));
         const QByteArray goodCfg = readFile(cfg);
+        const QString ibd = QDir(shipped()).filePath(QStringLiteral("station.ibd"));
+        const QByteArray goodIbd = readFile(ibd);
         if (damage == QLatin1String("no base.sql")) {
             QVERIFY(QFile::remove(base));
         } else if (damage == QLatin1String("damaged base.sql")) {
@@ -110,6 +120,17 @@ private slots:
             QVERIFY(writeFile(base, "select 1;\n"));
         } else if (damage == QLatin1String("no cfg")) {
             QVERIFY(QFile::remove(cfg));
+        } else if (damage == QLatin1String("garbled ibd")) {
+            // Every page after the first few overwritten: the size is right, the content not.
+            QByteArray garbled = goodIbd;
+            for (int i = 3 * 16384; i < garbled.size(); ++i)
+                garbled[i] = char(i * 131 + 7);
+            QVERIFY(writeFile(ibd, garbled));
+        } else if (damage == QLatin1String("garbled cfg")) {
+            QByteArray garbled = goodCfg;
+            for (int i = 8; i < garbled.size(); ++i)
+                garbled[i] = char(0xA5 ^ i);
+            QVERIFY(writeFile(cfg, garbled));
         } else if (damage == QLatin1String("no client")) {
             QVERIFY(QFile::remove(client()));
         } else if (damage == QLatin1String("client fails")) {
@@ -146,11 +167,14 @@ private slots:
         QVERIFY(access.pushButton()->isVisible());
         QVERIFY(!access.progressBar()->isVisible());
         QCOMPARE(w.windowTitle(), QStringLiteral("Введите пароль пользователя root"));
+        // A mended table file goes the way of the other inputs below: once is enough.
+        if (damage == QLatin1String("garbled cfg"))
+            return;
 
         // Mended, in the same window.
         QVERIFY(writeFile(base, goodBase));
-        if (damage == QLatin1String("no cfg"))
-            QVERIFY(writeFile(cfg, goodCfg));
+        QVERIFY(writeFile(cfg, goodCfg));
+        QVERIFY(writeFile(ibd, goodIbd));
         if (damage == QLatin1String("run folder is a file"))
             QVERIFY(QFile::remove(m_runDir));
         QVERIFY(writeScript(client(), realClient(), 0755));
@@ -186,6 +210,9 @@ private slots:
         QTest::mouseClick(access.pushButton(), Qt::LeftButton);
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Ошибка установки соединения с БД"));
+        // The second line says what was refused.
+        QCOMPARE(answerer.seen().at(0).informative,
+                 QStringLiteral("Неверный пароль пользователя root."));
         QVERIFY(w.isVisible());
         QVERIFY(access.lineEdit()->isVisible());
         QCOMPARE(access.lineEdit()->text(), QString());

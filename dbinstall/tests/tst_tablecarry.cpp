@@ -41,7 +41,8 @@ private slots:
     void init() { QVERIFY(newRun()); }
 
     // Every table comes back as it was, also when the databases' default character set is not
-    // the tables' own; the run directory and its files are private; nothing stays behind.
+    // the tables' own, and so does a table beyond the carry-over order (its manifest line
+    // marked as such); the run directory and its files are private; nothing stays behind.
     void roundTrip_data()
     {
         QTest::addColumn<QString>("charset");
@@ -51,15 +52,28 @@ private slots:
     void roundTrip()
     {
         QFETCH(QString, charset);
-        const QMap<QString, Snapshot> before = filledDatabase(charset);
+        QMap<QString, Snapshot> before = filledDatabase(charset);
         QCOMPARE(before.value(QStringLiteral("rvsmap")).rows.size(), 4);
+        const QString further = QStringLiteral("programms");
+        const QStringList all = TableCarry::tables() + QStringList{further};
+        {
+            QString error;
+            QVERIFY2(fill({further}, 4, &error), qPrintable(error));
+            before.insert(further, snapshot(further));
+        }
+
+        // What a run killed while it removed its finished folder left.
+        const QString ended = m_runDir + QStringLiteral(".ended");
+        QVERIFY(QDir().mkpath(ended) && writeFile(ended + QStringLiteral("/log_work.sql"), "x"));
 
         auto c = carry();
         QVERIFY2(c->begin(), qPrintable(c->lastError()));
-        for (const QString &t : TableCarry::tables()) {
+        QVERIFY(!QFileInfo::exists(ended));
+        for (const QString &t : all) {
             QCOMPARE(c->save(t), 4);
             QCOMPARE(mode(c->filePath(t)), 0600);
         }
+        QVERIFY(readFile(c->manifestPath()).contains("\nalso programms 4 "));
         QCOMPARE(mode(m_runDir), 0700);
         QCOMPARE(mode(c->manifestPath()), 0600);
         QVERIFY(QDir(dbPath()).entryList({QStringLiteral("*.sql")}).isEmpty());
@@ -73,16 +87,18 @@ private slots:
         auto again = carry();
         QVERIFY2(again->resume(), qPrintable(again->lastError()));
         QCOMPARE(again->stage(), TableCarry::Dropped);
-        for (const QString &t : TableCarry::tables()) {
+        QCOMPARE(again->further(), QStringList{further});
+        for (const QString &t : all) {
             QCOMPARE(again->savedCount(t), 4);
             QVERIFY2(again->restore(t) == 0, qPrintable(again->lastError()));
             QVERIFY(!QFileInfo::exists(again->filePath(t)));
         }
-        for (const QString &t : TableCarry::tables())
+        for (const QString &t : all)
             QVERIFY2(snapshot(t) == before.value(t), qPrintable(t));
         QVERIFY(QDir(dbPath()).entryList({QStringLiteral("*.sql")}).isEmpty());
         QVERIFY2(again->finish(), qPrintable(again->lastError()));
         QVERIFY(!QFileInfo::exists(m_runDir));
+        QVERIFY(!QFileInfo::exists(ended));
     }
 
     // An empty table saves 0 and writes nothing; an absent one is recorded at once; a restore
@@ -167,6 +183,7 @@ private slots:
         } manifests[] = {
             {QByteArray(manifest).replace("station 4", "station x"), "station"},
             {QByteArray(manifest).replace("log_work", "log_wrk"), "log_wrk"},
+            {QByteArray(manifest).replace("log_work", "also log_work"), "log_work"},
             {manifest.left(manifest.size() - 5), "station"},
             {QByteArray(manifest).replace("stage saving", "stage flying"), "этап"},
             {QByteArray("garbage"), "заголовок"},

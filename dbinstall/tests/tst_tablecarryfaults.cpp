@@ -4,6 +4,7 @@
 #include "BuildPaths.h"
 #include "CarryFixture.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
@@ -82,12 +83,20 @@ private slots:
             driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             driver.start(BuildPaths::built(QStringLiteral(CARRYDRIVER_BIN)),
                          {what, dbPath(), m_runDir});
-            if (!driver.waitForStarted())
+            QElapsedTimer clock;
+            clock.start();
+            if (!driver.waitForStarted()) {
+                qWarning("%s: the driver did not start: %s", qPrintable(what),
+                         qPrintable(driver.errorString()));
                 return false;
+            }
             while (driver.state() == QProcess::Running || driver.canReadLine()) {
-                if (!driver.canReadLine() && !driver.waitForReadyRead(30000)
-                    && driver.state() == QProcess::Running)
+                if (!driver.canReadLine() && !driver.waitForReadyRead(30000) &&
+                    driver.state() == QProcess::Running) {
+                    qWarning("%s: no line for 30 s after %lld ms, %d lines", qPrintable(what),
+                             clock.elapsed(), int(lines->size()));
                     return false;
+                }
                 while (driver.canReadLine()) {
                     *lines << QString::fromUtf8(driver.readLine()).trimmed();
                     if (lines->size() == killAfter) {
@@ -98,6 +107,9 @@ private slots:
                 }
             }
             driver.waitForFinished();
+            if (driver.exitStatus() != QProcess::NormalExit || driver.exitCode() != 0)
+                qWarning("%s: the driver ended with %d after %lld ms", qPrintable(what),
+                         driver.exitCode(), clock.elapsed());
             return driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
         };
 

@@ -136,6 +136,22 @@ private:
         return p->waitForStarted() ? p : nullptr;
     }
 
+    // Whether a program's update check offers an update to `login`.
+    bool offered(const QString &login)
+    {
+        QWidget window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the window did not become active");
+        WorkConnection connection(&window);
+        connection.configure(Registry::value(group, QStringLiteral("iphost")),
+                             MainWindow::databaseName(), login, password);
+        UpdateCheck check(&window, &connection);
+        check.NeedUpdatePO();
+        return check.offer() != nullptr;
+    }
+
     // Installed versions and rows of `programms`.
     void install(const QString &name, const QString &installed, const QString &stored,
                  const QByteArray &data)
@@ -527,8 +543,9 @@ private slots:
     }
 
     // A row without a file (empty or NULL): skipped before its program is ended, named in one
-    // line of the end text, the old file kept; its version is recorded, so the update check no
-    // longer offers it and the next run is clean. A newer version of the row is offered again.
+    // line of the end text, the old file kept, and nothing recorded: the registry keeps the
+    // version installed. The update check does not offer it; a run started all the same names
+    // it again. Once the file is mended under the same version it is offered and installed.
     void unusableRowsSkipped_data()
     {
         QTest::addColumn<QString>("how");
@@ -548,55 +565,50 @@ private slots:
         QProcess *running = startDummy(QStringLiteral("netwatch"));
         QVERIFY(running);
         const QByteArray old = read(QStringLiteral("netwatch"));
+        const QString skipped =
+            endOk + QStringLiteral("\nПропущена строка «netwatch»: в строке нет файла");
 
         ModalAnswerer answerer;
         Run r = run({login, password}, answerer);
         QCOMPARE(answerer.seen().size(), 0);
-        QCOMPARE(r.label, endOk + QStringLiteral("\nПропущена строка «netwatch»: в строке нет файла"));
+        QCOMPARE(r.label, skipped);
         QCOMPARE(read(QStringLiteral("netwatch")), old);
         QCOMPARE(running->state(), QProcess::Running);
-        QCOMPARE(Registry::value(group, QStringLiteral("netwatch")), QStringLiteral("2"));
+        QCOMPARE(Registry::value(group, QStringLiteral("netwatch")), QStringLiteral("1"));
         QCOMPARE(read(QStringLiteral("chartmaker")), QByteArray("chart"));
 
-        // Nothing left to offer: the update check finds nothing, the next run is clean.
-        const auto offered = [&] {
-            QWidget window;
-            window.show();
-            QApplication::setActiveWindow(&window);
-            if (!QTest::qWaitForWindowActive(&window))
-                qWarning("the window did not become active");
-            WorkConnection connection(&window);
-            connection.configure(Registry::value(group, QStringLiteral("iphost")),
-                                 MainWindow::databaseName(), login, password);
-            UpdateCheck check(&window, &connection);
-            check.NeedUpdatePO();
-            return check.offer() != nullptr;
-        };
-        QVERIFY(!offered());
+        QVERIFY(!offered(login));
         r = run({login, password}, answerer);
-        QCOMPARE(r.label, endOk);
+        QCOMPARE(r.label, skipped);
+        QCOMPARE(Registry::value(group, QStringLiteral("netwatch")), QStringLiteral("1"));
 
-        // A newer row is offered and installed.
-        QVERIFY(exec(f->root(), QStringLiteral("update programms set prog_data='fixed', vers='3' "
+        // The file mended, the version as it was: offered and installed.
+        QVERIFY(exec(f->root(), QStringLiteral("update programms set prog_data='fixed' "
                                                "where name_prog='netwatch'")));
-        QVERIFY(offered());
+        QVERIFY(offered(login));
         running->kill();
         QVERIFY(running->waitForFinished());
         r = run({login, password}, answerer);
         QCOMPARE(r.label, endOk);
         QCOMPARE(read(QStringLiteral("netwatch")), QByteArray("fixed"));
+        QCOMPARE(Registry::value(group, QStringLiteral("netwatch")), QStringLiteral("2"));
     }
 
-    // Names that are not plain file names are skipped and named; nothing outside the
-    // installation folder is written, and no process is ended for them.
+    // Names that no program can have (a folder, an extension, blanks, a pattern) are skipped
+    // and named with the reason; nothing outside the installation folder is written, no
+    // process is ended for them, nothing is recorded, and the update check does not offer them.
     void unsafeNames()
     {
         const QString login = f->addUser(password, 0, 3);
         QTemporaryDir outside;
         const QString escaped = QStringLiteral("../") + QFileInfo(outside.path()).fileName() +
                                 QStringLiteral("/evil");
-        const QStringList names{escaped, QStringLiteral("a/b"), QStringLiteral(".*"),
-                                QStringLiteral("net watch"), QStringLiteral("/tmp/abs")};
+        const QStringList names{escaped,
+                                QStringLiteral("a/b"),
+                                QStringLiteral(".*"),
+                                QStringLiteral("net watch"),
+                                QStringLiteral("/tmp/abs"),
+                                QStringLiteral("notes.txt")};
         for (const QString &name : names)
             install(name, QString(), QStringLiteral("1"), "payload");
         install(QStringLiteral("netwatch"), QString(), QStringLiteral("1"), "good");
@@ -609,16 +621,19 @@ private slots:
         QCOMPARE(lines.takeFirst(), endOk);
         QCOMPARE(lines.size(), names.size());
         for (const QString &name : names)
-            QVERIFY2(lines.contains(QStringLiteral("Пропущена строка «%1»: имя не годится для файла")
+            QVERIFY2(lines.contains(QStringLiteral("Пропущена строка «%1»: нет программы с таким "
+                                                   "именем (имя программы — латинские буквы, "
+                                                   "цифры и «_», без папки и расширения)")
                                         .arg(name)),
                      qPrintable(name));
         QCOMPARE(answerer.seen().size(), 0);
         QCOMPARE(read(QStringLiteral("netwatch")), QByteArray("good"));
         QVERIFY(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/abs")));
-        // Recorded as skipped: the update check offers them no more.
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("notes.txt"))));
         for (const QString &name : names)
-            QCOMPARE(Registry::value(group, name), QStringLiteral("1"));
+            QVERIFY2(Registry::value(group, name).isNull(), qPrintable(name));
+        QVERIFY(!offered(login));
         QCOMPARE(bystander->state(), QProcess::Running);
         bystander->kill();
         QVERIFY(bystander->waitForFinished());

@@ -58,6 +58,46 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(location()).filePath(QStringLiteral("freshen-carry"))));
     }
 
+    // A rebuild keeps the rows of the tables beyond the eight it carries by order, which
+    // base.sql would make empty: the circles, the programs and station-type files, the station
+    // types and their traps with their lock states, byte for byte.
+    void rebuildKeepsEveryTableWithRows()
+    {
+        QVERIFY(makeDatabase());
+        QSqlQuery q(root());
+        q.prepare(QStringLiteral("insert into zelkondb.programms (name_prog, vers, prog_data) "
+                                 "values ('B_P_0', '1.0', ?), ('netwatch', '2', ?)"));
+        q.addBindValue(Blob);
+        q.addBindValue(Blob + Blob);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        for (const QString &sql :
+             {QStringLiteral("insert into zelkondb.krugrvs (namekrug, idrvsmap) values (?, 7)"),
+              QStringLiteral("insert into zelkondb.rvsprototipe values (3, ?)"),
+              QStringLiteral(
+                  "insert into zelkondb.traplist values (5, 3, ?, 2), (6, 3, 'b', 0)")}) {
+            q.prepare(sql);
+            q.addBindValue(Cyrillic);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        const QStringList kept{QStringLiteral("krugrvs"), QStringLiteral("programms"),
+                               QStringLiteral("rvsprototipe"), QStringLiteral("traplist")};
+        const auto before = CarryFixture::snapshots(kept);
+        {
+            QSqlDatabase c = CarryFixture::root();
+            c.close();
+        }
+        QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")));
+
+        const Outcome out = setUp({TestDatabase::rootPassword()});
+        QVERIFY2(out.dialogs == QStringList{RootTitle}, qPrintable(out.dialogs.join('\n')));
+        QCOMPARE(version(), QStringLiteral("4"));
+        QVERIFY(column(QStringLiteral("show tables from zelkondb like 'marker'")).isEmpty());
+        QCOMPARE(changedTables(), QStringList());
+        for (const QString &t : kept)
+            QVERIFY2(CarryFixture::snapshot(t) == before.value(t), qPrintable(t));
+        QVERIFY(!QFileInfo::exists(QDir(location()).filePath(QStringLiteral("freshen-carry"))));
+    }
+
     // An operator's login from the command line: root's password is still asked for, the
     // client sees only root's, and the run goes on with the operator's login.
     void operatorLoginNeverRoot()

@@ -2,6 +2,7 @@
 #include "MainWindowTestAccess.h"
 #include "StaffeditorTests.h"
 
+#include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 #include "startup/StartupSequence.h"
 
@@ -116,6 +117,26 @@ private:
     bool accountExists(const QString &login)
     {
         return StaffeditorTests::accountExists(f->root(), login);
+    }
+
+    // Every account of the server, "user@host", in order.
+    QStringList accounts()
+    {
+        QStringList out;
+        QSqlQuery q(f->root());
+        q.exec(QStringLiteral("select concat(User, '@', Host) from mysql.user order by 1"));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    // The full names the table shows, top to bottom.
+    static QStringList shownNames(MainWindow &w)
+    {
+        QStringList names;
+        for (int r = 0; r < table(w)->rowCount(); ++r)
+            names << table(w)->item(r, 1)->text();
+        return names;
     }
 
     // The account's privileges as the server's catalogue lists them.
@@ -563,7 +584,8 @@ private slots:
         QCOMPARE(seen.at(3).title + "|" + seen.at(3).text,
                  QStringLiteral("Удаление пользователя|Удалить самого себя нельзя"));
 
-        // The old row's login breaks the rule: the row alone goes, without a box.
+        // The old row's login breaks the rule: the row goes with the account of that login (it
+        // has none), without a box.
         table(w)->selectRow(0);
         w.Delete_User();
         QCOMPARE(seen.size(), 4);
@@ -589,24 +611,23 @@ private slots:
                                                  "пользователя|Удалить пользователя"));
     }
 
-    // A row an older version left with a login that breaks the rule is deleted as a row: no
-    // account statement is built from its login (an account of that very name stays), the row
-    // leaves the table and the database, and the event names the login it held.
+    // A row an older version left with a login that breaks the rule is deleted with the account
+    // of that very login, whatever it looks like (the name quoted, nothing else touched); the
+    // row leaves the table and the database, and the event names the login it held.
     void rowWithBadLoginDeleted_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("account"); // an account of that name exists on the server
-        QTest::newRow("blank") << "old login" << false;
-        QTest::newRow("too short") << "abc" << true;
-        QTest::newRow("underscore") << "old_user1" << true;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("quote") << "o'brien1" << false;
+        QTest::newRow("blank") << "bad user!";
+        QTest::newRow("too short") << "ab";
+        QTest::newRow("underscore") << "old_user1";
+        QTest::newRow("empty") << "";
+        QTest::newRow("quote") << "o'brien1";
+        QTest::newRow("backquote and statement") << "x`@'%'; drop database zelkondb; --";
     }
 
     void rowWithBadLoginDeleted()
     {
         QFETCH(QString, stored);
-        QFETCH(bool, account);
         QSqlQuery q(f->root());
         QVERIFY(q.exec(QStringLiteral("delete from rvsusers")));
         q.prepare(QStringLiteral("insert into rvsusers (login_user, FIO, post, "
@@ -617,52 +638,137 @@ private slots:
             q.bindValue(2, QStringLiteral("Архив"));
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
-        if (account)
-            QVERIFY(q.exec(QStringLiteral("CREATE USER IF NOT EXISTS `%1`@'%'").arg(stored)));
+        // An empty login never had an account: it would be the server's anonymous one.
+        if (!stored.isEmpty())
+            QVERIFY2(q.exec(QStringLiteral("CREATE USER IF NOT EXISTS %1@'%'")
+                                .arg(DbAccounts::quotedName(stored))),
+                     qPrintable(q.lastError().text()));
         const auto dropAccount = qScopeGuard([this, stored] {
-            QSqlQuery(f->root()).exec(QStringLiteral("DROP USER IF EXISTS `%1`@'%'").arg(stored));
+            QSqlQuery(f->root()).exec(
+                QStringLiteral("DROP USER IF EXISTS %1@'%'").arg(DbAccounts::quotedName(stored)));
         });
+        const QStringList accountsBefore = accounts();
 
         MainWindow w;
         ModalAnswerer answerer;
         StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
-        const auto shownNames = [&w] {
-            QStringList names;
-            for (int r = 0; r < table(w)->rowCount(); ++r)
-                names << table(w)->item(r, 1)->text();
-            return names;
-        };
-        QCOMPARE(shownNames(), (QStringList{"Старый", "Живой"}));
+        QCOMPARE(shownNames(w), (QStringList{"Старый", "Живой"}));
         table(w)->selectRow(0);
         w.Delete_User();
 
         QCOMPARE(answerer.seen().size(), 0);
-        QCOMPARE(shownNames(), QStringList{"Живой"});
+        QCOMPARE(shownNames(w), QStringList{"Живой"});
         QCOMPARE(MainWindowTestAccess(w).users().size(), 1);
         QVERIFY(q.exec(QStringLiteral("select FIO from rvsusers")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("Живой"));
         QVERIFY(!q.next());
-        QCOMPARE(accountExists(stored), account);
+        QVERIFY(!accountExists(stored));
+        QStringList expected = accountsBefore;
+        expected.removeAll(stored + QStringLiteral("@%"));
+        QCOMPARE(accounts(), expected);
+        QVERIFY(q.exec(QStringLiteral("show databases like 'zelkondb'")) && q.next());
         QCOMPARE(f->logRows().last(),
                  QStringLiteral("root|1|логин=") + stored + QStringLiteral(" ФИО=Старый|0x602|0|"));
     }
 
-    // The server stops during a save: the statement's words in the box, the list and the table
-    // as they were. Runs last: the server comes back for nothing after it.
-    void serverStopsDuringSave()
+    // A row whose stored login breaks the rule is edited with its login shown and open for
+    // correction: the stored one is refused by the rule, a corrected one becomes the row's
+    // login with a new account (the password history's newest entry, the grants of the rights),
+    // and the old account goes. Afterwards the login is locked like any other.
+    void rowWithBadLoginCorrected()
     {
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("delete from rvsusers")));
+        UserAccount old = record(QString(), password, 1u << 2);
+        q.prepare(QStringLiteral("insert into rvsusers (login_user, FIO, post, "
+                                 "date_change_password, user_right, lastP) "
+                                 "values ('ab', 'Краткий', 'Архив', now(), 4, ?)"));
+        q.addBindValue(old.Get_History_Bytes());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("CREATE OR REPLACE USER ab@'%' IDENTIFIED BY 'x'")));
+        const QString corrected = nextLogin();
+
         MainWindow w;
         ModalAnswerer answerer;
         StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        table(w)->selectRow(0);
+        QString shownLogin;
+        bool open = false;
+        // First the stored login as it is: the rule's box, the dialog stays; then corrected.
+        answerer.answerWith([&](QWidget *dialog) {
+            auto *login = dialog->findChild<QLineEdit *>(QStringLiteral("lineLogin"));
+            shownLogin = login->text();
+            open = login->isEnabled() && !login->isReadOnly();
+            dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            QVERIFY(dialog->isVisible());
+            login->setText(corrected);
+            dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        });
+        w.Edit_User();
+        QCOMPARE(shownLogin, QStringLiteral("ab"));
+        QVERIFY(open);
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Длина логина менее 6 символов"));
+
+        QVERIFY(q.exec(QStringLiteral("select login_user, FIO from rvsusers")) && q.next());
+        QCOMPARE(q.value(0).toString(), corrected);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("Краткий"));
+        QVERIFY(!accountExists(QStringLiteral("ab")));
+        QCOMPARE(privileges(corrected), expectedPrivileges(1u << 2));
+        QSqlDatabase db = connectAs(corrected, password);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        QCOMPARE(MainWindowTestAccess(w).users().at(0).Get_Login(), corrected);
+
+        // Now a login like any other: shown and locked.
+        answerer.answerWith([&](QWidget *dialog) {
+            auto *login = dialog->findChild<QLineEdit *>(QStringLiteral("lineLogin"));
+            shownLogin = login->text();
+            open = login->isEnabled();
+            dialog->close();
+        });
+        w.Edit_User();
+        QCOMPARE(shownLogin, corrected);
+        QVERIFY(!open);
+    }
+
+    // The server stops during a save and a deletion: the statement's words in the box (the
+    // deletion's naming the account that remains), the list and the table as they were. Runs
+    // last: the server comes back for nothing after it.
+    void serverStopsDuringSave()
+    {
+        QVERIFY(QSqlQuery(f->root()).exec(QStringLiteral("delete from rvsusers")));
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        const QString kept = nextLogin();
+        UserAccount k = record(kept, password, 1u << 0);
+        QCOMPARE(w.Save_User_Account(k, true), 0);
         QString error;
         QVERIFY2(f->server()->stop(&error), qPrintable(error));
         UserAccount u = record(nextLogin(), password, 1u << 0);
         const int code = w.Save_User_Account(u, true);
+        table(w)->selectRow(0);
+        w.Delete_User();
         QVERIFY2(f->server()->start(&error), qPrintable(error));
         QCOMPARE(code, 2);
-        QVERIFY(MainWindowTestAccess(w).users().isEmpty());
-        QCOMPARE(table(w)->rowCount(), 0);
+        QCOMPARE(MainWindowTestAccess(w).users().size(), 1);
+        QCOMPARE(table(w)->rowCount(), 1);
+        {
+            // The fixture's connection went with the server.
+            QSqlDatabase again =
+                DbConnection::open(QStringLiteral("again"), TestDatabase::host(), QString(),
+                                   QStringLiteral("root"), TestDatabase::rootPassword());
+            QVERIFY(StaffeditorTests::accountExists(again, kept));
+            again.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("again"));
+        bool named = false;
+        for (const ModalAnswerer::Seen &box : answerer.seen())
+            named = named ||
+                    box.text.endsWith(
+                        QStringLiteral(". Учётная запись `%1`@'%' осталась на сервере").arg(kept));
+        QVERIFY(named);
         // The statement's box; the log writer reaches no server either and says so in its own.
         QString shown;
         for (const ModalAnswerer::Seen &box : answerer.seen()) {

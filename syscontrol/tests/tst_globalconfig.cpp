@@ -850,6 +850,53 @@ private slots:
         }
     }
 
+    // A restart that fails speaks Russian and names the steps that failed and why; what the
+    // shell or the controller said follows only as the box's details.
+    void restartFailureNamesTheStep_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("why");    // the end of the box's text
+        QTest::addColumn<QString>("detail"); // in the details
+        const QString steps = QStringLiteral(
+            "не выполнены шаги: остановка службы (controller courierd -t), запуск службы "
+            "(controller courierd -s).");
+        QTest::newRow("no controller")
+            << "controller"
+            << steps + QStringLiteral(" Нет программы управления службой: %1/controller")
+            << "not found";
+        QTest::newRow("controller refuses") << "refusing controller" << steps << "cannot write";
+    }
+
+    void restartFailureNamesTheStep()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, why);
+        QFETCH(QString, detail);
+        QVERIFY(addTrapRow(63, 2));
+        if (blocked == QLatin1String("controller"))
+            QVERIFY(QFile::remove(QDir(location()).filePath(QStringLiteral("controller"))));
+        else
+            QVERIFY(QDir(location()).mkpath(QStringLiteral("controller.log")));
+        const auto restore = qScopeGuard([this] { QDir(controllerLog()).removeRecursively(); });
+
+        auto d = load({typeWithTraps("РС-46М", {63})});
+        ModalAnswerer answerer;
+        QString text, details;
+        answerer.answerWith([&](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                text = box->text();
+                details = box->detailedText();
+            }
+            w->close();
+        });
+        applyButton(*d)->click();
+        QCOMPARE(answerer.seen().value(0).title, QStringLiteral("Сохранение настроек"));
+        QCOMPARE(text, QStringLiteral("Служба трапов courierd не перезапущена: ") +
+                           (why.contains(QLatin1String("%1")) ? why.arg(location()) : why));
+        QVERIFY2(details.contains(detail), qPrintable(details));
+        QVERIFY2(!text.contains(detail), qPrintable(text));
+    }
+
     // The sound-file dialog: a chosen file becomes the path and the next start; a cancelled one
     // changes nothing.
     void soundFileDialog()

@@ -1,0 +1,138 @@
+// dbinstall's upgrade keeps what the shipped set does not bring: on a server of the test's own,
+// the demo installation's station types, programs and repeater prototype, traps with their lock
+// states and a row of a reference table come back byte for byte from a shipped set (made by
+// db/make-shipped) whose tables are empty. And the trial database of one upgrade never meets
+// another's.
+#include "DemoLoader.h"
+#include "UpgradeFixture.h"
+#include "db/RebuildCheck.h"
+
+class TestDbInstallKeeps : public QObject, private UpgradeCase
+{
+    Q_OBJECT
+
+    static void closeRoot()
+    {
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+    }
+
+    static QStringList trials()
+    {
+        return column(CarryFixture::root(),
+                      QStringLiteral("select schema_name from information_schema.schemata where "
+                                     "schema_name like 'zelkondb\\_trial%' order by 1"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString error = prepare();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() { QVERIFY(newInstallation()); }
+    void cleanup() { closeRoot(); }
+
+    // The demo loaded, two traps locked (one with a stored 2), a reference row: the upgrade
+    // brings every row of the tables the shipped set leaves empty back as it was, the carried
+    // tables too, and the users enter with their passwords.
+    void upgradeKeepsStationTypesProgramsAndTraps()
+    {
+        QString error;
+        QVERIFY2(CarryFixture::rebuild(QStringLiteral("utf8mb4"), &error), qPrintable(error));
+        demo::Installation demoInstallation;
+        demoInstallation.location = m_location->path();
+        demoInstallation.password = demo::newPassword();
+        demoInstallation.passwords.insert(QStringLiteral("mapmaker"), demo::newPassword());
+        {
+            QSqlDatabase db = CarryFixture::root();
+            QVERIFY2(demo::loadDatabase(db, demoInstallation, &error), qPrintable(error));
+        }
+        for (const QString &sql :
+             {QStringLiteral("insert into traplist (id_rvspro, Description, Locked) select "
+                             "idRVSPrototipe, 'Авария \"питания\"', 2 from rvsprototipe"),
+              QStringLiteral("insert into traplist (id_rvspro, Description, Locked) select "
+                             "idRVSPrototipe, 'Дверь', 1 from rvsprototipe"),
+              QStringLiteral("insert into oidlist values (42)")})
+            QVERIFY2(CarryFixture::exec(sql, &error), qPrintable(error));
+        const QStringList kept{QStringLiteral("programms"), QStringLiteral("rvsprototipe"),
+                               QStringLiteral("traplist"), QStringLiteral("oidlist")};
+        const auto before = CarryFixture::snapshots(kept + TableCarry::tables());
+        for (const QString &t : kept)
+            QVERIFY2(!before.value(t).rows.isEmpty(), qPrintable(t));
+        QCOMPARE(before.value(QStringLiteral("traplist")).rows.size(), 2);
+        // The shipped set brings none of them.
+        for (const QString &t : kept)
+            QVERIFY(QFileInfo(QDir(shipped()).filePath(t + QStringLiteral(".ibd"))).isFile());
+        closeRoot();
+
+        bool closed = false;
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        QCOMPARE(boxes, QStringList());
+        QVERIFY(closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        QVERIFY(!QFileInfo::exists(m_runDir));
+        for (const QString &t : kept + TableCarry::tables())
+            QVERIFY2(CarryFixture::snapshot(t) == before.value(t), qPrintable(t));
+        QCOMPARE(asUser(QStringLiteral("operator"), demoInstallation.password,
+                        {QStringLiteral("select name_prog, vers from programms")}),
+                 (QVector<bool>{true, true}));
+    }
+
+    // The trial database is this run's own: another run's (named as older versions named it,
+    // or as this one does, its lock held) stays, one a dead run left (its lock free) goes, and
+    // the check leaves none of its own.
+    void trialsOfOtherRunsStay()
+    {
+        QString error;
+        QVERIFY2(CarryFixture::rebuild(QStringLiteral("utf8mb4"), &error), qPrintable(error));
+        QVERIFY2(CarryFixture::exec(QStringLiteral("insert into programms (name_prog, vers) "
+                                                   "values ('netwatch', '1')"),
+                                    &error),
+                 qPrintable(error));
+        for (const QString &name :
+             {QStringLiteral("zelkondb_trial"), QStringLiteral("zelkondb_trial_liverun"),
+              QStringLiteral("zelkondb_trial_deadrun")})
+            QVERIFY2(CarryFixture::exec(QStringLiteral("create database %1").arg(name), &error) &&
+                         CarryFixture::exec(
+                             QStringLiteral("create table %1.work (id int primary key)").arg(name),
+                             &error),
+                     qPrintable(error));
+        const QString holderName = QStringLiteral("holder");
+        {
+            QSqlDatabase holder =
+                DbConnection::open(holderName, QStringLiteral("localhost"), QString(),
+                                   QStringLiteral("root"), TestDatabase::rootPassword());
+            QSqlQuery lock(holder);
+            QVERIFY(lock.exec(QStringLiteral("select get_lock('zelkondb_trial_liverun', 0)")) &&
+                    lock.next() && lock.value(0).toInt() == 1);
+
+            RebuildCheck::Inputs inputs;
+            inputs.connection = CarryFixture::Root;
+            inputs.mysqlPath = TestDatabase::clientPrefix();
+            inputs.password = TestDatabase::rootPassword();
+            inputs.script = QDir(shipped()).filePath(QStringLiteral("base.sql"));
+            inputs.shippedFolder = shipped();
+            inputs.carryDir = m_runDir;
+            inputs.carried = TableCarry::tables();
+            inputs.trial = true;
+            CarryFixture::root();
+            const RebuildCheck::Outcome checked = RebuildCheck::check(inputs);
+            QVERIFY2(checked.ok, qPrintable(checked.reason));
+            // The programs' table holds a row the shipped set does not bring.
+            QCOMPARE(checked.alsoCarried, QStringList{QStringLiteral("programms")});
+            QCOMPARE(trials(), (QStringList{QStringLiteral("zelkondb_trial"),
+                                            QStringLiteral("zelkondb_trial_liverun")}));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(holderName);
+        for (const QString &name :
+             {QStringLiteral("zelkondb_trial"), QStringLiteral("zelkondb_trial_liverun")})
+            QVERIFY2(CarryFixture::exec(QStringLiteral("drop database %1").arg(name), &error),
+                     qPrintable(error));
+    }
+};
+
+QTEST_MAIN(TestDbInstallKeeps)
+#include "tst_dbinstallkeeps.moc"
