@@ -38,7 +38,12 @@ UpdateCheck::UpdateCheck(QWidget *window, WorkConnection *connection, QObject *p
     : QObject(parent), m_window(window), m_connection(connection)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &UpdateCheck::NeedUpdatePO);
+    connect(&m_timer, &QTimer::timeout, this, &UpdateCheck::checkInBackground);
+    m_read = new BackgroundRead(connection, this);
+    connect(m_read, &BackgroundRead::finished, this,
+            [this](bool ok, const QVector<QVariantList> &rows, const QString &) {
+                backgroundChecked(ok, rows);
+            });
 }
 
 UpdateCheck::~UpdateCheck()
@@ -62,6 +67,16 @@ void UpdateCheck::Start_Timer_Autoudate()
     m_timer.start(intervalMs(m_group));
 }
 
+bool UpdateCheck::differs(const QVector<QVariantList> &rows) const
+{
+    const auto installed = Registry::openGroup(m_group);
+    for (const QVariantList &row : rows) {
+        if (installed->value(row.value(0).toString()).toString() != row.value(1).toString())
+            return true;
+    }
+    return false;
+}
+
 bool UpdateCheck::updateFound()
 {
     if (!m_connection->reconnect())
@@ -70,12 +85,10 @@ bool UpdateCheck::updateFound()
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select name_prog,vers from programms")))
         return false;
-    const auto installed = Registry::openGroup(m_group);
-    while (q.next()) {
-        if (installed->value(q.value(0).toString()).toString() != q.value(1).toString())
-            return true;
-    }
-    return false;
+    QVector<QVariantList> rows;
+    while (q.next())
+        rows << QVariantList{q.value(0), q.value(1)};
+    return differs(rows);
 }
 
 void UpdateCheck::NeedUpdatePO()
@@ -87,6 +100,32 @@ void UpdateCheck::NeedUpdatePO()
         Start_Timer_Autoudate();
         return;
     }
+    offerUpdate();
+}
+
+void UpdateCheck::checkInBackground()
+{
+    if (m_offer || m_read->isRunning())
+        return;
+    if (!m_window->isActiveWindow() ||
+        !m_read->start(QStringLiteral("select name_prog,vers from programms")))
+        Start_Timer_Autoudate();
+}
+
+void UpdateCheck::backgroundChecked(bool ok, const QVector<QVariantList> &rows)
+{
+    // The window may have lost the operator meanwhile: the offer still waits for an answer.
+    if (m_offer)
+        return;
+    if (!ok || !differs(rows)) {
+        Start_Timer_Autoudate();
+        return;
+    }
+    offerUpdate();
+}
+
+void UpdateCheck::offerUpdate()
+{
     m_offer = new UpdateOfferDialog;
     connect(m_offer, &QDialog::accepted, this, &UpdateCheck::ExecAutoUpdater);
     connect(m_offer, &QDialog::finished, this, &UpdateCheck::Start_Timer_Autoudate);
