@@ -8,6 +8,10 @@
 #include "widgets/AboutBox.h"
 
 #include <QBrush>
+#include <QDockWidget>
+#include <QEvent>
+#include <QStyle>
+#include <QStyleOptionDockWidget>
 #include <QGraphicsScene>
 #include <QIcon>
 #include <QMessageBox>
@@ -31,6 +35,35 @@ MainWindow::MainWindow(QWidget *parent)
     readSettings();
     // A missing icon file leaves the window without one; nobody is told.
     setWindowIcon(QIcon(QStringLiteral("logo.ico")));
+    fitDockTitles();
+}
+
+// A dock is at least as wide as its title: "Свойства элементов радиосети" is read whole, at any
+// desktop font, not cut to "Свойства элементов радио…".
+void MainWindow::fitDockTitles()
+{
+    for (QDockWidget *dock : findChildren<QDockWidget *>()) {
+        QStyleOptionDockWidget option;
+        option.initFrom(dock);
+        option.title = dock->windowTitle();
+        option.closable = dock->features().testFlag(QDockWidget::DockWidgetClosable);
+        option.movable = dock->features().testFlag(QDockWidget::DockWidgetMovable);
+        option.floatable = dock->features().testFlag(QDockWidget::DockWidgetFloatable);
+        const int probe = 1000;
+        option.rect = QRect(0, 0, probe, dock->fontMetrics().height() + 8);
+        const QRect text = dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText,
+                                                         &option, dock);
+        const int wanted =
+            dock->fontMetrics().horizontalAdvance(option.title) + (probe - text.width()) + 2;
+        dock->setMinimumWidth(qMax(dock->minimumWidth(), wanted));
+    }
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitDockTitles();
 }
 
 // The form's objects reach the slots named after them, and the docks' and mini-map's own

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 #include "account/EventLogger.h"
@@ -112,9 +113,14 @@ public slots:
     void on_gvMAPViewer_customContextMenuRequested(const QPoint &pos);
     void Exec_Configurator();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void connectForm();
     void readSettings();
+    // Gives every dock the width its title needs in the window's font.
+    void fitDockTitles();
     // The map actions that work on the scene, enabled once start-up has made it.
     void enableMapActions(bool enable);
 
@@ -135,12 +141,21 @@ private:
     enum class Confirmation { Cancelled, Wrong, Right };
     Confirmation confirmPassword();
     // Steps 4-11 of a save inside the transaction; false with the box's text and the server's
-    // words in `failure` and `serverText` (an empty `serverText` with a box that is not logged).
+    // words in `failure` and `serverText` (an empty `serverText` with a box that is not logged),
+    // and `lost` when the connection went under the statement that failed.
     bool writeMap(QSqlDatabase &db, bool overwrite, quint32 storedId, quint32 counter,
-                  QString &failure, QString &serverText, bool &logged);
-    // The map editor's own tables of the open map: GPS texts and pickets, track sectors and
+                  QString &failure, QString &serverText, bool &logged, bool &lost);
+    // The map editor's own tables of a map being read: GPS texts and pickets, track sectors and
     // their points. False when a statement failed (the reader holds the server's words).
-    bool readTrackTables(MapReader &reader);
+    bool readTrackTables(MapReader &reader, QRVSMap &map);
+    // Unsaved edits of the open map are dropped only when the operator agrees; true when
+    // nothing is lost or the operator agreed.
+    bool dropUnsavedEdits(const QString &title);
+    // The open map as it now stands counts as saved (opened, created, loaded, stored).
+    void noteSaved();
+    QByteArray savedFingerprint;
+    // Runs in a save's transaction once the stored rows are locked (tests cut the server there).
+    std::function<void()> duringSave;
 
     // ---- Editing (MainWindowEditing.cpp) ----
     // Warnings 1-3 of the element dialog for a name and an address; `self`, an element being

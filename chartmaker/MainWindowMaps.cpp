@@ -3,9 +3,12 @@
 
 #include "GridDialog.h"
 #include "MapFile.h"
+#include "MapSave.h"
 
 #include "map/MapReader.h"
 #include "map/QRVSMap.h"
+#include "startup/StartupSequence.h"
+#include "startup/WorkConnection.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -43,16 +46,17 @@ bool MainWindow::chooseMap(const QString &title, const QString &acceptText, quin
         makeGridDialog(dialog, title, QStringLiteral("Выберите карту:"), combo, acceptText);
 
     QVector<quint32> ids;
-    QSqlQuery *const query = currentQuery();
-    if (!query || !query->exec(QStringLiteral("select idrvsmap,namemap from rvsmap"))) {
+    // A connection lost since the last statement (the server restarted) is opened again here.
+    WorkConnection *connection = startup ? startup->connection() : nullptr;
+    if (!connection || !connection->exec(QStringLiteral("select idrvsmap,namemap from rvsmap"))) {
         if (listFailed)
-            *listFailed = query ? query->lastError().text() : QStringLiteral("no connection");
-        if (query)
-            query->finish();
+            *listFailed =
+                connection ? connection->statementError() : QStringLiteral("no connection");
         QMessageBox::warning(this, kOpenTitle,
                              QStringLiteral("Ошибка соединенеия с сервером. Карта не открыта"));
         return false;
     }
+    QSqlQuery *const query = connection->query();
     while (query->next()) {
         ids << quint32(query->value(0).toULongLong());
         combo->addItem(query->value(1).toString());
@@ -67,8 +71,9 @@ bool MainWindow::chooseMap(const QString &title, const QString &acceptText, quin
     return true;
 }
 
-bool MainWindow::readTrackTables(MapReader &reader)
+bool MainWindow::readTrackTables(MapReader &reader, QRVSMap &map)
 {
+    QRVSMap *const rvsMap = &map;
     const QVariantList mapId{quint32(rvsMap->Get_Id())};
 
     QSqlQuery *q = reader.exec(QStringLiteral("select id_stantion,GPS_coord,Piket_km "
@@ -132,26 +137,36 @@ bool MainWindow::readTrackTables(MapReader &reader)
 
 void MainWindow::on_MAP_Open_triggered()
 {
-    if (mapOpen)
-        on_MAP_Close_triggered();
+    if (!dropUnsavedEdits(kOpenTitle))
+        return;
 
     quint32 id = 0;
     QString name;
     if (!chooseMap(kOpenTitle, QStringLiteral("Открыть"), id, name))
         return;
 
-    rvsMap = std::make_unique<QRVSMap>();
-    mapFromFile = false;
-    rvsMap->Set_Id(qint32(id));
-    rvsMap->Set_Name(name);
-    ui->edtNameMAP->setText(name);
-    // A row that vanished since the choice leaves a fresh form's size and no background shown.
-    rvsMap->Set_Width(kFreshSize);
-    rvsMap->Set_Height(kFreshSize);
-    rvsMap->Set_Image_Visible(0);
-
+    // Read whole before the open map is touched: a server that fails now leaves it as it was.
+    auto fresh = [&] {
+        auto map = std::make_unique<QRVSMap>();
+        map->Set_Id(qint32(id));
+        map->Set_Name(name);
+        // A row that vanished since the choice leaves a fresh form's size and no background.
+        map->Set_Width(kFreshSize);
+        map->Set_Height(kFreshSize);
+        map->Set_Image_Visible(0);
+        return map;
+    };
+    std::unique_ptr<QRVSMap> loaded = fresh();
     MapReader reader([this] { return currentQuery(); });
-    if (!reader.read(*rvsMap) || !readTrackTables(reader)) {
+    bool ok = reader.read(*loaded) && readTrackTables(reader, *loaded);
+    // A connection lost under the reading (the server restarted) is opened again and the map
+    // read once more from the start.
+    if (!ok && startup && startup->connection()->recover(currentQuery()->lastError())) {
+        loaded = fresh();
+        reader = MapReader([this] { return currentQuery(); });
+        ok = reader.read(*loaded) && readTrackTables(reader, *loaded);
+    }
+    if (!ok) {
         if (eventLogger)
             eventLogger->Write_Event(0, QString(), 0x004, 1, reader.errorText());
         QMessageBox::critical(this, kOpenTitle,
@@ -160,15 +175,39 @@ void MainWindow::on_MAP_Open_triggered()
     }
     // A link row without an id, or of a map without one, is no link; the others belong to the
     // open map.
-    for (int l = rvsMap->Soed_Count() - 1; l >= 0; --l) {
-        if (rvsMap->Get_Soed(l)->Get_Id() == 0 || rvsMap->Get_Id() == 0)
-            rvsMap->Remove_Soed(l);
+    for (int l = loaded->Soed_Count() - 1; l >= 0; --l) {
+        if (loaded->Get_Soed(l)->Get_Id() == 0 || loaded->Get_Id() == 0)
+            loaded->Remove_Soed(l);
         else
-            rvsMap->Get_Soed(l)->Set_Map_Id(rvsMap->Get_Id());
+            loaded->Get_Soed(l)->Set_Map_Id(loaded->Get_Id());
     }
+    on_MAP_Close_triggered();
+    rvsMap = std::move(loaded);
+    mapFromFile = false;
+    ui->edtNameMAP->setText(name);
     showLoadedMap();
+    noteSaved();
 }
 
+bool MainWindow::dropUnsavedEdits(const QString &title)
+{
+    if (!mapOpen || !rvsMap || savedFingerprint ==
+                                   MapSave::fingerprint(*rvsMap, ui->chkBackground->isChecked()))
+        return true;
+    return QMessageBox::question(this, title,
+                                 QStringLiteral("Изменения карты «%1» не сохранены. Продолжить "
+                                                "без сохранения?")
+                                     .arg(rvsMap->Get_Name()),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MainWindow::noteSaved()
+{
+    savedFingerprint = mapOpen && rvsMap
+                           ? MapSave::fingerprint(*rvsMap, ui->chkBackground->isChecked())
+                           : QByteArray();
+}
 
 void MainWindow::on_MAP_LoadFile_triggered()
 {
@@ -191,6 +230,8 @@ void MainWindow::on_MAP_LoadFile_triggered()
         QMessageBox::warning(this, title, QStringLiteral("Ошибка открытия карты"));
         return;
     }
+    if (!dropUnsavedEdits(title))
+        return;
     on_MAP_Close_triggered();
     rvsMap = std::move(loaded.map);
     mapFromFile = true;
@@ -199,6 +240,7 @@ void MainWindow::on_MAP_LoadFile_triggered()
     if (!loaded.unknownTypes.isEmpty())
         QMessageBox::warning(this, title, MapFile::unknownTypesText(loaded.unknownTypes));
     showLoadedMap();
+    noteSaved();
 }
 
 void MainWindow::on_MAP_SaveFile_triggered()
@@ -223,5 +265,7 @@ void MainWindow::on_MAP_SaveFile_triggered()
         !file.commit()) {
         file.cancelWriting();
         QMessageBox::warning(this, title, QStringLiteral("Ошибка доступа к файлу"));
+        return;
     }
+    noteSaved();
 }

@@ -4,6 +4,7 @@
 #include "GridDialog.h"
 #include "MapSave.h"
 
+#include "db/DbConnection.h"
 #include "map/MapEncoding.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
@@ -116,6 +117,8 @@ MainWindow::Confirmation MainWindow::confirmPassword()
 
 void MainWindow::on_MAP_New_triggered()
 {
+    if (!dropUnsavedEdits(kCreateTitle))
+        return;
     if (mapOpen)
         on_MAP_Close_triggered();
 
@@ -129,18 +132,19 @@ void MainWindow::on_MAP_New_triggered()
         return;
     const QString name = edit->text();
 
-    QSqlQuery *const query = currentQuery();
+    WorkConnection *connection = startup ? startup->connection() : nullptr;
     QString error = QStringLiteral("no connection");
-    if (!query || !run(*query, QStringLiteral("select idrvsmap from rvsmap where namemap=?"),
-                       {name}, error)) {
-        if (query)
-            query->finish();
+    if (!connection ||
+        !connection->exec(QStringLiteral("select idrvsmap from rvsmap where namemap=?"), {name})) {
+        if (connection)
+            error = connection->statementError();
         if (eventLogger)
             eventLogger->Write_Event(0, QString(), 0x004, 1, error);
         QMessageBox::critical(this, kCreateTitle,
                               QStringLiteral("Ошибка соединения с сервером. Карта не создана."));
         return;
     }
+    QSqlQuery *const query = connection->query();
     const bool taken = query->next();
     query->finish();
     if (taken) {
@@ -163,19 +167,43 @@ void MainWindow::on_MAP_New_triggered()
     ui->edtNameMAP->setText(name);
     // Shown as an opened map without rows: the size of the form, no background, empty lists.
     showLoadedMap();
+    noteSaved();
 }
 
 bool MainWindow::writeMap(QSqlDatabase &db, bool overwrite, quint32 storedId, quint32 counter,
-                          QString &failure, QString &serverText, bool &logged)
+                          QString &failure, QString &serverText, bool &logged, bool &lost)
 {
     logged = true;
     QSqlQuery q(db);
+    MapSave::CarriedRows stationRows(
+        QStringLiteral("station"), QStringLiteral("uid"),
+        {QStringLiteral("namest"), QStringLiteral("idrvsmap"), QStringLiteral("kruglist"),
+         QStringLiteral("idtypest"), QStringLiteral("ip1"), QStringLiteral("ip2"),
+         QStringLiteral("maskavst"), QStringLiteral("dismonitor"), QStringLiteral("countdiap"),
+         QStringLiteral("xcoordst"), QStringLiteral("ycoordst"), QStringLiteral("anglenamest"),
+         QStringLiteral("xcoordnamest"), QStringLiteral("ycoordnamest"), QStringLiteral("codest"),
+         QStringLiteral("refgeoel")});
     auto fail = [&](const QString &text) {
         failure = text;
+        lost = DbConnection::connectionLost(q.lastError());
         return false;
     };
 
+    // What other programs keep on the stored rows, and the rows' keys, stay: the map row keeps
+    // its id and every element read from it its uid, so the track sectors, the per-station rows
+    // and an open monitor's comments still find them after the save.
+    MapSave::CarriedRows mapRows(QStringLiteral("rvsmap"), QStringLiteral("idrvsmap"),
+                                 {QStringLiteral("namemap"), QStringLiteral("version"),
+                                  QStringLiteral("image"), QStringLiteral("imagevisible"),
+                                  QStringLiteral("widthmap"), QStringLiteral("heightmap"),
+                                  QStringLiteral("scale")});
     if (overwrite) {
+        if (!mapRows.read(q, QStringLiteral("idrvsmap"), storedId, serverText))
+            return fail(saveFailure("2"));
+        if (!stationRows.read(q, QStringLiteral("idrvsmap"), storedId, serverText))
+            return fail(saveFailure("4"));
+        if (duringSave)
+            duringSave();
         // The fifth table's failure is numbered "5а" in a save.
         static const char *const numbers[] = {"2", "3", "4", "5", "5а"};
         const int failed = deleteMapRows(q, storedId, serverText);
@@ -196,11 +224,16 @@ bool MainWindow::writeMap(QSqlDatabase &db, bool overwrite, quint32 storedId, qu
     // Step 7: the row this connection inserted, not the first of that name.
     if (!run(q, QStringLiteral("select LAST_INSERT_ID()"), {}, serverText))
         return fail(saveFailure("7"));
-    const quint32 mapId = q.next() ? quint32(q.value(0).toULongLong()) : 0;
+    quint32 mapId = q.next() ? quint32(q.value(0).toULongLong()) : 0;
     q.finish();
     if (mapId == 0) {
         serverText.clear();
         return fail(QStringLiteral("Ошибка получения ИД сохраненой карты. Карта не сохранена"));
+    }
+    if (overwrite && mapRows.has(storedId)) {
+        if (!mapRows.restore(q, storedId, mapId, serverText))
+            return fail(saveFailure("7"));
+        mapId = storedId;
     }
     rvsMap->Set_Id(qint32(mapId));
 
@@ -258,8 +291,20 @@ bool MainWindow::writeMap(QSqlDatabase &db, bool overwrite, quint32 storedId, qu
             logged = false;
             return fail(QStringLiteral("Ошибка получения ИД станции. Карта не сохранена"));
         }
-        s->Set_Uid(qint64(q.value(0).toULongLong()));
+        qint64 uid = qint64(q.value(0).toULongLong());
         q.finish();
+        // The stored row this element stands for: by uid for a map read from the database
+        // (renamed elements included), by name for one from a file, whose uids are another
+        // database's.
+        const qint64 stored = mapFromFile
+                                  ? stationRows.keyByName(QStringLiteral("namest"), s->Get_Name())
+                                  : (stationRows.has(oldUid) ? oldUid : 0);
+        if (stored != 0 && stored != uid) {
+            if (!stationRows.restore(q, stored, uid, serverText))
+                return fail(saveFailure("11"));
+            uid = stored;
+        }
+        s->Set_Uid(uid);
         MapSave::rekeyLinks(*rvsMap, *s, oldUid);
     }
 
@@ -328,16 +373,21 @@ void MainWindow::on_MAP_Save_triggered()
         return;
     }
 
-    QSqlDatabase db = startup ? startup->connection()->database() : QSqlDatabase();
-    QSqlQuery lookup(db);
+    // A connection lost since the last statement (the server restarted) is opened again here,
+    // before anything is written.
+    WorkConnection *connection = startup ? startup->connection() : nullptr;
     QString serverText = QStringLiteral("no connection");
-    if (!db.isOpen() ||
-        !run(lookup, QStringLiteral("select idrvsmap,version from rvsmap where namemap=?"),
-             {name}, serverText)) {
+    if (!connection ||
+        !connection->exec(QStringLiteral("select idrvsmap,version from rvsmap where namemap=?"),
+                          {name})) {
+        if (connection)
+            serverText = connection->statementError();
         log(0, QString(), 0x004, 1, serverText);
         QMessageBox::warning(this, kSaveTitle, saveFailure("1"));
         return;
     }
+    QSqlQuery &lookup = *connection->query();
+    QSqlDatabase db = connection->database();
     const bool overwrite = lookup.next();
     quint32 storedId = 0;
     quint32 counter = 1;
@@ -361,27 +411,39 @@ void MainWindow::on_MAP_Save_triggered()
     const Ids before(*rvsMap);
     QString failure;
     bool logged = true;
+    bool lost = false; // the connection went under the save: the server may be away
     bool saved = db.transaction();
     if (!saved) {
         failure = saveFailure(overwrite ? "2" : "6");
         serverText = db.lastError().text();
     } else {
-        saved = writeMap(db, overwrite, storedId, counter, failure, serverText, logged);
+        saved = writeMap(db, overwrite, storedId, counter, failure, serverText, logged, lost);
         if (saved && !db.commit()) {
             saved = false;
-            failure = saveFailure("13");
+            // The commit went out, but its answer did not come back.
+            lost = DbConnection::connectionLost(db.lastError());
+            failure = lost ? QStringLiteral("Связь с сервером потеряна при завершении "
+                                               "сохранения. Сохранена ли карта, неизвестно: "
+                                               "откройте её, чтобы проверить")
+                              : saveFailure("13");
             serverText = db.lastError().text();
         }
+        // A connection that is gone has nothing to roll back: the server does it itself.
         if (!saved)
             db.rollback();
     }
     if (!saved) {
         before.restore(*rvsMap);
-        if (logged)
+        // A server that has gone is not waited for again: its row joins the log's queue, and
+        // the operator hears at once.
+        if (logged && lost && eventLogger)
+            eventLogger->Post_Event(0, QString(), 0x004, 1, serverText);
+        else if (logged)
             log(0, QString(), 0x004, 1, serverText);
         QMessageBox::warning(this, kSaveTitle, failure);
         return;
     }
+    noteSaved();
     log(1, name, 0x103, 2, QString());
     QMessageBox::information(this, kSaveTitle, QStringLiteral("Карта успешно сохранена"));
 }

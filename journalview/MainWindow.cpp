@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "EventTable.h"
 #include "HostIdentity.h"
 
 #include "account/SettingsWords.h"
@@ -19,6 +20,9 @@
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    tableModel = new EventTableModel(this);
+    ui->tableEvent->setModel(tableModel);
+    columnFitter = new ColumnFitter(ui->tableEvent);
     connectForm();
     ui->btnApplyFilter->hide();
     ui->groupBox_4->hide();

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 #include <QVector>
 
 #include <functional>
@@ -16,8 +17,11 @@
 #include "account/UserAccount.h"
 #include "proto/StationPrototype.h"
 
+class ColumnFitter;
+class EventTableModel;
 class QCheckBox;
 class QPrinter;
+class QTextDocument;
 class QLineEdit;
 class QSqlQuery;
 class QToolButton;
@@ -116,6 +120,9 @@ private:
     // The printed report: the head up to the table's caption, then the table and the total.
     QString reportHead() const;
     QString reportTable() const;
+    // The report laid out as it is printed on `printer`'s page.
+    std::unique_ptr<QTextDocument> reportDocument(const QString &html,
+                                                  const QPrinter &printer) const;
     // Sets up the report's printer before the print dialog shows it (tests print to a file).
     std::function<void(QPrinter &)> preparePrinter;
     QString lastReport; // the text of the last report printed
@@ -135,7 +142,21 @@ private:
     // Reloads the table when start-up has finished.
     void reloadIfStarted();
 
+    // The element filter's address as the table and the report use it: the field's text once
+    // the operator has ended typing and it was found to be an address (or empty, which selects
+    // the rows that name no address). A text that is no address is refused with a box and the
+    // field goes back to this one.
+    QString elementFilter;
+    bool checkingElement = false; // the refusal box is up: leaving the field is no new end
+    // Takes the field's text as the element filter; false when it was refused.
+    bool takeElementFilter();
+    // The period's statements run through the working connection, which opens it again when it
+    // was lost (the server restarted); `query` follows it.
+    bool runStatement(const QString &sql, const QVariantList &values);
+
     Ui::MainWindow *ui;
+    EventTableModel *tableModel = nullptr; // what tableEvent shows
+    ColumnFitter *columnFitter = nullptr;
 
     // ---- Toolbar additions ----
     QCheckBox *chkLogFileShow = nullptr; // archive mode
@@ -175,4 +196,8 @@ private:
     QList<quint64> rowValueEvent;
     QList<QString> rowDeskribe;
     QList<QString> rowDate;
+    // The dates read once, for the filter passes: seconds since the epoch, or -1 for a text that
+    // is no date.
+    QVector<qint64> rowSeconds;
+    void appendRowSeconds(const QString &date);
 };

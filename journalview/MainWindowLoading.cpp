@@ -4,6 +4,7 @@
 #include "HostIdentity.h"
 #include "LogArchive.h"
 #include "LogCatalogue.h"
+#include "EventTable.h"
 #include "RowDecoding.h"
 
 #include "map/StationAddress.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHash>
 #include <QHostInfo>
 #include <QMessageBox>
 #include <QSqlError>
@@ -41,8 +43,7 @@ void MainWindow::on_btnApplyFilter_clicked()
     const bool archiveMode = chkLogFileShow->isChecked();
     if (!archiveMode)
         ui->dateTimeEnd->setMaximumDateTime(QDateTime::currentDateTime());
-    for (int row = ui->tableEvent->rowCount() - 1; row >= 0; --row)
-        ui->tableEvent->removeRow(row);
+    tableModel->clear();
 
     // Without a working connection (start-up stopped early) there is nothing to read.
     if (!archiveMode && (!query || !loadPeriod()))
@@ -55,11 +56,11 @@ void MainWindow::on_btnApplyFilter_clicked()
     const uint program = uint(ui->comboPO->currentIndex());
     const bool byElement = ui->chkEnRVSF->isChecked();
     const std::optional<quint32> element =
-        byElement ? StationAddress::strict(ui->edtIP->text()) : std::nullopt;
+        byElement ? StationAddress::strict(elementFilter) : std::nullopt;
     const bool byTrain = ui->chkEnTrainF->isChecked();
     const quint64 train = byTrain ? quint64(ui->spnNTrain->value()) : 0;
-    const QDateTime begin = wholeSeconds(ui->dateTimeBegin->dateTime());
-    const QDateTime end = wholeSeconds(ui->dateTimeEnd->dateTime());
+    const qint64 begin = wholeSeconds(ui->dateTimeBegin->dateTime()).toSecsSinceEpoch();
+    const qint64 end = wholeSeconds(ui->dateTimeEnd->dateTime()).toSecsSinceEpoch();
     const struct
     {
         uint eventClass;
@@ -69,11 +70,19 @@ void MainWindow::on_btnApplyFilter_clicked()
                    {0x400, ui->chkRVS->isChecked()},   {0x600, ui->chkUSR->isChecked()},
                    {0x700, ui->chkTrain->isChecked()}};
 
+    // Rows added by hand (the tests' archives) get their dates read here.
+    if (rowSeconds.size() != rowDate.size()) {
+        rowSeconds.clear();
+        for (const QString &date : qAsConst(rowDate))
+            appendRowSeconds(date);
+    }
+
     StationNames names;
+    // The rows are gathered and shown together: one notice to the view, not one per row.
+    tableModel->beginFill();
     for (int i = 0; i < rowUser.size(); ++i) {
-        const QDateTime stamp =
-            QDateTime::fromString(rowDate.at(i), QStringLiteral("dd-MM-yyyy HH:mm:ss"));
-        if (!stamp.isValid() || stamp < begin || stamp > end)
+        const qint64 stamp = rowSeconds.at(i);
+        if (stamp < 0 || stamp < begin || stamp > end)
             continue;
         if (byUser && rowUser.at(i) != userLogin)
             continue;
@@ -105,7 +114,23 @@ void MainWindow::on_btnApplyFilter_clicked()
                          objectText, rowNumEvent.at(i), rowValueEvent.at(i), rowDeskribe.at(i),
                          rowDate.at(i));
     }
+    tableModel->endFill();
     lastStationStatements = names.statements;
+}
+
+void MainWindow::appendRowSeconds(const QString &date)
+{
+    const QDateTime t = QDateTime::fromString(date, QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+    rowSeconds << (t.isValid() ? t.toSecsSinceEpoch() : -1);
+}
+
+bool MainWindow::runStatement(const QString &sql, const QVariantList &values)
+{
+    WorkConnection *connection = startup->connection();
+    const bool ran = connection->exec(sql, values);
+    query = connection->query();
+    dbConn = connection->database();
+    return ran;
 }
 
 // The period's rows into the row lists, both bounds included to the second.
@@ -113,15 +138,13 @@ bool MainWindow::loadPeriod()
 {
     clearRows();
 
-    query->setForwardOnly(true); // read once, in order: nothing kept but the row lists
-    const bool ran =
-        query->prepare(QStringLiteral(
+    const bool ran = runStatement(
+        QStringLiteral(
             "select user, num_po, type_obj, id_obj, num_event, value_event, deskribe, "
-            "date_time_event from log_work where (date_time_event>=?) and (date_time_event<=?)")) &&
-        (query->addBindValue(wholeSeconds(ui->dateTimeBegin->dateTime())),
-         query->addBindValue(wholeSeconds(ui->dateTimeEnd->dateTime())), query->exec());
+            "date_time_event from log_work where (date_time_event>=?) and (date_time_event<=?)"),
+        {wholeSeconds(ui->dateTimeBegin->dateTime()), wholeSeconds(ui->dateTimeEnd->dateTime())});
     if (!ran) {
-        reportLoadFailure(1, query->lastError().text());
+        reportLoadFailure(1, startup->connection()->statementError());
         return false;
     }
     // Columns by name, looked up once: a lookup by name per value rebuilds the record.
@@ -134,17 +157,23 @@ bool MainWindow::loadPeriod()
     const int valueEvent = columns.indexOf(QStringLiteral("value_event"));
     const int deskribe = columns.indexOf(QStringLiteral("deskribe"));
     const int date = columns.indexOf(QStringLiteral("date_time_event"));
+    // Logins are few: each row shares the text of its login instead of a copy of its own.
+    QHash<QString, QString> logins;
     while (query->next()) {
-        rowUser << query->value(user).toString();
+        QString login = query->value(user).toString();
+        auto known = logins.constFind(login);
+        if (known == logins.constEnd())
+            known = logins.insert(login, login);
+        rowUser << *known;
         rowNumPO << query->value(numPO).toUInt();
         rowTypeObj << query->value(typeObj).toUInt();
         rowIdObj << query->value(idObj).toString();
         rowNumEvent << query->value(numEvent).toUInt();
         rowValueEvent << query->value(valueEvent).toULongLong();
         rowDeskribe << query->value(deskribe).toString();
-        rowDate << query->value(date)
-                       .toDateTime()
-                       .toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+        const QDateTime at = query->value(date).toDateTime();
+        rowDate << at.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+        rowSeconds << (at.isValid() ? at.toSecsSinceEpoch() : -1);
     }
     query->finish();
     return true;
@@ -154,7 +183,7 @@ bool MainWindow::loadPeriod()
 // pass. After a failed statement (logged and shown once) the pass asks no more.
 QString MainWindow::StationNames::nameFor(MainWindow &w, const QString &idObj)
 {
-    if (idObj.isEmpty() || failed || !w.query)
+    if (idObj.isEmpty() || failed || !w.query || !w.startup)
         return QString();
     const QString head = idObj.section(QLatin1Char('?'), 0, 0).trimmed();
     if (head.isEmpty() || head.split(QLatin1Char('.')).size() < 4)
@@ -164,15 +193,13 @@ QString MainWindow::StationNames::nameFor(MainWindow &w, const QString &idObj)
     if (known != names.constEnd())
         return *known;
 
-    QSqlQuery *q = w.query;
     ++statements;
-    const bool ran = q->prepare(QStringLiteral("select namest from station where ip1=?")) &&
-                     (q->addBindValue(word), q->exec());
-    if (!ran) {
+    if (!w.runStatement(QStringLiteral("select namest from station where ip1=?"), {word})) {
         failed = true;
-        w.reportLoadFailure(9, q->lastError().text());
+        w.reportLoadFailure(9, w.startup->connection()->statementError());
         return QString();
     }
+    QSqlQuery *q = w.query;
     // A null name: no station there (an empty name is a name).
     QString name;
     if (q->next()) {
@@ -189,31 +216,21 @@ void MainWindow::Decode_Log_Event(uint num_po, const QString &userText, uint,
                                   const QString &id_obj, uint num_event, quint64 value_event,
                                   const QString &deskribe, const QString &dateText)
 {
-    QTableWidget *table = ui->tableEvent;
-    const int row = table->rowCount();
-    table->insertRow(row);
-    QTableWidgetItem *items[7];
-    for (int column = 0; column < 7; ++column) {
-        items[column] = new QTableWidgetItem;
-        QFont font = items[column]->font();
-        font.setWeight(8);
-        items[column]->setFont(font);
-        table->setItem(row, column, items[column]);
-    }
     const LogCatalogue::Entry entry =
         RowDecoding::decode(prototypes, num_event, value_event, id_obj);
-    items[0]->setText(LogCatalogue::programText(num_po));
-    items[1]->setText(userText);
+    EventTableModel::Row row;
+    row.texts[0] = LogCatalogue::programText(num_po);
+    row.texts[1] = userText;
     if (entry.object)
-        items[2]->setText(*entry.object);
+        row.texts[2] = *entry.object;
     if (entry.event)
-        items[3]->setText(*entry.event);
+        row.texts[3] = *entry.event;
     if (entry.value)
-        items[4]->setText(*entry.value);
-    for (int column = 0; column < 5; ++column)
-        items[column]->setForeground(QColor(entry.colour));
-    items[5]->setText(dateText);
-    items[6]->setText(deskribe);
+        row.texts[4] = *entry.value;
+    row.texts[5] = dateText;
+    row.texts[6] = deskribe;
+    row.colour = QColor(entry.colour);
+    tableModel->append(std::move(row));
 }
 
 // ---- The filter slots: the limits always follow, the reload waits for the start-up ----
@@ -257,6 +274,8 @@ void MainWindow::on_chkEnNPO_clicked(bool checked)
 void MainWindow::on_chkEnRVSF_clicked(bool checked)
 {
     ui->edtIP->setEnabled(checked);
+    if (checked && !takeElementFilter())
+        return;
     reloadIfStarted();
 }
 
@@ -268,7 +287,7 @@ void MainWindow::on_chkEnTrainF_clicked(bool checked)
 
 void MainWindow::on_chkEnRVSF_clicked()
 {
-    reloadIfStarted();
+    // The slot above has reloaded already: one reload per click is enough.
 }
 
 void MainWindow::on_comboUser_currentIndexChanged(int)
@@ -283,7 +302,32 @@ void MainWindow::on_comboPO_currentIndexChanged(int)
 
 void MainWindow::on_edtIP_editingFinished()
 {
+    // Enter and then leaving the field end the same typing once.
+    if (checkingElement || (ui->edtIP->text() == elementFilter && !ui->edtIP->isModified()))
+        return;
+    if (!takeElementFilter())
+        return;
     reloadIfStarted();
+}
+
+// Four groups of one to three digits, each up to 255, or nothing at all.
+bool MainWindow::takeElementFilter()
+{
+    ui->edtIP->setModified(false);
+    const QString typed = ui->edtIP->text().trimmed();
+    if (typed.isEmpty() || StationAddress::strict(typed)) {
+        elementFilter = typed;
+        ui->edtIP->setText(typed);
+        return true;
+    }
+    checkingElement = true;
+    ui->edtIP->setText(elementFilter);
+    QMessageBox::warning(this, QStringLiteral("Фильтр по элементу радиосети"),
+                         QStringLiteral("«%1» не адрес элемента радиосети. Введите четыре числа "
+                                        "от 0 до 255 через точку, например 10.1.2.3.")
+                             .arg(typed));
+    checkingElement = false;
+    return false;
 }
 
 void MainWindow::on_spnNTrain_valueChanged(int)
@@ -354,8 +398,7 @@ void MainWindow::openArchive()
     archiveBytes = file.readAll();
     file.close();
 
-    for (int row = ui->tableEvent->rowCount() - 1; row >= 0; --row)
-        ui->tableEvent->removeRow(row);
+    tableModel->clear();
     clearRows();
     const LogArchive::Contents contents = LogArchive::read(archiveBytes);
     setWindowTitle(HostIdentity::windowTitle(contents.hostName, contents.interfaceText));
@@ -369,6 +412,7 @@ void MainWindow::openArchive()
         rowValueEvent << r.valueEvent;
         rowDeskribe << r.deskribe;
         rowDate << r.date;
+        appendRowSeconds(r.date);
         const QDateTime t = QDateTime::fromString(r.date, QStringLiteral("dd-MM-yyyy hh:mm:ss"));
         if (!t.isValid())
             continue;
@@ -393,8 +437,7 @@ void MainWindow::openArchive()
 void MainWindow::leaveArchive()
 {
     archiveBytes.clear();
-    for (int row = ui->tableEvent->rowCount() - 1; row >= 0; --row)
-        ui->tableEvent->removeRow(row);
+    tableModel->clear();
     setWindowTitle(HostIdentity::windowTitle(
         QHostInfo::localHostName(),
         HostIdentity::interfaceText(HostIdentity::systemInterfaces())));
@@ -425,4 +468,5 @@ void MainWindow::clearRows()
     rowValueEvent.clear();
     rowDeskribe.clear();
     rowDate.clear();
+    rowSeconds.clear();
 }

@@ -1,13 +1,19 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "EventTable.h"
+
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
 
 namespace {
 constexpr uint ReportPrinted = 0x008;
@@ -47,7 +53,8 @@ QString MainWindow::reportHead() const
     } filters[] = {
         {ui->chkEnUsrF->isChecked(), ") По пользователю: ", ui->comboUser->currentText()},
         {ui->chkEnNPO->isChecked(), ") По ПО: ", ui->comboPO->currentText()},
-        {ui->chkEnRVSF->isChecked(), ") По объекту с IP: ", ui->edtIP->text()},
+        // The address the table is filtered by, which the field shows once typing has ended.
+        {ui->chkEnRVSF->isChecked(), ") По объекту с IP: ", elementFilter},
         {ui->chkEnTrainF->isChecked(), ") По локомотиву с № ", ui->spnNTrain->text()},
     };
     int n = 0;
@@ -93,20 +100,78 @@ QString MainWindow::reportTable() const
                               "Дата Время", "Комментарии"})
         html += QStringLiteral("<td>") + QString::fromUtf8(title) + QStringLiteral("</td>");
     html += QStringLiteral("</tr>");
-    const QTableWidget *table = ui->tableEvent;
-    for (int row = 0; row < table->rowCount(); ++row) {
+    const int rows = tableModel->rowCount();
+    for (int row = 0; row < rows; ++row) {
         html += QStringLiteral("<tr><td>") + QString::number(row + 1) + QStringLiteral("</td>");
-        for (int column = 0; column < table->columnCount(); ++column) {
-            const QTableWidgetItem *item = table->item(row, column);
-            html += QStringLiteral("<td>") + (item ? item->text().toHtmlEscaped() : QString()) +
+        for (int column = 0; column < EventTableModel::Columns; ++column)
+            html += QStringLiteral("<td>") + tableModel->text(row, column).toHtmlEscaped() +
                     QStringLiteral("</td>");
-        }
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</Table>") + QStringLiteral("<P><b>Итого: </b>") +
-            QString::number(table->rowCount()) + QStringLiteral("</p>") +
+            QString::number(rows) + QStringLiteral("</p>") +
             QStringLiteral("</body></html>");
     return html;
+}
+
+namespace {
+
+// Whether a line of a laid-out block ends inside a word.
+bool splitsWords(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QString text = block.text();
+        for (int l = 0; layout && l + 1 < layout->lineCount(); ++l) {
+            const QTextLine line = layout->lineAt(l);
+            const int end = line.textStart() + line.textLength();
+            if (end > 0 && end < text.size() && text.at(end - 1).isLetterOrNumber() &&
+                text.at(end).isLetterOrNumber())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the document (a table that cannot be narrower) reaches beyond the page's width.
+bool tooWide(QTextDocument &document)
+{
+    const QRectF laidOut = document.documentLayout()->frameBoundingRect(document.rootFrame());
+    return laidOut.right() > document.pageSize().width() + 1;
+}
+
+} // namespace
+
+// Laid out on the printer's page at the screen's resolution (print() scales it to the printer).
+// The table's columns are as wide as their longest words where the page allows, so no word is
+// split across lines: the text gets smaller until the table fits, down to 6 points; only a table
+// that does not fit even then has its longest words split, rather than cut at the page's edge.
+std::unique_ptr<QTextDocument> MainWindow::reportDocument(const QString &html,
+                                                          const QPrinter &printer) const
+{
+    auto document = std::make_unique<QTextDocument>();
+    const QSizeF page = printer.pageLayout().paintRect(QPageLayout::Point).size() * (96.0 / 72.0);
+    document->setPageSize(page);
+    QFont font = document->defaultFont();
+    if (font.pointSizeF() <= 0)
+        font.setPointSizeF(9);
+    QTextOption words;
+    words.setWrapMode(QTextOption::WordWrap);
+    for (qreal size = font.pointSizeF(); size >= 6; size -= 0.5) {
+        font.setPointSizeF(size);
+        document->setDefaultFont(font);
+        document->setDefaultTextOption(words);
+        document->setHtml(html);
+        document->size(); // lays it out
+        if (!tooWide(*document) && !splitsWords(*document))
+            return document;
+    }
+    QTextOption anywhere;
+    anywhere.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(anywhere);
+    document->setHtml(html);
+    document->setPageSize(page);
+    return document;
 }
 
 void MainWindow::on_aPrintLog_triggered()
@@ -123,9 +188,8 @@ void MainWindow::on_aPrintLog_triggered()
     html += reportTable();
     lastReport = html;
 
-    QTextDocument document;
-    document.setHtml(html);
-    document.print(&printer);
+    const std::unique_ptr<QTextDocument> document = reportDocument(html, printer);
+    document->print(&printer);
     // A printer that failed, or a file printer that produced no file, printed nothing.
     const bool failed =
         printer.printerState() == QPrinter::Error ||

@@ -26,6 +26,7 @@
 #include "StationPictures.h"
 #include "StationRequestBatch.h"
 
+class BackgroundRead;
 class QBoxLayout;
 class QCheckBox;
 class QCloseEvent;
@@ -237,7 +238,12 @@ private:
 
     // Properties and comments.
     void editComment(QStantion *station);
-    void reportCommentFailure(const QString &error);
+    void reportCommentFailure(const QString &error, bool periodic = false);
+    // The comments of the reload, read on a thread of their own, put on the map they were read
+    // for.
+    void reloadComments();
+    void applyComments(qint32 mapId, bool ok, const QVector<QVariantList> &rows,
+                       const QString &error);
 
     // Tool bar and map view.
     void setUpMapView();
@@ -403,6 +409,8 @@ private:
     // ---- Properties and comments ----
     QTimer *m_commentTimer = nullptr;
     QDialog *m_commentDialog = nullptr;
+    BackgroundRead *m_commentRead = nullptr; // the reload's read, made with the first reload
+    qint32 m_commentMap = 0;                 // the map it reads for
 
     // ---- Station parameter window (station, type and page are set by the station menus) ----
     // Bound when the operator opens the window from a station's menu, and only then: a menu

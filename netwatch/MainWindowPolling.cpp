@@ -480,7 +480,9 @@ void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, boo
     const QString text =
         PollEvaluation::errorStatusText(reply.Get_Error_Status(), reply.Get_Error_Index());
     const QString address = station.Get_IP1_Text();
-    logEvent(0, address, 0x004, 2, text);
+    // Handed to the log's own thread: a reply never waits for the database.
+    if (m_logger)
+        m_logger->Post_Event(0, address, 0x004, 2, text);
     Add_Event(0, station.Get_Name() + QStringLiteral(" - ") + address, 0x004, 2, text);
 
     if (forStation) {
@@ -645,7 +647,10 @@ void MainWindow::evaluateStation(int index, StationPrototype &type, const PollLi
 void MainWindow::stationStateEvent(QStantion &station, uint type_obj, const QString &identity,
                                    uint num_event, quint64 value)
 {
-    logEvent(type_obj, identity, num_event, value, QString());
+    // Handed to the log's own thread: the round never waits for the database, and a row that
+    // the server cannot take now waits there with the time of the change.
+    if (m_logger)
+        m_logger->Post_Event(type_obj, identity, num_event, value, QString());
     Add_Event(type_obj, station.Get_Name() + QStringLiteral(" - ") + identity, num_event, value,
               kStateChange + station.Get_Name() + QStringLiteral("'"));
 }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -197,33 +198,48 @@ void MainWindow::editComment(QStantion *station)
     const QString text = field->text();
     m_commentDialog = nullptr;
     delete dialog;
-    if (!accepted || !m_query)
+    if (!accepted || !m_startup)
         return;
 
-    // A server that stays away is reported by the check; the statement then fails and is logged.
-    Check_DB_Connection();
-    QSqlQuery &query = *m_query;
-    // A statement the server cannot prepare fails there, with the server's words.
-    bool done = query.prepare(QStringLiteral("update station set comments=? where uid=?"));
-    if (done) {
-        query.addBindValue(text);
-        query.addBindValue(station->Get_Uid());
-        done = query.exec();
-    }
-    if (!done) {
-        reportCommentFailure(databaseError(query));
+    // The statement sets the same text however often it runs, so a connection lost under it
+    // (the server restarted) is opened again and it runs once more.
+    WorkConnection *connection = m_startup->connection();
+    if (!connection->exec(QStringLiteral("update station set comments=? where uid=?"),
+                          {text, station->Get_Uid()})) {
+        m_query = connection->query();
+        reportCommentFailure(connection->statementError());
         return;
     }
-    query.finish();
+    m_query = connection->query();
+    // The connection counts the rows the statement found: none means the station's row is gone
+    // (its map was saved anew, or the station removed, since the map was opened here). Nothing
+    // was stored, and the operator is told so rather than shown the text as saved.
+    const int found = m_query->numRowsAffected();
+    m_query->finish();
+    if (found < 1) {
+        QMessageBox::warning(this, QStringLiteral("Редактирование комментария"),
+                             QStringLiteral("Комментарий не сохранён: станции «%1» больше нет в "
+                                            "базе данных (карта изменена другой программой). "
+                                            "Откройте карту заново.")
+                                 .arg(station->Get_Name()));
+        reloadComments();
+        return;
+    }
     station->Set_Comments(text);
     on_lstRVS_itemSelectionChanged();
 }
 
 // A failure of the comment statements: logged, and reported in the box of the connection's
-// failures, which never holds up the window and of which one at most is open.
-void MainWindow::reportCommentFailure(const QString &error)
+// failures, which never holds up the window and of which one at most is open. The reload is
+// periodic work: its row is handed to the log without waiting.
+void MainWindow::reportCommentFailure(const QString &error, bool periodic)
 {
-    logEvent(0, QString(), 0x004, 1, error);
+    if (periodic) {
+        if (m_logger)
+            m_logger->Post_Event(0, QString(), 0x004, 1, error);
+    } else {
+        logEvent(0, QString(), 0x004, 1, error);
+    }
     if (m_startup)
         m_startup->connection()->reportFailure(error);
 }
@@ -234,30 +250,48 @@ void MainWindow::Update_Comment_Event()
         m_commentTimer->stop();
         m_commentTimer->start(kCommentPeriodMs);
     }
-    if (!m_mapOpen || !m_monitoring || m_map->Stantion_Count() == 0 || !m_query)
+    if (!m_mapOpen || !m_monitoring || m_map->Stantion_Count() == 0)
         return;
+    reloadComments();
+}
 
-    // A server that stays away is reported by the check; the statement then fails and is logged.
-    Check_DB_Connection();
-    QSqlQuery &query = *m_query;
-    bool done = query.prepare(QStringLiteral("select uid,comments from station where idrvsmap=?"));
-    if (done) {
-        query.addBindValue(quint32(m_map->Get_Id()));
-        done = query.exec();
+// Read on a connection and thread of their own: the window goes on polling while the server is
+// slow, frozen or away. One read at a time; its rows go to the map they were read for.
+void MainWindow::reloadComments()
+{
+    if (!m_mapOpen || !m_startup)
+        return;
+    if (!m_commentRead) {
+        m_commentRead = new BackgroundRead(m_startup->connection(), this);
+        connect(m_commentRead, &BackgroundRead::finished, this,
+                [this](bool ok, const QVector<QVariantList> &rows, const QString &error) {
+                    applyComments(m_commentMap, ok, rows, error);
+                });
     }
-    if (!done) {
-        reportCommentFailure(databaseError(query));
+    if (m_commentRead->isRunning())
+        return;
+    m_commentMap = m_map->Get_Id();
+    m_commentRead->start(QStringLiteral("select uid,comments from station where idrvsmap=?"),
+                         {quint32(m_map->Get_Id())});
+}
+
+void MainWindow::applyComments(qint32 mapId, bool ok, const QVector<QVariantList> &rows,
+                               const QString &error)
+{
+    if (!ok) {
+        reportCommentFailure(error, true);
         return;
     }
+    if (!m_mapOpen || !m_map || m_map->Get_Id() != mapId)
+        return;
     // The first station of a uid takes its row.
     QHash<qint64, QStantion *> byUid;
     for (int s = m_map->Stantion_Count() - 1; s >= 0; --s)
         byUid.insert(m_map->Get_Stantion(s)->Get_Uid(), m_map->Get_Stantion(s));
-    while (query.next()) {
-        QStantion *station = byUid.value(query.value(0).toLongLong());
+    for (const QVariantList &row : rows) {
+        QStantion *station = byUid.value(row.value(0).toLongLong());
         if (station)
-            station->Set_Comments(query.value(1).toString());
+            station->Set_Comments(row.value(1).toString());
     }
-    query.finish();
     on_lstRVS_itemSelectionChanged();
 }

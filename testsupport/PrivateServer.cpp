@@ -3,11 +3,16 @@
 #include "BuildPaths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +42,59 @@ PrivateServer::~PrivateServer()
 {
     if (m_dir.isValid() && m_port > 0)
         localdb(QStringLiteral("stop"), m_folder, m_port);
+}
+
+qint64 PrivateServer::pid() const
+{
+    QFile file(m_folder + QStringLiteral("/mysqld.pid"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
+    return ok && pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) ? pid : 0;
+}
+
+namespace {
+
+// The state letter of /proc/<pid>/stat ('T' for stopped), 0 when it cannot be read.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+
+bool signalAndWait(qint64 pid, int signal, bool stopped, QString *error)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), signal) != 0) {
+        *error = QStringLiteral("no server process to signal");
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while ((processState(pid) == 'T') != stopped) {
+        if (waited.elapsed() > 30000) {
+            *error = QStringLiteral("the server process did not %1").arg(stopped ? "stop" : "go on");
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace
+
+bool PrivateServer::freeze(QString *error)
+{
+    return signalAndWait(pid(), SIGSTOP, true, error);
+}
+
+bool PrivateServer::thaw(QString *error)
+{
+    return signalAndWait(pid(), SIGCONT, false, error);
 }
 
 int PrivateServer::freePort()

@@ -39,6 +39,13 @@ public:
 
     int port() const { return m_port; }
     QString folder() const { return m_folder; }
+    // The running server's process id (from its pid file), 0 when none runs: for the tests that
+    // kill it outright.
+    qint64 pid() const;
+    // Freezes the server (SIGSTOP) as a server that hangs: it keeps its connections and answers
+    // nothing until thaw() (SIGCONT). Each returns once the process has stopped or goes on.
+    bool freeze(QString *error);
+    bool thaw(QString *error);
 
     // One run of scripts/localdb <command> for the server in `folder` on `port`, with the test
     // server's own variables taken out of its environment and `extra` put in.

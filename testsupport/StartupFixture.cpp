@@ -1,5 +1,7 @@
 #include "StartupFixture.h"
 
+#include "account/EventLogger.h"
+
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
@@ -169,6 +171,8 @@ QString StartupFixture::addUser(const QString &password, uint rights, int ageDay
 
 QStringList StartupFixture::logRows()
 {
+    // Rows handed to the event log's writer without waiting are in the table first.
+    EventLogger::Wait_Written(30000);
     QStringList rows;
     QSqlQuery q(root());
     if (!q.exec(QStringLiteral("select user, type_obj, id_obj, num_event, value_event, deskribe "

@@ -20,7 +20,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QTableWidget>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -98,7 +97,7 @@ int main(int argc, char **argv)
     w.findChild<QCheckBox *>(QStringLiteral("chkLogFileShow"))->click();
     const qint64 viewNs = timer.nsecsElapsed();
     const long afterView = peakKiB();
-    const int shown = w.findChild<QTableWidget *>(QStringLiteral("tableEvent"))->rowCount();
+    const int shown = EventCells(w).rowCount();
 
     std::printf("archived %d rows into %lld bytes: %.1f ms, peak memory %ld -> %ld KiB\n", rows,
                 QFileInfo(file).size(), archiveNs / 1e6, before, afterArchive);

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTableWidget>
 #include <cstdio>
 
 namespace {
@@ -44,7 +43,8 @@ int main(int argc, char **argv)
     registry.next();
     MainWindow w;
     MainWindowTestAccess(w).prototypes() = {stationType()};
-    auto *table = w.findChild<QTableWidget *>(QStringLiteral("tableEvent"));
+    const EventCells cells(w);
+    const EventCells *table = &cells;
 
     const uint events[] = {0x001, 0x003, 0x004, 0x101, 0x105, 0x206, 0x209, 0x401, 0x404, 0x601};
     QElapsedTimer timer;

@@ -15,7 +15,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QTableWidget>
 #include <cstdio>
 
 namespace {
@@ -90,7 +89,8 @@ int main(int argc, char **argv)
     timer.start();
     w.on_btnApplyFilter_clicked();
     const qint64 ns = timer.nsecsElapsed();
-    auto *table = w.findChild<QTableWidget *>(QStringLiteral("tableEvent"));
+    const EventCells cells(w);
+    const EventCells *table = &cells;
     std::printf("reloaded %d rows (%d shown): %.1f ms, %d station-name statements "
                 "(one per row with an address: %d)\n",
                 Rows, table->rowCount(), ns / 1e6, MainWindowTestAccess(w).lastStationStatements(),

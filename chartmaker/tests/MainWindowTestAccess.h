@@ -53,6 +53,8 @@ public:
     }
     void fitMiniMap() { m_w.p_ControlSizeTimer_Event(); }
     bool reconnect() { return m_w.Reconnect_Database(); }
+    // Runs inside the next saves' transactions once the stored rows are locked.
+    void setDuringSave(std::function<void()> f) { m_w.duringSave = std::move(f); }
     QString lastTypeName() const { return m_w.lastTypeName; }
     bool linkFromScene() const { return m_w.linkFromScene; }
     // The next links dialog takes its element from the scene, as after the map view's menu.

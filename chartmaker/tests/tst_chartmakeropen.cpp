@@ -193,6 +193,27 @@ private:
         ui()->MAP_Open->trigger();
     }
 
+    // Opens the map of that name (the server lists the maps in an order of its own); with
+    // `thenBox` the message box that follows is answered with Ok.
+    void chooseNamed(const QString &name, const std::function<void()> &beforeAccept = {},
+                     bool thenBox = false)
+    {
+        m_answerer->answerWith([=](QWidget *w) {
+            auto *combo = w->findChild<QComboBox *>();
+            QVERIFY(combo);
+            combo->setCurrentIndex(combo->findText(name));
+            if (beforeAccept)
+                beforeAccept();
+            for (QPushButton *b : w->findChildren<QPushButton *>()) {
+                if (b->text() == QStringLiteral("Открыть"))
+                    b->click();
+            }
+        });
+        if (thenBox)
+            m_answerer->answerMessageBox(QMessageBox::Ok);
+        ui()->MAP_Open->trigger();
+    }
+
     int itemsOnScene() { return access().scene()->items().size(); }
 
     // Runs a file command of the window on `path`; returns the titles and texts of its boxes.
@@ -644,27 +665,78 @@ private slots:
         QCOMPARE(itemsOnScene(), 2);
     }
 
-    void serverGone_data()
+    // The working connection is lost under the editor (cut by the server, or the server
+    // restarted): the next open mends it and opens the map, without a program restart.
+    void connectionLost_data()
     {
-        QTest::addColumn<bool>("duringChoice");
-        QTest::newRow("for the list") << false;
-        QTest::newRow("for the map") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cut before the list") << "cut";
+        QTest::newRow("cut during the choice") << "cut during the choice";
+        QTest::newRow("server restarted") << "restart";
     }
 
-    void serverGone()
+    void connectionLost()
     {
-        QFETCH(bool, duringChoice);
+        QFETCH(QString, how);
         addMap(QStringLiteral("Карта"));
         start();
         QSqlQuery *q = access().query();
         QVERIFY(q->exec(QStringLiteral("select connection_id()")) && q->next());
         const qint64 connection = q->value(0).toLongLong();
         q->finish();
-        const auto cut = [&] { exec(QStringLiteral("kill connection %1").arg(connection)); };
-        if (duringChoice) {
+        const auto cut = [&] {
+            if (how == QLatin1String("restart")) {
+                f->root().close();
+                QString error;
+                QVERIFY2(f->server()->stop(&error) && f->server()->start(&error),
+                         qPrintable(error));
+            } else {
+                exec(QStringLiteral("kill connection %1").arg(connection));
+            }
+        };
+        if (how == QLatin1String("cut during the choice")) {
             choose(0, nullptr, cut);
         } else {
             cut();
+            choose(0);
+        }
+        QCOMPARE(m_answerer->seen().size(), 1); // the choice, no box
+        QVERIFY(access().mapOpen());
+        QCOMPARE(map().Get_Name(), QStringLiteral("Карта"));
+        QVERIFY(f->logRows().isEmpty());
+    }
+
+    // The server is away: the open says so, and the map on screen stays as it was until a map
+    // has been read whole.
+    void serverAwayKeepsTheOpenMap_data()
+    {
+        QTest::addColumn<bool>("duringChoice");
+        QTest::newRow("for the list") << false;
+        QTest::newRow("for the map") << true;
+    }
+
+    void serverAwayKeepsTheOpenMap()
+    {
+        QFETCH(bool, duringChoice);
+        const quint32 id = addMap(QStringLiteral("Первая"));
+        const QByteArray none = ids({});
+        addStation(id, QStringLiteral("Пост"), 3, none);
+        addMap(QStringLiteral("Вторая"));
+        start();
+        chooseNamed(QStringLiteral("Первая"));
+        QVERIFY(access().mapOpen());
+        const int items = itemsOnScene();
+        QVERIFY(items > 0);
+
+        f->root().close();
+        QString error;
+        const auto stop = [&] { QVERIFY2(f->server()->stop(&error), qPrintable(error)); };
+        m_answerer->clear();
+        if (duringChoice) {
+            chooseNamed(QStringLiteral("Вторая"), stop, true);
+        } else {
+            stop();
+            m_answerer->answerMessageBox(QMessageBox::Ok);
             ui()->MAP_Open->trigger();
         }
         QVERIFY(!m_answerer->seen().isEmpty());
@@ -673,9 +745,77 @@ private slots:
         QCOMPARE(box.text, duringChoice
                                ? QStringLiteral("Ошибка соединения с сервером. Карта не открыта.")
                                : QStringLiteral("Ошибка соединенеия с сервером. Карта не открыта"));
-        QCOMPARE(f->logRows().size(), duringChoice ? 1 : 0);
-        QVERIFY(!access().mapOpen());
+        // Still the first map, whole, and editable.
+        QVERIFY(access().mapOpen());
+        QCOMPARE(map().Get_Name(), QStringLiteral("Первая"));
+        QCOMPARE(ui()->edtNameMAP->text(), QStringLiteral("Первая"));
+        QCOMPARE(itemsOnScene(), items);
+        QCOMPARE(ui()->lstRVS->count(), 1);
+        QVERIFY(ui()->actAddRVS->isEnabled());
         QVERIFY(m_w->isVisible());
+
+        // Back: the second map opens, and the failure's row has waited for the server.
+        QVERIFY2(f->server()->start(&error), qPrintable(error));
+        m_answerer->clear();
+        chooseNamed(QStringLiteral("Вторая"));
+        QVERIFY(access().mapOpen());
+        QCOMPARE(map().Get_Name(), QStringLiteral("Вторая"));
+        const QStringList rows = f->logRows();
+        QCOMPARE(rows.size(), duringChoice ? 1 : 0);
+        if (duringChoice)
+            QVERIFY2(rows.first().contains(QStringLiteral("|0||0x4|1|")), qPrintable(rows.first()));
+    }
+
+    // Edits not yet saved go only when the operator agrees.
+    void unsavedEditsAskFirst()
+    {
+        const quint32 id = addMap(QStringLiteral("Первая"));
+        addStation(id, QStringLiteral("Пост"), 3, ids({}));
+        addMap(QStringLiteral("Вторая"));
+        start();
+        chooseNamed(QStringLiteral("Первая"));
+        QVERIFY(access().mapOpen());
+
+        // Nothing changed: no question.
+        m_answerer->clear();
+        chooseNamed(QStringLiteral("Вторая"));
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QCOMPARE(map().Get_Name(), QStringLiteral("Вторая"));
+        m_answerer->clear();
+        chooseNamed(QStringLiteral("Первая"));
+        QCOMPARE(map().Get_Name(), QStringLiteral("Первая"));
+
+        // An icon dragged: "Нет" keeps the map and the edit, and asks nothing further.
+        MyPixmapItem *icon = map().Get_Stantion(0)->Get_Pixmap_Item();
+        icon->setPos(icon->pos() + QPointF(40, 25));
+        const QPointF moved = icon->pos();
+        m_answerer->clear();
+        m_answerer->answerMessageBox(QMessageBox::No);
+        ui()->MAP_Open->trigger();
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QCOMPARE(m_answerer->seen().at(0).title, QStringLiteral("Открытие карты"));
+        QCOMPARE(m_answerer->seen().at(0).text,
+                 QStringLiteral("Изменения карты «Первая» не сохранены. Продолжить без "
+                                "сохранения?"));
+        QCOMPARE(map().Get_Name(), QStringLiteral("Первая"));
+        QCOMPARE(map().Get_Stantion(0)->Get_Pixmap_Item()->pos(), moved);
+
+        // "Да": the other map replaces it.
+        m_answerer->clear();
+        m_answerer->answerMessageBox(QMessageBox::Yes);
+        chooseNamed(QStringLiteral("Вторая"));
+        QCOMPARE(m_answerer->seen().size(), 2);
+        QCOMPARE(map().Get_Name(), QStringLiteral("Вторая"));
+
+        // A renamed map counts as changed too.
+        ui()->edtNameMAP->setText(QStringLiteral("Вторая, новое имя"));
+        m_w->on_edtNameMAP_editingFinished();
+        m_answerer->clear();
+        m_answerer->answerMessageBox(QMessageBox::No);
+        ui()->MAP_New->trigger();
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QCOMPARE(m_answerer->seen().at(0).title, QStringLiteral("Создание карты"));
+        QCOMPARE(map().Get_Name(), QStringLiteral("Вторая, новое имя"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "MemoryMap.h"
 #include "ui_MainWindow.h"
 
+#include "db/DbConnection.h"
 #include "map/MapReader.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
@@ -11,6 +12,9 @@
 #include "StartupFixture.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +23,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 #include <cmath>
+#include <signal.h>
+#include <thread>
 #include <memory>
 
 namespace {
@@ -377,11 +383,11 @@ private slots:
         }
         QCOMPARE(rows(QStringLiteral("select namemap,version from rvsmap order by idrvsmap")),
                  QStringList({names[0] + "|1", names[1] + "|1", names[2] + "|1"}));
-        // Saved again, the quoted name is found and overwritten.
+        // Saved again, the quoted name is found and overwritten; the map keeps its id.
         showSmallMap(names[0]);
         QCOMPARE(save(QMessageBox::Yes).last(), saved());
         QCOMPARE(rows(QStringLiteral("select namemap,version from rvsmap order by idrvsmap")),
-                 QStringList({names[1] + "|1", names[2] + "|1", names[0] + "|2"}));
+                 QStringList({names[0] + "|2", names[1] + "|1", names[2] + "|1"}));
     }
 
     void wrongPasswords()
@@ -552,13 +558,155 @@ private slots:
         QVERIFY(access().mapOpen());
         QCOMPARE(openMap(), open);
 
-        // Once the working connection is opened again (as the hourly update check opens it),
-        // the editor's next save gets through.
+        // The editor's next save opens the lost connection again by itself and gets through.
         QVERIFY(sql(QStringLiteral("drop trigger ") + trigger.section(QLatin1Char(' '), 0, 0)));
-        QVERIFY(access().reconnect());
         QCOMPARE(this->save(QMessageBox::Yes).last(), saved());
         QCOMPARE(rows(QStringLiteral("select namemap,version from rvsmap")),
                  QStringList({"Участок|2"}));
+    }
+
+    // What other programs keep on the stored rows survives a save over them: the monitor's
+    // comments stay on their stations (a renamed one included), the map and its elements keep
+    // their ids, so track sectors still find their ends; a comment the monitor writes while the
+    // save runs waits for it and lands afterwards, on its station.
+    void overwriteKeepsWhatOthersStored()
+    {
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(save(), QStringList{saved()});
+        const qint32 mapId = map().Get_Id();
+        QVector<qint64> uid;
+        for (int i = 0; i < 4; ++i)
+            uid << map().Get_Stantion(i)->Get_Uid();
+        const QString repair = QStringLiteral("Ремонт 'БС' д'Артаньян");
+        QVERIFY(sql(QStringLiteral("update station set comments=? where uid=?"), {repair, uid[0]}));
+        QVERIFY(sql(QStringLiteral("update station set comments=? where uid=?"),
+                    {QStringLiteral("Проверено"), uid[2]}));
+        QVERIFY(sql(QStringLiteral("insert into rvs_way_sectors (id_rvsmap,id_stantion1,"
+                                   "id_stantion2) values (?,?,?)"),
+                    {mapId, uid[0], uid[3]}));
+
+        map().Get_Stantion(0)->Set_Name(QStringLiteral("Пост 1, новое имя"));
+        QVERIFY(map().Remove_Stantion(1));
+
+        // The monitor's comment edit, from a connection of its own, while the save runs.
+        std::thread racer;
+        QAtomicInt found(-1);
+        const QString password = TestDatabase::rootPassword();
+        access().setDuringSave([&] {
+            racer = std::thread([&found, password, id = uid[2]] {
+                {
+                    QSqlDatabase c = DbConnection::open(QStringLiteral("racer"),
+                                                        TestDatabase::host(),
+                                                        QStringLiteral("zelkondb"),
+                                                        QStringLiteral("root"), password);
+                    QSqlQuery q(c);
+                    q.prepare(QStringLiteral("update station set comments=? where uid=?"));
+                    q.addBindValue(QStringLiteral("Во время сохранения"));
+                    q.addBindValue(id);
+                    found = q.exec() ? q.numRowsAffected() : -2;
+                    c.close();
+                }
+                QSqlDatabase::removeDatabase(QStringLiteral("racer"));
+            });
+            // Until the edit waits for the save's lock (or has got through without one).
+            QSqlQuery q(f->root());
+            QElapsedTimer waited;
+            waited.start();
+            while (found.loadAcquire() == -1 && waited.elapsed() < 60000) {
+                if (q.exec(QStringLiteral("select count(*) from information_schema.innodb_trx "
+                                          "where trx_state='LOCK WAIT'")) &&
+                    q.next() && q.value(0).toInt() > 0)
+                    break;
+                QThread::msleep(10);
+            }
+        });
+        QCOMPARE(save(QMessageBox::Yes).last(), saved());
+        access().setDuringSave({});
+        racer.join();
+        QCOMPARE(int(found), 1);
+
+        QCOMPARE(rows(QStringLiteral("select idrvsmap,version from rvsmap")),
+                 QStringList({QStringLiteral("%1|2").arg(mapId)}));
+        QCOMPARE(map().Get_Id(), mapId);
+        QCOMPARE(rows(QStringLiteral("select uid,namest,idrvsmap,comments from station order by uid")),
+                 QStringList({QStringLiteral("%1|Пост 1, новое имя|%2|%3").arg(uid[0]).arg(mapId).arg(repair),
+                              QStringLiteral("%1|Чужой|%2|Во время сохранения").arg(uid[2]).arg(mapId),
+                              QStringLiteral("%1|Пост 4|%2|<NULL>").arg(uid[3]).arg(mapId)}));
+        for (int i : {0, 2, 3})
+            QCOMPARE(map().Get_Stantion(i)->Get_Uid(), uid[i]);
+        QCOMPARE(rows(QStringLiteral("select count(*) from station s join rvs_way_sectors w on "
+                                     "w.id_rvsmap=s.idrvsmap and s.uid in (w.id_stantion1,"
+                                     "w.id_stantion2)")),
+                 QStringList({"2"}));
+        // The links of the removed element went with it.
+        QCOMPARE(rows(QStringLiteral("select count(*) from soedst where idrvsmap=%1").arg(mapId)),
+                 QStringList({"2"}));
+    }
+
+    // The server freezes, dies or restarts in the middle of a save: the save ends within the
+    // read time-out with the numbered box, the stored map is the old one, whole, and the next
+    // save (once the server answers again) needs no restart of the editor.
+    void faultDuringSave_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("frozen (SIGSTOP)") << "freeze";
+        QTest::newRow("killed (kill -9)") << "kill";
+        QTest::newRow("restarted") << "restart";
+    }
+
+    void faultDuringSave()
+    {
+        QFETCH(QString, fault);
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(save(), QStringList{saved()});
+        QVERIFY(sql(QStringLiteral("update station set comments='осталось'")));
+        const QStringList before = stored();
+        MyPixmapItem *icon = map().Get_Stantion(0)->Get_Pixmap_Item();
+        icon->setPos(icon->pos() + QPointF(30, 30));
+        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        f->root().close();
+
+        const qint64 pid = f->server()->pid();
+        QVERIFY(pid > 0);
+        QElapsedTimer sinceFault;
+        access().setDuringSave([&] {
+            QString error;
+            if (fault == QLatin1String("freeze")) {
+                QVERIFY2(f->server()->freeze(&error), qPrintable(error));
+            } else if (fault == QLatin1String("kill")) {
+                QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+                QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+            } else {
+                QVERIFY2(f->server()->stop(&error) && f->server()->start(&error),
+                         qPrintable(error));
+            }
+            sinceFault.start();
+        });
+        const QStringList boxes = save(QMessageBox::Yes);
+        const qint64 took = sinceFault.elapsed();
+        access().setDuringSave({});
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes.last(),
+                 QStringLiteral("Сохранение карты|Ошибка соединения с сервером 2. Карта не "
+                                "сохранена"));
+        QVERIFY2(took < (DbConnection::readTimeoutSeconds() + 5) * 1000,
+                 qPrintable(QString::number(took)));
+        QVERIFY(access().mapOpen());
+
+        QString error;
+        if (fault == QLatin1String("freeze"))
+            QVERIFY2(f->server()->thaw(&error), qPrintable(error));
+        else if (fault == QLatin1String("kill"))
+            QVERIFY2(f->server()->start(&error), qPrintable(error));
+        QCOMPARE(stored(), before);
+        // The failure's row waited for the server.
+        QCOMPARE(events(), QStringList({"1|Участок|0x103|3", "0||0x4|1"}));
+
+        QCOMPARE(save(QMessageBox::Yes).last(), saved());
+        QCOMPARE(rows(QStringLiteral("select namemap,version from rvsmap")),
+                 QStringList({"Участок|2"}));
+        QCOMPARE(rows(QStringLiteral("select count(*) from station where comments='осталось'")),
+                 QStringList({"4"}));
     }
 
     // What the editor stored, read as the monitor reads a map: its reader on a connection of
@@ -644,13 +792,16 @@ private slots:
 
         QVERIFY(sql(QStringLiteral("delete from log_work")));
         m_answerer->clear();
+        // The open map was never stored: the operator agrees to drop it.
+        m_answerer->answerMessageBox(QMessageBox::Yes);
         m_answerer->answerWith([name](QWidget *w) {
             w->findChild<QLineEdit *>(QStringLiteral("edtNewMapName"))->setText(name);
             press(w, QStringLiteral("Создать"));
         });
         ui()->MAP_New->trigger();
-        QCOMPARE(m_answerer->seen().size(), 2);
-        QCOMPARE(m_answerer->seen().at(1).text,
+        QCOMPARE(m_answerer->seen().size(), 3);
+        QCOMPARE(m_answerer->seen().at(0).title, QStringLiteral("Создание карты"));
+        QCOMPARE(m_answerer->seen().at(2).text,
                  QStringLiteral("Ошибка соединения с сервером. Карта не создана."));
         QCOMPARE(events(), QStringList({"0||0x4|1"}));
         QVERIFY(!access().mapOpen());

@@ -5,10 +5,13 @@
 #include "account/SettingsWords.h"
 #include "platform/Registry.h"
 
+#include "DesktopFont.h"
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 
+#include <QDockWidget>
 #include <QStatusBar>
+#include <QStyleOptionDockWidget>
 #include <QToolBar>
 #include <QtTest>
 
@@ -185,6 +188,44 @@ private slots:
         QCOMPARE(ui.gvMiniMAPViewer->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
         QCOMPARE(ui.lstRVSProp->parentWidget()->parentWidget(), ui.dockRVSProp);
         QCOMPARE(ui.gvMiniMAPViewer->parentWidget()->parentWidget(), ui.dockMiniMAP);
+    }
+
+    // At the desktop fonts every dock's title is read whole in the window the editor opens
+    // ("Свойства элементов радиосети", not "Свойства элементов радио…").
+    void dockTitlesWhole_data()
+    {
+        QTest::addColumn<int>("pixels");
+        for (int pixels : {12, 13, 16})
+            QTest::addRow("%d px", pixels) << pixels;
+    }
+
+    void dockTitlesWhole()
+    {
+        QFETCH(int, pixels);
+        const DesktopFont font(pixels);
+        MainWindow w;
+        MainWindowTestAccess(w).withoutStartUp({});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList cut;
+        for (QDockWidget *dock : w.findChildren<QDockWidget *>()) {
+            if (!dock->isVisible())
+                continue;
+            QStyleOptionDockWidget option;
+            option.initFrom(dock);
+            option.title = dock->windowTitle();
+            option.movable = option.floatable = true;
+            option.closable = false;
+            option.rect = QRect(0, 0, dock->width(), 20);
+            const QRect text =
+                dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &option, dock);
+            if (dock->fontMetrics().horizontalAdvance(option.title) > text.width())
+                cut << QStringLiteral("%1 (%2 of %3 px)")
+                           .arg(option.title)
+                           .arg(text.width())
+                           .arg(dock->fontMetrics().horizontalAdvance(option.title));
+        }
+        QCOMPARE(cut, QStringList());
     }
 
     void formMapProperties()

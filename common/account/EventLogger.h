@@ -3,23 +3,31 @@
 #include "account/SettingsWords.h"
 #include "widgets/OneBox.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 class QWidget;
 
-// A program's writer of the common event log: every call inserts one row into `log_work` over
-// its own short connection "LogConn" as the account `logger`. The caller learns nothing of the
-// outcome; a failure is shown to the operator.
+// A program's writer of the common event log: every event becomes one row of `log_work`,
+// written as the account `logger` over the writer thread's own connection (connectionName(),
+// apart from the "LogConn" a program may probe the server with on its window's thread).
 //
 // The server: the writer follows the program's working connection "MyConn" when the program has
 // one (so the rows go where the program's work goes, also after the server address changed),
 // else the host it was given. The port is the suite's one connection setting.
 //
-// Failures never stack up and never stop the caller: the box is shown without a nested event
-// loop, the call returns at once, and while a box of this writer is open further failures are
-// only counted (the open box says how many). Every call tries the server again, so the first
-// write after the server is back succeeds.
+// The rows go through one writer thread per program, in the order they were given, each with
+// the time its event happened. A row the server cannot take now (it is down, frozen, restarting,
+// or refuses the account) waits and is written, with its own time, as soon as the server is
+// back; at most WaitingLimit rows wait, and beyond that the oldest are dropped and counted in
+// one row of their own (event 0x004, value 1) written in their place. A row the server refuses
+// for itself (a text longer than its column) is dropped and reported.
+//
+// Failures never stop the caller and never stack up: one box at a time, not modal, says what
+// failed and how many events wait; once they are written it says that logging has resumed.
+// Write_Event returns when its row is written, when the server is known to be away (the row then
+// waits), and at the latest after WriteWaitMs; Post_Event, for periodic work, never waits.
 class EventLogger
 {
 public:
@@ -34,11 +42,19 @@ public:
         Updater = 9,
     };
 
+    // Events that wait for the server, at most; beyond it the oldest give way.
+    static constexpr int WaitingLimit = 10000;
+    // The longest Write_Event keeps its caller: no longer than one attempt to connect.
+    static constexpr int WriteWaitMs = 10000;
+    // How often the writer tries again while the server stays away.
+    static constexpr int RetryIntervalMs = 1000;
+
     // `group` is the registry group whose "LoggerPassword" the account `logger` uses.
     EventLogger(QWidget *parent, uint programNumber, const QString &host, const QString &database,
                 const QString &group = SettingsWords::defaultGroup());
     // The form for programs that keep no database name: the rows go into "zelkondb".
     EventLogger(QWidget *parent, uint programNumber, const QString &host);
+    ~EventLogger();
 
     EventLogger(const EventLogger &) = delete;
     EventLogger &operator=(const EventLogger &) = delete;
@@ -48,16 +64,33 @@ public:
 
     void Write_Event(uint type_obj, const QString &id_obj, uint num_event, quint64 value_event,
                      const QString &deskribe);
+    // The same row, handed to the writer without waiting for it: for periodic work (polling,
+    // replies), which must never wait for the server.
+    void Post_Event(uint type_obj, const QString &id_obj, uint num_event, quint64 value_event,
+                    const QString &deskribe);
 
     // The server the next row goes to.
     QString Get_Host() const;
+    // This writer's rows that wait for the server.
+    int Get_Waiting() const;
+    // This writer's rows dropped since the server went away because too many waited.
+    int Get_Dropped() const;
     // Failures since the open failure box appeared that it did not show on their own.
     int Get_Unshown_Failures() const;
+    // The failure box while it is open.
+    QMessageBox *Get_Box() const { return m_box.box(); }
 
-    static QString connectionName() { return QStringLiteral("LogConn"); }
+    // Waits until every row given so far by any writer of the program is written (or dropped);
+    // false when rows still wait after `ms`. For tests and benchmarks.
+    static bool Wait_Written(int ms);
+
+    static QString connectionName() { return QStringLiteral("LogConn (writer)"); }
 
 private:
-    void fail(const QString &text, QWidget *parent);
+    quint64 enqueue(uint type_obj, const QString &id_obj, uint num_event, quint64 value_event,
+                    const QString &deskribe);
+    // Shows what the writer thread has to tell about this writer's rows.
+    void refreshBox();
 
     QPointer<QWidget> m_parent;
     QString m_user = QStringLiteral("none");
@@ -65,7 +98,10 @@ private:
     QString m_host;
     QString m_database;
     QString m_group;
-    // The failure box stops the whole program until the operator has read it, yet never the
-    // caller: it is shown without waiting.
-    OneBox m_box{nullptr, Qt::ApplicationModal};
+    quint64 m_id = 0; // this writer's number with the writer thread
+    // Lives on the program's window thread: the writer thread's news arrive through it, and they
+    // stop with it.
+    QObject m_news;
+    // Not modal: menus and windows answer while it is up.
+    OneBox m_box{nullptr, Qt::NonModal};
 };

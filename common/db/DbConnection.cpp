@@ -15,6 +15,13 @@ int DbConnection::port()
     return ok && p > 0 && p < 65536 ? p : DefaultPort;
 }
 
+int DbConnection::readTimeoutSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("ZELKON_DB_READ_TIMEOUT", &ok);
+    return ok && seconds > 0 && seconds <= 3600 ? seconds : ReadTimeoutSeconds;
+}
+
 QString DbConnection::unixSocket()
 {
     const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
@@ -38,7 +45,11 @@ QSqlDatabase DbConnection::prepare(const QString &name, const QString &host,
     db.setPassword(password);
     db.setPort(port());
 
-    QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectTimeoutSeconds)};
+    const int io = readTimeoutSeconds();
+    QStringList options{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(ConnectTimeoutSeconds),
+                        QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(io),
+                        QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(io),
+                        QStringLiteral("CLIENT_FOUND_ROWS")};
     // The client library would take the socket from the system's option files before the
     // environment; the private servers of the tests and the demo name theirs here.
     const QString socket = unixSocket();
@@ -69,6 +80,16 @@ bool DbConnection::unreachable(const QSqlError &error)
     static const QStringList codes{QStringLiteral("2002"), QStringLiteral("2003"),
                                    QStringLiteral("2005"), QStringLiteral("2006"),
                                    QStringLiteral("2013")};
+    return codes.contains(error.nativeErrorCode());
+}
+
+bool DbConnection::connectionLost(const QSqlError &error)
+{
+    // CR_SERVER_GONE_ERROR, CR_SERVER_LOST, CR_SERVER_LOST_EXTENDED (the client library's);
+    // ER_SERVER_SHUTDOWN, ER_CONNECTION_KILLED, ER_CLIENT_INTERACTION_TIMEOUT (the server's).
+    static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"),
+                                   QStringLiteral("2055"), QStringLiteral("1053"),
+                                   QStringLiteral("1927"), QStringLiteral("4031")};
     return codes.contains(error.nativeErrorCode());
 }
 

@@ -13,8 +13,12 @@
 //   that reads it: tests and the demo point every program at a private server through it);
 // - host "localhost" means the server's Unix socket: the client library's default, or the
 //   one named in $MYSQL_UNIX_PORT;
-// - a connection attempt gives up after ConnectTimeoutSeconds, so a dead or silent server is
-//   reported instead of blocking the program.
+// - a connection attempt gives up after ConnectTimeoutSeconds, and a statement whose reply or
+//   sending stalls for readTimeoutSeconds() (a server that hangs, is frozen or has gone), so a
+//   dead or silent server is reported within a bound instead of blocking the program for ever;
+// - an UPDATE reports the rows it matched, not only the rows whose values it changed, so a
+//   program that updates a row by its id can tell a row that is gone from one that already
+//   held the value.
 //
 // A connection name that is already registered is re-used: it is closed and given the new
 // values, so a program can "add the connection anew" as often as it likes without the
@@ -24,6 +28,14 @@ class DbConnection
 public:
     static constexpr int DefaultPort = 3306;
     static constexpr int ConnectTimeoutSeconds = 10;
+    // Long enough for the longest statement of the suite to answer (an archive's delete, a map
+    // with its background picture), short enough for a hang to end in a message.
+    static constexpr int ReadTimeoutSeconds = 30;
+
+    // How long a statement may wait for the server's reply, and for its own bytes to go out:
+    // $ZELKON_DB_READ_TIMEOUT seconds when it is a number from 1 to 3600 (the fault tests
+    // shorten it), else ReadTimeoutSeconds.
+    static int readTimeoutSeconds();
 
     // $ZELKON_DB_PORT when it is a number from 1 to 65535, else 3306.
     static int port();
@@ -45,6 +57,12 @@ public:
     // Whether a failed open() means that no server answered (no socket, refused, unknown host,
     // gone away) rather than that one answered and refused the account or the database.
     static bool unreachable(const QSqlError &error);
+
+    // Whether a statement failed because the connection went away under it (the server
+    // restarted, was killed, hung past the read time-out, or closed the connection): the
+    // connection must be opened again before anything else can run on it. The statement itself
+    // may or may not have run.
+    static bool connectionLost(const QSqlError &error);
 
     // The server's data folder (`@@datadir`) over an open connection; empty, with the server's
     // words in *error when given, where the server does not name one.

@@ -21,6 +21,11 @@ qint64 storedSize(const QSqlDatabase &db, const QString &name)
 
 QString whyNotInstallable(const QSqlDatabase &db, const QString &name)
 {
+    return whyNotInstallable(name, KillByName::isPlainName(name) ? storedSize(db, name) : -1);
+}
+
+QString whyNotInstallable(const QString &name, qint64 size)
+{
     // A name becomes a file name in the installation folder and the name of the processes
     // ended before the file is replaced: a program's name is a plain word, without a folder
     // or an extension.
@@ -28,7 +33,7 @@ QString whyNotInstallable(const QSqlDatabase &db, const QString &name)
         return QStringLiteral("нет программы с таким именем (имя программы — латинские буквы, "
                               "цифры и «_», без папки и расширения)");
     // A row without a file would leave the program empty.
-    if (storedSize(db, name) == 0)
+    if (size == 0)
         return QStringLiteral("в строке нет файла");
     return QString();
 }

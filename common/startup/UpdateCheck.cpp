@@ -39,7 +39,12 @@ UpdateCheck::UpdateCheck(QWidget *window, WorkConnection *connection, QObject *p
     : QObject(parent), m_window(window), m_connection(connection)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &UpdateCheck::NeedUpdatePO);
+    connect(&m_timer, &QTimer::timeout, this, &UpdateCheck::checkInBackground);
+    m_read = new BackgroundRead(connection, this);
+    connect(m_read, &BackgroundRead::finished, this,
+            [this](bool ok, const QVector<QVariantList> &rows, const QString &) {
+                backgroundChecked(ok, rows);
+            });
 }
 
 UpdateCheck::~UpdateCheck()
@@ -63,27 +68,31 @@ void UpdateCheck::Start_Timer_Autoudate()
     m_timer.start(intervalMs(m_group));
 }
 
+bool UpdateCheck::differs(const QVector<QVariantList> &rows) const
+{
+    const auto installed = Registry::openGroup(m_group);
+    for (const QVariantList &row : rows) {
+        const QString name = row.value(0).toString();
+        // A row that the updater could never install is no update to offer.
+        if (installed->value(name).toString() != row.value(1).toString() &&
+            ProgramRows::whyNotInstallable(name, row.value(2).toLongLong()).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool UpdateCheck::updateFound()
 {
     if (!m_connection->reconnect())
         return false;
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select name_prog,vers from programms")))
+    if (!q.exec(ProgramRows::checkColumns()))
         return false;
-    const auto installed = Registry::openGroup(m_group);
-    QStringList differing;
-    while (q.next()) {
-        if (installed->value(q.value(0).toString()).toString() != q.value(1).toString())
-            differing << q.value(0).toString();
-    }
-    q.finish();
-    // A row that the updater could never install is no update to offer.
-    for (const QString &name : differing) {
-        if (ProgramRows::whyNotInstallable(m_connection->database(), name).isEmpty())
-            return true;
-    }
-    return false;
+    QVector<QVariantList> rows;
+    while (q.next())
+        rows << QVariantList{q.value(0), q.value(1), q.value(2)};
+    return differs(rows);
 }
 
 void UpdateCheck::NeedUpdatePO()
@@ -95,6 +104,32 @@ void UpdateCheck::NeedUpdatePO()
         Start_Timer_Autoudate();
         return;
     }
+    offerUpdate();
+}
+
+void UpdateCheck::checkInBackground()
+{
+    if (m_offer || m_read->isRunning())
+        return;
+    if (!m_window->isActiveWindow() ||
+        !m_read->start(ProgramRows::checkColumns()))
+        Start_Timer_Autoudate();
+}
+
+void UpdateCheck::backgroundChecked(bool ok, const QVector<QVariantList> &rows)
+{
+    // The window may have lost the operator meanwhile: the offer still waits for an answer.
+    if (m_offer)
+        return;
+    if (!ok || !differs(rows)) {
+        Start_Timer_Autoudate();
+        return;
+    }
+    offerUpdate();
+}
+
+void UpdateCheck::offerUpdate()
+{
     m_offer = new UpdateOfferDialog;
     connect(m_offer, &QDialog::accepted, this, &UpdateCheck::ExecAutoUpdater);
     connect(m_offer, &QDialog::finished, this, &UpdateCheck::Start_Timer_Autoudate);

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantList>
+#include <QVector>
 
+class BackgroundRead;
 class QWidget;
 class WorkConnection;
 
@@ -25,6 +28,10 @@ public:
 // installed here. The first check runs at the end of the start-up; every check arms the next
 // after `aupd` minutes (60 when absent or not above 0), except that while an offer is open the
 // next one is armed only once it is answered. A failed query counts as "no update".
+//
+// The checks that the timer brings read `programms` on a connection and thread of their own
+// (BackgroundRead), so a server that hangs never holds up the program's window; a check called
+// directly (the start-up's) reads on the working connection.
 class UpdateCheck : public QObject
 {
     Q_OBJECT
@@ -58,6 +65,11 @@ public slots:
 
 private:
     bool updateFound();
+    bool differs(const QVector<QVariantList> &rows) const;
+    void offerUpdate();
+    // The timer's check.
+    void checkInBackground();
+    void backgroundChecked(bool ok, const QVector<QVariantList> &rows);
 
     QWidget *m_window;
     WorkConnection *m_connection;
@@ -66,4 +78,5 @@ private:
     QStringList m_arguments;
     QTimer m_timer;
     QPointer<UpdateOfferDialog> m_offer;
+    BackgroundRead *m_read = nullptr;
 };

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
+#include <QVector>
 #include <memory>
 
 class QSqlQuery;
@@ -14,7 +16,9 @@ class QWidget;
 // current query on it.
 //
 // reconnect() is the programs' Check_DB_Connection: it closes and reopens the connection before
-// a piece of work. A server that stays away is tried a bounded number of times, 1000 ms apart,
+// a piece of work. exec() mends a connection lost under a statement (the server restarted, was
+// killed, hung past the read time-out): it opens the connection once more and repeats the
+// statement when that is safe. A server that stays away is tried a bounded number of times, 1000 ms apart,
 // with the event loop running in between (the window keeps painting, the timers keep firing),
 // and then the failure is reported in a box that does not wait for the operator: periodic work
 // never stops on it, and while one such box is open no second one appears.
@@ -56,6 +60,23 @@ public:
     // The server's words for the last failure to connect ("" when it gave none).
     QString lastErrorText() const { return m_errorText; }
 
+    // Whether a statement may run a second time after its connection was lost under it: a read
+    // may; a write may not, since it may have been done before the reply was lost.
+    enum Repeat { Repeatable, NotRepeatable };
+    // Runs one statement on the current query with `values` bound in order. When the connection
+    // was lost under it, the connection is opened again (one attempt, without a box) and a
+    // Repeatable statement runs once more on the new query. True when it ran; the current
+    // query (query()) then holds its result, else its error (statementError()).
+    bool exec(const QString &sql, const QVariantList &values = {}, Repeat repeat = Repeatable);
+    // The words of the last statement of exec() that failed (the server's and the driver's), or
+    // of the attempt to open the connection again that failed after it.
+    QString statementError() const { return m_statementError; }
+
+    // After a statement of the caller's own failed with `error`: when the connection was lost
+    // under it, one attempt to open it again, without a box. True when it is open again and the
+    // caller may repeat what it was reading (the current query is a new one then).
+    bool recover(const QSqlError &error);
+
     // How often reconnect() tries, and how long it waits in between.
     void setAttempts(int attempts, int intervalMs = RetryIntervalMs);
 
@@ -69,6 +90,7 @@ public:
 
 private:
     bool attempt();
+    bool runOnce(const QString &sql, const QVariantList &values);
 
     bool m_configured = false;
     bool m_busy = false;
@@ -76,7 +98,38 @@ private:
     int m_attempts = DefaultAttempts;
     int m_intervalMs = RetryIntervalMs;
     QString m_errorText;
+    QString m_statementError;
     std::unique_ptr<QSqlQuery> m_query;
     // Not modal: the operator may go on working while the server is away.
     OneBox m_box;
+};
+
+// One read statement of periodic work (a reload, an update check) on a connection and a thread of
+// its own, so that the window's thread never waits for the server: a server that hangs or has
+// gone holds up only that thread, within the connection's time-outs. The connection takes the
+// working connection's server, database and account when the read starts, and goes when it
+// ends. The outcome arrives through finished(), on the owner's thread.
+class BackgroundRead : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BackgroundRead(WorkConnection *source, QObject *parent = nullptr);
+    // An owner that goes while a read still runs: the read ends on its own, and nobody hears.
+    ~BackgroundRead() override;
+
+    // Starts the statement with `values` bound in order; false while the last read still runs
+    // (or there is no working connection to take the account from).
+    bool start(const QString &sql, const QVariantList &values = {});
+    bool isRunning() const { return m_running; }
+
+signals:
+    // `rows`: every row, the columns in the statement's order. On failure `errorText` holds the
+    // server's and the driver's words.
+    void finished(bool ok, const QVector<QVariantList> &rows, const QString &errorText);
+
+private:
+    struct Shared;
+    WorkConnection *m_source;
+    std::shared_ptr<Shared> m_shared;
+    bool m_running = false;
 };

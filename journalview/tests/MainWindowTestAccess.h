@@ -2,6 +2,12 @@
 
 #include "MainWindow.h"
 
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QFont>
+#include <QTableView>
+#include <QTextDocument>
+
 // What the tests read inside the log viewer's window.
 class MainWindowTestAccess
 {
@@ -25,6 +31,10 @@ public:
     int lastStationStatements() const { return m_w.lastStationStatements; }
     void setPreparePrinter(std::function<void(QPrinter &)> f) { m_w.preparePrinter = std::move(f); }
     QString lastReport() const { return m_w.lastReport; }
+    std::unique_ptr<QTextDocument> reportDocument(const QString &html, const QPrinter &printer)
+    {
+        return m_w.reportDocument(html, printer);
+    }
     void setBetweenArchiveStatements(std::function<void()> f) { m_w.betweenArchiveStatements = std::move(f); }
     void setBeforeArchiveCommit(std::function<void()> f) { m_w.beforeArchiveCommit = std::move(f); }
 
@@ -42,7 +52,33 @@ public:
         m_w.rowDate << date;
     }
     int loadedRows() const { return m_w.rowUser.size(); }
+    QString elementFilter() const { return m_w.elementFilter; }
 
 private:
     MainWindow &m_w;
+};
+
+// The cells of `tableEvent` as the tests read them.
+class EventCells
+{
+public:
+    explicit EventCells(QWidget &w) : m_view(w.findChild<QTableView *>(QStringLiteral("tableEvent")))
+    {
+    }
+    QTableView *view() const { return m_view; }
+    int rowCount() const { return m_view->model()->rowCount(); }
+    QModelIndex index(int row, int column) const { return m_view->model()->index(row, column); }
+    QString text(int row, int column) const { return index(row, column).data().toString(); }
+    // The text colour a cell has of its own (invalid: the table's).
+    QColor foreground(int row, int column) const
+    {
+        return index(row, column).data(Qt::ForegroundRole).value<QColor>();
+    }
+    QFont font(int row, int column) const
+    {
+        return index(row, column).data(Qt::FontRole).value<QFont>();
+    }
+
+private:
+    QTableView *m_view;
 };

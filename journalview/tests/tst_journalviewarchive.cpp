@@ -9,8 +9,13 @@
 #include "StartupFixture.h"
 #include "WriteFailure.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHostInfo>
+#include <QPageLayout>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
@@ -201,7 +206,7 @@ private slots:
         ModalAnswerer answerer;
         answerer.answerWith(fillDialog({file, begin.isEmpty() ? nullptr : b.constData(),
                                         end.isEmpty() ? nullptr : e.constData(), remove}));
-        const int shown = child<QTableWidget>(*w, "tableEvent")->rowCount();
+        const int shown = EventCells(*w).rowCount();
         child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
         QCOMPARE(answerer.seen().size(), 1);
 
@@ -217,7 +222,7 @@ private slots:
         QCOMPARE(viewerRows(),
                  QStringList{QStringLiteral("0x9|%1|%2|").arg(remove ? 1 : 0).arg(periodText())});
         // The table is not reloaded.
-        QCOMPARE(child<QTableWidget>(*w, "tableEvent")->rowCount(), shown);
+        QCOMPARE(EventCells(*w).rowCount(), shown);
     }
 
     // A select that fails (the working connection killed) or a write that fails (the disk full)
@@ -408,21 +413,21 @@ private slots:
         QCOMPARE(begin->dateTime(), at("2026-03-01 09:00:00"));
         QCOMPARE(end->dateTime(), at("2026-03-01 10:00:00"));
         QCOMPARE(end->minimumDateTime(), at("2026-03-01 09:00:00"));
-        auto *table = child<QTableWidget>(*w, "tableEvent");
-        QCOMPARE(table->rowCount(), 2);
-        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Изменение состояния"));
-        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("Нет связи"));
-        QCOMPARE(table->item(1, 3)->text(), QStringLiteral("Создание резервной копии "));
-        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("Просмотр логов"));
+        EventCells table(*w);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.text(0, 3), QStringLiteral("Изменение состояния"));
+        QCOMPARE(table.text(0, 4), QStringLiteral("Нет связи"));
+        QCOMPARE(table.text(1, 3), QStringLiteral("Создание резервной копии "));
+        QCOMPARE(table.text(1, 0), QStringLiteral("Просмотр логов"));
 
         // Filters narrow the file's rows; `log_work` is not read (it is away meanwhile).
         QVERIFY(exec("RENAME TABLE log_work TO log_work_away"));
         child<QCheckBox>(*w, "chkEnNPO")->click();
         child<QComboBox>(*w, "comboPO")->setCurrentIndex(4);
-        QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(table->item(0, 6)->text(), QString());
+        QCOMPARE(table.rowCount(), 1);
+        QCOMPARE(table.text(0, 6), QString());
         child<QCheckBox>(*w, "chkEnNPO")->click();
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table.rowCount(), 2);
         QVERIFY(exec("RENAME TABLE log_work_away TO log_work"));
         QCOMPARE(answerer.seen().size(), 0);
 
@@ -434,9 +439,9 @@ private slots:
         QVERIFY(end->dateTime().secsTo(now) < 60);
         QCOMPARE(begin->minimumDateTime(), at("2026-03-01 08:00:00"));
         // Today's rows of the database again: the viewer's start rows.
-        QVERIFY(table->rowCount() >= 2);
-        for (int row = 0; row < table->rowCount(); ++row)
-            QVERIFY(!table->item(row, 6)->text().startsWith(QLatin1Char('a')));
+        QVERIFY(table.rowCount() >= 2);
+        for (int row = 0; row < table.rowCount(); ++row)
+            QVERIFY(!table.text(row, 6).startsWith(QLatin1Char('a')));
     }
 
     // Another archive chosen while archives are viewed is shown at once, its computer in the
@@ -465,11 +470,11 @@ private slots:
             QCOMPARE(out.write(writer.bytes()), qint64(writer.bytes().size()));
         }
         auto *mode = child<QCheckBox>(*w, "chkLogFileShow");
-        auto *table = child<QTableWidget>(*w, "tableEvent");
+        EventCells table(*w);
         child<QLineEdit>(*w, "edtLogFile")->setText(first);
         ModalAnswerer answerer;
         mode->click();
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table.rowCount(), 2);
 
         answerer.chooseFile(second);
         child<QToolButton>(*w, "btnLogFile")->click();
@@ -480,8 +485,8 @@ private slots:
                  HostIdentity::windowTitle(QStringLiteral("ws-18"),
                                            QStringLiteral("MAC=52:54:00:12:34:57[IP=10.0.0.6]")));
         QStringList comments;
-        for (int row = 0; row < table->rowCount(); ++row)
-            comments << table->item(row, 6)->text();
+        for (int row = 0; row < table.rowCount(); ++row)
+            comments << table.text(row, 6);
         QCOMPARE(comments, QStringList({"b0", "b1", "b2"}));
         QCOMPARE(child<QDateTimeEdit>(*w, "dateTimeBegin")->dateTime(), at("2026-03-02 10:00:00"));
         QCOMPARE(child<QDateTimeEdit>(*w, "dateTimeEnd")->dateTime(), at("2026-03-02 10:02:00"));
@@ -489,19 +494,19 @@ private slots:
         // Outside archive viewing a choice only fills the field.
         mode->click();
         QVERIFY(!mode->isChecked());
-        const int shown = table->rowCount();
+        const int shown = table.rowCount();
         answerer.chooseFile(first);
         child<QToolButton>(*w, "btnLogFile")->click();
         QCOMPARE(child<QLineEdit>(*w, "edtLogFile")->text(), first);
         QVERIFY(!mode->isChecked());
-        QCOMPARE(table->rowCount(), shown);
+        QCOMPARE(table.rowCount(), shown);
     }
 
     void viewingBoxes()
     {
         auto *mode = child<QCheckBox>(*w, "chkLogFileShow");
-        auto *table = child<QTableWidget>(*w, "tableEvent");
-        const int shown = table->rowCount();
+        EventCells table(*w);
+        const int shown = table.rowCount();
         const QString title = w->windowTitle();
         ModalAnswerer answerer;
         answerer.answerMessageBox(QMessageBox::Ok);
@@ -519,7 +524,7 @@ private slots:
         QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка данных файла"));
         QCOMPARE(answerer.seen().at(1).text, QStringLiteral("Ошибка открытия файла"));
         QVERIFY(mode->isChecked());
-        QCOMPARE(table->rowCount(), shown);
+        QCOMPARE(table.rowCount(), shown);
         QCOMPARE(w->windowTitle(), title);
     }
 
@@ -539,7 +544,7 @@ private slots:
         child<QCheckBox>(*w, "chkLogFileShow")->click();
         QCOMPARE(MainWindowTestAccess(*w).loadedRows(), 2);
         // The cut row has no date: only the whole one is in the period.
-        QCOMPARE(child<QTableWidget>(*w, "tableEvent")->rowCount(), 1);
+        QCOMPARE(EventCells(*w).rowCount(), 1);
         QCOMPARE(answerer.seen().size(), 0);
     }
 
@@ -576,11 +581,11 @@ private slots:
         QVERIFY(html.contains(printed));
         html.replace(printed, QStringLiteral("<DATE>"));
         const QString place = w->windowTitle().remove(QStringLiteral("Zelkon-просмотр логов. "));
-        auto *table = child<QTableWidget>(*w, "tableEvent");
-        QCOMPARE(table->rowCount(), 1);
+        EventCells table(*w);
+        QCOMPARE(table.rowCount(), 1);
         QString row = QStringLiteral("<tr><td>1</td>");
         for (int c = 0; c < 7; ++c)
-            row += QStringLiteral("<td>") + table->item(0, c)->text().toHtmlEscaped() +
+            row += QStringLiteral("<td>") + table.text(0, c).toHtmlEscaped() +
                    QStringLiteral("</td>");
         const QString expected =
             QStringLiteral("<html><title> Отчет </title><body><H2><P align=center>Отчет о событиях "
@@ -620,6 +625,72 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Просмотр логов")));
         const QStringList rows = viewerRows();
         QCOMPARE(rows, QStringList{"0x8|0|с 01-03-2026 09:00:00 по 01-03-2026 09:30:00|"});
+    }
+
+    // The printed table keeps every word whole ("Мониторинг", not "Мониторин г") and within the
+    // page, for rows with the long texts of a real log, on an A4 page either way round.
+    void reportKeepsWordsWhole_data()
+    {
+        QTest::addColumn<int>("turned");
+        QTest::newRow("portrait") << int(QPageLayout::Portrait);
+        QTest::newRow("landscape") << int(QPageLayout::Landscape);
+    }
+
+    void reportKeepsWordsWhole()
+    {
+        QFETCH(int, turned);
+        const auto orientation = QPageLayout::Orientation(turned);
+        MainWindowTestAccess access(*w);
+        child<QCheckBox>(*w, "chkLogFileShow")->setChecked(true);
+        for (int i = 0; i < 3; ++i) {
+            access.addRow("operator1", 4, 1, "10.77.77.77?oid=1.3.6.1.4.1.48.2.1 val=12 pro=РС-46М",
+                          0x401, 4, "Изменение состояния 'Демонстрационная станция Берёзовка'",
+                          "01-03-2026 09:00:00");
+            access.addRow("configurer", 2, 2, "10.77.77.77?pro=РС-46М", 0x206, 1,
+                          "Конфигурирование параметров приёмопередатчика", "01-03-2026 09:00:01");
+        }
+        child<QDateTimeEdit>(*w, "dateTimeBegin")->setDateTime(at("2026-03-01 09:00:00"));
+        child<QDateTimeEdit>(*w, "dateTimeEnd")->setDateTime(at("2026-03-01 09:00:01"));
+        w->on_btnApplyFilter_clicked();
+        QVERIFY(EventCells(*w).rowCount() >= 6);
+
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+        access.setPreparePrinter([pdf, orientation](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(orientation);
+        });
+        ModalAnswerer answerer;
+        answerer.acceptDialog();
+        child<QAction>(*w, "aPrintLog")->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(orientation);
+        const std::unique_ptr<QTextDocument> document =
+            access.reportDocument(access.lastReport(), printer);
+        QStringList split;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            const QString text = block.text();
+            for (int l = 0; l + 1 < layout->lineCount(); ++l) {
+                const int end = layout->lineAt(l).textStart() + layout->lineAt(l).textLength();
+                if (end > 0 && end < text.size() && text.at(end - 1).isLetterOrNumber() &&
+                    text.at(end).isLetterOrNumber())
+                    split << text.left(end) + QLatin1Char('|') + text.mid(end);
+            }
+        }
+        QCOMPARE(split, QStringList());
+        // Nothing is cut at the page's right edge either.
+        QVERIFY(document->documentLayout()->frameBoundingRect(document->rootFrame()).right() <=
+                document->pageSize().width() + 1);
+        access.setPreparePrinter({});
+        child<QCheckBox>(*w, "chkLogFileShow")->setChecked(false);
     }
 
     // No filter: the single "Нет" line. A cancelled dialog prints and logs nothing; a printer

@@ -7,7 +7,6 @@
 
 #include "FreshRegistry.h"
 
-#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -44,10 +43,9 @@ StationPrototype stationType()
     return type;
 }
 
-QString cell(QTableWidget *table, int row, int column)
+QString cell(const EventCells &table, int row, int column)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<no item>");
+    return table.text(row, column);
 }
 } // namespace
 
@@ -137,13 +135,13 @@ private slots:
         MainWindow w;
         MainWindowTestAccess access(w);
         access.prototypes() = m_types;
-        auto *table = w.findChild<QTableWidget *>(QStringLiteral("tableEvent"));
+        const EventCells table(w);
         const QString named = QStringLiteral("Подстанция - ") + idObj;
         // The same row twice: nothing the first lookup did changes the second.
         for (int i = 0; i < 2; ++i)
             w.Decode_Log_Event(4, QStringLiteral("Иванов И. И."), uint(i), named, event, value,
                                QStringLiteral("описание"), QStringLiteral("02-03-2026 04:05:06"));
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table.rowCount(), 2);
         const QString expectedValue = valueText == unset ? QString() : valueText;
         for (int row = 0; row < 2; ++row) {
             QCOMPARE(cell(table, row, 0), QStringLiteral("Мониторинг"));
@@ -155,12 +153,11 @@ private slots:
             QCOMPARE(cell(table, row, 5), QStringLiteral("02-03-2026 04:05:06"));
             QCOMPARE(cell(table, row, 6), QStringLiteral("описание"));
             for (int column = 0; column < 7; ++column) {
-                QTableWidgetItem *item = table->item(row, column);
-                QCOMPARE(item->font().weight(), 8);
+                QCOMPARE(table.font(row, column).weight(), 8);
                 if (column < 5)
-                    QCOMPARE(item->foreground().color(), QColor(Qt::GlobalColor(colour)));
+                    QCOMPARE(table.foreground(row, column), QColor(Qt::GlobalColor(colour)));
                 else
-                    QCOMPARE(item->foreground().style(), Qt::NoBrush);
+                    QVERIFY(!table.foreground(row, column).isValid());
             }
         }
         // The types are as they were read.
@@ -209,17 +206,17 @@ private slots:
         QFETCH(QStringList, cells);
         QFETCH(int, colour);
         MainWindow w;
-        auto *table = w.findChild<QTableWidget *>(QStringLiteral("tableEvent"));
+        const EventCells table(w);
         for (uint typeObj : {0u, 1u, 2u, 77u})
             w.Decode_Log_Event(program, QString(), typeObj, idObj, event, value, QString(),
                                QString());
-        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(table.rowCount(), 4);
         for (int row = 0; row < 4; ++row) {
             QCOMPARE((QStringList{cell(table, row, 0), cell(table, row, 2), cell(table, row, 3),
                                   cell(table, row, 4)}),
                      cells);
-            QCOMPARE(table->item(row, 0)->foreground().color(), QColor(Qt::GlobalColor(colour)));
-            QCOMPARE(table->item(row, 4)->foreground().color(), QColor(Qt::GlobalColor(colour)));
+            QCOMPARE(table.foreground(row, 0), QColor(Qt::GlobalColor(colour)));
+            QCOMPARE(table.foreground(row, 4), QColor(Qt::GlobalColor(colour)));
         }
     }
 };

@@ -1,12 +1,14 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 
+#include "DesktopFont.h"
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
+#include <QPrinter>
 
 #include <functional>
 #include <memory>
@@ -28,10 +30,10 @@ QDateTime at(const char *text)
 // The column of every shown row.
 QStringList column(QWidget &w, int c)
 {
-    auto *table = child<QTableWidget>(w, "tableEvent");
+    const EventCells table(w);
     QStringList out;
-    for (int row = 0; row < table->rowCount(); ++row)
-        out << (table->item(row, c) ? table->item(row, c)->text() : QStringLiteral("<none>"));
+    for (int row = 0; row < table.rowCount(); ++row)
+        out << table.text(row, c);
     return out;
 }
 
@@ -216,12 +218,15 @@ private slots:
             << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("10.1.2.3")); })
             << QStringList{"r3", "r4", "r12"};
         QTest::newRow("element zero-padded")
-            << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("010001002003")); })
+            << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("010.001.002.003")); })
             << QStringList{"r3", "r4", "r12"};
         QTest::newRow("element, other address")
             << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("10.1.2.4")); })
             << QStringList{"r5"};
-        QTest::newRow("element text of dots only")
+        QTest::newRow("element, short groups")
+            << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("10.1.2.4")); })
+            << QStringList{"r5"};
+        QTest::newRow("element text empty")
             << Setup([](MainWindow &w) { typeAddress(w, QString()); })
             << without({"r3", "r4", "r5", "r12"});
         QTest::newRow("train filter, hidden, reached by the program") << Setup([](MainWindow &w) {
@@ -338,9 +343,143 @@ private slots:
         QVERIFY(exec("delete from log_work where deskribe = 'db only'"));
     }
 
+    // The element filter takes a typed address when the operator ends typing (Enter, Tab,
+    // leaving the field), groups of one or two digits included, and the printed report names
+    // the filter the table shows. Letters, a fifth group or a number above 255 are refused with
+    // a box; the field goes back to the address in use, and nothing else changes.
+    void typedAddressEndsTyping_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("leaving the field") << "leave";
+    }
+
+    void typedAddressEndsTyping()
+    {
+        QFETCH(QString, ending);
+        MainWindow &w = *m_window;
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        tick(w, "chkEnRVSF", true);
+        auto *edit = child<QLineEdit>(w, "edtIP");
+        auto *elsewhere = child<QDateTimeEdit>(w, "dateTimeBegin");
+        const auto type = [&](const QString &text) {
+            // A box closed before leaves no window active on this platform.
+            QApplication::setActiveWindow(&w);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->selectAll();
+            // QTest types Latin letters only; anything else comes in as pasted.
+            bool latin = true;
+            for (const QChar c : text)
+                latin = latin && c.unicode() < 128;
+            if (latin)
+                QTest::keyClicks(edit, text);
+            else
+                edit->insert(text);
+            if (ending == QLatin1String("Enter"))
+                QTest::keyClick(edit, Qt::Key_Return);
+            else if (ending == QLatin1String("Tab"))
+                QTest::keyClick(edit, Qt::Key_Tab);
+            else
+                elsewhere->setFocus();
+        };
+        type(QStringLiteral("10.1.2.3"));
+        QCOMPARE(column(w, 6), (QStringList{"r3", "r4", "r12"}));
+        type(QStringLiteral("10.1.2.4"));
+        QCOMPARE(column(w, 6), QStringList{"r5"});
+
+        for (const char *bad : {"10.1.2.x", "10.1.2.3.4", "10.1.2.256", "адрес"}) {
+            ModalAnswerer answerer;
+            answerer.answerMessageBox(QMessageBox::Ok);
+            type(QString::fromUtf8(bad));
+            QTRY_COMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Фильтр по элементу радиосети"));
+            QCOMPARE(answerer.seen().at(0).text,
+                     QStringLiteral("«%1» не адрес элемента радиосети. Введите четыре числа от 0 до "
+                                    "255 через точку, например 10.1.2.3.")
+                         .arg(QString::fromUtf8(bad)));
+            QCOMPARE(edit->text(), QStringLiteral("10.1.2.4"));
+            QCOMPARE(column(w, 6), QStringList{"r5"});
+        }
+
+        // Paper and screen agree: the report reloads with the filter in use and names it.
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+        MainWindowTestAccess access(w);
+        access.setPreparePrinter([pdf](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+        });
+        ModalAnswerer answerer;
+        answerer.acceptDialog();
+        child<QAction>(w, "aPrintLog")->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+        const QString report = access.lastReport();
+        QVERIFY2(report.contains(QStringLiteral("<P>1) По объекту с IP: 10.1.2.4.</p>")),
+                 qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("<P><b>Итого: </b>1</p>")));
+        QCOMPARE(column(w, 6), QStringList{"r5"});
+        access.setPreparePrinter({});
+    }
+
+    // At the desktop fonts, the texts of the rows in view are whole: every column is at least as
+    // wide as its widest text there and its header.
+    void columnsShowWholeTexts_data()
+    {
+        QTest::addColumn<int>("pixels");
+        for (int pixels : {12, 13, 16})
+            QTest::addRow("%d px", pixels) << pixels;
+    }
+
+    void columnsShowWholeTexts()
+    {
+        QFETCH(int, pixels);
+        const DesktopFont font(pixels);
+        MainWindow &w = *m_window;
+        QVERIFY(exec(QStringLiteral("insert into station (namest, ip1) values "
+                                    "('Демонстрационная станция «Берёзовка»', %1)")
+                         .arg(7u << 24 | 7u << 16 | 7u << 8 | 10u)));
+        const auto tidy = qScopeGuard([this] {
+            exec(QStringLiteral("delete from log_work where date_time_event='2026-04-01 10:00:00'"));
+            exec(QStringLiteral("delete from station where ip1=%1")
+                     .arg(7u << 24 | 7u << 16 | 7u << 8 | 10u));
+        });
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(addRow("2026-04-01 10:00:00", m_userA, "10.7.7.7?pro=РС-46М", 6, 0x401, 2,
+                           "Демонстрационный комментарий к событию, длиннее столбца"));
+        // The end first: it bounds the begin.
+        child<QDateTimeEdit>(w, "dateTimeEnd")->setDateTime(at("2026-04-01 23:00:00"));
+        setPeriod(w, "2026-04-01 10:00:00", "2026-04-01 10:00:00");
+        QApplication::processEvents();
+        const EventCells table(w);
+        QCOMPARE(table.rowCount(), 3);
+        QTableView *view = table.view();
+        QCOMPARE(view->rowAt(0), 0);
+        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                          view) + 1);
+        QStringList cut;
+        for (int c = 0; c < 7; ++c) {
+            const QFontMetrics header(view->horizontalHeader()->font());
+            const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+            if (header.horizontalAdvance(title) > view->columnWidth(c))
+                cut << title;
+            for (int row = 0; row < table.rowCount(); ++row) {
+                const QFont cell = table.font(row, c).resolve(view->font());
+                const QString text = table.text(row, c);
+                if (QFontMetrics(cell).horizontalAdvance(text) + margin > view->columnWidth(c))
+                    cut << text;
+            }
+        }
+        cut.removeDuplicates();
+        QCOMPARE(cut, QStringList());
+    }
+
     // The working connection is cut (root kills it; the server stays up for the other cases):
-    // the period statement fails once with its box and row; in archive mode the station names
-    // fail once per pass and the rows stay without them. The failures are in the log.
+    // the period statement finds it gone, opens it again and runs once more, so the table is
+    // loaded without a box. In archive mode the station names are read the same way.
     void connectionCut()
     {
         MainWindow &w = *m_window;
@@ -350,36 +489,86 @@ private slots:
         QVERIFY(exec(QStringLiteral("KILL %1").arg(id)));
         {
             ModalAnswerer answerer;
+            m_window->on_btnApplyFilter_clicked();
+            QCOMPARE(answerer.seen().size(), 0);
+            QVERIFY(!column(w, 6).isEmpty());
+            QVERIFY(w.isVisible());
+        }
+        QCOMPARE(f->logRows().size(), rowsBefore);
+        QVERIFY(connectionId() != id);
+
+        MainWindowTestAccess access(w);
+        for (const char *ip : {"10.1.2.3", "10.1.2.4", "10.1.2.3?pro=X", "10.9.9.9"})
+            access.addRow(m_userA, 4, 0, QString::fromLatin1(ip), 0x402, 0, "a", "01-03-2026 09:00:00");
+        auto *archive = child<QCheckBox>(w, "chkLogFileShow");
+        archive->setChecked(true);
+        const auto leave = qScopeGuard([archive] { archive->setChecked(false); });
+        QVERIFY(exec(QStringLiteral("KILL %1").arg(connectionId())));
+        {
+            ModalAnswerer answerer;
+            m_window->on_btnApplyFilter_clicked();
+            QCOMPARE(answerer.seen().size(), 0);
+            QStringList objects;
+            const QStringList comments = column(w, 6);
+            for (int row = 0; row < comments.size(); ++row) {
+                if (comments.at(row) == QLatin1String("a"))
+                    objects << column(w, 2).at(row);
+            }
+            QCOMPARE(objects, (QStringList{"Объект с IP: Подстанция - 10.1.2.3",
+                                           "Объект с IP: 10.1.2.4",
+                                           "Объект с IP: Подстанция - 10.1.2.3",
+                                           "Объект с IP: 10.9.9.9"}));
+        }
+        QCOMPARE(f->logRows().size(), rowsBefore);
+    }
+
+    // The server restarts under the viewer: the next load works without a restart of the
+    // program. While it is down, the load says so once (its row waits for the server) and the
+    // table stays empty; once it is back, the table fills again.
+    void serverRestartedOrDown()
+    {
+        MainWindow &w = *m_window;
+        QVERIFY(!child<QCheckBox>(w, "chkLogFileShow")->isChecked());
+        setPeriod(w, "2026-03-01 00:00:00", "2026-03-02 00:00:01");
+        const QStringList all = column(w, 6);
+        QVERIFY(!all.isEmpty());
+        const int rowsBefore = f->logRows().size();
+        f->root().close();
+        QString error;
+        QVERIFY2(f->server()->stop(&error) && f->server()->start(&error), qPrintable(error));
+        {
+            ModalAnswerer answerer;
+            m_window->on_btnApplyFilter_clicked();
+            QCOMPARE(answerer.seen().size(), 0);
+            QCOMPARE(column(w, 6), all);
+        }
+
+        f->root().close();
+        QVERIFY2(f->server()->stop(&error), qPrintable(error));
+        {
+            ModalAnswerer answerer;
             answerer.answerMessageBox(QMessageBox::Ok);
             m_window->on_btnApplyFilter_clicked();
             QCOMPARE(answerer.seen().size(), 1);
             QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Загрузка прототипа"));
             QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Ошибка загрузки данных 1"));
             QCOMPARE(column(w, 6), QStringList());
-            QCOMPARE(MainWindowTestAccess(w).loadedRows(), 0);
             QVERIFY(w.isVisible());
         }
-        QStringList rows = f->logRows();
-        QCOMPARE(rows.size(), rowsBefore + 1);
-        QVERIFY2(rows.last().startsWith(m_userA + "|0||0x4|1|"), qPrintable(rows.last()));
-
-        MainWindowTestAccess access(w);
-        for (const char *ip : {"10.1.2.3", "10.1.2.4", "10.1.2.3?pro=X", "10.9.9.9"})
-            access.addRow(m_userA, 4, 0, QString::fromLatin1(ip), 0x402, 0, "a", "01-03-2026 09:00:00");
-        child<QCheckBox>(w, "chkLogFileShow")->setChecked(true);
+        QVERIFY2(f->server()->start(&error), qPrintable(error));
         {
             ModalAnswerer answerer;
-            answerer.answerMessageBox(QMessageBox::Ok);
             m_window->on_btnApplyFilter_clicked();
-            QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Ошибка загрузки данных 9"));
-            QCOMPARE(column(w, 2), (QStringList{"Объект с IP: 10.1.2.3", "Объект с IP: 10.1.2.4",
-                                                "Объект с IP: 10.1.2.3", "Объект с IP: 10.9.9.9"}));
+            QCOMPARE(answerer.seen().size(), 0);
+            QCOMPARE(column(w, 6), all);
         }
-        rows = f->logRows();
-        QCOMPARE(rows.size(), rowsBefore + 2);
+        const QStringList rows = f->logRows();
+        QCOMPARE(rows.size(), rowsBefore + 1);
         QVERIFY2(rows.last().startsWith(m_userA + "|0||0x4|1|"), qPrintable(rows.last()));
-        child<QCheckBox>(w, "chkLogFileShow")->setChecked(false);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                box->close();
+        }
     }
 };
 

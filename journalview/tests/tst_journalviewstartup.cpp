@@ -122,7 +122,7 @@ private slots:
             QCOMPARE(access.prototypes().at(0).Get_Name(), QStringLiteral("РС-46М"));
             QCOMPARE(access.location(), f->location());
 
-            auto *table = child<QTableWidget>(w, "tableEvent");
+            auto *table = child<QTableView>(w, "tableEvent");
             const int widths[] = {100, 150, 200, 200, 200, 200};
             for (int c = 0; c < 6; ++c)
                 QCOMPARE(table->columnWidth(c), widths[c]);

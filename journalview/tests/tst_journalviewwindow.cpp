@@ -88,15 +88,6 @@ private slots:
 
         QCOMPARE(ui.gridLayout->itemAtPosition(0, 0)->widget(), ui.tableEvent);
         QCOMPARE(ui.gridLayout->count(), 1);
-        QCOMPARE(ui.tableEvent->columnCount(), 7);
-        QStringList headers;
-        for (int c = 0; c < 7; ++c) {
-            headers << ui.tableEvent->horizontalHeaderItem(c)->text();
-            QCOMPARE(ui.tableEvent->horizontalHeaderItem(c)->textAlignment(),
-                     int(Qt::AlignCenter));
-        }
-        QCOMPARE(headers, QStringList({"ПО", "Пользователь", "Объект", "Событие",
-                                       "Значение события", "Дата Время", "Комментарии"}));
         QCOMPARE(ui.tableEvent->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(ui.tableEvent->alternatingRowColors());
     }
@@ -171,7 +162,9 @@ private slots:
         for (QCheckBox *box : {ui.chkEnNPO, ui.chkEnRVSF, ui.chkEnTrainF})
             QCOMPARE(box->text(), QStringLiteral("Использовать фильтр"));
         QCOMPARE(ui.comboUser->count(), 0);
-        QCOMPARE(ui.edtIP->inputMask(), QStringLiteral("999.999.999.999"));
+        // No input mask: a mask would take no address with short groups, and hold back the end
+        // of typing; the address is checked when the operator ends typing.
+        QCOMPARE(ui.edtIP->inputMask(), QString());
         QCOMPARE(ui.spnNTrain->minimum(), 1);
         QCOMPARE(ui.spnNTrain->maximum(), 10000);
 
@@ -205,33 +198,11 @@ private slots:
             QCOMPARE(ui.comboPO->itemText(i), programs.at(i));
     }
 
-    // The address field takes only four dotted groups of up to three digits.
-    void addressMask_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("address") << "10.1.2.3" << "10.1.2.3";
-        QTest::newRow("padded") << "010001002003" << "010.001.002.003";
-        QTest::newRow("letters dropped") << "1a0.x1" << "10.1..";
-        QTest::newRow("nothing") << "" << "...";
-    }
-    void addressMask()
-    {
-        QFETCH(QString, typed);
-        QFETCH(QString, text);
-        QMainWindow w;
-        Ui::MainWindow ui;
-        ui.setupUi(&w);
-        ui.edtIP->setEnabled(true);
-        QTest::keyClicks(ui.edtIP, typed);
-        QCOMPARE(ui.edtIP->text(), text);
-    }
-
     // What the constructor changes: three widgets hidden, three toolbar widgets, the title.
     void constructedWindow()
     {
         MainWindow w;
-        auto *table = w.findChild<QTableWidget *>(QStringLiteral("tableEvent"));
+        auto *table = w.findChild<QTableView *>(QStringLiteral("tableEvent"));
         for (const char *name : {"btnApplyFilter", "groupBox_4", "chkTrain"})
             QVERIFY2(w.findChild<QWidget *>(QString::fromLatin1(name))->isHidden(), name);
         QVERIFY(w.findChild<QCheckBox *>(QStringLiteral("chkTrain"))->isChecked());
@@ -259,7 +230,17 @@ private slots:
                      QHostInfo::localHostName(),
                      HostIdentity::interfaceText(HostIdentity::systemInterfaces())));
         QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(table->model()->rowCount(), 0);
+        // The table's columns and their headers, centred.
+        QCOMPARE(table->model()->columnCount(), 7);
+        QStringList headers;
+        for (int c = 0; c < 7; ++c) {
+            headers << table->model()->headerData(c, Qt::Horizontal).toString();
+            QCOMPARE(table->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                     int(Qt::AlignCenter));
+        }
+        QCOMPARE(headers, QStringList({"ПО", "Пользователь", "Объект", "Событие",
+                                       "Значение события", "Дата Время", "Комментарии"}));
     }
 
     void interfaceText_data()

@@ -1,5 +1,7 @@
 #include "MapFixture.h"
 
+#include "account/EventLogger.h"
+
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
@@ -193,6 +195,8 @@ bool MapFixture::addLink(quint32 map, qint64 first, qint64 second)
 
 QStringList MapFixture::logRows()
 {
+    // Rows of periodic work go to the log without waiting: they are in the table first.
+    EventLogger::Wait_Written(30000);
     QStringList rows;
     QSqlQuery query(root());
     query.prepare(QStringLiteral("select user,type_obj,id_obj,num_event,value_event,deskribe "
@@ -213,6 +217,7 @@ QStringList MapFixture::logRows()
 
 bool MapFixture::clearLog()
 {
+    EventLogger::Wait_Written(30000);
     return exec(QStringLiteral("delete from log_work"));
 }
 

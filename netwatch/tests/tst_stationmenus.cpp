@@ -763,10 +763,59 @@ private slots:
         QVERIFY(m_a->commentTimer()->isActive());
         QCOMPARE(m_a->commentTimer()->interval(), 300000);
         m_a->monitoringFlag() = true;
+        // Read on a thread of its own: the window does not wait for it.
         m_w->Update_Comment_Event();
-        QCOMPARE(station(0)->Get_Comments(), text + QStringLiteral(" и ещё"));
+        QTRY_COMPARE(station(0)->Get_Comments(), text + QStringLiteral(" и ещё"));
         QCOMPARE(propertyLines().last(),
                  QStringLiteral("Комментарии: ") + text + QStringLiteral(" и ещё"));
+    }
+
+    // The comment is the one the station already has: still stored, no box (the connection
+    // counts the row the statement found, not only rows whose text changed).
+    void sameCommentAgainIsStored()
+    {
+        choose(QStringLiteral("РС Север"));
+        ModalAnswerer answerer;
+        answerComment(answerer, QStringLiteral("Примечание: РС Север"), QStringLiteral("Вход"));
+        m_w->Change_Comments();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(storedComment(0), QStringLiteral("Примечание: РС Север"));
+        QVERIFY(logRows().isEmpty());
+    }
+
+    // The station's row has gone from under the open map (a map editor saved the map without
+    // it): the comment reaches no row, so the operator is told it was not stored and the
+    // comments are read again, instead of being shown the text as saved.
+    void commentOfAStationGoneIsRefusedAndTheCommentsReloaded()
+    {
+        const qint64 uid = station(0)->Get_Uid();
+        QVERIFY(m_f.exec(QStringLiteral("update station set uid=uid+1000000 where uid=%1").arg(uid)));
+        struct Restore
+        {
+            MapFixture &f;
+            qint64 uid;
+            ~Restore()
+            {
+                f.exec(QStringLiteral("update station set uid=%1 where uid=%2").arg(uid).arg(uid + 1000000));
+            }
+        } restore{m_f, uid};
+        QVERIFY(storeComment(2, QStringLiteral("Запад: изменён другим")));
+
+        choose(QStringLiteral("РС Север"));
+        ModalAnswerer answerer;
+        answerComment(answerer, QStringLiteral("потеряется?"), QStringLiteral("Вход"));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        m_w->Change_Comments();
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Редактирование комментария"));
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Комментарий не сохранён: станции «РС Север» больше нет в базе "
+                                "данных (карта изменена другой программой). Откройте карту "
+                                "заново."));
+        QCOMPARE(station(0)->Get_Comments(), QStringLiteral("Примечание: РС Север"));
+        QCOMPARE(propertyLines().last(), QStringLiteral("Комментарии: Примечание: РС Север"));
+        QTRY_COMPARE(station(2)->Get_Comments(), QStringLiteral("Запад: изменён другим"));
+        QVERIFY(storeComment(2, QStringLiteral("Примечание: РС Запад")));
     }
 
     void commentDialogCancelledOrNothingSelectedChangesNothing()
@@ -825,13 +874,13 @@ private slots:
         // The reload fails as well while the box is still open: logged, and told in that box.
         m_a->monitoringFlag() = true;
         m_w->Update_Comment_Event();
+        QTRY_COMPARE(logRows().size(), 2);
         QCOMPARE(m_a->startup()->connection()->failureBox(), box.data());
         int shown = 0;
         for (QMessageBox *b : m_w->findChildren<QMessageBox *>())
             shown += b->isVisible() ? 1 : 0;
         QCOMPARE(shown, 1);
         const QStringList rows = logRows();
-        QCOMPARE(rows.size(), 2);
         for (const QString &row : rows)
             QVERIFY2(row.startsWith(QStringLiteral("0||0x004|1|")) && row.contains("station"),
                      qPrintable(row));

@@ -24,6 +24,16 @@ private:
         QVERIFY(q.exec(QStringLiteral("delete from log_work")));
     }
 
+    // Connections of `logger` to this test's database.
+    int loggerConnections()
+    {
+        QSqlQuery q(m_db.root());
+        q.prepare(QStringLiteral("select count(*) from information_schema.processlist "
+                                 "where user='logger' and db=?"));
+        q.addBindValue(m_db.name());
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
     void setLoggerPassword(const QString &password)
     {
         if (password.isNull())
@@ -44,6 +54,7 @@ private slots:
 
     void init()
     {
+        QVERIFY(EventLogger::Wait_Written(30000));
         emptyLog();
         setLoggerPassword(QString());
     }
@@ -55,7 +66,7 @@ private slots:
             QSqlDatabase::removeDatabase(QStringLiteral("MyConn"));
     }
 
-    void cleanupTestCase() { QSqlDatabase::database(EventLogger::connectionName(), false).close(); }
+    void cleanupTestCase() { QVERIFY(EventLogger::Wait_Written(30000)); }
 
     void oneRowExactly_data()
     {
@@ -156,7 +167,31 @@ private slots:
         QCOMPARE(rows[1][3].toString(), QStringLiteral("b"));
         QVERIFY(LogBoxes::visibleBoxes().isEmpty());
         // Between writes no connection stays open.
-        QVERIFY(!QSqlDatabase::database(EventLogger::connectionName(), false).isOpen());
+        QTRY_COMPARE(loggerConnections(), 0);
+    }
+
+    // Rows of periodic work are handed over without waiting and arrive in the order given,
+    // each with the time it was given.
+    void postedRowsArriveInOrder()
+    {
+        EventLogger logger(nullptr, 4, TestDatabase::host(), m_db.name());
+        logger.Set_User("operator1");
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+        for (int i = 0; i < 250; ++i)
+            logger.Post_Event(1, QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250), 0x401,
+                              quint64(2 + i % 3), "");
+        logger.Write_Event(1, "map", 0x107, 0, "");
+        const QDateTime after = QDateTime::currentDateTime();
+        const QList<QVariantList> rows = LogBoxes::rows(m_db.root());
+        QCOMPARE(rows.size(), 251);
+        for (int i = 0; i < 250; ++i) {
+            QCOMPARE(rows[i][3].toString(), QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250));
+            QCOMPARE(rows[i][6].toULongLong(), quint64(2 + i % 3));
+            const QDateTime at = rows[i][0].toDateTime();
+            QVERIFY2(at >= before && at <= after, qPrintable(at.toString(Qt::ISODate)));
+        }
+        QCOMPARE(rows[250][3].toString(), QStringLiteral("map"));
+        QVERIFY(LogBoxes::visibleBoxes().isEmpty());
     }
 
     // The rows go to the server of the program's working connection, not to an address that the
@@ -174,9 +209,10 @@ private slots:
         QVERIFY(LogBoxes::visibleBoxes().isEmpty());
     }
 
-    // A rejected login to the log server: one box, the call returns, further failures are
-    // counted in that box, and the next write that can succeed does.
-    void refusedLoginShowsOneBoxAndRecovers()
+    // A rejected login to the log server: one box that does not hold up the program, the rows
+    // wait (the box counts them), and once the password is right again they are written in
+    // order with their own times and the box says so.
+    void refusedLoginKeepsTheRowsUntilItIsRight()
     {
         EventLogger logger(&m_window, 4, TestDatabase::host(), m_db.name());
         setLoggerPassword(QStringLiteral("not-the-password"));
@@ -189,23 +225,34 @@ private slots:
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(box->parentWidget() == nullptr);
+        QCOMPARE(box->windowModality(), Qt::NonModal);
         QVERIFY2(box->text().startsWith(QStringLiteral("Ошибка соединения: ")) &&
                      box->text().contains(QStringLiteral("Access denied")),
                  qPrintable(box->text()));
         QVERIFY(!box->text().contains(QStringLiteral("not-the-password")));
 
+        const QDateTime firstTime = QDateTime::currentDateTime();
         logger.Write_Event(1, "10.0.0.2", 0x401, 2, "");
-        logger.Write_Event(1, "10.0.0.3", 0x401, 2, "");
+        logger.Post_Event(1, "10.0.0.3", 0x401, 2, "");
         QCOMPARE(LogBoxes::visibleBoxes(), boxes);
-        QCOMPARE(logger.Get_Unshown_Failures(), 2);
-        QCOMPARE(box->informativeText(), QStringLiteral("Ещё не записано событий: 2"));
+        QCOMPARE(logger.Get_Waiting(), 3);
+        QTRY_COMPARE(box->informativeText(), QStringLiteral("Ожидают записи событий: 3"));
         QVERIFY(LogBoxes::rows(m_db.root()).isEmpty());
 
-        // The password is right again: the next write goes through while the box is still up.
+        // The password is right again: the next row takes the waiting ones along, in order.
         setLoggerPassword(QString());
         logger.Write_Event(1, "10.0.0.4", 0x401, 3, "");
-        QCOMPARE(LogBoxes::rows(m_db.root()).size(), 1);
-        QCOMPARE(LogBoxes::rows(m_db.root()).first()[3].toString(), QStringLiteral("10.0.0.4"));
+        QVERIFY(EventLogger::Wait_Written(30000));
+        const QList<QVariantList> rows = LogBoxes::rows(m_db.root());
+        QCOMPARE(rows.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(rows[i][3].toString(), QStringLiteral("10.0.0.%1").arg(i + 1));
+        QVERIFY(rows[0][0].toDateTime() <= firstTime);
+        QCOMPARE(logger.Get_Waiting(), 0);
+        QTRY_COMPARE(box->text(), QStringLiteral("Запись журнала возобновлена"));
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 4"));
+        QCOMPARE(LogBoxes::visibleBoxes(), boxes);
 
         // Once the operator has closed the box, a new failure shows a new one.
         LogBoxes::closeAll();
@@ -215,10 +262,15 @@ private slots:
         logger.Write_Event(1, "10.0.0.5", 0x401, 2, "");
         boxes = LogBoxes::visibleBoxes();
         QCOMPARE(boxes.size(), 1);
-        QVERIFY(boxes.first()->informativeText().isEmpty());
+        QCOMPARE(boxes.first()->informativeText(), QStringLiteral("Ожидают записи событий: 1"));
+        setLoggerPassword(QString());
+        logger.Write_Event(1, "10.0.0.6", 0x401, 3, "");
+        QVERIFY(EventLogger::Wait_Written(30000));
+        QCOMPARE(LogBoxes::rows(m_db.root()).size(), 6);
     }
 
-    // The server takes the connection but not the row.
+    // The server takes the connection but not the row: that row can never be written, so it
+    // goes and the operator is told; the rows after it are written.
     void refusedRowShowsTheWriteBox()
     {
         EventLogger logger(&m_window, 6, TestDatabase::host(), m_db.name());
@@ -230,8 +282,9 @@ private slots:
         QVERIFY2(boxes.first()->text().startsWith(QStringLiteral("Ошибка записи данных: ")),
                  qPrintable(boxes.first()->text()));
         QCOMPARE(boxes.first()->parentWidget(), &m_window);
+        QCOMPARE(boxes.first()->windowModality(), Qt::NonModal);
         QVERIFY(LogBoxes::rows(m_db.root()).isEmpty());
-        QVERIFY(!QSqlDatabase::database(EventLogger::connectionName(), false).isOpen());
+        QCOMPARE(logger.Get_Waiting(), 0);
 
         logger.Set_User(QStringLiteral("admin1"));
         logger.Write_Event(1, "user01", 0x601, 0, "");

@@ -1,13 +1,24 @@
-// The event-log writer while its server is down: a private server of this test is stopped and
-// started again, so the server the other tests use is never touched.
+// The event-log writer while its server is stopped, killed, frozen or restarted: a private server
+// of this test goes through each, so the server the other tests use is never touched. Every event
+// of the outage must reach log_work afterwards, in order and with the time it happened, while the
+// callers never wait for the server and the operator sees one box that is not modal.
 #include "account/EventLogger.h"
+#include "db/DbConnection.h"
 
 #include "LogBoxes.h"
 #include "PrivateServer.h"
 #include "TestDatabase.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QtTest>
 #include <memory>
+#include <signal.h>
+
+namespace {
+enum class Fault { Stop, Kill, Freeze, Restart };
+}
+Q_DECLARE_METATYPE(Fault)
 
 class TestEventLogOutage : public QObject
 {
@@ -16,9 +27,24 @@ private:
     PrivateServer m_server;
     std::unique_ptr<TestDatabase> m_db;
 
+    bool serverGone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
+
+    // Row texts "id_obj|0x<event>|value" from `from` on.
+    QStringList texts(const QList<QVariantList> &rows, int from = 0)
+    {
+        QStringList out;
+        for (int i = from; i < rows.size(); ++i)
+            out << QStringLiteral("%1|0x%2|%3")
+                       .arg(rows[i][3].toString())
+                       .arg(rows[i][5].toUInt(), 3, 16, QLatin1Char('0'))
+                       .arg(rows[i][6].toULongLong());
+        return out;
+    }
+
 private slots:
     void initTestCase()
     {
+        qRegisterMetaType<Fault>();
         QString error;
         // From here on this process talks to the private server only.
         QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
@@ -28,46 +54,168 @@ private slots:
         m_db->writeRegistry();
     }
 
+    void init()
+    {
+        QSqlQuery q(m_db->root());
+        QVERIFY(q.exec(QStringLiteral("delete from log_work")));
+    }
+
+    void cleanup() { LogBoxes::closeAll(); }
+
     void cleanupTestCase()
     {
-        LogBoxes::closeAll();
-        QSqlDatabase::database(EventLogger::connectionName(), false).close();
         QString error;
         if (m_server.start(&error))
             m_db.reset();
     }
 
-    void serverStoppedAndBack()
+    void outage_data()
     {
-        EventLogger logger(nullptr, 4, TestDatabase::host(), m_db->name());
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("stopped") << Fault::Stop;
+        QTest::newRow("killed (kill -9)") << Fault::Kill;
+        QTest::newRow("frozen (SIGSTOP)") << Fault::Freeze;
+        QTest::newRow("restarted between events") << Fault::Restart;
+    }
+
+    void outage()
+    {
+        QFETCH(Fault, fault);
+        QWidget window;
+        EventLogger logger(&window, 4, TestDatabase::host(), m_db->name());
         logger.Set_User("operator1");
         logger.Write_Event(1, "map", 0x107, 1, "");
         QCOMPARE(LogBoxes::rows(m_db->root()).size(), 1);
         m_db->root().close();
 
         QString error;
-        const bool stopped = m_server.stop(&error);
-        QVERIFY2(stopped, qPrintable(error));
-        logger.Write_Event(1, "10.0.0.1", 0x401, 2, "");
-        // The call has returned with the box on screen, not waiting for the operator.
-        QList<QMessageBox *> boxes = LogBoxes::visibleBoxes();
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first()->text().startsWith(QStringLiteral("Ошибка соединения: ")),
-                 qPrintable(boxes.first()->text()));
-        QVERIFY2(boxes.first()->text().size() > QStringLiteral("Ошибка соединения: ").size(),
-                 "the server's own words follow");
-        logger.Write_Event(1, "10.0.0.2", 0x401, 2, "");
-        QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
-        QCOMPARE(logger.Get_Unshown_Failures(), 1);
+        const qint64 pid = m_server.pid();
+        QVERIFY(pid > 0);
+        switch (fault) {
+        case Fault::Stop:
+            QVERIFY2(m_server.stop(&error), qPrintable(error));
+            break;
+        case Fault::Kill:
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+            QTRY_VERIFY(serverGone(pid));
+            break;
+        case Fault::Freeze:
+            QVERIFY2(m_server.freeze(&error), qPrintable(error));
+            break;
+        case Fault::Restart:
+            QVERIFY2(m_server.stop(&error) && m_server.start(&error), qPrintable(error));
+            break;
+        }
 
-        const bool restarted = m_server.start(&error);
-        QVERIFY2(restarted, qPrintable(error));
-        logger.Write_Event(1, "10.0.0.3", 0x401, 3, "");
+        // What polling hands over returns at once, whatever the server does.
+        const QDateTime postedFrom = QDateTime::currentDateTime().addMSecs(-999);
+        QElapsedTimer posting;
+        posting.start();
+        for (int i = 1; i <= 8; ++i)
+            logger.Post_Event(1, QStringLiteral("10.0.0.%1").arg(i), 0x401, quint64(2 + i % 3),
+                              "");
+        QVERIFY2(posting.elapsed() < DbConnection::ConnectTimeoutSeconds * 1000,
+                 "posting waited for the server");
+        const QDateTime postedTo = QDateTime::currentDateTime();
+
+        if (fault != Fault::Restart) {
+            // One box, not modal, that counts what waits.
+            QTRY_VERIFY_WITH_TIMEOUT(logger.Get_Box() != nullptr,
+                                     (DbConnection::ConnectTimeoutSeconds + 30) * 1000);
+            QMessageBox *box = logger.Get_Box();
+            QCOMPARE(box->windowModality(), Qt::NonModal);
+            QCOMPARE(box->windowTitle(), QStringLiteral("лог"));
+            QVERIFY2(box->text().startsWith(QStringLiteral("Ошибка соединения: ")) ||
+                         box->text().startsWith(QStringLiteral("Ошибка записи данных: ")),
+                     qPrintable(box->text()));
+            QTRY_COMPARE(box->informativeText(), QStringLiteral("Ожидают записи событий: 8"));
+            QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
+            // The operator's own work goes on: a row written meanwhile joins the others.
+            logger.Write_Event(1, "map", 0x105, 150, "");
+            QTRY_COMPARE(box->informativeText(), QStringLiteral("Ожидают записи событий: 9"));
+            QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
+            // The rows keep their own second, not the one they are written in.
+            QTRY_VERIFY(QDateTime::currentDateTime() > postedTo.addSecs(1));
+
+            switch (fault) {
+            case Fault::Stop:
+            case Fault::Kill:
+                QVERIFY2(m_server.start(&error), qPrintable(error));
+                break;
+            case Fault::Freeze:
+                QVERIFY2(m_server.thaw(&error), qPrintable(error));
+                break;
+            case Fault::Restart:
+                break;
+            }
+            QVERIFY(EventLogger::Wait_Written(120000));
+            QTRY_COMPARE(box->text(), QStringLiteral("Запись журнала возобновлена"));
+            QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 9"));
+            QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
+        } else {
+            QVERIFY(EventLogger::Wait_Written(60000));
+            logger.Write_Event(1, "map", 0x105, 150, "");
+            QVERIFY(LogBoxes::visibleBoxes().isEmpty());
+        }
+
         const QList<QVariantList> rows = LogBoxes::rows(m_db->root());
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[1][3].toString(), QStringLiteral("10.0.0.3"));
-        QCOMPARE(rows[1][1].toString(), QStringLiteral("operator1"));
-        QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
+        QStringList expected{QStringLiteral("map|0x107|1")};
+        for (int i = 1; i <= 8; ++i)
+            expected << QStringLiteral("10.0.0.%1|0x401|%2").arg(i).arg(2 + i % 3);
+        expected << QStringLiteral("map|0x105|150");
+        QCOMPARE(texts(rows), expected);
+        for (int i = 1; i <= 8; ++i) {
+            const QDateTime at = rows[i][0].toDateTime();
+            QVERIFY2(at >= postedFrom && at <= postedTo, qPrintable(at.toString(Qt::ISODate)));
+            QCOMPARE(rows[i][1].toString(), QStringLiteral("operator1"));
+        }
+        QCOMPARE(logger.Get_Waiting(), 0);
+    }
+
+    // Beyond the bound the oldest rows give way, and one row in their place says how many.
+    void overflowDropsTheOldest()
+    {
+        EventLogger logger(nullptr, 4, TestDatabase::host(), m_db->name());
+        m_db->root().close();
+        QString error;
+        QVERIFY2(m_server.stop(&error), qPrintable(error));
+        const int extra = 7;
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+        for (int i = 0; i < EventLogger::WaitingLimit + extra; ++i)
+            logger.Post_Event(1, QStringLiteral("r%1").arg(i), 0x401, 2, "");
+        QCOMPARE(logger.Get_Waiting(), EventLogger::WaitingLimit);
+        QCOMPARE(logger.Get_Dropped(), extra);
+        QTRY_VERIFY(logger.Get_Box() != nullptr);
+        QTRY_COMPARE(logger.Get_Box()->informativeText(),
+                     QStringLiteral("Ожидают записи событий: %1\nПотеряно событий (очередь "
+                                    "переполнена): %2")
+                         .arg(EventLogger::WaitingLimit)
+                         .arg(extra));
+
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        QVERIFY(EventLogger::Wait_Written(120000));
+        const QList<QVariantList> rows = LogBoxes::rows(m_db->root());
+        QCOMPARE(rows.size(), EventLogger::WaitingLimit + 1);
+        // The row of the dropped ones first, with the first dropped one's time.
+        QCOMPARE(rows[0][5].toUInt(), 0x004u);
+        QCOMPARE(rows[0][6].toULongLong(), quint64(1));
+        QCOMPARE(rows[0][7].toString(),
+                 QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(extra));
+        QVERIFY(rows[0][0].toDateTime() >= before);
+        // The rest in order; what went is a run of the oldest.
+        int last = -1;
+        for (int i = 1; i < rows.size(); ++i) {
+            const int n = rows[i][3].toString().mid(1).toInt();
+            QVERIFY2(n > last, qPrintable(rows[i][3].toString()));
+            last = n;
+        }
+        QCOMPARE(last, EventLogger::WaitingLimit + extra - 1);
+        QTRY_COMPARE(logger.Get_Box()->text(), QStringLiteral("Запись журнала возобновлена"));
+        QCOMPARE(logger.Get_Box()->informativeText(),
+                 QStringLiteral("Записано ожидавших событий: %1\nПотеряно событий (очередь "
+                                "переполнена): %2")
+                     .arg(EventLogger::WaitingLimit + 1)
+                     .arg(extra));
     }
 };
 

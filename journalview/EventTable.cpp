@@ -1,0 +1,151 @@
+#include "EventTable.h"
+
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+const char *const Headers[EventTableModel::Columns] = {
+    "ПО", "Пользователь", "Объект", "Событие", "Значение события", "Дата Время", "Комментарии"};
+} // namespace
+
+EventTableModel::EventTableModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    // Only the weight is the cells' own; the rest is the table's font.
+    m_font.setWeight(8);
+}
+
+int EventTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int EventTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : Columns;
+}
+
+QVariant EventTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= Columns)
+        return QVariant();
+    const Row &r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return r.texts[size_t(index.column())];
+    case Qt::FontRole:
+        return m_font;
+    case Qt::ForegroundRole:
+        return index.column() < 5 && r.colour.isValid() ? QVariant(r.colour) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= Columns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(Headers[section]);
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    return QVariant();
+}
+
+QString EventTableModel::text(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= Columns)
+        return QString();
+    return m_rows.at(row).texts[size_t(column)];
+}
+
+void EventTableModel::clear()
+{
+    beginResetModel();
+    m_rows = QVector<Row>();
+    m_pending = QVector<Row>();
+    endResetModel();
+}
+
+void EventTableModel::append(Row row)
+{
+    if (m_filling) {
+        m_pending.append(std::move(row));
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_rows.append(std::move(row));
+    endInsertRows();
+}
+
+void EventTableModel::beginFill()
+{
+    m_filling = true;
+    m_pending = QVector<Row>();
+}
+
+void EventTableModel::endFill()
+{
+    m_filling = false;
+    beginResetModel();
+    m_rows += m_pending;
+    m_pending = QVector<Row>();
+    m_rows.squeeze();
+    endResetModel();
+}
+
+ColumnFitter::ColumnFitter(QTableView *view) : QObject(view), m_view(view)
+{
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ColumnFitter::schedule);
+    if (QAbstractItemModel *model = view->model()) {
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::schedule);
+    }
+}
+
+void ColumnFitter::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    // Once the view has laid out the rows it shows.
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        fit();
+    });
+}
+
+void ColumnFitter::fit()
+{
+    QAbstractItemModel *model = m_view->model();
+    if (!model)
+        return;
+    const int rows = model->rowCount();
+    int first = m_view->rowAt(0);
+    int last = m_view->rowAt(m_view->viewport()->height() - 1);
+    if (first < 0)
+        first = 0;
+    // A view not laid out yet (or taller than its rows) shows from the first row on.
+    if (last < 0)
+        last = qMin(rows, first + qMax(1, m_view->viewport()->height() /
+                                                  qMax(1, m_view->verticalHeader()->defaultSectionSize()))) -
+               1;
+    QHeaderView *header = m_view->horizontalHeader();
+    QAbstractItemDelegate *delegate = m_view->itemDelegate();
+    QStyleOptionViewItem option;
+    option.initFrom(m_view->viewport());
+    option.font = m_view->font();
+    const int grid = m_view->showGrid() ? 1 : 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        int wanted = header->sectionSizeHint(column);
+        for (int row = first; row <= last && row < rows; ++row)
+            wanted = qMax(wanted,
+                          delegate->sizeHint(option, model->index(row, column)).width() + grid);
+        if (wanted > m_view->columnWidth(column))
+            m_view->setColumnWidth(column, wanted);
+    }
+}
