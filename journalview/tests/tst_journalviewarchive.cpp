@@ -641,13 +641,24 @@ private slots:
         QFETCH(int, turned);
         const auto orientation = QPageLayout::Orientation(turned);
         MainWindowTestAccess access(*w);
+        // Long words in every column, as a real log has them: the station's name before its
+        // address, the catalogue's texts, a fault described in the comment.
+        QVERIFY(exec(QStringLiteral("insert into station (namest, ip1) values "
+                                    "('Демонстрационная Железнодорожная', %1)")
+                         .arg(77u << 24 | 77u << 16 | 77u << 8 | 10u)));
+        const auto tidy = qScopeGuard([this] {
+            exec(QStringLiteral("delete from station where ip1=%1")
+                     .arg(77u << 24 | 77u << 16 | 77u << 8 | 10u));
+        });
         child<QCheckBox>(*w, "chkLogFileShow")->setChecked(true);
         for (int i = 0; i < 3; ++i) {
             access.addRow("operator1", 4, 1, "10.77.77.77?oid=1.3.6.1.4.1.48.2.1 val=12 pro=РС-46М",
-                          0x401, 4, "Изменение состояния 'Демонстрационная станция Берёзовка'",
+                          0x401, 4, "Неисправность сверхвысокочастотного электромагнитного "
+                                    "приёмопередатчика",
                           "01-03-2026 09:00:00");
-            access.addRow("configurer", 2, 2, "10.77.77.77?pro=РС-46М", 0x206, 1,
-                          "Конфигурирование параметров приёмопередатчика", "01-03-2026 09:00:01");
+            access.addRow("configurer", 6, 2, "10.77.77.77?pro=РС-46М", 0x206, 1,
+                          "Конфигурирование многоканального радиорелейного ретранслятора",
+                          "01-03-2026 09:00:01");
         }
         child<QDateTimeEdit>(*w, "dateTimeBegin")->setDateTime(at("2026-03-01 09:00:00"));
         child<QDateTimeEdit>(*w, "dateTimeEnd")->setDateTime(at("2026-03-01 09:00:01"));
