@@ -1305,6 +1305,8 @@ private slots:
             QStringLiteral("Загрузка карты|Не удалось отпределить тип станций (4000): ") +
             names.join(QStringLiteral(", ")) +
             QStringLiteral(" и ещё 3990. Установлен случайный тип.");
+        // The open map is closed first, so that no question about its edits comes between.
+        m_w->on_MAP_Close_triggered();
         QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
                  QStringList{unknown});
         QCOMPARE(map().Stantion_Count(), count);
