@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 
+#include "LogFill.h"
 #include "StartupFixture.h"
 
 #include <QApplication>
@@ -38,48 +39,6 @@ long memoryKb(const char *field)
     return -1;
 }
 
-bool fill(QSqlDatabase db, QString *error)
-{
-    QSqlQuery q(db);
-    QStringList stations;
-    for (int a = 0; a < Addresses; ++a)
-        stations << QStringLiteral("('Станция %1', %2)").arg(a).arg(quint32(a % 250 + 1) << 24 |
-                                                                    quint32(a / 250) << 16 | 10u);
-    if (!q.exec(QStringLiteral("insert into station (namest, ip1) values ") + stations.join(','))) {
-        *error = q.lastError().text();
-        return false;
-    }
-    const int batch = 5000;
-    for (int start = 0; start < Rows; start += batch) {
-        QStringList values;
-        for (int i = start; i < start + batch; ++i) {
-            const int a = i / 2 % Addresses;
-            const QString idObj = i % 2 == 0 ? QStringLiteral("10.%1.0.%2?pro=РС-46М")
-                                                   .arg(a / 250)
-                                                   .arg(a % 250 + 1)
-                                             : QStringLiteral("Участок %1").arg(i % 7);
-            // Three rows a second over the day.
-            const int second = i / 3 % 86400;
-            values << QStringLiteral("('2026-03-01 %1:%2:%3', 'operator1', 0, '%4', 4, %5, %6, "
-                                     "'описание %7')")
-                          .arg(second / 3600, 2, 10, QLatin1Char('0'))
-                          .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
-                          .arg(second % 60, 2, 10, QLatin1Char('0'))
-                          .arg(idObj)
-                          .arg(i % 2 == 0 ? 0x402 : 0x105)
-                          .arg(i % 3)
-                          .arg(i % 100);
-        }
-        if (!q.exec(QStringLiteral("insert into log_work (date_time_event, user, type_obj, id_obj, "
-                                   "num_po, num_event, value_event, deskribe) values ") +
-                    values.join(','))) {
-            *error = q.lastError().text();
-            return false;
-        }
-    }
-    return true;
-}
-
 void report(const char *what, qint64 ns, int shown)
 {
     std::printf("%-52s %9.1f ms, %6d rows shown, process %6ld MB (largest %6ld MB)\n", what,
@@ -92,7 +51,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     StartupFixture fixture(QStringLiteral("benchjournalbulk"), StartupFixture::Zelkondb);
     QString error;
-    if (!fixture.setUp(&error) || !fill(fixture.root(), &error)) {
+    if (!fixture.setUp(&error) || !fillLog(fixture.root(), Rows, Addresses, 3, &error)) {
         std::fprintf(stderr, "bench_journalview_bulk: %s\n", qPrintable(error));
         return 1;
     }

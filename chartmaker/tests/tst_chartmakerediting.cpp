@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "proto/OIDPrototipe.h"
 
+#include "CraftedPng.h"
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 #include "WriteFailure.h"
@@ -28,7 +29,6 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QtEndian>
 #include <QtTest>
 #include <cmath>
 
@@ -1327,24 +1327,7 @@ private slots:
     // header, and the open map stays.
     void fileWithOversizedBackgroundIsRefused()
     {
-        auto crc32 = [](const QByteArray &bytes) {
-            quint32 crc = 0xFFFFFFFFu;
-            for (char c : bytes) {
-                crc ^= quint8(c);
-                for (int k = 0; k < 8; ++k)
-                    crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-            }
-            return ~crc;
-        };
-        QByteArray png("\x89PNG\r\n\x1a\n", 8);
-        for (const QByteArray &body :
-             {QByteArray("IHDR\x00\x00\x40\x00\x00\x00\x3f\xff\x10\x06\x00\x00\x00", 17),
-              QByteArray("IEND")}) {
-            QByteArray length(4, '\0'), crc(4, '\0');
-            qToBigEndian(quint32(body.size() - 4), length.data());
-            qToBigEndian(crc32(body), crc.data());
-            png += length + body + crc;
-        }
+        const QByteArray png = CraftedPng::zeroPng(16384, 16383, 16, false);
         const QString path = m_workDir.filePath(QStringLiteral("big.netplan"));
         {
             QFile file(path);
