@@ -287,6 +287,17 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
     if (found == oid_index.constEnd() || found.value() < LevelIndex::Threshold1539
         || found.value() > LevelIndex::Count - 1)
         return;
+    // Only an echo of the value written, in the parameter's own syntax, tells that the station
+    // holds it; anything else (a NULL, another syntax, another number) is a write not done,
+    // and the field goes back to the station's threshold.
+    const bool echoed = reply.Holds_Value(0)
+                        && (found.value() == LevelIndex::Threshold1539
+                                ? reply.Get_UInt32_T6(0) == set_value
+                                : reply.Get_Int_T1(0) == qint32(set_value));
+    if (!echoed) {
+        dropPendingWrite();
+        return;
+    }
     if (found.value() == LevelIndex::Threshold1539) {
         limit_1539 = set_value;
         Change_Limit_PSh(0);

@@ -67,6 +67,9 @@ private:
     void readSettings();
     void setUpTable();
     void loadUsers();
+    // The user's row is gone from the table (another administrator deleted it): says so and
+    // reads the list again.
+    void reportUserGone(const UserAccount &user);
     // Table row `row` shows `user`: number, full name, post, date of the password, rights.
     void fillRow(int row, const UserAccount &user);
     // A failed statement: the 0x004 row and the "Настройка соединения" box with its words.

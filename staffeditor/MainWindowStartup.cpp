@@ -73,6 +73,9 @@ void MainWindow::loadUsers()
         reportStatementFailure(query->lastError().text());
         return;
     }
+    // Read whole before the list on screen is replaced: a reload that fails keeps it.
+    QVector<UserAccount> read;
+    QHash<uint, QString> broken;
     while (query->next()) {
         UserAccount user;
         user.Set_Id(query->value(0).toUInt());
@@ -80,18 +83,18 @@ void MainWindow::loadUsers()
         // is kept aside, so that the row can be corrected and its account dropped.
         const QString stored = query->value(1).toString();
         if (user.Set_Login(stored) != 0)
-            brokenLogins.insert(user.Get_Id(), stored);
+            broken.insert(user.Get_Id(), stored);
         user.Set_FIO(query->value(2).toString());
         user.Set_Post(query->value(3).toString());
         user.Set_Date_Change_Password(query->value(4).toDateTime());
         user.Set_Rights_Mask(query->value(5).toUInt());
         // A damaged history keeps the whole entries before the damage.
         user.Set_History_Bytes(query->value(6).toByteArray());
-        users.append(user);
+        read.append(user);
     }
     query->finish();
-    if (users.isEmpty())
-        return;
+    users = read;
+    brokenLogins = broken;
     ui->tableUsr->setRowCount(users.size());
     for (int i = 0; i < users.size(); ++i)
         fillRow(i, users.at(i));

@@ -26,6 +26,7 @@ constexpr int NotAdded = 13;
 constexpr int NotInList = 15;
 constexpr int NotInTable = 16;
 constexpr int UpdateFailed = 17;
+constexpr int RowGone = 18;
 
 void bindRow(QSqlQuery &q, const UserAccount &user)
 {
@@ -76,6 +77,19 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
             QMessageBox::warning(this, QStringLiteral("Добавление пользователя"),
                                  QStringLiteral("Ошибка. Пользователь не найден."), QMessageBox::Ok);
             return NotInTable;
+        }
+        // A user another administrator deleted meanwhile gets no account back from this edit.
+        query->prepare(QStringLiteral("select count(*) from rvsusers where idrvsusers=?"));
+        query->addBindValue(user.Get_Id());
+        if (!query->exec() || !query->next()) {
+            reportStatementFailure(query->lastError().text());
+            return UpdateFailed;
+        }
+        const bool stored = query->value(0).toInt() > 0;
+        query->finish();
+        if (!stored) {
+            reportUserGone(user);
+            return RowGone;
         }
     }
 
@@ -148,7 +162,15 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
         reportStatementFailure(error);
         return UpdateFailed;
     }
+    // The connection counts rows found, so none means the row went after the check above.
+    const int found = query->numRowsAffected();
     query->finish();
+    if (found == 0) {
+        if (!correctedFrom.isEmpty())
+            dropAccountOf(userLogin);
+        reportUserGone(user);
+        return RowGone;
+    }
     fillRow(tableRow, user);
     users[entry] = user;
     if (!correctedFrom.isEmpty()) {
@@ -174,6 +196,17 @@ bool MainWindow::dropAccountOf(const QString &storedLogin)
                            QStringLiteral(". Учётная запись %1 осталась на сервере")
                                .arg(AccountStatements::accountName(storedLogin)));
     return false;
+}
+
+void MainWindow::reportUserGone(const UserAccount &user)
+{
+    const QString name = user.Get_Login().isEmpty() ? user.Get_FIO() : user.Get_Login();
+    QMessageBox::warning(this, QStringLiteral("Редактирование пользователя"),
+                         QStringLiteral("Пользователь «%1» не найден: его удалили. "
+                                        "Список пользователей прочитан заново.")
+                             .arg(name),
+                         QMessageBox::Ok);
+    loadUsers();
 }
 
 void MainWindow::on_tableUsr_customContextMenuRequested(const QPoint &pos)

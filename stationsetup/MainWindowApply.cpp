@@ -334,6 +334,10 @@ void MainWindow::confirmWrite(ProSNMP &reply)
         QStringList repeated;
     } walk;
     for (int k = 0; k < reply.Get_Count(); ++k) {
+        // A binding without a value of the parameter's syntax has nothing to copy: its getter's
+        // zero would stand in the form as the station's value.
+        if (!reply.Holds_Value(k))
+            continue;
         QStringList visited{reply.Get_Oid(k)};
         for (int m = 0; m < visited.size(); ++m) {
             const int j = byOid.value(visited.at(m), -1);
@@ -353,9 +357,20 @@ void MainWindow::confirmWrite(ProSNMP &reply)
     }
     int lastWalk = -1;
     for (int i = 0; i < reply.Get_Count(); ++i) {
-        if (!reply.Is_Wrong_Type(i))
+        if (reply.Holds_Value(i))
             lastWalk = i;
     }
+
+    // Entry `e` (none when negative) was answered and not set, for `reason`.
+    const auto notSet = [&](int e, const QString &reason) {
+        if (e < 0)
+            return false;
+        reached[e] = true;
+        ConfIndex = ConfWriteIndexes.at(e);
+        ConfKey = quint64(ConfWriteKeys.at(e));
+        noteNotSet({ConfIndex}, reason, RefusedWrite);
+        return true;
+    };
 
     for (int i = 0; i < reply.Get_Count(); ++i) {
         const QString oid = reply.Get_Oid(i);
@@ -370,13 +385,15 @@ void MainWindow::confirmWrite(ProSNMP &reply)
                 ConfTimer->start(m_settings.answerTimeoutMs);
             // The marks cleared are those of the parameter this binding answers, not of
             // whichever the exchange was at before.
-            if (e >= 0) {
-                reached[e] = true;
-                ConfIndex = ConfWriteIndexes.at(e);
-                ConfKey = quint64(ConfWriteKeys.at(e));
-                noteNotSet({ConfIndex}, QStringLiteral("несовпадение типов"), RefusedWrite);
-            }
+            notSet(e, QStringLiteral("несовпадение типов"));
             Clear_Write_Marks();
+            continue;
+        }
+        // A NULL echo confirms nothing: compared as the getters' zero, a write of 0 or of an
+        // empty text would pass as set.
+        if (!reply.Holds_Value(i)) {
+            if (notSet(e, QStringLiteral("ответ без значения")))
+                Clear_Write_Marks();
             continue;
         }
 

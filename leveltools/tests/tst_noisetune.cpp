@@ -62,12 +62,17 @@ QByteArray expectedPoll(const QString &community, int requestId)
                                          + tlv(0x30, bindings)));
 }
 
-// A station's answer to a write: a GetResponse with one INTEGER binding.
-QByteArray setAnswer(int requestId, const QString &name, int value)
+// A station's answer to a write: a GetResponse with one binding of this value element.
+QByteArray setAnswerOf(int requestId, const QString &name, const QByteArray &value)
 {
     return tlv(0x30, integer(1) + tlv(0x04, "kestrel")
                          + tlv(0xA2, integer(requestId) + integer(0) + integer(0)
-                                         + tlv(0x30, tlv(0x30, oid(name) + integer(value)))));
+                                         + tlv(0x30, tlv(0x30, oid(name) + value))));
+}
+// The same with an INTEGER binding.
+QByteArray setAnswer(int requestId, const QString &name, int value)
+{
+    return setAnswerOf(requestId, name, integer(value));
 }
 
 int visibleBoxes()
@@ -131,6 +136,15 @@ private:
     void set(const QString &o, const QString &syntax, const QString &value)
     {
         setValue(*m_sim, m_station, o, syntax, value);
+    }
+
+    // Slot 1 of type 1 (its threshold the unsigned parameter, 60) and slot 4 of type 2 (15).
+    void holdTwoThresholds()
+    {
+        set(typeOid(0), "INTEGER", "1");
+        set(typeOid(3), "INTEGER", "2");
+        set(thresholdOid(3), "INTEGER", "15");
+        set(Threshold1539, "UInteger32", "60");
     }
 
     static QCustomPlot *plot(MainWindow &w, int slot)
@@ -775,10 +789,7 @@ private slots:
     {
         startSim();
         auto w = window();
-        set(typeOid(0), "INTEGER", "1");
-        set(typeOid(3), "INTEGER", "2");
-        set(thresholdOid(3), "INTEGER", "15");
-        set(Threshold1539, "UInteger32", "60");
+        holdTwoThresholds();
         POLL(*w);
         // An answer with the write's id that names another parameter first leaves it pending.
         QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
@@ -800,6 +811,46 @@ private slots:
         QCOMPARE(field(*w, "edtLimPSH", 0), QStringLiteral("60"));
         QCOMPARE(plot(*w, 0)->graph(0)->data()->at(0)->value, 60.0);
         QCOMPARE(visibleBoxes(), 1);
+    }
+
+    // A status-0 answer to the pending write whose binding does not echo the value written in
+    // the parameter's syntax sets nothing: the write is over and the field shows the station's
+    // threshold again, as the line does.
+    void writeEchoesThatDoNotApply_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QByteArray>("value"); // the answer's value element
+        QTest::addColumn<int>("held");
+        const QByteArray unsigned30 = QByteArray::fromHex("47011e");
+        QTest::newRow("NULL") << 3 << QByteArray::fromHex("0500") << 15;
+        QTest::newRow("a text") << 3 << tlv(0x04, "30") << 15;
+        QTest::newRow("UInteger32 for an INTEGER") << 3 << unsigned30 << 15;
+        QTest::newRow("another number") << 3 << integer(31) << 15;
+        QTest::newRow("slot 1: NULL") << 0 << QByteArray::fromHex("0500") << 60;
+        QTest::newRow("slot 1: INTEGER for its UInteger32") << 0 << integer(30) << 60;
+        QTest::newRow("slot 1: another number") << 0 << QByteArray::fromHex("47011f") << 60;
+    }
+    void writeEchoesThatDoNotApply()
+    {
+        QFETCH(int, slot);
+        QFETCH(QByteArray, value);
+        QFETCH(int, held);
+        startSim();
+        auto w = window();
+        holdTwoThresholds();
+        POLL(*w);
+        w->Update_Slot_Views();
+        QVERIFY(m_sim->send(QStringLiteral("silent %1 on").arg(m_station)));
+        click(*w, slot, 30);
+        const QString written = slot == 0 ? Threshold1539 : thresholdOid(slot);
+        QCOMPARE(at(w).pendingOid(), written);
+        QCOMPARE(field(*w, "edtLimPSH", slot), QStringLiteral("30"));
+        at(w).handleDatagram(setAnswerOf(at(w).setRequestId(), written, value),
+                             QHostAddress(m_station), 161);
+        QCOMPARE(at(w).pendingOid(), QString());
+        QCOMPARE(slot == 0 ? int(at(w).threshold1539()) : at(w).threshold(slot), held);
+        QCOMPARE(field(*w, "edtLimPSH", slot), QString::number(held));
+        QCOMPARE(plot(*w, slot)->graph(0)->data()->at(0)->value, double(held));
     }
 
     // Slot 1's threshold as the stations hold it, an unsigned object that takes noisetune's

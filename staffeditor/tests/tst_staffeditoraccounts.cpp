@@ -520,6 +520,65 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 0);
     }
 
+    // A user another administrator deleted while the edit dialog was open: the edit says so,
+    // stores nothing, gives a dropped account no comeback, and the list is read again.
+    void userDeletedWhileEdited_data()
+    {
+        QTest::addColumn<bool>("accountDropped");
+        QTest::newRow("row and account") << true;
+        QTest::newRow("row only") << false;
+    }
+    void userDeletedWhileEdited()
+    {
+        QFETCH(bool, accountDropped);
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("delete from rvsusers")));
+        const QString gone = nextLogin();
+        const QString stays = nextLogin();
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        UserAccount g = record(gone, password, 1u << 0);
+        QCOMPARE(w.Save_User_Account(g, true), 0);
+        UserAccount s = record(stays, password, 1u << 0);
+        s.Set_FIO(QStringLiteral("Остаётся О. О."));
+        QCOMPARE(w.Save_User_Account(s, true), 0);
+        QCOMPARE(MainWindowTestAccess(w).users().at(0).Get_Login(), gone);
+
+        table(w)->selectRow(0);
+        answerer.answerWith([&](QWidget *d) {
+            // The other administrator, on a connection of his own.
+            QSqlQuery other(f->root());
+            other.prepare(QStringLiteral("delete from rvsusers where login_user=?"));
+            other.addBindValue(gone);
+            QVERIFY(other.exec());
+            if (accountDropped)
+                QVERIFY(other.exec(QStringLiteral("DROP USER `%1`@'%'").arg(gone)));
+            d->findChild<QLineEdit *>(QStringLiteral("linePost"))
+                ->setText(QStringLiteral("Старший механик"));
+            d->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        });
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        QVERIFY(answerer.waitHandled(2, 10000));
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Редактирование пользователя"));
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Пользователь «%1» не найден: его удалили. Список пользователей "
+                                "прочитан заново.")
+                     .arg(gone));
+        QCOMPARE(shownNames(w), QStringList{QStringLiteral("Остаётся О. О.")});
+        QCOMPARE(MainWindowTestAccess(w).users().size(), 1);
+        QCOMPARE(MainWindowTestAccess(w).users().at(0).Get_Login(), stays);
+        QCOMPARE(accountExists(gone), !accountDropped);
+        QVERIFY(q.exec(QStringLiteral("select login_user, post from rvsusers")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), stays);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("Диспетчер"));
+        QVERIFY(!q.next());
+        // Logged as a change that failed, never as one that was made.
+        QCOMPARE(f->logRows().last(), "root|1|" + gone + "|0x603|18|");
+    }
+
     // A grant that fails after the account was made (a table it names is away) takes the new
     // account away again, so that the same addition succeeds once the table is back.
     void failedAdditionLeavesNoAccount()

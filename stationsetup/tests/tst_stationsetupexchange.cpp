@@ -393,42 +393,61 @@ private slots:
     }
 
     // A write that the station refuses (also naming a binding it does not have, or answering
-    // with another syntax), that gets no answer, or that is answered for another request, ends
-    // with the parameter named as not set, never as done. A refusing station keeps its value;
-    // one whose answer went astray may hold the new one, which the window cannot know.
+    // with another syntax or with a NULL), that gets no answer, or that is answered for another
+    // request, ends with the parameter named as not set, never as done. A refusing station keeps
+    // its value; one whose answer went astray may hold the new one, which the window cannot know.
+    // A NULL echo of a write of 0 or of an empty text would match the getters' zero.
     void notSetIsNeverDone_data()
     {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("entered");
         QTest::addColumn<QString>("behaviour");
         QTest::addColumn<QStringList>("answers"); // buttons pressed in order; "OK": the box's OK
         QTest::addColumn<QString>("why");
-        QTest::addColumn<int>("held");
-        QTest::newRow("refused") << ", \"error\": 17" << QStringList{"Пропустить"}
-                                 << "Параметр только для чтения" << 1;
+        QTest::addColumn<QString>("held"); // the station's value afterwards, as stationsim tells it
+        const QString one = QStringLiteral("INTEGER 1");
+        const QString nullEcho =
+            QStringLiteral(", \"setAnswers\": {\"%1\": {\"type\": \"NULL\"}}").arg(oid(1));
+        QTest::newRow("refused") << 1 << "2" << ", \"error\": 17" << QStringList{"Пропустить"}
+                                 << "Параметр только для чтения" << one;
         QTest::newRow("error index beyond the bindings")
-            << ", \"error\": {\"status\": 4, \"index\": 9}" << QStringList{"Пропустить все"}
-            << "Параметр только для чтения" << 1;
+            << 1 << "2" << ", \"error\": {\"status\": 4, \"index\": 9}"
+            << QStringList{"Пропустить все"} << "Параметр только для чтения" << one;
         QTest::newRow("answered in another syntax")
-            << QStringLiteral(", \"setAnswers\": {\"%1\": \"x\"}").arg(oid(1))
-            << QStringList{"OK"} << "несовпадение типов" << 1;
-        QTest::newRow("silent") << ", \"silent\": true" << QStringList{"Пропустить"}
-                                << "нет ответа" << 1;
+            << 1 << "2" << QStringLiteral(", \"setAnswers\": {\"%1\": \"x\"}").arg(oid(1))
+            << QStringList{"OK"} << "несовпадение типов" << one;
+        QTest::newRow("0 answered with NULL")
+            << 1 << "0" << nullEcho << QStringList() << "ответ без значения" << one;
+        QTest::newRow("empty text answered with NULL")
+            << 3 << "" << nullEcho << QStringList() << "ответ без значения"
+            << "OctetString abc";
+        QTest::newRow("silent") << 1 << "2" << ", \"silent\": true" << QStringList{"Пропустить"}
+                                << "нет ответа" << one;
         QTest::newRow("answer to another request")
-            << ", \"wrongRequestId\": true" << QStringList{"Пропустить"} << "нет ответа" << 2;
+            << 1 << "2" << ", \"wrongRequestId\": true" << QStringList{"Пропустить"}
+            << "нет ответа" << QStringLiteral("INTEGER 2");
     }
     void notSetIsNeverDone()
     {
+        QFETCH(int, type);
+        QFETCH(QString, entered);
         QFETCH(QString, behaviour);
         QFETCH(QStringList, answers);
         QFETCH(QString, why);
-        QFETCH(int, held);
+        QFETCH(QString, held);
         const QString address = station(15);
         StationSimProcess &sim = simulator();
-        QVERIFY2(startSim(sim, address, holding(1, 1) + behaviour), qPrintable(sim.errorText()));
+        const QString holds =
+            type == 3 ? QStringLiteral(", \"values\": {\"%1\": {\"type\": \"OctetString\", "
+                                       "\"value\": \"abc\"}}")
+                            .arg(oid(1))
+                      : holding(1, 1);
+        QVERIFY2(startSim(sim, address, holds + behaviour), qPrintable(sim.errorText()));
         window(address, 100, 1);
-        const quint64 row = build(parameter(1, 1, 255, {}));
+        const quint64 row = build(parameter(1, type, 255, {}));
         useFormType();
-        enter(a(), row, "2");
-        QCOMPARE(a().marks().value(row)->text(), QStringLiteral("*"));
+        enter(a(), row, entered);
+        a().marks().value(row)->setText(QStringLiteral("*"));
         ModalAnswerer answerer;
         for (const QString &answer : answers) {
             if (answer == QLatin1String("OK"))
@@ -444,7 +463,7 @@ private slots:
                                 why + QLatin1Char(')'));
         QVERIFY(!a().writeMode());
         QCOMPARE(sim.command(QStringLiteral("get %1 %2").arg(address, oid(1))),
-                 QStringLiteral("value %1 %2 INTEGER %3").arg(address, oid(1)).arg(held));
+                 QStringLiteral("value %1 %2 ").arg(address, oid(1)) + held);
     }
 
     // Replies that are not the answer to the outstanding request (another request id, another

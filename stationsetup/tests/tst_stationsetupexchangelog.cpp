@@ -86,19 +86,28 @@ private slots:
 
     // Each SetRequest logs the texts of what it writes in rows of at most 510 characters (a
     // longer text alone, after an empty row when it comes first); each time-out after a send
-    // logs "Нет ответа на установку " with the texts of what got no answer.
+    // logs "Нет ответа на установку " with the texts of what got no answer. Skipped, the
+    // parameters are logged as not set for want of an answer, and the series ends not done.
     void writeRows_data()
     {
         QTest::addColumn<QVector<int>>("lengths");
         QTest::addColumn<QStringList>("groups");
-        QTest::newRow("one row") << QVector<int>{10, 10} << QStringList{"0+1"};
-        QTest::newRow("split before 510") << QVector<int>{300, 300, 100} << QStringList{"0", "1+2"};
-        QTest::newRow("long first text") << QVector<int>{600, 10} << QStringList{"", "0", "1"};
+        QTest::addColumn<QString>("answer"); // to "Устройство не отвечает на запрос"
+        const QString abort = QStringLiteral("Прервать");
+        QTest::newRow("one row") << QVector<int>{10, 10} << QStringList{"0+1"} << abort;
+        QTest::newRow("split before 510")
+            << QVector<int>{300, 300, 100} << QStringList{"0", "1+2"} << abort;
+        QTest::newRow("long first text")
+            << QVector<int>{600, 10} << QStringList{"", "0", "1"} << abort;
+        QTest::newRow("one row, skipped")
+            << QVector<int>{10, 10} << QStringList{"0+1"} << QStringLiteral("Пропустить");
     }
     void writeRows()
     {
         QFETCH(QVector<int>, lengths);
         QFETCH(QStringList, groups);
+        QFETCH(QString, answer);
+        const bool skipped = answer == QStringLiteral("Пропустить");
         const QString address = station(1);
         StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address, QStringLiteral(", \"silent\": true")),
@@ -111,9 +120,9 @@ private slots:
         markAll();
         logFromNow();
         ModalAnswerer answerer;
-        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
+        answerer.answerMessageBoxText(answer);
         w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(1, 10000));
+        QVERIFY(answerer.waitHandled(skipped ? 2 : 1, 10000));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
 
         const QStringList texts = joined(groups, QString());
@@ -125,6 +134,15 @@ private slots:
             for (const QString &t : texts)
                 expected << row(address, 0x206, 2, t);
             expected << timeout;
+        }
+        if (skipped) {
+            expected << row(address, 0x206, 1,
+                            QStringLiteral("Не установлено (нет ответа): ") +
+                                texts.join(QString()));
+            QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Применение изменений"));
+            QCOMPARE(answerer.seen().at(1).text,
+                     QStringLiteral("Следующие параметры не установлены:\nПараметр 1 (нет "
+                                    "ответа)\nПараметр 2 (нет ответа)"));
         }
         QCOMPARE(newRows(), expected);
         QCOMPARE(received(sim, address).size(), 2);
