@@ -135,7 +135,9 @@ private:
         auto *edit = child<QLineEdit>(w, "edtIP");
         edit->clear();
         QTest::keyClicks(edit, text);
-        QMetaObject::invokeMethod(edit, "editingFinished");
+        // Ended with Enter as the operator ends it: the field emits its signal only for text it
+        // accepts.
+        QTest::keyClick(edit, Qt::Key_Return);
     }
 
     qint64 connectionId()
