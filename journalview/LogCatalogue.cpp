@@ -58,6 +58,13 @@ bool systemEvent(uint numEvent, quint64 v, const QString &idObj, Entry &e)
         return true;
     case 0x004:
         e.event = QStringLiteral("Сеть");
+        if (v == 2 && !idObj.trimmed().isEmpty()) {
+            // The monitor writes a station's error reply under the station's address; its own
+            // network failure names no object. The row names the station, its comment the error.
+            e.object = QStringLiteral("Системное событие '") + idObj + QLatin1Char('\'');
+            e.value = QStringLiteral("Ошибка в ответе станции");
+            return true;
+        }
         e.value = pick(v, {{1, "Ошибка связи с БД"}, {2, "Ошибка сети  Ethernet"}}, valueCode(v));
         return true;
     case 0x005:

@@ -44,12 +44,11 @@ void MainWindow::on_act_Save_Log_Dlg_triggered()
                              QStringLiteral("Ошибка открытия файла"));
         return;
     }
-    if (startup)
-        query = startup->connection()->query();
-    if (!query) {
+    if (!startup) {
         file.cancelWriting();
         return;
     }
+    WorkConnection *connection = startup->connection();
 
     // Both bounds strict; without an end the run's own start is the end.
     const QDateTime runStart = QDateTime::currentDateTime();
@@ -64,22 +63,15 @@ void MainWindow::on_act_Save_Log_Dlg_triggered()
     const QDateTime end = dialog.Is_End_Set() ? dialog.Get_End() : runStart;
     bounds << end.addMSecs(-end.time().msec());
 
-    const auto run = [&](const QString &statement) {
-        query->setForwardOnly(true);
-        if (!query->prepare(statement))
-            return false;
-        for (const QVariant &bound : bounds)
-            query->addBindValue(bound);
-        return query->exec();
-    };
-
     LogArchive::Writer writer(QHostInfo::localHostName(),
                               HostIdentity::interfaceText(HostIdentity::systemInterfaces()));
-    if (!run(QStringLiteral("select user, num_po, type_obj, id_obj, num_event, value_event, "
-                            "deskribe, date_time_event from log_work") +
-             where)) {
+    // A read: after a lost connection (a server restart) it runs once more on a new one.
+    if (!runStatement(QStringLiteral("select user, num_po, type_obj, id_obj, num_event, "
+                                     "value_event, deskribe, date_time_event from log_work") +
+                          where,
+                      bounds)) {
         file.cancelWriting();
-        reportArchiveFailure(query->lastError().text(),
+        reportArchiveFailure(connection->statementError(),
                              QStringLiteral("Ошибка загрузки данных. Резервная копия не создана"));
         return;
     }
@@ -121,13 +113,34 @@ void MainWindow::on_act_Save_Log_Dlg_triggered()
 
     quint64 value = 0;
     if (dialog.Is_Remove_Log()) {
-        QSqlDatabase db = startup ? startup->connection()->database() : dbConn;
-        db.transaction();
-        if (!run(QStringLiteral("delete from log_work") + where)) {
-            const QString error = query->lastError().text();
+        const QString notRemoved =
+            QStringLiteral("Ошибка удаления данных. Логи за данный период не удалены из БД");
+        // Without its transaction the count check below could not take the delete back. A
+        // transaction that cannot begin has sent nothing that deletes, so a connection lost
+        // since the read is opened again and the transaction begun on the new one.
+        QSqlDatabase db = connection->database();
+        if (!db.transaction()) {
+            const QSqlError lost = db.lastError();
+            bool begun = connection->recover(lost);
+            if (begun) {
+                db = connection->database();
+                begun = db.transaction();
+            }
+            if (!begun) {
+                reportArchiveFailure(lost.text(), notRemoved);
+                return;
+            }
+        }
+        // Never repeated: the run deletes once or not at all. A delete cut off with its
+        // connection goes with its transaction, and the operator is told nothing was removed.
+        const bool deleted = connection->exec(QStringLiteral("delete from log_work") + where,
+                                              bounds, WorkConnection::NotRepeatable);
+        query = connection->query();
+        dbConn = connection->database();
+        if (!deleted) {
+            const QString error = connection->statementError();
             db.rollback();
-            reportArchiveFailure(error, QStringLiteral("Ошибка удаления данных. Логи за данный "
-                                                       "период не удалены из БД"));
+            reportArchiveFailure(error, notRemoved);
             return;
         }
         const int removed = query->numRowsAffected();
@@ -137,7 +150,7 @@ void MainWindow::on_act_Save_Log_Dlg_triggered()
                 QStringLiteral("%1 rows archived, %2 would have been deleted; nothing deleted")
                     .arg(archived)
                     .arg(removed),
-                QStringLiteral("Ошибка удаления данных. Логи за данный период не удалены из БД"));
+                notRemoved);
             return;
         }
         if (beforeArchiveCommit)
@@ -146,8 +159,7 @@ void MainWindow::on_act_Save_Log_Dlg_triggered()
         if (!db.commit()) {
             const QString error = db.lastError().text();
             db.rollback();
-            reportArchiveFailure(error, QStringLiteral("Ошибка удаления данных. Логи за данный "
-                                                       "период не удалены из БД"));
+            reportArchiveFailure(error, notRemoved);
             return;
         }
         value = 1;

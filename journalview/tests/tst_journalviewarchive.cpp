@@ -116,7 +116,8 @@ private:
     {
         QStringList tags;
         QSqlQuery q(f->root());
-        q.exec(QStringLiteral("select deskribe from log_work where deskribe like 'a%' "
+        // Case matters: the viewer's own rows may hold the server's "Access denied …".
+        q.exec(QStringLiteral("select deskribe from log_work where deskribe like binary 'a%' "
                               "order by idlog_work"));
         while (q.next())
             tags << q.value(0).toString();
@@ -135,6 +136,24 @@ private:
                         .arg(q.value(0).toUInt(), 0, 16)
                         .arg(q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
         return rows;
+    }
+
+    // Kills every session of the viewer's account, as a server does that drops them; returns
+    // how many went.
+    int killSessions()
+    {
+        int killed = 0;
+        QSqlQuery ids(f->root());
+        if (!ids.exec(QStringLiteral("select id from information_schema.processlist "
+                                     "where user = '%1'")
+                          .arg(m_login)))
+            return 0;
+        while (ids.next()) {
+            QSqlQuery kill(f->root());
+            if (kill.exec(QStringLiteral("kill connection %1").arg(ids.value(0).toLongLong())))
+                ++killed;
+        }
+        return killed;
     }
 
     QString path(const char *name) const
@@ -225,8 +244,9 @@ private slots:
         QCOMPARE(EventCells(*w).rowCount(), shown);
     }
 
-    // A select that fails (the working connection killed) or a write that fails (the disk full)
-    // leaves an existing archive as it was and deletes nothing.
+    // A select that fails (the working connection killed, and the server refuses the account
+    // when it is opened again) or a write that fails (the disk full) leaves an existing archive
+    // as it was and deletes nothing.
     void failures_data()
     {
         QTest::addColumn<QString>("how");
@@ -259,6 +279,7 @@ private slots:
         if (how == QLatin1String("kill")) {
             QSqlQuery *q = MainWindowTestAccess(*w).query();
             QVERIFY(q->exec(QStringLiteral("select connection_id()")) && q->next());
+            QVERIFY(exec(QStringLiteral("ALTER USER '%1' ACCOUNT LOCK").arg(m_login)));
             QVERIFY(exec(QStringLiteral("KILL %1").arg(q->value(0).toLongLong())));
         }
         ModalAnswerer answerer;
@@ -342,17 +363,7 @@ private slots:
     void connectionLostBeforeCommit()
     {
         int killed = 0;
-        MainWindowTestAccess(*w).setBeforeArchiveCommit([&] {
-            QSqlQuery ids(f->root());
-            QVERIFY(ids.exec(QStringLiteral("select id from information_schema.processlist "
-                                            "where user = '%1'")
-                                 .arg(m_login)));
-            while (ids.next()) {
-                QSqlQuery kill(f->root());
-                if (kill.exec(QStringLiteral("kill connection %1").arg(ids.value(0).toLongLong())))
-                    ++killed;
-            }
-        });
+        MainWindowTestAccess(*w).setBeforeArchiveCommit([&] { killed = killSessions(); });
         const QString file = path("lost.jrnl");
         ModalAnswerer answerer;
         answerer.answerWith(fillDialog({file, "2026-03-01 08:30:00", nullptr, true}));
@@ -369,6 +380,44 @@ private slots:
         const QStringList rows = viewerRows();
         QCOMPARE(rows.size(), 1);
         QVERIFY2(rows.at(0).startsWith("0x4|1||"), qPrintable(rows.at(0)));
+    }
+
+    // The server restarts under the open window, or drops the viewer's connection between the
+    // file and the delete: the run reads on a connection opened again, writes the file whole and
+    // deletes the period's rows once, with no box and no restart of the program.
+    void connectionLostAndBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("server restarted before the run") << "restart";
+        QTest::newRow("connection lost after the file is written") << "between";
+    }
+    void connectionLostAndBack()
+    {
+        QFETCH(QString, how);
+        int killed = 0;
+        if (how == QLatin1String("restart")) {
+            f->root().close();
+            QString error;
+            QVERIFY2(f->server()->stop(&error) && f->server()->start(&error), qPrintable(error));
+        } else {
+            MainWindowTestAccess(*w).setBetweenArchiveStatements([&] { killed = killSessions(); });
+        }
+        const QString file = path("again.jrnl");
+        ModalAnswerer answerer;
+        answerer.answerWith(fillDialog({file, "2026-03-01 08:30:00", "2026-03-01 10:30:00", true}));
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        MainWindowTestAccess(*w).setBetweenArchiveStatements(nullptr);
+
+        if (how == QLatin1String("between"))
+            QVERIFY(killed > 0);
+        QCOMPARE(answerer.seen().size(), 1); // the dialog, no box
+        const LogArchive::Contents c = LogArchive::read(readFile(file));
+        QVERIFY(!c.cutShort);
+        QCOMPARE(tagsOf(c), (QStringList{"a1", "a2", "a3"}));
+        QCOMPARE(logTags(), (QStringList{"a0", "a4"}));
+        QCOMPARE(viewerRows(),
+                 QStringList{QStringLiteral("0x9|1|%1|").arg(periodText())});
     }
 
     // "Сохранить" without a file keeps the dialog open; a cancelled dialog does nothing.

@@ -38,6 +38,25 @@ QStringList column(QWidget &w, int c)
 }
 
 using Setup = std::function<void(MainWindow &)>;
+
+// Prints the report of what the window shows into a PDF and returns its text; `dialogs` counts
+// the boxes and dialogs that came (the print dialog only, when all is well).
+QString printedReport(MainWindow &w, int *dialogs)
+{
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+    MainWindowTestAccess access(w);
+    access.setPreparePrinter([pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    });
+    ModalAnswerer answerer;
+    answerer.acceptDialog();
+    w.findChild<QAction *>(QStringLiteral("aPrintLog"))->trigger();
+    *dialogs = answerer.seen().size();
+    access.setPreparePrinter({});
+    return access.lastReport();
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
@@ -116,7 +135,9 @@ private:
         auto *edit = child<QLineEdit>(w, "edtIP");
         edit->clear();
         QTest::keyClicks(edit, text);
-        QMetaObject::invokeMethod(edit, "editingFinished");
+        // Ended with Enter as the operator ends it: the field emits its signal only for text it
+        // accepts.
+        QTest::keyClick(edit, Qt::Key_Return);
     }
 
     qint64 connectionId()
@@ -220,8 +241,9 @@ private slots:
         QTest::newRow("element zero-padded")
             << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("010.001.002.003")); })
             << QStringList{"r3", "r4", "r12"};
+        // The same address typed in whole groups and in short ones, as an operator types it.
         QTest::newRow("element, other address")
-            << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("10.1.2.4")); })
+            << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("010.001.002.004")); })
             << QStringList{"r5"};
         QTest::newRow("element, short groups")
             << Setup([](MainWindow &w) { typeAddress(w, QStringLiteral("10.1.2.4")); })
@@ -273,6 +295,20 @@ private slots:
         setup(*m_window);
         QCOMPARE(column(*m_window, 6), shown);
         QCOMPARE(answerer.seen().size(), 0);
+
+        // A typed address: the printed report, which loads anew, names it and holds the rows
+        // the table shows.
+        const QString typed = child<QLineEdit>(*m_window, "edtIP")->text();
+        if (child<QCheckBox>(*m_window, "chkEnRVSF")->isChecked() && !typed.isEmpty()) {
+            int dialogs = 0;
+            const QString report = printedReport(*m_window, &dialogs);
+            QCOMPARE(dialogs, 1);
+            QVERIFY2(report.contains(QStringLiteral("<P>1) По объекту с IP: %1.</p>").arg(typed)),
+                     qPrintable(report));
+            QVERIFY2(report.contains(QStringLiteral("<P><b>Итого: </b>%1</p>").arg(shown.size())),
+                     qPrintable(report));
+            QCOMPARE(column(*m_window, 6), shown);
+        }
     }
 
     // User texts, the station-name prefix and empty cells for NULL columns.
@@ -406,23 +442,13 @@ private slots:
         }
 
         // Paper and screen agree: the report reloads with the filter in use and names it.
-        QTemporaryDir folder;
-        const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
-        MainWindowTestAccess access(w);
-        access.setPreparePrinter([pdf](QPrinter &printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-        });
-        ModalAnswerer answerer;
-        answerer.acceptDialog();
-        child<QAction>(w, "aPrintLog")->trigger();
-        QCOMPARE(answerer.seen().size(), 1);
-        const QString report = access.lastReport();
+        int dialogs = 0;
+        const QString report = printedReport(w, &dialogs);
+        QCOMPARE(dialogs, 1);
         QVERIFY2(report.contains(QStringLiteral("<P>1) По объекту с IP: 10.1.2.4.</p>")),
                  qPrintable(report));
         QVERIFY(report.contains(QStringLiteral("<P><b>Итого: </b>1</p>")));
         QCOMPARE(column(w, 6), QStringList{"r5"});
-        access.setPreparePrinter({});
     }
 
     // At the desktop fonts, the texts of the rows in view are whole: every column is at least as
