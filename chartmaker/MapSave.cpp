@@ -104,7 +104,7 @@ QByteArray fingerprint(const QRVSMap &map, bool backgroundShown)
         for (int p = 0; p < e->Piket_Count(); ++p)
             s << e->Get_Piket(p);
         const MyPixmapItem *icon = e->Get_Pixmap_Item();
-        const QGraphicsTextItem *label = e->Get_Name_Item();
+        const QGraphicsItem *label = e->Get_Name_Item();
         if (icon && label) {
             const QRectF box = icon->boundingRect();
             s << rounded(icon->x()) << rounded(icon->y())
