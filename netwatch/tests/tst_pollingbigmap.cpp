@@ -18,6 +18,7 @@
 
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -214,6 +215,12 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         const quint16 port = a.stationSocket() ? a.stationSocket()->localPort() : 0;
         if (!port)
             return;
+        // A foreign sender within the buffer's reserve: a burst goes only once the reader has
+        // taken what waited, so the flood never takes more than a few places from the replies.
+        int waiting = 0;
+        if (::ioctl(int(a.stationSocket()->socketDescriptor()), FIONREAD, &waiting) != 0 ||
+            waiting > 0)
+            return;
         const QHostAddress to(QHostAddress::LocalHost);
         for (int k = 0; k < 8; ++k, ++sent) {
             const QByteArray reply =
@@ -273,10 +280,7 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
                                       .arg(kStalledMs / 1000)
                                       .arg(dropped)
                                       .arg(m_sim.command(QStringLiteral("stats *")))));
-        // The foreign flood may overrun the buffer; the stations' replies never do, as every
-        // one of them was taken above. Before the flood, not even a datagram is dropped.
-        if (round == 0)
-            QCOMPARE(dropped, qint64(0));
+        QCOMPARE(dropped, qint64(0));
         QCOMPARE(states(), wanted);
         QVERIFY(round == 0 || sent > 0);
         for (int i = 0; i < kStations; ++i) {
