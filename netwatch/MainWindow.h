@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
@@ -13,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 
 #include "account/EventLogger.h"
@@ -23,6 +25,7 @@
 #include "widgets/OneBox.h"
 
 #include "PollEvaluation.h"
+#include "RoundPacing.h"
 #include "StationPictures.h"
 #include "StationRequestBatch.h"
 
@@ -264,6 +267,9 @@ private:
     void askStationParameter(int index, const OIDPrototipe &parameter);
     // Sends the requests asked since the last call, through the round's socket.
     void sendBatchedRequests();
+    // Asks the stations that wait for their round's first request, as many as the round's pacing
+    // lets go now; looks again when the oldest request under way is given up.
+    void askWaitingStations();
     // While one lives, station requests wait to be sent together (at the latest when the last
     // one ends); outside it, each goes out at once.
     class BatchedSends
@@ -398,6 +404,10 @@ private:
     int m_receiveBuffer = 1 << 20; // octets the round asks for its socket's receive buffer
     StationReplyReader *m_replyReader = nullptr; // reads each round's socket as replies come
     StationRequestBatch m_requestBatch; // station requests not sent yet
+    RoundPacing m_pacing;               // the round's requests under way
+    std::deque<int> m_waitingStations;  // stations whose round's first request waits, in order
+    QTimer *m_paceTimer = nullptr;      // looks again at the waiting stations
+    QElapsedTimer m_paceClock;
     int m_batchingSends = 0;            // BatchedSends alive
     StationPictures m_statePictures; // the pictures of the stations' states, made once a round
     // Values of the poll lists by (position in the poll list, station index).

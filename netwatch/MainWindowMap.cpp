@@ -365,6 +365,8 @@ void MainWindow::on_MAP_Close_triggered()
     m_paramPosition.clear();
     m_paramCount.clear();
     m_lastRequestId.clear();
+    m_waitingStations.clear(); // no station of the closed map is asked any more
+    m_pacing.clear();
     m_currentValues.clear();
     m_previousValues.clear();
     chkMonitoring->setChecked(false);

@@ -33,9 +33,6 @@ using PollEvaluation::PollList;
 namespace {
 
 const QString kStateChange = QStringLiteral("Изменение состояния '");
-// While a round sends, the answers to its first requests are taken after every so many sends:
-// the socket is read only between sends then, and its buffer must hold what comes meanwhile.
-constexpr int kSendsBetweenReads = 16;
 // Requests that wait at most for the replies at hand to be handled.
 constexpr size_t kLargestBatch = 64;
 // The largest datagram UDP carries.
@@ -86,6 +83,10 @@ void MainWindow::Timer_State_Event()
     }
     m_replyReader->stop();
     m_requestBatch.clear(); // asked on the old socket, whose answers nobody takes now
+    m_waitingStations.clear();
+    m_pacing.clear();
+    if (!m_paceClock.isValid())
+        m_paceClock.start();
     if (SNMP_Socket) {
         SNMP_Socket->disconnect(this);
         SNMP_Socket->deleteLater();
@@ -101,6 +102,8 @@ void MainWindow::Timer_State_Event()
         // database). The kernel may grant less: the replies are read as they come.
         SNMP_Socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                                      m_receiveBuffer);
+        m_pacing.start(
+            SNMP_Socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
         connect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
         m_replyReader->start(int(SNMP_Socket->socketDescriptor()), SNMP_Port);
     }
@@ -110,11 +113,8 @@ void MainWindow::Timer_State_Event()
 
     QStringList echoAddresses;
     const bool extended = m_extendedRound == 2;
-    // The first requests go out in batches, before each look at the answers already in.
-    const BatchedSends batched(*this);
     const int count = qMin(m_map->Stantion_Count(), m_history.size());
     const quint16 mask = m_settings.silentMask;
-    int sends = 0;
     for (int i = 0; i < count; ++i) {
         QStantion &station = *m_map->Get_Stantion(i);
         StationPrototype *type = prototypeOf(station);
@@ -144,10 +144,7 @@ void MainWindow::Timer_State_Event()
             continue;
         }
 
-        const auto list = pollListOf(*type, extended);
-        m_paramCount[i] = quint64(list->count());
-        const OIDPrototipe first =
-            list->count() > 0 ? list->at(0) : type->Copy_Parameter(QString());
+        m_paramCount[i] = quint64(pollListOf(*type, extended)->count());
 
         if (m_answered[i]) {
             m_history[i] = quint16((m_history[i] * 2 + 1) & mask);
@@ -164,19 +161,10 @@ void MainWindow::Timer_State_Event()
 
         m_answered[i] = 0;
         m_paramPosition[i] = 0;
-        askStationParameter(i, first);
-        if (m_socketBound) {
-            // Answers that are already in are taken while the round sends, so that a map of
-            // many stations never fills the socket's buffer before the round ends; only
-            // stations asked in this round can have answered on this round's socket.
-            if (++sends % kSendsBetweenReads == 0) {
-                sendBatchedRequests();
-                SNMPSocketReadyRead();
-            }
-            connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
-                    Qt::UniqueConnection);
-        }
+        setLastRequest(i, 0);
+        m_waitingStations.push_back(i);
     }
+    askWaitingStations();
 
     if (m_pollTimer)
         m_pollTimer->start(m_settings.pollPeriod);
@@ -189,10 +177,50 @@ qint32 MainWindow::takeRequestId()
     return SNMP_Request_Counter;
 }
 
+void MainWindow::askWaitingStations()
+{
+    if (m_waitingStations.empty())
+        return;
+    const bool extended = m_extendedRound == 2;
+    const BatchedSends batched(*this);
+    bool asked = false;
+    // Without a bound socket no reply is read, so nothing could make room: all go at once.
+    while (!m_waitingStations.empty() &&
+           (!m_socketBound || m_pacing.mayAsk(m_paceClock.elapsed()))) {
+        const int i = m_waitingStations.front();
+        m_waitingStations.pop_front();
+        if (!m_map || i >= m_map->Stantion_Count() || i >= m_lastRequestId.size())
+            continue;
+        QStantion &station = *m_map->Get_Stantion(i);
+        StationPrototype *type = prototypeOf(station);
+        if (station.Get_State() == 0 || !type)
+            continue;
+        const auto list = pollListOf(*type, extended);
+        askStationParameter(i, list->count() > 0 ? list->at(0) : type->Copy_Parameter(QString()));
+        asked = true;
+    }
+    if (asked && m_socketBound)
+        connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
+                Qt::UniqueConnection);
+    if (m_waitingStations.empty())
+        return;
+    // The round is full: replies make room as they are taken; a request that is never answered
+    // makes room when it is given up.
+    if (!m_paceTimer) {
+        m_paceTimer = new QTimer(this);
+        m_paceTimer->setSingleShot(true);
+        connect(m_paceTimer, &QTimer::timeout, this, &MainWindow::askWaitingStations);
+    }
+    const qint64 next = m_pacing.nextGiveUp();
+    m_paceTimer->start(int(qBound<qint64>(1, next - m_paceClock.elapsed() + 1,
+                                          RoundPacing::LongestWaitMs)));
+}
+
 void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
 {
     const qint32 id = takeRequestId();
     setLastRequest(index, quint32(id));
+    m_pacing.sent(quint32(id), m_paceClock.elapsed());
     m_requestBatch.add(ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
                                                   parameter.Get_Community(), id, 1),
                        m_map->Get_Stantion(index)->Get_IP1(), SNMP_Port);
@@ -253,6 +281,8 @@ void MainWindow::Change_State_Monitoring(bool on)
     if (m_pollTimer)
         m_pollTimer->stop();
     m_requestOwner.clear(); // no station takes a reply while monitoring is off
+    m_waitingStations.clear();
+    m_pacing.clear();
     logEvent(1, m_map->Get_Name(), 0x107, 0, QString());
     Add_Event(1, m_map->Get_Name(), 0x107, 0, QStringLiteral("Выкл. мониторинг карты"));
     for (int i = 0; i < m_map->Stantion_Count(); ++i) {
@@ -380,6 +410,7 @@ void MainWindow::SNMPSocketReadyRead()
         const Datagram d = std::move(queue.front());
         queue.pop_front();
         takeStationDatagram(d.octets, d.sender);
+        askWaitingStations();
         if (queue.empty() || m_requestBatch.size() >= kLargestBatch)
             sendBatchedRequests();
         drain();
@@ -390,13 +421,16 @@ void MainWindow::SNMPSocketReadyRead()
 
 bool MainWindow::awaitingReplies() const
 {
-    return !m_requestOwner.isEmpty() || MenuForm_Request_Id != 0;
+    return !m_requestOwner.isEmpty() || !m_waitingStations.empty() || MenuForm_Request_Id != 0;
 }
 
 void MainWindow::setLastRequest(int index, quint32 requestId)
 {
-    if (m_lastRequestId[index] != 0)
+    if (m_lastRequestId[index] != 0) {
+        // Its reply was taken, or (at a round's start) the pacing has been started afresh.
         m_requestOwner.remove(quint32(m_lastRequestId[index]));
+        m_pacing.replied(quint32(m_lastRequestId[index]), m_paceClock.elapsed());
+    }
     m_lastRequestId[index] = requestId;
     if (requestId != 0)
         m_requestOwner.insert(requestId, index);

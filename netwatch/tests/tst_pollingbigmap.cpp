@@ -16,6 +16,13 @@
 
 #include <memory>
 
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace PollFixture;
 
 namespace {
@@ -40,21 +47,44 @@ Expected expected(int i)
     return Working;
 }
 
-// The datagrams this network namespace dropped because a socket's buffer was full.
-qint64 droppedDatagrams()
+// The datagrams the kernel dropped at the UDP socket bound to local port `port` because its
+// receive buffer was full (the last column of /proc/net/udp); -1 when it is not found.
+qint64 droppedAt(quint16 port)
 {
-    QFile file(QStringLiteral("/proc/net/snmp"));
+    QFile file(QStringLiteral("/proc/net/udp"));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
     const QList<QByteArray> lines = file.readAll().split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines.at(i).startsWith("Udp:") || !lines.at(i + 1).startsWith("Udp:"))
-            continue;
-        const int column = lines.at(i).split(' ').indexOf("RcvbufErrors");
-        const QList<QByteArray> values = lines.at(i + 1).split(' ');
-        return column > 0 && column < values.size() ? values.at(column).toLongLong() : -1;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 2 && fields.at(1).endsWith(local))
+            return fields.last().toLongLong();
     }
     return -1;
+}
+
+// Gives up the right to real-time priority, as an operator's account has it: the reply reader
+// then competes with every other thread for a processor, and the round alone must keep the
+// socket's buffer from overflowing.
+bool dropRealTimeRight()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+    data[CAP_SYS_NICE / 32].effective &= ~bit;
+    data[CAP_SYS_NICE / 32].permitted &= ~bit;
+    data[CAP_SYS_NICE / 32].inheritable &= ~bit;
+    if (::syscall(SYS_capset, &header, data) != 0)
+        return false;
+    rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_RTPRIO, &none) != 0)
+        return false;
+    sched_param priority{};
+    priority.sched_priority = 1;
+    return ::sched_setscheduler(0, SCHED_FIFO, &priority) != 0;
 }
 
 QString stationAddress(int i)
@@ -87,7 +117,8 @@ QByteArray scenario()
 } // namespace
 
 // A big map polled through one station socket whose receive buffer holds only a few hundred
-// replies: the replies are taken as they come, so none is lost while thousands are under way.
+// replies, by a process without real-time priority: the round keeps no more requests under way
+// than the buffer holds replies for, so none is lost, however loaded the machine is.
 class TestPollingBigMap : public QObject
 {
     Q_OBJECT
@@ -103,6 +134,7 @@ private slots:
 
 void TestPollingBigMap::initTestCase()
 {
+    QVERIFY2(dropRealTimeRight(), "the test could not give up real-time priority");
     QString error;
     QVERIFY2(m_f.setUp(&error), qPrintable(error));
     QVERIFY2(m_sim.start(scenario()), qPrintable(m_sim.errorText()));
@@ -183,6 +215,12 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         const quint16 port = a.stationSocket() ? a.stationSocket()->localPort() : 0;
         if (!port)
             return;
+        // A foreign sender within the buffer's reserve: a burst goes only once the reader has
+        // taken what waited, so the flood never takes more than a few places from the replies.
+        int waiting = 0;
+        if (::ioctl(int(a.stationSocket()->socketDescriptor()), FIONREAD, &waiting) != 0 ||
+            waiting > 0)
+            return;
         const QHostAddress to(QHostAddress::LocalHost);
         for (int k = 0; k < 8; ++k, ++sent) {
             const QByteArray reply =
@@ -193,7 +231,6 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
     });
 
     for (int round = 0; round < 2; ++round) {
-        const qint64 droppedBefore = droppedDatagrams();
         if (round == 1)
             flood.start(1);
         if (round == 0) {
@@ -206,6 +243,7 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         QVERIFY(a.stationSocket()
                     ->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption)
                     .toInt() <= kStockBuffer);
+        const quint16 port = a.stationSocket()->localPort();
         // A round has no time limit of its own: a station waits for its reply until the next
         // round. On a starved machine the replies come slowly, but they come; a lost reply ends
         // its station's round for good, and once the others are in, nothing moves any more. So
@@ -228,6 +266,7 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
             kHour);
         const bool done = roundDone();
         flood.stop();
+        const qint64 dropped = droppedAt(port);
         int missing = 0;
         for (int i = 0; i < kStations; ++i)
             missing += a.answered().at(i) != wantedAnswered.at(i);
@@ -235,12 +274,13 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         // a request that never reached a station.
         QVERIFY2(done, qPrintable(QStringLiteral("round %1: %2 stations without their replies, "
                                                  "none taken for %3 s, %4 datagrams dropped by "
-                                                 "full socket buffers; simulator: %5")
+                                                 "the station socket's full buffer; simulator: %5")
                                       .arg(round)
                                       .arg(missing)
                                       .arg(kStalledMs / 1000)
-                                      .arg(droppedDatagrams() - droppedBefore)
+                                      .arg(dropped)
                                       .arg(m_sim.command(QStringLiteral("stats *")))));
+        QCOMPARE(dropped, qint64(0));
         QCOMPARE(states(), wanted);
         QVERIFY(round == 0 || sent > 0);
         for (int i = 0; i < kStations; ++i) {
