@@ -66,12 +66,6 @@ QStringList faultTexts(const OIDPrototipe &parameter, qint64 stored)
     return texts;
 }
 
-QString databaseError(const QSqlQuery &query)
-{
-    const QSqlError error = query.lastError();
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
-
 } // namespace
 
 void MainWindow::on_lstRVS_itemSelectionChanged()
