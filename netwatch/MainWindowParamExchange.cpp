@@ -516,9 +516,21 @@ void MainWindow::Apply_SNMP_MenuForm_Packet(ProSNMP *reply)
     const int type = p.Get_Type();
     const Row row = Row::parameter(p);
     SentValues &s = MenuForm_Sent;
+    // Why a binding of the parameter could confirm nothing, when one could not. The getters
+    // answer such a binding with their zero or empty value, so that a write of 0 or of an empty
+    // text would pass as set.
+    QString unusable;
     for (int v = 0; v < count; ++v) {
-        if (reply->Get_Oid(v) != p.Get_OID() || reply->Is_Wrong_Type(v))
+        if (reply->Get_Oid(v) != p.Get_OID())
             continue;
+        if (reply->Is_Wrong_Type(v)) {
+            unusable = QStringLiteral("несовпадение типов");
+            continue;
+        }
+        if (!reply->Holds_Value(v)) {
+            unusable = QStringLiteral("ответ без значения");
+            continue;
+        }
         bool confirmed = false;
         switch (type) {
         case 1:
@@ -653,6 +665,17 @@ void MainWindow::Apply_SNMP_MenuForm_Packet(ProSNMP *reply)
         MenuFormTimer_Event();
         // One confirmation per write: a second binding of the same OID would compare against
         // the emptied slot and step the series twice.
+        return;
+    }
+    // The station answered without a value it could have taken: sent again, it would answer
+    // the same. The parameter is not set, and the series goes on with the next one.
+    if (!unusable.isEmpty() && m_menuFormWriting) {
+        m_menuFormWriting = false;
+        reportMenuFormWrite(3, unusable);
+        menuFormNotSet(unusable);
+        Break_SET_Message_MenuForm();
+        MenuForm_Answered = true;
+        MenuFormTimer_Event();
         return;
     }
     // Not confirmed: the mark stays and the time-out sends the parameter again.

@@ -840,6 +840,101 @@ private slots:
         clickButton(QStringLiteral("Выход"));
     }
 
+    // Answers to a write that must not pass as its confirmation. An echo without a value or of
+    // another syntax would compare as the getters' zero: it is no setting, and the series ends
+    // naming the parameter not set. An error status with an index beyond the bindings is still
+    // the station's refusal. An echo the window cannot read, or the right value under another
+    // request's id, is no answer: the write goes out again. The station keeps its value.
+    void writeAnswersThatDoNotConfirm_data()
+    {
+        QTest::addColumn<QStringList>("station"); // simulator commands: %1 address, %2 OID
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QStringList>("answers"); // the operator's buttons before the last box
+        QTest::addColumn<QString>("why");         // empty: no answer, the write is sent again
+        const QString echo = QStringLiteral("setanswer %1 %2 ");
+        QTest::newRow("0 echoed with NULL")
+            << QStringList{echo + "NULL"} << 0 << QStringList() << "ответ без значения";
+        QTest::newRow("0 echoed as a Counter32 0")
+            << QStringList{echo + "Counter32 0"} << 0 << QStringList() << "несовпадение типов";
+        QTest::newRow("echoed as a text")
+            << QStringList{echo + "OctetString 7"} << 7 << QStringList() << "несовпадение типов";
+        QTest::newRow("0 echoed with noSuchObject")
+            << QStringList{echo + "noSuchObject"} << 0 << QStringList() << QString();
+        QTest::newRow("error index beyond the bindings")
+            << QStringList{"error %1 4 9"} << 7 << QStringList{"Пропустить"}
+            << "Параметр только для чтения";
+        QTest::newRow("the value under another request's id")
+            << QStringList{echo + "INTEGER 7", "wrongid %1 on"} << 7 << QStringList() << QString();
+    }
+    void writeAnswersThatDoNotConfirm()
+    {
+        QFETCH(QStringList, station);
+        QFETCH(int, written);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, why);
+        const QString o = oid(WriteGroup, 0);
+        const QString held = QStringLiteral("value %1 %2 INTEGER 5").arg(kWindowStation, o);
+        QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
+        QVERIFY(m_sim->send(QStringLiteral("set %1 %2 INTEGER 5").arg(kWindowStation, o)));
+        QVERIFY(openMap(300));
+        show(WriteGroup);
+        QVERIFY(cycleDone(writeCases().size()));
+        QCOMPARE(qobject_cast<QLineEdit *>(editor(0))->text(), QStringLiteral("5"));
+        for (const QString &command : station)
+            QVERIFY2(m_sim->send(command.arg(kWindowStation, o)), qPrintable(command));
+        QVERIFY(m_f.clearLog());
+        QVERIFY(takeRequests());
+        taken.clear();
+
+        const int rows = eventRows();
+        digits(editor(0), written);
+        QCOMPARE(mark(0), QStringLiteral("*"));
+        ModalAnswerer answerer;
+        for (const QString &a : answers)
+            answerer.answerMessageBoxText(a);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        clickButton(QStringLiteral("Применить"));
+        if (why.isEmpty()) {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return takeRequests() && requestOids(0xA3).size() >= 2; }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return !rowsOf("0x109").isEmpty(); }, 10000));
+            QCOMPARE(rowsOf("0x109").first().section(QLatin1Char('|'), 4),
+                     QStringLiteral("1|параметр 'Целое' не установлен: нет ответа"));
+            QCOMPARE(mark(0), QStringLiteral("*"));
+            QVERIFY(m_a->paramSetMode());
+            QCOMPARE(answerer.seen().size(), 0);
+            clickButton(QStringLiteral("Выход"));
+        } else {
+            QVERIFY(answerer.waitHandled(answers.size() + 1, 10000));
+            QCOMPARE(answerer.seen().last().title, QStringLiteral("Применение изменений"));
+            QCOMPARE(answerer.seen().last().text,
+                     QStringLiteral("Следующие параметры не установлены:\nЦелое (%1)").arg(why));
+            QCOMPARE(rowsOf("0x109"),
+                     QStringList{QStringLiteral("%1|2|%2?oid=%3 val=%4|0x109|3|параметр 'Целое' "
+                                                "не установлен: %5")
+                                     .arg(m_f.login(), kWindowStation, o)
+                                     .arg(written)
+                                     .arg(why)});
+            QCOMPARE(mark(0), QStringLiteral(" "));
+            QVERIFY(!m_a->paramSetMode());
+            QVERIFY(takeRequests());
+            QCOMPARE(requestOids(0xA3), QStringList{o});
+        }
+        for (const QString &row : m_f.logRows())
+            QVERIFY2(!row.endsWith(QStringLiteral("' установлен")), qPrintable(row));
+        // The events table shows the newest row first.
+        auto *table = child<QTableWidget>("tableEvent");
+        for (int r = 0; r + rows < table->rowCount(); ++r) {
+            for (int c = 0; c < table->columnCount(); ++c) {
+                const QTableWidgetItem *item = table->item(r, c);
+                QVERIFY2(!item || (item->text() != QStringLiteral("Успешно") &&
+                                   !item->text().endsWith(QStringLiteral("' установлен"))),
+                         qPrintable(item->text()));
+            }
+        }
+        QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(kWindowStation, o)), held);
+    }
+
     // A container whose fields share an octet, read from octets written by hand: each element's
     // editor shows its field; written back with two fields changed, the octets carry the change
     // and keep the rest.
