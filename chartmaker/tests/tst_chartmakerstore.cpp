@@ -591,9 +591,10 @@ private slots:
         // The monitor's comment edit, from a connection of its own, while the save runs.
         std::thread racer;
         QAtomicInt found(-1);
+        QString racerError;
         const QString password = TestDatabase::rootPassword();
         access().setDuringSave([&] {
-            racer = std::thread([&found, password, id = uid[2]] {
+            racer = std::thread([&found, &racerError, password, id = uid[2]] {
                 {
                     QSqlDatabase c = DbConnection::open(QStringLiteral("racer"),
                                                         TestDatabase::host(),
@@ -603,18 +604,24 @@ private slots:
                     q.prepare(QStringLiteral("update station set comments=? where uid=?"));
                     q.addBindValue(QStringLiteral("Во время сохранения"));
                     q.addBindValue(id);
-                    found = q.exec() ? q.numRowsAffected() : -2;
+                    const bool ok = q.exec();
+                    if (!ok)
+                        racerError = q.lastError().text();
+                    found = ok ? q.numRowsAffected() : -2;
                     c.close();
                 }
                 QSqlDatabase::removeDatabase(QStringLiteral("racer"));
             });
-            // Until the edit waits for the save's lock (or has got through without one).
+            // Until the edit is under way on the server (the save holds its row, so it waits
+            // there), or has got through without waiting. The server does not always show such
+            // a wait as a waiting transaction, so the statement itself is looked for.
             QSqlQuery q(f->root());
             QElapsedTimer waited;
             waited.start();
             while (found.loadAcquire() == -1 && waited.elapsed() < 60000) {
-                if (q.exec(QStringLiteral("select count(*) from information_schema.innodb_trx "
-                                          "where trx_state='LOCK WAIT'")) &&
+                if (q.exec(QStringLiteral("select count(*) from information_schema.processlist "
+                                          "where info='update station set comments=? where "
+                                          "uid=?'")) &&
                     q.next() && q.value(0).toInt() > 0)
                     break;
                 QThread::msleep(10);
@@ -623,7 +630,9 @@ private slots:
         QCOMPARE(save(QMessageBox::Yes).last(), saved());
         access().setDuringSave({});
         racer.join();
-        QCOMPARE(int(found), 1);
+        QVERIFY2(found == 1, qPrintable(QStringLiteral("the racing edit found %1 rows: %2")
+                                             .arg(int(found))
+                                             .arg(racerError)));
 
         QCOMPARE(rows(QStringLiteral("select idrvsmap,version from rvsmap")),
                  QStringList({QStringLiteral("%1|2").arg(mapId)}));
