@@ -382,6 +382,38 @@ private slots:
                  QStringLiteral("value %1 %2 INTEGER %3").arg(address, oid(1)).arg(held));
     }
 
+    // The rows of what became of a write name what was sent, not what the editor shows by then:
+    // here the operator changes the value while the station is asked about the write.
+    void notSetRowNamesWhatWasSent()
+    {
+        const QString address = station(7);
+        StationSimProcess &sim = simulator();
+        QVERIFY2(startSim(sim, address, QStringLiteral(", \"silent\": true")),
+                 qPrintable(sim.errorText()));
+        window(address, 100, 1);
+        const quint64 key = build(parameter(1, 1, 0xFFFF, {}));
+        useFormType();
+        enter(a(), key, QStringLiteral("130"));
+        markAll();
+        logFromNow();
+        ModalAnswerer answerer;
+        answerer.answerWith([this, key](QWidget *window) {
+            enter(a(), key, QStringLiteral("200"));
+            for (QAbstractButton *b : qobject_cast<QMessageBox *>(window)->buttons()) {
+                if (b->text() == QStringLiteral("Пропустить"))
+                    b->click();
+            }
+        });
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(2, 10000));
+        const QString sent = QStringLiteral("Основные>Параметр 1=130; ");
+        QCOMPARE(newRows(),
+                 (QStringList{row(address, 0x206, 2, sent),
+                              row(address, 0x206, 1, QStringLiteral("Нет ответа на установку ") + sent),
+                              row(address, 0x206, 1,
+                                  QStringLiteral("Не установлено (нет ответа): ") + sent)}));
+    }
+
     // What a write sends is what its rows name: a bit group by the number it sends (its boxes
     // as its flag turns them, or its forced value), a container by all its octets in hex, zeros
     // included, and number editors that show no text by their number; a row of the write and
