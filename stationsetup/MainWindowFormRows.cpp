@@ -575,7 +575,8 @@ QString MainWindow::Widget_Value_Text(const QString &oid)
     if (!widget)
         return out;
     // A bit group's first box stands under the row key, and a container is a box of elements:
-    // neither tells its value; they are named by what they send, as the settings files hold them.
+    // neither tells its value. They, and the number editors that show no text, are named by the
+    // value they are written with: a bit group's number, a container's octets.
     const int kind = param.Get_Type();
     auto *check = qobject_cast<QCheckBox *>(widget);
     if (check && !ParamRows::isBitGroup(kind)) {
