@@ -5,12 +5,13 @@
 #include "platform/HelpPage.h"
 #include "platform/Registry.h"
 #include "widgets/AboutBox.h"
+#include "widgets/ServerBox.h"
 
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMessageBox>
-#include <QSqlQuery>
+#include <QSqlError>
 #include <QStyle>
 #include <QTimer>
 #include <QtMath>
@@ -125,13 +126,25 @@ void MainWindow::fillRow(int row, const UserAccount &user)
     }
 }
 
-void MainWindow::reportStatementFailure(const QString &errorText)
+namespace {
+const QString failureTitle = QStringLiteral("Настройка соединения");
+const QString failureLead = QStringLiteral("Ошибка соединения с сервером. ");
+} // namespace
+
+void MainWindow::reportStatementFailure(const QSqlError &error, const QString &after)
 {
     if (eventLogger)
-        eventLogger->Write_Event(0, QString(), 0x004, 1, errorText);
-    QMessageBox::warning(this, QStringLiteral("Настройка соединения"),
-                         QStringLiteral("Ошибка соединения с сервером. ") + errorText,
-                         QMessageBox::Ok);
+        eventLogger->Write_Event(0, QString(), 0x004, 1,
+                                 after.isEmpty() ? error.text()
+                                                 : error.text() + QStringLiteral(". ") + after);
+    ServerBox::warning(this, failureTitle, failureLead, error, after);
+}
+
+void MainWindow::reportRefusal(const QString &words)
+{
+    if (eventLogger)
+        eventLogger->Write_Event(0, QString(), 0x004, 1, words);
+    QMessageBox::warning(this, failureTitle, failureLead + words, QMessageBox::Ok);
 }
 
 // Nothing calls it: passwords change in the user dialog.

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPoint>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVector>
 
@@ -12,8 +11,9 @@
 #include "account/EventLogger.h"
 #include "account/UserAccount.h"
 
-class QSqlQuery;
+class QSqlError;
 class StartupSequence;
+class WorkConnection;
 
 namespace Ui {
 class MainWindow;
@@ -67,16 +67,23 @@ private:
     void readSettings();
     void setUpTable();
     void loadUsers();
-    // The user's row is gone from the table (another administrator deleted it): says so and
-    // reads the list again.
-    void reportUserGone(const UserAccount &user);
+    // The row of list entry `entry` is gone from the table (another administrator deleted it):
+    // says so, naming the user by the login the list held, and reads the list again.
+    void reportUserGone(int entry);
     // Table row `row` shows `user`: number, full name, post, date of the password, rights.
     void fillRow(int row, const UserAccount &user);
-    // A failed statement: the 0x004 row and the "Настройка соединения" box with its words.
-    void reportStatementFailure(const QString &errorText);
+    // A failed statement: the 0x004 row with the server's words, and the "Настройка
+    // соединения" box, which says what happened in the system's words and keeps the server's in
+    // its details. `after` says what the failure left behind.
+    void reportStatementFailure(const QSqlError &error, const QString &after = QString());
+    // A statement refused before it was sent: the same row and box with `words` as the reason.
+    void reportRefusal(const QString &words);
     // Drops the server account of `storedLogin`; false, with the 0x004 row and a box that names
     // the account that remains, when the server refuses.
     bool dropAccountOf(const QString &storedLogin);
+    // Takes away the account of a new user whose saving failed, so that the same save can simply
+    // be tried again; a failure here is not reported over the one that caused it.
+    void dropNewAccount(const QString &login);
 
     Ui::MainWindow *ui;
 
@@ -94,8 +101,9 @@ private:
     QString location;
     StartupSequence *startup = nullptr; // keeps the working connection and the update check
     std::unique_ptr<EventLogger> eventLogger;
-    QSqlDatabase dbConn;
-    QSqlQuery *query = nullptr; // the working connection's query
+    // "MyConn": every statement runs through it, so a connection the server dropped is opened
+    // again by the next one.
+    WorkConnection *connection = nullptr;
     UserAccount currentUser;    // empty for root
     bool started = false;       // the start-up reached the user table: the operations may run
 

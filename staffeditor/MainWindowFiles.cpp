@@ -3,13 +3,14 @@
 
 #include "UserListFile.h"
 
+#include "startup/WorkConnection.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 const QString exportTitle = QStringLiteral("Сохранение пользователей");
@@ -120,7 +121,8 @@ void MainWindow::on_pushButton_5_clicked()
             skipAll = true;
         }
     }
-    eventLogger->Write_Event(0, QString(), 0x004, 1, query->lastError().text());
+    // The words of the connection's last statement, empty when it ran.
+    eventLogger->Write_Event(0, QString(), 0x004, 1, connection->statementFailure().text());
     if (!skipped.isEmpty())
         QMessageBox::warning(this, importTitle,
                              QStringLiteral("Пропущены пользователи с недопустимым логином или "

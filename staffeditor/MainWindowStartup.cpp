@@ -43,8 +43,7 @@ void MainWindow::InitMyData()
     const StartupSequence::Outcome outcome = startup->run(hostName, login, password, location);
 
     eventLogger = startup->takeLogger();
-    dbConn = startup->connection()->database();
-    query = startup->connection()->query();
+    connection = startup->connection();
     currentUser = startup->user();
 
     switch (outcome) {
@@ -68,11 +67,13 @@ void MainWindow::loadUsers()
 {
     // Named columns: the history is read here because this program checks and changes
     // passwords, and the right it requires may read it.
-    if (!query->exec(QStringLiteral("select idrvsusers, login_user, FIO, post, "
-                                    "date_change_password, user_right, lastP from rvsusers"))) {
-        reportStatementFailure(query->lastError().text());
+    if (!connection->exec(QStringLiteral("select idrvsusers, login_user, FIO, post, "
+                                         "date_change_password, user_right, lastP from rvsusers"),
+                          WorkConnection::Repeatable)) {
+        reportStatementFailure(connection->statementFailure());
         return;
     }
+    QSqlQuery *const query = connection->query();
     // Read whole before the list on screen is replaced: a reload that fails keeps it.
     QVector<UserAccount> read;
     QHash<uint, QString> broken;

@@ -4,12 +4,14 @@
 #include "AddUserDialog.h"
 
 #include "db/AccountStatements.h"
+#include "startup/WorkConnection.h"
 
 #include <QMenu>
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QVariantList>
 
 #include <memory>
 
@@ -28,14 +30,15 @@ constexpr int NotInTable = 16;
 constexpr int UpdateFailed = 17;
 constexpr int RowGone = 18;
 
-void bindRow(QSqlQuery &q, const UserAccount &user)
+// The row's values in the order of the insert's and the update's columns.
+QVariantList rowValues(const UserAccount &user)
 {
-    q.addBindValue(user.Get_Login());
-    q.addBindValue(user.Get_FIO());
-    q.addBindValue(user.Get_Post());
-    q.addBindValue(user.Get_Date_Change_Password());
-    q.addBindValue(user.Get_Rights_Mask());
-    q.addBindValue(user.Get_History_Bytes());
+    return {user.Get_Login(),
+            user.Get_FIO(),
+            user.Get_Post(),
+            user.Get_Date_Change_Password(),
+            user.Get_Rights_Mask(),
+            user.Get_History_Bytes()};
 }
 } // namespace
 
@@ -79,18 +82,23 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
             return NotInTable;
         }
         // A user another administrator deleted meanwhile gets no account back from this edit.
-        query->prepare(QStringLiteral("select count(*) from rvsusers where idrvsusers=?"));
-        query->addBindValue(user.Get_Id());
-        if (!query->exec() || !query->next()) {
-            reportStatementFailure(query->lastError().text());
+        if (!connection->exec(QStringLiteral("select count(*) from rvsusers where idrvsusers=?"),
+                              {user.Get_Id()}, WorkConnection::Repeatable) ||
+            !connection->query()->next()) {
+            reportStatementFailure(connection->statementFailure());
             return UpdateFailed;
         }
-        const bool stored = query->value(0).toInt() > 0;
-        query->finish();
+        const bool stored = connection->query()->value(0).toInt() > 0;
+        connection->query()->finish();
         if (!stored) {
-            reportUserGone(user);
+            reportUserGone(entry);
             return RowGone;
         }
+    } else if (!connection->ensureOpen()) {
+        // The server may have dropped the connection while the operator filled in the dialog;
+        // the new account's statement may not run twice, so a live connection is made sure of.
+        reportStatementFailure(connection->statementFailure());
+        return AccountStatements::CreateFailed;
     }
 
     // The account: a new one is created; an existing one is changed in place, so a failure
@@ -98,48 +106,58 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
     // A corrected login is a new account: one of that name that the server has already is
     // not taken over.
     const bool newAccount = is_new || !correctedFrom.isEmpty();
+    const QSqlDatabase db = connection->database();
     QVector<AccountStatements::Group> groups{
-        newAccount ? AccountStatements::createAccount(dbConn, userLogin, user.Get_Last_Password())
-                   : AccountStatements::changeAccount(dbConn, userLogin, user.Get_Last_Password())};
+        newAccount ? AccountStatements::createAccount(db, userLogin, user.Get_Last_Password())
+                   : AccountStatements::changeAccount(db, userLogin, user.Get_Last_Password())};
     groups += AccountStatements::grantGroups(userLogin, user);
-    const AccountStatements::Outcome outcome = AccountStatements::run(*query, userLogin, groups);
+    const AccountStatements::Outcome outcome =
+        AccountStatements::run(*connection, userLogin, groups);
     if (outcome.code != AccountStatements::Saved) {
         // A half-made new account goes again, so that the operator can simply try once more.
-        if (newAccount && outcome.code != AccountStatements::CreateFailed) {
-            query->exec(AccountStatements::dropAccount(userLogin));
-            query->finish();
-        }
-        reportStatementFailure(outcome.errorText);
+        if (newAccount && outcome.code != AccountStatements::CreateFailed)
+            dropNewAccount(userLogin);
+        if (outcome.error.type() == QSqlError::NoError)
+            reportRefusal(outcome.errorText);
+        else
+            reportStatementFailure(outcome.error);
         return outcome.code;
     }
 
     if (is_new) {
-        query->prepare(QStringLiteral("insert into rvsusers (login_user,FIO,post,"
-                                      "date_change_password,user_right,lastP) values (?,?,?,?,?,?)"));
-        bindRow(*query, user);
-        if (!query->exec()) {
-            const QString error = query->lastError().text();
-            query->exec(AccountStatements::dropAccount(userLogin));
-            query->finish();
-            reportStatementFailure(error);
+        const bool inserted = connection->exec(
+            QStringLiteral("insert into rvsusers (login_user,FIO,post,date_change_password,"
+                           "user_right,lastP) values (?,?,?,?,?,?)"),
+            rowValues(user), WorkConnection::NotRepeatable);
+        const QSqlError insertError = connection->statementFailure();
+        // An insert whose connection was lost under it may have been done: the reading back
+        // below tells.
+        if (!inserted && !connection->statementMayHaveRun()) {
+            dropNewAccount(userLogin);
+            reportStatementFailure(insertError);
             return InsertFailed;
         }
-        query->finish();
-        query->prepare(QStringLiteral("select idrvsusers from rvsusers where login_user=?"));
-        query->addBindValue(userLogin);
-        if (!query->exec()) {
-            reportStatementFailure(query->lastError().text());
+        if (inserted)
+            connection->query()->finish();
+        if (!connection->exec(QStringLiteral("select idrvsusers from rvsusers where login_user=?"),
+                              {userLogin}, WorkConnection::Repeatable)) {
+            reportStatementFailure(connection->statementFailure());
             return ReadBackFailed;
         }
-        if (!query->next()) {
-            query->finish();
+        if (!connection->query()->next()) {
+            connection->query()->finish();
+            if (!inserted) {
+                dropNewAccount(userLogin);
+                reportStatementFailure(insertError);
+                return InsertFailed;
+            }
             QMessageBox::warning(this, QStringLiteral("Добавление пользователя"),
                                  QStringLiteral("Ошибка . Пользователь не добавлен."),
                                  QMessageBox::Ok);
             return NotAdded;
         }
-        user.Set_Id(query->value(0).toUInt());
-        query->finish();
+        user.Set_Id(connection->query()->value(0).toUInt());
+        connection->query()->finish();
 
         users.append(user);
         ui->tableUsr->setRowCount(ui->tableUsr->rowCount() + 1);
@@ -149,26 +167,24 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
     }
 
     // The password date is the record's: the dialog renews it only when the password changed.
-    query->prepare(QStringLiteral("update rvsusers set login_user =?,FIO=?,post=?,"
-                                  "date_change_password=?,user_right=?,lastP=? where idrvsusers=?"));
-    bindRow(*query, user);
-    query->addBindValue(user.Get_Id());
-    if (!query->exec()) {
-        const QString error = query->lastError().text();
-        if (!correctedFrom.isEmpty()) {
-            query->exec(AccountStatements::dropAccount(userLogin));
-            query->finish();
-        }
+    // Run twice, the update leaves the same row, and still finds it.
+    if (!connection->exec(QStringLiteral("update rvsusers set login_user =?,FIO=?,post=?,"
+                                         "date_change_password=?,user_right=?,lastP=? "
+                                         "where idrvsusers=?"),
+                          rowValues(user) << user.Get_Id(), WorkConnection::Repeatable)) {
+        const QSqlError error = connection->statementFailure();
+        if (!correctedFrom.isEmpty())
+            dropNewAccount(userLogin);
         reportStatementFailure(error);
         return UpdateFailed;
     }
     // The connection counts rows found, so none means the row went after the check above.
-    const int found = query->numRowsAffected();
-    query->finish();
+    const int found = connection->query()->numRowsAffected();
+    connection->query()->finish();
     if (found == 0) {
         if (!correctedFrom.isEmpty())
             dropAccountOf(userLogin);
-        reportUserGone(user);
+        reportUserGone(entry);
         return RowGone;
     }
     fillRow(tableRow, user);
@@ -188,19 +204,31 @@ bool MainWindow::dropAccountOf(const QString &storedLogin)
     // An empty login never had an account: it would name the server's anonymous one.
     if (storedLogin.isEmpty())
         return true;
-    if (query->exec(AccountStatements::dropAccount(storedLogin))) {
-        query->finish();
+    if (connection->exec(AccountStatements::dropAccount(storedLogin),
+                         WorkConnection::Repeatable)) {
+        connection->query()->finish();
         return true;
     }
-    reportStatementFailure(query->lastError().text() +
-                           QStringLiteral(". Учётная запись %1 осталась на сервере")
+    reportStatementFailure(connection->statementFailure(),
+                           QStringLiteral("Учётная запись %1 осталась на сервере")
                                .arg(AccountStatements::accountName(storedLogin)));
     return false;
 }
 
-void MainWindow::reportUserGone(const UserAccount &user)
+void MainWindow::dropNewAccount(const QString &login)
 {
-    const QString name = user.Get_Login().isEmpty() ? user.Get_FIO() : user.Get_Login();
+    if (connection->exec(AccountStatements::dropAccount(login), WorkConnection::Repeatable))
+        connection->query()->finish();
+}
+
+void MainWindow::reportUserGone(int entry)
+{
+    // The user as the list knew it: a stored login that broke the rule is kept aside, and the
+    // login the operator typed over it never belonged to the deleted user.
+    const UserAccount &user = users.at(entry);
+    QString name = brokenLogins.value(user.Get_Id(), user.Get_Login());
+    if (name.isEmpty())
+        name = user.Get_FIO();
     QMessageBox::warning(this, QStringLiteral("Редактирование пользователя"),
                          QStringLiteral("Пользователь «%1» не найден: его удалили. "
                                         "Список пользователей прочитан заново.")
@@ -315,13 +343,12 @@ void MainWindow::Delete_User()
     const QString rowLogin = brokenLogins.value(user.Get_Id(), user.Get_Login());
     if (!dropAccountOf(rowLogin))
         return;
-    query->prepare(QStringLiteral("delete from rvsusers where idrvsusers=?"));
-    query->addBindValue(user.Get_Id());
-    if (!query->exec()) {
-        reportStatementFailure(query->lastError().text());
+    if (!connection->exec(QStringLiteral("delete from rvsusers where idrvsusers=?"),
+                          {user.Get_Id()}, WorkConnection::Repeatable)) {
+        reportStatementFailure(connection->statementFailure());
         return;
     }
-    query->finish();
+    connection->query()->finish();
     eventLogger->Write_Event(
         1, QStringLiteral("логин=") + rowLogin + QStringLiteral(" ФИО=") + user.Get_FIO(),
         UserDeleted, 0, QString());

@@ -240,6 +240,7 @@ void ModalAnswerer::handle(QWidget *w)
     if (auto *box = qobject_cast<QMessageBox *>(w)) {
         seen.text = box->text();
         seen.informative = box->informativeText();
+        seen.details = box->detailedText();
     } else if (auto *menu = qobject_cast<QMenu *>(w)) {
         seen.text = menuTexts(menu).join(QLatin1Char('|'));
     }

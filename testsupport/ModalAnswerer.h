@@ -23,6 +23,7 @@ public:
         QString title;
         QString text;         // QMessageBox text, or the menu's action texts joined by '|'
         QString informative;  // QMessageBox informative text
+        QString details;      // QMessageBox detailed text (behind its details button)
         QString answer;       // what was done with it
     };
 

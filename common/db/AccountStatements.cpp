@@ -2,6 +2,7 @@
 
 #include "account/UserAccount.h"
 #include "db/DbAccounts.h"
+#include "startup/WorkConnection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,7 +57,8 @@ Group createAccount(const QSqlDatabase &db, const QString &login, const QString 
 {
     return {CreateFailed,
             {QStringLiteral("CREATE USER %1 IDENTIFIED BY %2")
-                 .arg(accountName(login), DbAccounts::quoted(db, password))}};
+                 .arg(accountName(login), DbAccounts::quoted(db, password))},
+            false};
 }
 
 Group changeAccount(const QSqlDatabase &db, const QString &login, const QString &password)
@@ -154,7 +156,11 @@ QString loginRuleText(int result)
     }
 }
 
-Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups)
+namespace {
+
+// `runOne(statement, group)` runs one statement, true when it ran, else the error in *error.
+template <typename RunOne>
+Outcome runGroups(const QString &login, const QVector<Group> &groups, RunOne runOne)
 {
     Outcome outcome;
     if (groups.isEmpty())
@@ -167,15 +173,41 @@ Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups
     }
     for (const Group &group : groups) {
         for (const QString &statement : group.statements) {
-            if (!query.exec(statement)) {
+            if (!runOne(statement, group, &outcome.error)) {
                 outcome.code = group.code;
-                outcome.errorText = query.lastError().text();
+                outcome.errorText = outcome.error.text();
                 return outcome;
             }
-            query.finish();
         }
     }
     return outcome;
+}
+
+} // namespace
+
+Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups)
+{
+    return runGroups(login, groups, [&query](const QString &statement, const Group &, QSqlError *error) {
+        if (!query.exec(statement)) {
+            *error = query.lastError();
+            return false;
+        }
+        query.finish();
+        return true;
+    });
+}
+
+Outcome run(WorkConnection &connection, const QString &login, const QVector<Group> &groups)
+{
+    return runGroups(login, groups, [&connection](const QString &statement, const Group &group, QSqlError *error) {
+        if (!connection.exec(statement, group.repeatable ? WorkConnection::Repeatable
+                                                         : WorkConnection::NotRepeatable)) {
+            *error = connection.statementFailure();
+            return false;
+        }
+        connection.query()->finish();
+        return true;
+    });
 }
 
 } // namespace AccountStatements

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 class QSqlQuery;
 class UserAccount;
+class WorkConnection;
 
 // The server account of a user of the suite and the privileges that follow the user's rights:
 // the user editor and the installer create accounts with the same statements. The login goes
@@ -41,6 +43,10 @@ struct Group
 {
     int code = 0;
     QStringList statements;
+    // Whether the statements may run a second time after the connection was lost under one:
+    // they leave the same account however often they run. Creating an account that must be new
+    // may not (run twice, it fails on the account it made).
+    bool repeatable = true;
 };
 
 // `login`@'%' with the name quoted as an identifier (a backquote inside doubled), so that any
@@ -64,12 +70,16 @@ struct Outcome
 {
     int code = Saved; // Saved, or the code of the group that failed
     QString errorText; // the failed statement's error text (QSqlError::text)
+    QSqlError error;   // the same with its codes; none when the login rule failed the group
 };
 
 // Runs each statement of each group on its own, in order, each checked; stops at the first
 // that fails. A login that breaks the rule fails the first group before any statement runs,
 // with the rule's words as the error text.
 Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups);
+// The same on a program's working connection: a connection lost under a statement is opened
+// again, and the statement runs once more where its group may be repeated.
+Outcome run(WorkConnection &connection, const QString &login, const QVector<Group> &groups);
 
 // The login rule's words for a result of UserAccount::Check_Login (empty for 0).
 QString loginRuleText(int result);

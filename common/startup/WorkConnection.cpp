@@ -53,9 +53,10 @@ bool WorkConnection::attempt()
         m_query = std::make_unique<QSqlQuery>(db);
         return true;
     }
-    m_errorText = db.lastError().databaseText();
+    m_openFailure = db.lastError();
+    m_errorText = m_openFailure.databaseText();
     if (m_errorText.isEmpty())
-        m_errorText = db.lastError().text();
+        m_errorText = m_openFailure.text();
     return false;
 }
 
@@ -96,38 +97,53 @@ bool WorkConnection::runOnce(const QString &sql, const QVariantList &values)
             q->addBindValue(value);
         ran = q->exec();
     }
-    if (!ran)
-        m_statementError = q->lastError().text();
+    if (!ran) {
+        m_statementFailure = q->lastError();
+        m_statementError = m_statementFailure.text();
+    }
     return ran;
+}
+
+void WorkConnection::openFailed()
+{
+    m_statementError = m_errorText;
+    m_statementFailure = m_openFailure;
 }
 
 bool WorkConnection::exec(const QString &sql, const QVariantList &values, Repeat repeat)
 {
     m_statementError.clear();
+    m_statementFailure = QSqlError();
+    m_statementMayHaveRun = false;
     // A connection that could not be opened again last time is tried once more first.
     if (!m_query || !database().isOpen()) {
         if (!m_configured || m_busy || !attempt()) {
-            m_statementError = m_errorText;
+            openFailed();
             return false;
         }
     }
     if (runOnce(sql, values))
         return true;
-    const QSqlError error = m_query->lastError();
+    const QSqlError error = m_statementFailure;
     if (!DbConnection::connectionLost(error))
         return false;
+    m_statementMayHaveRun = true;
     // The connection is of no use any more: one new attempt, whatever the statement.
-    const QString lostText = m_statementError;
     if (!recover(error)) {
         if (!m_errorText.isEmpty())
-            m_statementError = m_errorText;
+            openFailed();
         return false;
     }
-    if (repeat == NotRepeatable) {
-        m_statementError = lostText;
+    if (repeat == NotRepeatable)
         return false;
-    }
-    return runOnce(sql, values);
+    const bool ran = runOnce(sql, values);
+    m_statementMayHaveRun = !ran && DbConnection::connectionLost(m_statementFailure);
+    return ran;
+}
+
+bool WorkConnection::ensureOpen()
+{
+    return exec(QStringLiteral("do 0"), Repeatable);
 }
 
 bool WorkConnection::recover(const QSqlError &error)

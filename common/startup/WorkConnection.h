@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
@@ -61,16 +62,31 @@ public:
     QString lastErrorText() const { return m_errorText; }
 
     // Whether a statement may run a second time after its connection was lost under it: a read
-    // may; a write may not, since it may have been done before the reply was lost.
+    // may, and so may a write that leaves the same rows however often it runs; any other write
+    // may not, since it may have been done before the reply was lost. Every call says which.
+    // A statement inside a transaction is NotRepeatable whatever it does: the transaction went
+    // with the lost connection, so nothing of it may run again on the new one.
     enum Repeat { Repeatable, NotRepeatable };
     // Runs one statement on the current query with `values` bound in order. When the connection
     // was lost under it, the connection is opened again (one attempt, without a box) and a
     // Repeatable statement runs once more on the new query. True when it ran; the current
     // query (query()) then holds its result, else its error (statementError()).
     bool exec(const QString &sql, const QVariantList &values = {}, Repeat repeat = Repeatable);
+    bool exec(const QString &sql, Repeat repeat) { return exec(sql, QVariantList(), repeat); }
     // The words of the last statement of exec() that failed (the server's and the driver's), or
     // of the attempt to open the connection again that failed after it.
     QString statementError() const { return m_statementError; }
+    // The same failure with its codes, for a report in the system's words.
+    QSqlError statementFailure() const { return m_statementFailure; }
+    // Whether the last statement of exec() that failed lost its connection under it, so that the
+    // server may have run it (a NotRepeatable write the caller has to look for).
+    bool statementMayHaveRun() const { return m_statementMayHaveRun; }
+
+    // Before work whose first statement may not be repeated: a statement that may be finds out
+    // a connection the server dropped while the program waited (a restart) and opens it again,
+    // once and without a box, so that the work starts on a live connection. True when it is
+    // open. Not inside a transaction (see Repeat).
+    bool ensureOpen();
 
     // After a statement of the caller's own failed with `error`: when the connection was lost
     // under it, one attempt to open it again, without a box. True when it is open again and the
@@ -91,6 +107,9 @@ public:
 private:
     bool attempt();
     bool runOnce(const QString &sql, const QVariantList &values);
+    // The statement failed because the connection could not be opened: its words are the
+    // attempt's.
+    void openFailed();
 
     bool m_configured = false;
     bool m_busy = false;
@@ -98,7 +117,10 @@ private:
     int m_attempts = DefaultAttempts;
     int m_intervalMs = RetryIntervalMs;
     QString m_errorText;
+    QSqlError m_openFailure;
     QString m_statementError;
+    QSqlError m_statementFailure;
+    bool m_statementMayHaveRun = false;
     std::unique_ptr<QSqlQuery> m_query;
     // Not modal: the operator may go on working while the server is away.
     OneBox m_box;

@@ -15,7 +15,6 @@ public:
     QString hostName() const { return m_w.hostName; }
     QString login() const { return m_w.login; }
     QString location() const { return m_w.location; }
-    QSqlQuery *query() const { return m_w.query; }
     const UserAccount &currentUser() const { return m_w.currentUser; }
     const QVector<UserAccount> &users() const { return m_w.users; }
     bool started() const { return m_w.started; }

@@ -16,6 +16,9 @@
 #include <memory>
 #include <set>
 
+#include <csignal>
+#include <thread>
+
 namespace {
 const QString password = QStringLiteral("Учёт-pass 7");
 constexpr uint Admin = 0xFFFF;
@@ -396,10 +399,13 @@ private slots:
             QCOMPARE(w.Save_User_Account(a, true), 6);
             QCOMPARE(answerer.seen().size(), 1);
             QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Настройка соединения"));
-            denied = answerer.seen().at(0).text;
-            QVERIFY2(denied.startsWith(QStringLiteral("Ошибка соединения с сервером. ")) &&
-                         denied.size() > 31,
-                     qPrintable(denied));
+            // The refusal in the system's words; the server's own in the details and the row.
+            const QString shown = answerer.seen().at(0).text;
+            QVERIFY2(shown.startsWith(QStringLiteral("Ошибка соединения с сервером. ")) &&
+                         !shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                     qPrintable(shown));
+            denied = answerer.seen().at(0).details;
+            QVERIFY2(denied.contains(QLatin1String("denied")), qPrintable(denied));
             QCOMPARE(MainWindowTestAccess(w).users().size(), 2); // the manager and the monitor
             QCOMPARE(table(w)->rowCount(), 2);
         }
@@ -408,9 +414,7 @@ private slots:
         QVERIFY(connectAs(monitor, password).isOpen());
         const QStringList rows = f->logRows();
         QVERIFY2(rows.contains(manager + "|1|" + monitor + "|0x601|0|"), qPrintable(rows.join('\n')));
-        QVERIFY2(rows.contains(manager + "|0||0x4|1|" +
-                               denied.mid(QStringLiteral("Ошибка соединения с сервером. ").size())),
-                 qPrintable(rows.join('\n')));
+        QVERIFY2(rows.contains(manager + "|0||0x4|1|" + denied), qPrintable(rows.join('\n')));
     }
 
     // Passwords with a quote, a backslash, a semicolon and Cyrillic letters, through an
@@ -579,6 +583,46 @@ private slots:
         QCOMPARE(f->logRows().last(), "root|1|" + gone + "|0x603|18|");
     }
 
+    // A row whose stored login breaks the rule (o'brien1) is deleted by another administrator
+    // while the operator corrects its login to another: the box names the user that was deleted,
+    // as the list held it, never the login typed in the form, which gets no account.
+    void correctedUserDeletedMeanwhile()
+    {
+        const QString stored = QStringLiteral("o'brien1");
+        const QString typed = QStringLiteral("obrien12");
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("delete from rvsusers")));
+        const UserAccount old = record(QString(), password, 1u << 0);
+        q.prepare(QStringLiteral("insert into rvsusers (login_user, FIO, post, "
+                                 "date_change_password, user_right, lastP) "
+                                 "values (?, ?, 'Архив', now(), 1, ?)"));
+        q.addBindValue(stored);
+        q.addBindValue(QStringLiteral("О'Брайен"));
+        q.addBindValue(old.Get_History_Bytes());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        table(w)->selectRow(0);
+        answerer.answerWith([&](QWidget *dialog) {
+            // The other administrator, on a connection of his own.
+            QVERIFY(QSqlQuery(f->root()).exec(QStringLiteral("delete from rvsusers")));
+            dialog->findChild<QLineEdit *>(QStringLiteral("lineLogin"))->setText(typed);
+            dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        });
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w.Edit_User();
+        QVERIFY(answerer.waitHandled(2, 10000));
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Редактирование пользователя"));
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Пользователь «%1» не найден: его удалили. Список пользователей "
+                                "прочитан заново.")
+                     .arg(stored));
+        QCOMPARE(table(w)->rowCount(), 0);
+        QVERIFY(!accountExists(typed));
+    }
+
     // A grant that fails after the account was made (a table it names is away) takes the new
     // account away again, so that the same addition succeeds once the table is back.
     void failedAdditionLeavesNoAccount()
@@ -595,7 +639,8 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("RENAME TABLE ext_po_away TO ext_po")));
         QCOMPARE(code, 5);
         QCOMPARE(answerer.seen().size(), 1);
-        QVERIFY(answerer.seen().at(0).text.contains(QLatin1String("ext_po")));
+        // The server's words, naming the table, behind the details button.
+        QVERIFY(answerer.seen().at(0).details.contains(QLatin1String("ext_po")));
         QVERIFY(!accountExists(login));
         QCOMPARE(table(w)->rowCount(), 0);
         QVERIFY(f->logRows().last().startsWith(QStringLiteral("root|0||0x4|1|")));
@@ -791,6 +836,133 @@ private slots:
         QVERIFY(!open);
     }
 
+    // The connection is cut under the new user's row (another administrator kills it while the
+    // insert waits on the server): the insert is not sent again on the reopened connection, the
+    // row is looked for and, being absent, the account made for it goes again, so the same
+    // addition then simply goes through.
+    void connectionCutUnderInsert()
+    {
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("create trigger slow_insert before insert on rvsusers "
+                                      "for each row set @waited = sleep(60)")));
+        const auto dropTrigger = qScopeGuard(
+            [this] { QSqlQuery(f->root()).exec(QStringLiteral("drop trigger if exists slow_insert")); });
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+
+        // The killer, on a thread and a connection of its own while the window's thread waits.
+        QAtomicInt killed(0);
+        const QString rootPassword = TestDatabase::rootPassword();
+        std::thread killer([&killed, rootPassword] {
+            {
+                QSqlDatabase c = DbConnection::open(QStringLiteral("killer"), TestDatabase::host(),
+                                                    QStringLiteral("zelkondb"),
+                                                    QStringLiteral("root"), rootPassword);
+                QSqlQuery k(c);
+                QElapsedTimer waited;
+                waited.start();
+                while (!killed.loadAcquire() && waited.elapsed() < 120000) {
+                    if (k.exec(QStringLiteral("select id from information_schema.processlist "
+                                              "where info like 'insert into rvsusers%'")) &&
+                        k.next())
+                        killed = QSqlQuery(c).exec(
+                                     QStringLiteral("kill connection %1").arg(k.value(0).toLongLong()))
+                                     ? 1
+                                     : 0;
+                    else
+                        QThread::msleep(10);
+                }
+                c.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+        });
+        const QString login = nextLogin();
+        UserAccount u = record(login, password, 1u << 0);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        const int code = w.Save_User_Account(u, true);
+        killer.join();
+        QVERIFY(killed.loadAcquire());
+        QCOMPARE(code, 11);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).text,
+                 QStringLiteral("Ошибка соединения с сервером. Соединение с сервером базы данных "
+                                "потеряно."));
+        QVERIFY(!accountExists(login));
+        QVERIFY(MainWindowTestAccess(w).users().isEmpty());
+        QVERIFY(q.exec(QStringLiteral("select count(*) from rvsusers")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+
+        QVERIFY(q.exec(QStringLiteral("drop trigger slow_insert")));
+        UserAccount again = record(login, password, 1u << 0);
+        QCOMPARE(w.Save_User_Account(again, true), 0);
+        QVERIFY(accountExists(login));
+        QCOMPARE(answerer.seen().size(), 1);
+    }
+
+    // The server restarts while the editor waits for the operator (stopped and started, or
+    // killed outright and started): the next statement opens the connection again, so the
+    // edits, an addition and a deletion that follow all go through, without a box.
+    void workGoesOnAfterRestart_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("stopped and started") << false;
+        QTest::newRow("killed (kill -9) and started") << true;
+    }
+
+    void workGoesOnAfterRestart()
+    {
+        QFETCH(bool, killed);
+        // Whatever fails below, the next case finds the server running.
+        const auto running = qScopeGuard([this] {
+            QString error;
+            f->server()->start(&error);
+        });
+        auto restart = [&] {
+            f->root().close();
+            QString error;
+            if (killed) {
+                const qint64 pid = f->server()->pid();
+                QVERIFY(pid > 0);
+                QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+                QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+            } else {
+                QVERIFY2(f->server()->stop(&error), qPrintable(error));
+            }
+            QVERIFY2(f->server()->start(&error), qPrintable(error));
+        };
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        UserAccount u = record(nextLogin(), password, 1u << 0);
+        QCOMPARE(w.Save_User_Account(u, true), 0);
+
+        restart();
+        for (int i = 1; i <= 3; ++i) {
+            u.Set_Post(QStringLiteral("Смена %1").arg(i));
+            QCOMPARE(w.Save_User_Account(u, false), 0);
+        }
+        QCOMPARE(table(w)->item(0, 2)->text(), QStringLiteral("Смена 3"));
+
+        restart();
+        UserAccount added = record(nextLogin(), password, 1u << 0);
+        QCOMPARE(w.Save_User_Account(added, true), 0);
+        QVERIFY(connectAs(added.Get_Login(), password).isOpen());
+
+        restart();
+        table(w)->selectRow(0);
+        w.Delete_User();
+        QCOMPARE(MainWindowTestAccess(w).users().size(), 1);
+        QVERIFY(!accountExists(u.Get_Login()));
+
+        QCOMPARE(answerer.seen().size(), 0);
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("select login_user from rvsusers")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), added.Get_Login());
+        QVERIFY(!q.next());
+    }
+
     // The server stops during a save and a deletion: the statement's words in the box (the
     // deletion's naming the account that remains), the list and the table as they were. Runs
     // last: the server comes back for nothing after it.
@@ -828,15 +1000,22 @@ private slots:
                     box.text.endsWith(
                         QStringLiteral(". Учётная запись `%1`@'%' осталась на сервере").arg(kept));
         QVERIFY(named);
-        // The statement's box; the log writer reaches no server either and says so in its own.
-        QString shown;
+        // The statements' boxes (the log writer reaches no server either and says so in its
+        // own): what happened in the system's words, the driver's behind the details button.
+        QList<ModalAnswerer::Seen> boxes;
         for (const ModalAnswerer::Seen &box : answerer.seen()) {
             if (box.title == QStringLiteral("Настройка соединения"))
-                shown = box.text;
+                boxes << box;
         }
-        QVERIFY2(shown.startsWith(QStringLiteral("Ошибка соединения с сервером. ")) &&
-                     shown.size() > 31,
-                 qPrintable(shown));
+        QCOMPARE(boxes.size(), 2);
+        const QString prefix = QStringLiteral("Ошибка соединения с сервером. ");
+        const QString lead = boxes.at(0).text;
+        QVERIFY2(lead.startsWith(prefix) && lead.size() > prefix.size() + 10, qPrintable(lead));
+        QVERIFY2(!lead.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(lead));
+        QVERIFY2(boxes.at(1).text.startsWith(lead.chopped(1)), qPrintable(boxes.at(1).text));
+        for (const ModalAnswerer::Seen &box : boxes)
+            QVERIFY2(box.details.contains(QRegularExpression(QStringLiteral("[A-Za-z]{4}"))),
+                     qPrintable(box.details));
     }
 };
 

@@ -358,15 +358,17 @@ private slots:
         QTRY_VERIFY(MainWindowTestAccess(w).started());
         QTRY_COMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Настройка соединения"));
+        // What happened in the system's words; the server's, naming the column, in the details.
         const QString text = answerer.seen().at(0).text;
-        QVERIFY2(text.startsWith(QStringLiteral("Ошибка соединения с сервером. ")) &&
-                     text.contains(QLatin1String("lastP")),
-                 qPrintable(text));
+        QCOMPARE(text, QStringLiteral("Ошибка соединения с сервером. Недостаточно прав на сервере "
+                                      "базы данных."));
+        const QString details = answerer.seen().at(0).details;
+        QVERIFY2(details.contains(QLatin1String("lastP")), qPrintable(details));
         QCOMPARE(table(w)->rowCount(), 0);
         QVERIFY(w.isVisible());
         const QStringList rows = f->logRows();
         QCOMPARE(rows.size(), 3);
-        QVERIFY2(rows.at(2).startsWith(login + QStringLiteral("|0||0x4|1|")), qPrintable(rows.at(2)));
+        QCOMPARE(rows.at(2), login + QStringLiteral("|0||0x4|1|") + details);
     }
 };
 

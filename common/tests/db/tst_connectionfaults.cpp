@@ -141,13 +141,28 @@ private slots:
         // A write that may have reached the server is not repeated; the connection is new.
         kill = QSqlQuery(m_db->root());
         QVERIFY(kill.exec(QStringLiteral("kill %1").arg(third)));
-        QVERIFY(!connection.exec(QStringLiteral("insert into station (namest) values (?)"),
-                                 {QStringLiteral("once")}, WorkConnection::NotRepeatable));
-        QSqlQuery count(m_db->root());
-        QVERIFY(count.exec(QStringLiteral("select count(*) from station where namest='once'")) &&
-                count.next());
-        QCOMPARE(count.value(0).toInt(), 0);
+        const QString insert = QStringLiteral("insert into station (namest) values (?)");
+        QVERIFY(!connection.exec(insert, {QStringLiteral("once")}, WorkConnection::NotRepeatable));
+        // The caller learns that the write may have been done, and why it failed.
+        QVERIFY(connection.statementMayHaveRun());
+        QVERIFY(DbConnection::connectionLost(connection.statementFailure()));
+        auto count = [&](const QString &name) {
+            QSqlQuery q(m_db->root());
+            q.prepare(QStringLiteral("select count(*) from station where namest=?"));
+            q.addBindValue(name);
+            return q.exec() && q.next() ? q.value(0).toInt() : -1;
+        };
+        QCOMPARE(count(QStringLiteral("once")), 0);
         QVERIFY(id() > 0);
+
+        // A restart the program did not see: the connection is made sure of before a write
+        // that may not be repeated, which then runs once on the new connection.
+        restart();
+        QVERIFY(connection.ensureOpen());
+        QVERIFY2(connection.exec(insert, {QStringLiteral("after")}, WorkConnection::NotRepeatable),
+                 qPrintable(connection.statementError()));
+        QVERIFY(!connection.statementMayHaveRun());
+        QCOMPARE(count(QStringLiteral("after")), 1);
 
         // Away: the statement fails with the reason; back: the next one goes through.
         m_db->root().close();
