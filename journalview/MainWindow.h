@@ -94,10 +94,6 @@ private:
     void connectForm();
     void readSettings();
 
-    // Closes and reopens "MyConn" and takes its new query; false when the server stayed away
-    // (the working connection has said so; the query then only fails).
-    bool Reconnect_Database();
-
     // Start-up steps of the viewer's own, after the shared sequence.
     void findLogStart();
     void setInitialPeriod();

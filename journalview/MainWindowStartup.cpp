@@ -80,9 +80,9 @@ void MainWindow::InitMyData()
 void MainWindow::findLogStart()
 {
     logStart = QDateTime();
-    const bool ran = query->exec(QStringLiteral("select min(date_time_event) from log_work;"));
+    const bool ran = runStatement(QStringLiteral("select min(date_time_event) from log_work;"), {});
     if (!ran)
-        reportLoadFailure(9, query->lastError().text());
+        reportLoadFailure(9, startup->connection()->statementError());
     if (!ran || !query->next()) {
         QMessageBox::critical(this, QStringLiteral("Ошибка даты нахождения начала лога"), QString());
         return;
@@ -108,8 +108,8 @@ void MainWindow::setInitialPeriod()
 bool MainWindow::fillUserList()
 {
     ui->comboUser->addItem(QStringLiteral("root"));
-    if (!query->exec(QStringLiteral("select login_user, FIO from rvsusers"))) {
-        reportLoadFailure(5, query->lastError().text());
+    if (!runStatement(QStringLiteral("select login_user, FIO from rvsusers"), {})) {
+        reportLoadFailure(5, startup->connection()->statementError());
         return false;
     }
     loginToName.clear();
@@ -132,17 +132,6 @@ void MainWindow::reportLoadFailure(int number, const QString &errorText)
         eventLogger->Write_Event(0, QString(), NetworkFailure, 1, errorText);
     QMessageBox::critical(this, QStringLiteral("Загрузка прототипа"),
                           QStringLiteral("Ошибка загрузки данных %1").arg(number));
-}
-
-bool MainWindow::Reconnect_Database()
-{
-    if (!startup)
-        return false;
-    const bool open = startup->connection()->reconnect();
-    // A failed reopen leaves a query whose statements only fail.
-    query = startup->connection()->query();
-    dbConn = startup->connection()->database();
-    return open;
 }
 
 void MainWindow::NeedUpdatePO()

@@ -162,8 +162,6 @@ private:
     void finishStartup();
     bool openStationFromCommandLine();
     void fillStationList();
-    // Reopens the working connection (bounded, the event loop running); nothing calls it yet.
-    bool Reconnect_Database();
 
     // Opening a station.
     void dropConfigForm();

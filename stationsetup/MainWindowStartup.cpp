@@ -292,12 +292,10 @@ bool MainWindow::openStationFromCommandLine()
 
 void MainWindow::fillStationList()
 {
-    // The connection's current query: a reconnect (the update check's, a packet limit's)
-    // replaces the object, so none is kept across them.
-    QSqlQuery *const query = m_connection ? m_connection->query() : nullptr;
-    if (!query || !query->exec(QStringLiteral("select namest,idtypest,ip1 from station"))) {
+    if (!m_connection || !m_connection->exec(QStringLiteral("select namest,idtypest,ip1 from station"),
+                                             WorkConnection::Repeatable)) {
         m_logger->Write_Event(0, QString(), Failure, DatabaseFailure,
-                              query ? query->lastError().text() : QString());
+                              m_connection ? m_connection->statementError() : QString());
         QMessageBox::critical(this, QStringLiteral("Элементы радиосети"),
                               QStringLiteral("Ошибка соединения с сервером. Карта не открыта."));
         return;
@@ -305,6 +303,9 @@ void MainWindow::fillStationList()
     m_listNames.clear();
     m_listTypes.clear();
     m_listAddresses.clear();
+    // The connection's current query: a reconnect (the update check's, a packet limit's)
+    // replaces the object, so none is kept across them.
+    QSqlQuery *const query = m_connection->query();
     while (query->next()) {
         const QString name = query->value(0).toString();
         m_listNames << name;
@@ -319,13 +320,6 @@ void MainWindow::fillStationList()
         ui->comboNameRVS->addItem(name);
     }
     query->finish();
-}
-
-bool MainWindow::Reconnect_Database()
-{
-    if (!m_connection)
-        return false;
-    return m_connection->reconnect();
 }
 
 void MainWindow::on_action_3_triggered()

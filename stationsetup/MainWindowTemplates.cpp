@@ -244,19 +244,17 @@ void MainWindow::Event_Conf_Save_Shablon()
     bool saved = false;
     QString error = noConnection();
     if (m_connection) {
-        QSqlQuery query(m_connection->database());
-        // A statement the server refuses at once fails here, with the server's words.
-        const bool prepared = query.prepare(QStringLiteral(
-            "insert into rvsprototipeshablon(num_rvsprototipe, date_time, description, "
-            "shablon_data) value (?, ?, ?, ?)"));
-        query.addBindValue(ConfTypeNumber);
-        query.addBindValue(
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        query.addBindValue(text);
-        query.addBindValue(blob);
-        saved = prepared && query.exec();
-        error = query.lastError().text();
-        query.finish();
+        // Run twice, it would store the template twice.
+        saved = m_connection->exec(
+            QStringLiteral("insert into rvsprototipeshablon(num_rvsprototipe, date_time, "
+                           "description, shablon_data) value (?, ?, ?, ?)"),
+            {ConfTypeNumber,
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text,
+             blob},
+            WorkConnection::NotRepeatable);
+        error = m_connection->statementError();
+        if (saved)
+            m_connection->query()->finish();
     }
     if (!saved) {
         logDatabaseFailure(error);
@@ -280,18 +278,18 @@ void MainWindow::Event_Conf_Load_Shablon()
     bool listed = false;
     QString error = noConnection();
     if (m_connection) {
-        QSqlQuery query(m_connection->database());
         // The repeater tool keeps its packets in the same table, possibly under the same
         // number: they are no templates of a station type.
-        const bool prepared = query.prepare(
+        listed = m_connection->exec(
             QStringLiteral("select id_shablon,date_time,description from rvsprototipeshablon "
                            "where num_rvsprototipe=? and ") +
-            TemplateRows::otherCondition());
-        query.addBindValue(ConfTypeNumber);
-        listed = prepared && query.exec();
-        error = query.lastError().text();
-        while (listed && query.next())
-            TemplateDialogs::addRow(pShablonTable, query.value(0), query.value(1), query.value(2));
+                TemplateRows::otherCondition(),
+            {ConfTypeNumber}, WorkConnection::Repeatable);
+        error = m_connection->statementError();
+        QSqlQuery *const query = m_connection->query();
+        while (listed && query->next())
+            TemplateDialogs::addRow(pShablonTable, query->value(0), query->value(1),
+                                    query->value(2));
     }
     if (!listed) {
         logDatabaseFailure(error);
@@ -317,18 +315,15 @@ void MainWindow::Event_Conf_Load_Shablon()
     QByteArray blob;
     error = noConnection();
     if (m_connection) {
-        QSqlQuery query(m_connection->database());
-        const bool prepared = query.prepare(
+        ran = m_connection->exec(
             QStringLiteral("select shablon_data from rvsprototipeshablon where id_shablon=? and "
                            "num_rvsprototipe=? and ") +
-            TemplateRows::otherCondition());
-        query.addBindValue(id);
-        query.addBindValue(ConfTypeNumber);
-        ran = prepared && query.exec();
-        error = query.lastError().text();
-        found = ran && query.next();
+                TemplateRows::otherCondition(),
+            {id, ConfTypeNumber}, WorkConnection::Repeatable);
+        error = m_connection->statementError();
+        found = ran && m_connection->query()->next();
         if (found)
-            blob = query.value(0).toByteArray();
+            blob = m_connection->query()->value(0).toByteArray();
     }
     if (!ran) {
         logDatabaseFailure(error);
@@ -364,13 +359,12 @@ void MainWindow::Delete_Selected_Shablon()
     bool deleted = false;
     QString error = noConnection();
     if (m_connection) {
-        QSqlQuery query(m_connection->database());
-        const bool prepared = query.prepare(
+        // Run twice, it deletes the same row.
+        deleted = m_connection->exec(
             QStringLiteral("delete from rvsprototipeshablon where id_shablon=? and ") +
-            TemplateRows::otherCondition());
-        query.addBindValue(id);
-        deleted = prepared && query.exec();
-        error = query.lastError().text();
+                TemplateRows::otherCondition(),
+            {id}, WorkConnection::Repeatable);
+        error = m_connection->statementError();
     }
     if (!deleted) {
         logDatabaseFailure(error);

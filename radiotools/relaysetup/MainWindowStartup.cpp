@@ -86,11 +86,12 @@ void MainWindow::InitMyData()
 
     // The prototype lives in the suite's own database whatever `namebd` says, as the grants
     // of the suite name it.
-    QSqlQuery *query = m_work->query();
-    const bool ran = query->exec(
-        QStringLiteral("SELECT idRVSPrototipe FROM zelkondb.rvsprototipe where RVSPrName='CT840D72';"));
+    const bool ran = m_work->exec(
+        QStringLiteral("SELECT idRVSPrototipe FROM zelkondb.rvsprototipe where RVSPrName='CT840D72';"),
+        WorkConnection::Repeatable);
+    QSqlQuery *const query = m_work->query();
     if (!ran) {
-        const QString error = query->lastError().text();
+        const QString error = m_work->statementError();
         m_log->Write_Event(0, QString(), 0x004, 1, error);
         QMessageBox::warning(this, QStringLiteral("Настройка соединения"),
                              QStringLiteral("Ошибка соединения с сервером. ") + error);

@@ -32,20 +32,18 @@ void MainWindow::on_b_Save_Shablon_clicked()
     Encoding_Packet(&packet);
     packet[1] = RepeaterPacket::kKindConfig;
 
-    QSqlQuery *query = m_work ? m_work->query() : nullptr;
     bool saved = false;
     QString error = QStringLiteral("Нет соединения с базой данных");
-    if (query) {
-        // A statement the server refuses at once fails here, with the server's text.
-        const bool prepared = query->prepare(QStringLiteral("insert into rvsprototipeshablon(num_rvsprototipe, "
-                                      "date_time, description, shablon_data) value (?, ?, ?, ?)"));
-        query->addBindValue(m_prototypeId);
-        query->addBindValue(
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        query->addBindValue(text);
-        query->addBindValue(packet);
-        saved = prepared && query->exec();
-        error = query->lastError().text();
+    if (m_work) {
+        // Run twice, it would store the packet twice.
+        saved = m_work->exec(
+            QStringLiteral("insert into rvsprototipeshablon(num_rvsprototipe, date_time, "
+                           "description, shablon_data) value (?, ?, ?, ?)"),
+            {m_prototypeId,
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text,
+             packet},
+            WorkConnection::NotRepeatable);
+        error = m_work->statementError();
     }
     if (!saved) {
         logDatabaseFailure(error);
@@ -53,7 +51,7 @@ void MainWindow::on_b_Save_Shablon_clicked()
                               QStringLiteral("Ошибка сохранения установок. Данные не сохранены"));
         return;
     }
-    query->finish();
+    m_work->query()->finish();
     if (m_log)
         m_log->Write_Event(1, text, 0x203, 0, QString());
     QMessageBox::information(this, title, QStringLiteral("Данные успешно сохранены"));
@@ -67,24 +65,22 @@ void MainWindow::on_b_Load_Shablon_clicked()
     pShablonTable = list.table;
     connect(list.remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
 
-    QSqlQuery *query = m_work ? m_work->query() : nullptr;
     bool listed = false;
     QString error = QStringLiteral("Нет соединения с базой данных");
-    if (query) {
+    if (m_work) {
         // Only this prototype's repeater packets: a station type whose number equals the id
         // keeps its templates out of this list.
-        // A statement the server refuses at once fails here, with the server's text.
-        const bool prepared = query->prepare(QStringLiteral("select id_shablon,date_time,description from "
-                                      "rvsprototipeshablon where num_rvsprototipe=? and ") +
-                       TemplateRows::repeaterCondition());
-        query->addBindValue(m_prototypeId);
-        listed = prepared && query->exec();
-        error = query->lastError().text();
+        listed = m_work->exec(QStringLiteral("select id_shablon,date_time,description from "
+                                             "rvsprototipeshablon where num_rvsprototipe=? and ") +
+                                  TemplateRows::repeaterCondition(),
+                              {m_prototypeId}, WorkConnection::Repeatable);
+        error = m_work->statementError();
     }
     if (!listed) {
         logDatabaseFailure(error);
         QMessageBox::information(this, title, QStringLiteral("Ошибка получения данных с сервера"));
     } else {
+        QSqlQuery *const query = m_work->query();
         while (query->next())
             TemplateDialogs::addRow(pShablonTable, query->value(0), query->value(1),
                                     query->value(2));
@@ -105,15 +101,12 @@ void MainWindow::on_b_Load_Shablon_clicked()
         return;
     }
 
-    query = m_work ? m_work->query() : nullptr;
     bool ran = false;
-    if (query) {
-        // A statement the server refuses at once fails here, with the server's text.
-        const bool prepared = query->prepare(QStringLiteral("select shablon_data from rvsprototipeshablon where "
-                                      "id_shablon=?"));
-        query->addBindValue(id);
-        ran = prepared && query->exec();
-        error = query->lastError().text();
+    if (m_work) {
+        ran = m_work->exec(QStringLiteral("select shablon_data from rvsprototipeshablon where "
+                                          "id_shablon=?"),
+                           {id}, WorkConnection::Repeatable);
+        error = m_work->statementError();
     }
     if (!ran) {
         logDatabaseFailure(error);
@@ -123,6 +116,7 @@ void MainWindow::on_b_Load_Shablon_clicked()
     // A row deleted by another user since the list was read, or bytes that are no repeater
     // packet, load nothing and say so; the window keeps what it shows.
     QByteArray bytes;
+    QSqlQuery *const query = m_work->query();
     const bool found = query->next();
     if (found)
         bytes = query->value(0).toByteArray();
@@ -145,15 +139,13 @@ void MainWindow::Delete_Selected_Shablon()
         return;
     const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
 
-    QSqlQuery *query = m_work ? m_work->query() : nullptr;
     bool deleted = false;
     QString error = QStringLiteral("Нет соединения с базой данных");
-    if (query) {
-        // A statement the server refuses at once fails here, with the server's text.
-        const bool prepared = query->prepare(QStringLiteral("delete from rvsprototipeshablon where id_shablon=?"));
-        query->addBindValue(id);
-        deleted = prepared && query->exec();
-        error = query->lastError().text();
+    if (m_work) {
+        // Run twice, it deletes the same row.
+        deleted = m_work->exec(QStringLiteral("delete from rvsprototipeshablon where id_shablon=?"),
+                               {id}, WorkConnection::Repeatable);
+        error = m_work->statementError();
     }
     if (!deleted) {
         logDatabaseFailure(error);
