@@ -116,8 +116,8 @@ bool ArchiveRun::read(const QString &hostName, const QString &interfaceText)
                 row.numEvent = q.value(numEvent).toUInt();
                 row.valueEvent = q.value(valueEvent).toULongLong();
                 row.deskribe = q.value(deskribe).toString();
-                row.date = q.value(date).toDateTime().toString(
-                    QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+                row.date =
+                    q.value(date).toDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
                 writer.append(row);
                 ++result.rows;
             }

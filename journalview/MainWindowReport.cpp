@@ -201,7 +201,7 @@ void MainWindow::on_aPrintLog_triggered()
     }
     if (eventLogger)
         eventLogger->Post_Event(1,
-                                 QStringLiteral("с ") + stamp(ui->dateTimeBegin->dateTime()) +
-                                     QStringLiteral(" по ") + stamp(ui->dateTimeEnd->dateTime()),
-                                 ReportPrinted, 0, QString());
+                                QStringLiteral("с ") + stamp(ui->dateTimeBegin->dateTime()) +
+                                    QStringLiteral(" по ") + stamp(ui->dateTimeEnd->dateTime()),
+                                ReportPrinted, 0, QString());
 }

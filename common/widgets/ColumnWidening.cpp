@@ -21,8 +21,8 @@ void ColumnWidening::widenToRows(QTableView *view, int first, int last)
     for (int column = 0; column < model->columnCount(); ++column) {
         int wanted = header->sectionSizeHint(column);
         for (int row = first; row <= last; ++row)
-            wanted = qMax(wanted,
-                          delegate->sizeHint(option, model->index(row, column)).width() + grid);
+            wanted =
+                qMax(wanted, delegate->sizeHint(option, model->index(row, column)).width() + grid);
         if (wanted > view->columnWidth(column))
             view->setColumnWidth(column, wanted);
     }
