@@ -63,7 +63,7 @@ qint64 MapReader::decodedBytes(const QSize &size, QImage::Format format)
 {
     const qint64 bits =
         format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
-    // At most 2^31 pixels of 64 bits: a line stays below 2^35 bytes.
+    // A line of at most 2^31 pixels of 64 bits stays below 2^35 bytes.
     const qint64 line = (qint64(qMax(size.width(), 0)) * bits + 31) / 32 * 4;
     const qint64 lines = qMax(size.height(), 0);
     // A header may claim any size: one that takes more than 64 bits to count takes too much.
