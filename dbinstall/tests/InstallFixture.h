@@ -96,10 +96,10 @@ protected:
         return QString();
     }
 
-    // The installation's shipped folder anew, as prepare() made it.
-    bool restoreShipped()
+    // The installation's shipped folder anew: a copy of `folder`, else as prepare() made it.
+    bool restoreShipped(const QString &folder = QString())
     {
-        const QDir from(m_shippedTemplate);
+        const QDir from(folder.isEmpty() ? m_shippedTemplate : folder);
         if (!QDir(shipped()).removeRecursively() || !QDir().mkpath(shipped()))
             return false;
         for (const QString &name : from.entryList(QDir::Files)) {

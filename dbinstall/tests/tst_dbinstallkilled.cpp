@@ -98,6 +98,10 @@ private slots:
             CarryFixture::readFile(QDir(shipped()).filePath(QStringLiteral("base.sql"))),
             {"  deskribe        MEDIUMTEXT,\n", ""});
         QVERIFY(!release.isEmpty());
+        // The fixture's own set (its trap table ships rows), kept to be put back.
+        QTemporaryDir own;
+        for (const QString &name : QDir(shipped()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QDir(shipped()).filePath(name), own.filePath(name)));
         QVERIFY2(shipScript(release, &error), qPrintable(error));
 
         bool closed = true;
@@ -112,7 +116,7 @@ private slots:
         QCOMPARE(CarryFixture::readFile(manifestPath), manifest);
         QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
 
-        QVERIFY(restoreShipped());
+        QVERIFY(restoreShipped(own.path()));
         rerunFinishes();
     }
 };
