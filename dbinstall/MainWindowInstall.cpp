@@ -337,8 +337,8 @@ bool MainWindow::buildDatabase(QStringList *tables, Stop *stop)
                       DBPassword, {QStringLiteral("--database=zelkondb")},
                       QDir(shipped).filePath(QStringLiteral("base.sql")));
     if (!schema.ok)
-        return stopped(QString(), QStringLiteral("Ошибка создания структуры БД: ") +
-                                      schema.errorLine);
+        return stopped(QString(),
+                       QStringLiteral("Ошибка создания структуры БД: ") + schema.errorLine);
     setProgress(25);
 
     // 7. The tables' contents from the shipped table files.
@@ -469,8 +469,8 @@ void MainWindow::installDatabase()
         bool dropped = false;
         QString error;
         if (!dropUnfinished(&dropped, &error)) {
-            stop(QStringLiteral("Настройка соединения"), QStringLiteral("Ошибка удаления БД. ") +
-                                                            error);
+            stop(QStringLiteral("Настройка соединения"),
+                 QStringLiteral("Ошибка удаления БД. ") + error);
             return;
         }
     } else if (!rebuilt && QFileInfo(DBPath).isDir()) {

@@ -30,10 +30,11 @@ const QByteArray ManifestHead = QByteArrayLiteral("zelkon carry-over 2");
 const QByteArray ManifestHeadV1 = QByteArrayLiteral("zelkon carry-over 1");
 const char *const StageNames[] = {"saving", "saved", "dropped", "restoring", "restored"};
 
-// "name=type" with the type percent-encoded: a manifest word holds no blank.
+// "name=type" with the type percent-encoded but for its parentheses and commas: a manifest word
+// holds no blank ("ip1=int(10)%20unsigned").
 QByteArray columnWord(const TableCarry::Column &c)
 {
-    return c.name.toUtf8() + '=' + QUrl::toPercentEncoding(c.type);
+    return c.name.toUtf8() + '=' + QUrl::toPercentEncoding(c.type, "(),");
 }
 
 bool readColumnWord(const QByteArray &word, TableCarry::Column *c)

@@ -15,9 +15,9 @@
 // The run directory (mode 0700, its files 0600: `rvsusers` carries password histories) holds the
 // saved files and a manifest, rewritten whole at every step, with each table's saved row count
 // (or "absent"), the columns its file holds and the stage the run has reached. Rows go back into
-// their columns by name: a release may add or reorder a table's columns. A saved file is deleted only after its table
-// has been verified, so that an interrupted run, however often, loses no row: the next run reads
-// the manifest and goes on from it.
+// their columns by name: a release may add or reorder a table's columns. A saved file is deleted
+// only after its table has been verified, so that an interrupted run, however often, loses no
+// row: the next run reads the manifest and goes on from it.
 class TableCarry
 {
 public:
