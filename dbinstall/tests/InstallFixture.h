@@ -247,5 +247,4 @@ protected:
         qWarning("the driver never reached %d:\n%s", stopAt, said.constData());
         return false;
     }
-
 };
