@@ -348,9 +348,13 @@ private slots:
         want[1] = RepeaterPacket::kKindWrite;
         QCOMPARE(written, want);
 
-        // A write directly after a read logs an empty summary.
+        // A write directly after a read changes nothing by hand: its row names the address,
+        // the mask and the channel written.
+        w.Set_Repiter_IP(QStringLiteral("192.168.1.10"));
         QTest::mouseClick(child<QPushButton>(w, "b_Write"), Qt::LeftButton);
-        QCOMPARE(w.changeSummary(), QString());
+        QCOMPARE(w.changeSummary(),
+                 QStringLiteral("IP: 192.168.1.10; Маска подсети: 255.255.255.0; Частота "
+                                "приема174.0000 МГц;Частота передачи136.0000 МГц;"));
         QCOMPARE(w.outgoingPacket(), want);
         QCOMPARE(statusText(w), QStringLiteral("Состояние: Запись на устройство"));
     }
@@ -374,6 +378,7 @@ private slots:
         QCOMPARE(child<QComboBox>(w, "c_OneFrec")->currentIndex(), 0);
         QCOMPARE(child<QComboBox>(w, "c_Power")->currentIndex(), 0);
         child<QSpinBox>(w, "s_PSh")->setValue(17);
+        w.Set_Repiter_IP(QStringLiteral("192.168.1.10"));
         QTest::mouseClick(child<QPushButton>(w, "b_Write"), Qt::LeftButton);
         const QByteArray out = w.outgoingPacket();
         QCOMPARE(out.size(), 52);
@@ -384,7 +389,9 @@ private slots:
         QCOMPARE(quint8(out.at(51)), quint8(7));
         QCOMPARE(quint8(out.at(33)), quint8(3));
         QCOMPARE(quint8(out.at(34)), quint8(17));
-        QCOMPARE(w.changeSummary(), QStringLiteral("ПШ: 17; "));
+        QCOMPARE(w.changeSummary(),
+                 QStringLiteral("IP: 192.168.1.10; Маска подсети: 255.255.255.0; Частота "
+                                "приема150.0062 МГц;Частота передачи136.0000 МГц;ПШ: 17; "));
     }
 
     void savedFileLoadsBack()
@@ -474,6 +481,36 @@ private slots:
         QCOMPARE(w.packetId(), quint16(1));
         QCOMPARE(w.config().Change_Summary(), summary);
         QCOMPARE(child<QSpinBox>(w, "s_PSh")->value(), 42);
+    }
+
+    // A file with addresses no repeater can hold is not loaded: its box names them and the
+    // window keeps what it shows.
+    void impossibleAddressesInAFile()
+    {
+        QByteArray content = reply();
+        content.replace(12, 4, hex("00ff00ff")); // mask 255.0.255.0
+        content.replace(8, 4, hex("010000e0"));  // own address 224.0.0.1
+        const QString name = path(QStringLiteral("impossible.CT840D72"));
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(content), qint64(content.size()));
+        f.close();
+
+        MainWindow w;
+        child<QSpinBox>(w, "s_PSh")->setValue(42);
+        QByteArray before;
+        w.Encoding_Packet(&before);
+        const QString summary = w.config().Change_Summary();
+        QCOMPARE(load(w, name),
+                 qMakePair(QStringLiteral("Загрузка конфигурации"),
+                           QStringLiteral("Файл не загружен: в нём невозможные адреса\n\n"
+                                          " - IP-адрес 224.0.0.1: не адрес устройства\n"
+                                          " - Маска подсети 255.0.255.0: не маска подсети")));
+        QByteArray after;
+        w.Encoding_Packet(&after);
+        QCOMPARE(after, before);
+        QCOMPARE(w.packetId(), quint16(1));
+        QCOMPARE(w.config().Change_Summary(), summary);
     }
 
     void missingFilesAndNamesAreReported()
