@@ -14,11 +14,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <csignal>
 
 class TestDemo : public QObject
 {
@@ -306,8 +309,17 @@ private slots:
         child.setProgram(QStringLiteral("setsid"));
         child.setArguments({QStringLiteral("sleep"), QStringLiteral("1000")});
         child.setProcessEnvironment(env);
+        // Holding none of the test's pipes, so that a child left behind keeps no reader
+        // waiting.
+        child.setStandardInputFile(QProcess::nullDevice());
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setStandardErrorFile(QProcess::nullDevice());
         qint64 pid = 0;
         QVERIFY(child.startDetached(&pid));
+        const auto isSleep = [pid] {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            return comm.open(QIODevice::ReadOnly) && comm.readAll() == "sleep\n";
+        };
         const auto runs = [pid] {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
             if (!stat.open(QIODevice::ReadOnly))
@@ -316,10 +328,12 @@ private slots:
             const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
             return state != "Z" && state != "X";
         };
-        QVERIFY(QTest::qWaitFor([&] {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-            return comm.open(QIODevice::ReadOnly) && comm.readAll() == "sleep\n";
-        }));
+        // Whatever the test finds, the stand-in does not outlive it.
+        const QScopeGuard reap([&] {
+            if (runs() && isSleep())
+                ::kill(pid_t(pid), SIGKILL);
+        });
+        QVERIFY(QTest::qWaitFor(isSleep));
         QString out;
         QCOMPARE(demo({QStringLiteral("stop")}, &out), 0);
         QVERIFY2(out.contains(QStringLiteral("stopped sleep (pid %1, started by netwatch)")
