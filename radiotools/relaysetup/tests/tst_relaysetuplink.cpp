@@ -54,6 +54,16 @@ class TestRelaysetupLink : public QObject
     RepeaterSimulator *m_sim = nullptr;
     FreshRegistry m_registry;
 
+    // The window talking to the simulated repeater, after its first read has been answered.
+    static bool readRepeater(MainWindow &w, ModalAnswerer &answerer)
+    {
+        if (!MainWindowTestAccess(w).startWithoutLog())
+            return false;
+        w.Set_Repiter_IP(kRepeater.toString());
+        click(w, "b_Read");
+        return answerer.waitHandled(1);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(MainWindowTestAccess::useRegistry(m_registry)); }
 
@@ -76,11 +86,8 @@ private slots:
     void readFillsTheWindow()
     {
         MainWindow w;
-        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
-        w.Set_Repiter_IP(kRepeater.toString());
         ModalAnswerer answerer;
-        click(w, "b_Read");
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(readRepeater(w, answerer));
         QCOMPARE(boxes(answerer), QStringList{"Чтение конфигурации / Чтение прошло успешно"});
         QCOMPARE(m_sim->captured().size(), 1);
         QCOMPARE(m_sim->captured().first().bytes, QByteArray::fromHex("80880100"));
@@ -99,11 +106,8 @@ private slots:
     void writeSendsTheRecord()
     {
         MainWindow w;
-        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
-        w.Set_Repiter_IP(kRepeater.toString());
         ModalAnswerer answerer;
-        click(w, "b_Read");
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(readRepeater(w, answerer));
         w.findChild<QSpinBox *>(QStringLiteral("s_PSh"))->setValue(12);
         QByteArray expected;
         w.Encoding_Packet(&expected);
@@ -156,11 +160,8 @@ private slots:
         QFETCH(QString, mask);
         QFETCH(QStringList, named);
         MainWindow w;
-        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
-        w.Set_Repiter_IP(kRepeater.toString());
         ModalAnswerer answerer;
-        click(w, "b_Read");
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(readRepeater(w, answerer));
         answerer.clear();
         w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->setText(address);
         w.findChild<QLineEdit *>(QStringLiteral("e_Mask"))->setText(mask);

@@ -437,60 +437,38 @@ private slots:
         QVERIFY(!QFile::exists(path(QStringLiteral("conf.CT840D72.bak.CT840D72"))));
     }
 
+    // Files that are no configuration, and one with addresses no repeater can hold (a mask
+    // with a gap, a group address as its own): the box says which, and the window keeps what
+    // it shows.
     void badFilesChangeNothing_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("said");
+        const QString wrongForm = QStringLiteral("Неправильный формат файла конфигурации");
         QByteArray config = reply();
         QByteArray write = reply();
         write[1] = RepeaterPacket::kKindWrite;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("short") << config.left(51) << false;
-        QTest::newRow("wrong kind") << write << false;
-        QTest::newRow("text") << QByteArray("IP=10.0.0.1\n") << false;
-        QTest::newRow("long") << config + QByteArray(100, 'x') << true;
+        QByteArray impossible = reply();
+        impossible.replace(12, 4, hex("00ff00ff")); // mask 255.0.255.0
+        impossible.replace(8, 4, hex("010000e0"));  // own address 224.0.0.1
+        QTest::newRow("empty") << QByteArray() << wrongForm;
+        QTest::newRow("short") << config.left(51) << wrongForm;
+        QTest::newRow("wrong kind") << write << wrongForm;
+        QTest::newRow("text") << QByteArray("IP=10.0.0.1\n") << wrongForm;
+        QTest::newRow("impossible addresses")
+            << impossible
+            << QStringLiteral("Файл не загружен: в нём невозможные адреса\n\n"
+                              " - IP-адрес 224.0.0.1: не адрес устройства\n"
+                              " - Маска подсети 255.0.255.0: не маска подсети");
+        QTest::newRow("long") << config + QByteArray(100, 'x')
+                              << QStringLiteral("Загрузка прошла успешно");
     }
 
     void badFilesChangeNothing()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, accepted);
+        QFETCH(QString, said);
         const QString name = path(QStringLiteral("bad.CT840D72"));
-        QFile f(name);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-        f.close();
-
-        MainWindow w;
-        child<QSpinBox>(w, "s_PSh")->setValue(42);
-        QByteArray before;
-        w.Encoding_Packet(&before);
-        const QString summary = w.config().Change_Summary();
-        const auto box = load(w, name);
-        QCOMPARE(box.first, QStringLiteral("Загрузка конфигурации"));
-        if (accepted) {
-            QCOMPARE(box.second, QStringLiteral("Загрузка прошла успешно"));
-            QCOMPARE(w.packetId(), quint16(0x0507));
-            QCOMPARE(child<QSpinBox>(w, "s_PSh")->value(), 200);
-            return;
-        }
-        QCOMPARE(box.second, QStringLiteral("Неправильный формат файла конфигурации"));
-        QByteArray after;
-        w.Encoding_Packet(&after);
-        QCOMPARE(after, before);
-        QCOMPARE(w.packetId(), quint16(1));
-        QCOMPARE(w.config().Change_Summary(), summary);
-        QCOMPARE(child<QSpinBox>(w, "s_PSh")->value(), 42);
-    }
-
-    // A file with addresses no repeater can hold is not loaded: its box names them and the
-    // window keeps what it shows.
-    void impossibleAddressesInAFile()
-    {
-        QByteArray content = reply();
-        content.replace(12, 4, hex("00ff00ff")); // mask 255.0.255.0
-        content.replace(8, 4, hex("010000e0"));  // own address 224.0.0.1
-        const QString name = path(QStringLiteral("impossible.CT840D72"));
         QFile f(name);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(f.write(content), qint64(content.size()));
@@ -501,16 +479,20 @@ private slots:
         QByteArray before;
         w.Encoding_Packet(&before);
         const QString summary = w.config().Change_Summary();
-        QCOMPARE(load(w, name),
-                 qMakePair(QStringLiteral("Загрузка конфигурации"),
-                           QStringLiteral("Файл не загружен: в нём невозможные адреса\n\n"
-                                          " - IP-адрес 224.0.0.1: не адрес устройства\n"
-                                          " - Маска подсети 255.0.255.0: не маска подсети")));
+        const auto box = load(w, name);
+        QCOMPARE(box.first, QStringLiteral("Загрузка конфигурации"));
+        QCOMPARE(box.second, said);
+        if (said == QStringLiteral("Загрузка прошла успешно")) {
+            QCOMPARE(w.packetId(), quint16(0x0507));
+            QCOMPARE(child<QSpinBox>(w, "s_PSh")->value(), 200);
+            return;
+        }
         QByteArray after;
         w.Encoding_Packet(&after);
         QCOMPARE(after, before);
         QCOMPARE(w.packetId(), quint16(1));
         QCOMPARE(w.config().Change_Summary(), summary);
+        QCOMPARE(child<QSpinBox>(w, "s_PSh")->value(), 42);
     }
 
     void missingFilesAndNamesAreReported()
