@@ -316,7 +316,6 @@ int main(int argc, char *argv[])
         return screenshot(arguments);
     if (command == "offer")
         return offer(arguments);
-    return fail(QStringLiteral("usage: demodata load|scenario|repeater|mark|report|screenshot|offer ... "
-                               "(see "
-                               "the head of sim/demo/main.cpp)"));
+    return fail(QStringLiteral("usage: demodata load|scenario|repeater|mark|report|screenshot|"
+                               "offer ... (see the head of sim/demo/main.cpp)"));
 }
