@@ -70,12 +70,12 @@ class TestChartmakerPointer : public QObject
     QRVSMap &map() { return m_a->map(); }
     QStantion &element(int i) { return *map().Get_Stantion(i); }
     QGraphicsView *view() { return m_a->ui()->gvMAPViewer; }
-    QPoint onScreen(const QPointF &scenePos)
+    QPoint icon(int i) { return RealInput::onScreen(view(), centre(element(i).Get_Pixmap_Item())); }
+    QPoint label(int i)
     {
-        return RealInput::onScreen(view()->viewport(), view()->mapFromScene(scenePos));
+        return RealInput::onScreen(view(),
+                                   element(i).Get_Name_Item()->sceneBoundingRect().center());
     }
-    QPoint icon(int i) { return onScreen(centre(element(i).Get_Pixmap_Item())); }
-    QPoint label(int i) { return onScreen(element(i).Get_Name_Item()->sceneBoundingRect().center()); }
 
     // The selected icons' element names and the element list's selected entries.
     QString selection()
@@ -90,13 +90,9 @@ class TestChartmakerPointer : public QObject
             entries << item->text();
         return icons.join(QLatin1Char(',')) + QLatin1Char('|') + entries.join(QLatin1Char(','));
     }
-    QString selectionOf(int i) { return element(i).Get_Name() + QLatin1Char('|') + element(i).Get_Name(); }
-
-    static bool nothingOpen()
+    QString selectionOf(int i)
     {
-        return QTest::qWaitFor(
-            [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); },
-            10000);
+        return element(i).Get_Name() + QLatin1Char('|') + element(i).Get_Name();
     }
 
 private slots:
@@ -124,7 +120,7 @@ private slots:
 
     void cleanup()
     {
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         m_a.reset();
         m_w.reset();
     }
@@ -167,7 +163,7 @@ private slots:
         QTRY_COMPARE(selection(), selectionOf(kFirst));
         m_input->click(onLabel ? label(kFirst) : icon(kFirst), Qt::RightButton);
         QVERIFY(answerer.waitHandled(1, 10000));
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         // The menu took the release: no item keeps the scene's pointer grab, neither while the
         // menu is up nor after it (Qt drops a left-over grab at the next hover move, but a
         // press that comes without one would go to that item).
@@ -178,7 +174,7 @@ private slots:
         QTRY_COMPARE(selection(), selectionOf(kSecond));
         m_input->click(icon(kSecond), Qt::RightButton);
         QVERIFY(answerer.waitHandled(3, 10000));
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         QCOMPARE(menus, (QStringList{kEdit + QLatin1Char('@') + selectionOf(kFirst),
                                      kEdit + QLatin1Char('@') + selectionOf(kSecond)}));
         QCOMPARE(edited, QStringLiteral("Редактирование элемента радиосети:Пост 4"));
@@ -223,16 +219,15 @@ private slots:
 
         ModalAnswerer answerer;
         answerer.answerWith([&](QWidget *) { m_input->key(Qt::Key_Escape); });
-        m_input->click(RealInput::onScreen(view->viewport(), view->mapFromScene(joint)),
-                       Qt::RightButton);
+        m_input->click(RealInput::onScreen(view, joint), Qt::RightButton);
         QVERIFY(answerer.waitHandled(1, 10000));
         // A later left press shows when the right click has been taken whole.
         // Near the joint, so that it is in view: the second section's line runs to the joint.
         const QPointF onSecond = sections.at(1).lines.first()->line().pointAt(0.9);
         QVERIFY(view->viewport()->rect().contains(view->mapFromScene(onSecond)));
-        m_input->click(RealInput::onScreen(view->viewport(), view->mapFromScene(onSecond)));
+        m_input->click(RealInput::onScreen(view, onSecond));
         QTRY_VERIFY(sections.at(1).selected && !sections.at(0).selected);
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         QCOMPARE(answerer.seen().size(), 1);
     }
 };

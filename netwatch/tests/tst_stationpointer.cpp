@@ -17,9 +17,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QMenuBar>
 #include <QtTest>
 
 #include <functional>
@@ -125,14 +125,13 @@ private:
     QPoint picture(int i)
     {
         const QPointF centre = station(i)->Get_Pixmap_Item()->sceneBoundingRect().center();
-        return RealInput::onScreen(view()->viewport(), view()->mapFromScene(centre));
+        return RealInput::onScreen(view(), centre);
     }
     // Where station i's entry of the station list is on the screen.
     QPoint entry(int i)
     {
         QListWidget *list = stationList();
-        return RealInput::onScreen(list->viewport(),
-                                   list->visualItemRect(list->item(i)).center());
+        return RealInput::onScreen(list->viewport(), list->visualItemRect(list->item(i)).center());
     }
 
     // Whose the window's selection is: the selected pictures, the selected list entries and the
@@ -177,16 +176,8 @@ private:
     // Waits until the parameter window has read its page of two parameters.
     bool pageRead()
     {
-        return QTest::qWaitFor(
-            [&] { return m_a->paramRequestId() == 0 && m_a->paramIndex() >= 2; }, 10000);
-    }
-
-    // Waits until no menu or modal window is up.
-    static bool nothingOpen()
-    {
-        return QTest::qWaitFor(
-            [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); },
-            10000);
+        return QTest::qWaitFor([&] { return m_a->paramRequestId() == 0 && m_a->paramIndex() >= 2; },
+                               10000);
     }
 
     // Waits until the parameter window shows on `name`'s page, then moves it away from the map.
@@ -197,8 +188,7 @@ private:
                 [&] { return m_a->paramDialog() && m_a->paramDialog()->windowTitle() == title; },
                 10000)) {
             qWarning("parameter window: %s",
-                     m_a->paramDialog() ? qPrintable(m_a->paramDialog()->windowTitle())
-                                        : "none");
+                     m_a->paramDialog() ? qPrintable(m_a->paramDialog()->windowTitle()) : "none");
             return false;
         }
         m_a->paramDialog()->move(700, 700);
@@ -213,7 +203,9 @@ private:
         qint64 uid;
         ~MovedRow()
         {
-            f.exec(QStringLiteral("update station set uid=%1 where uid=%2").arg(uid).arg(uid + 1000000));
+            f.exec(QStringLiteral("update station set uid=%1 where uid=%2")
+                       .arg(uid)
+                       .arg(uid + 1000000));
         }
     };
 
@@ -227,7 +219,8 @@ private slots:
         const quint32 map = m_f.addMap(kMap);
         QVERIFY(map > 0);
         int x = 100;
-        for (const auto &s : {qMakePair(kFirst, kFirstAddress), qMakePair(kSecond, kSecondAddress)}) {
+        for (const auto &s :
+             {qMakePair(kFirst, kFirstAddress), qMakePair(kSecond, kSecondAddress)}) {
             MapFixture::Station station;
             station.name = s.first;
             station.type = PollFixture::Radio;
@@ -267,7 +260,7 @@ private slots:
 
     void cleanup()
     {
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         m_a.reset();
         m_w.reset();
     }
@@ -310,7 +303,8 @@ private slots:
             else if (first == QLatin1String("page"))
                 m_input->choose(qobject_cast<QMenu *>(menu), kPage);
             else if (first == QLatin1String("comment"))
-                m_input->choose(qobject_cast<QMenu *>(menu), QStringLiteral("Изменить комментарий"));
+                m_input->choose(qobject_cast<QMenu *>(menu),
+                                QStringLiteral("Изменить комментарий"));
             else if (first == QLatin1String("click through"))
                 m_input->click(picture(1), Qt::RightButton);
             else
@@ -341,7 +335,7 @@ private slots:
         m_input->click(picture(0), Qt::RightButton);
         const int firstWindows = first == QLatin1String("comment") ? 3 : 1;
         QVERIFY(answerer.waitHandled(firstWindows, 10000));
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         if (first == QLatin1String("page")) {
             // Озёрная's window has read its page; nothing of that is left to come.
             QVERIFY(parameterWindowOf(kFirst, kFirstAddress));
@@ -357,7 +351,7 @@ private slots:
 
         m_input->click(picture(1), Qt::RightButton);
         QVERIFY(answerer.waitHandled(firstWindows + 1, 10000));
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         QCOMPARE(shownFor, (QStringList{selectionOf(kFirst), selectionOf(kSecond)}));
         QCOMPARE(answerer.seen().last().answer, QStringLiteral("handled"));
 
@@ -399,7 +393,7 @@ private slots:
         for (const QString &menu : shownFor)
             QCOMPARE(menu, selectionOf(kSecond));
         QVERIFY2(taken, qPrintable(selection()));
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         QVERIFY(m_a->paramDialog() == nullptr);
     }
 
@@ -414,7 +408,8 @@ private slots:
         ModalAnswerer answerer;
         answerer.answerWith([&](QWidget *menu) {
             offered = ModalAnswerer::menuTexts(qobject_cast<QMenu *>(menu));
-            m_input->choose(qobject_cast<QMenu *>(menu), QStringLiteral("Список элементов радиосети"));
+            m_input->choose(qobject_cast<QMenu *>(menu),
+                            QStringLiteral("Список элементов радиосети"));
         });
         m_input->click(RealInput::onScreen(bar, QPoint(bar->width() - 20, bar->height() / 2)),
                        Qt::RightButton);
@@ -435,10 +430,10 @@ private slots:
         });
         m_input->click(entry(0), Qt::RightButton);
         QVERIFY(answerer.waitHandled(2, 10000));
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         m_input->click(entry(1), Qt::RightButton);
         QVERIFY(answerer.waitHandled(3, 10000));
-        QVERIFY(nothingOpen());
+        QVERIFY(RealScreen::noneOpen());
         const QString first = kFirst + QStringLiteral("|Объект: ") + kFirst;
         const QString second = kSecond + QStringLiteral("|Объект: ") + kSecond;
         QCOMPARE(shownFor, (QStringList{first, second}));

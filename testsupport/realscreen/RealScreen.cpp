@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QGraphicsView>
 #include <QMenu>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -97,10 +98,9 @@ bool RealScreen::start(QString *error, const QSize &size)
     const QByteArray screen =
         QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + "x24";
     const QByteArray numberArg = QByteArray::number(numberFd);
-    const std::vector<const char *> args{"Xvfb",  "-displayfd", numberArg.constData(),
-                                         "-screen", "0",        screen.constData(),
-                                         "-nolisten", "tcp",    "-nolisten",
-                                         "unix",  "-noreset",   nullptr};
+    const std::vector<const char *> args{
+        "Xvfb",      "-displayfd", numberArg.constData(), "-screen", "0",        screen.constData(),
+        "-nolisten", "tcp",        "-nolisten",           "unix",    "-noreset", nullptr};
     const pid_t parent = ::getpid();
     const int logFd = log.handle();
     const pid_t pid = numberFd < 0 ? -1 : ::fork();
@@ -164,6 +164,13 @@ bool RealScreen::start(QString *error, const QSize &size)
     // No graphics card and no OpenGL drawing: Qt's OpenGL support would only load Mesa.
     qputenv("QT_XCB_GL_INTEGRATION", "none");
     return true;
+}
+
+bool RealScreen::noneOpen(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [] { return !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); },
+        timeoutMs);
 }
 
 RealInput::RealInput() : m_display(XOpenDisplay(nullptr))
@@ -252,4 +259,9 @@ bool RealInput::choose(QMenu *menu, const QString &text)
 QPoint RealInput::onScreen(const QWidget *widget, const QPoint &local)
 {
     return widget->mapToGlobal(local);
+}
+
+QPoint RealInput::onScreen(const QGraphicsView *view, const QPointF &scenePos)
+{
+    return view->viewport()->mapToGlobal(view->mapFromScene(scenePos));
 }

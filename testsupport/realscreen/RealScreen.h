@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QPoint>
+#include <QPointF>
 #include <QSet>
 #include <QSize>
 #include <QString>
 #include <QtTest>
 
+class QGraphicsView;
 class QMenu;
 class QWidget;
 
@@ -38,6 +40,10 @@ public:
     bool start(QString *error, const QSize &size = QSize(1280, 1024));
     QString display() const { return m_display; }
 
+    // Waits until no menu and no modal window is up (the answers to them were taken); false
+    // when one stays up for `timeoutMs`.
+    static bool noneOpen(int timeoutMs = 10000);
+
 private:
     qint64 m_pid = 0;
     QString m_display;
@@ -67,8 +73,9 @@ public:
     // Clicks the entry of a shown menu with this text (ampersands aside); false when it has none.
     bool choose(QMenu *menu, const QString &text);
 
-    // The screen position of a point of a widget.
+    // The screen position of a point of a widget, and of a scene point shown in a view.
     static QPoint onScreen(const QWidget *widget, const QPoint &local);
+    static QPoint onScreen(const QGraphicsView *view, const QPointF &scenePos);
 
 private:
     void button(Qt::MouseButton button, bool down);
