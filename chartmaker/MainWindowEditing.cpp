@@ -580,9 +580,9 @@ namespace {
 
 // Runs a menu built on request at a point of the sender's viewport, then frees its entries.
 // The right press that asked for the map view's menu went to the icon or label under it, which
-// moves with the left button and so took the press and the scene's pointer grab; the menu takes
-// the release, so the grab ends first, or the next press anywhere on the map would reach that
-// item (select it, drag it) in place of the one under the pointer.
+// moves with the left button and so took the press and the scene's pointer grab. The menu takes
+// the release, so the scene would keep that item as its grabber until the pointer next moves
+// without a button, and hand it a press that came before: the grab ends first.
 QAction *runMenu(QMenu &menu, QAbstractScrollArea *sender, const QPoint &pos)
 {
     if (auto *view = qobject_cast<QGraphicsView *>(sender))
