@@ -863,8 +863,11 @@ private slots:
                 QElapsedTimer waited;
                 waited.start();
                 while (!killed.loadAcquire() && waited.elapsed() < 120000) {
+                    // While the trigger runs, the list shows its statement, not the insert.
                     if (k.exec(QStringLiteral("select id from information_schema.processlist "
-                                              "where info like 'insert into rvsusers%'")) &&
+                                              "where id <> connection_id() and "
+                                              "(info like 'insert into rvsusers%' or "
+                                              "info like '%@waited = sleep(60)%')")) &&
                         k.next())
                         killed = QSqlQuery(c).exec(
                                      QStringLiteral("kill connection %1").arg(k.value(0).toLongLong()))
