@@ -244,8 +244,9 @@ void MainWindow::Event_Conf_Save_Shablon()
     bool saved = false;
     QString error = noConnection();
     if (m_connection) {
-        // Run twice, it would store the template twice.
-        saved = m_connection->exec(
+        // Run twice, it would store the template twice. A connection the server dropped while the
+        // operator typed the note (a restart) is opened again before it, so that it runs once.
+        saved = m_connection->ensureOpen() && m_connection->exec(
             QStringLiteral("insert into rvsprototipeshablon(num_rvsprototipe, date_time, "
                            "description, shablon_data) value (?, ?, ?, ?)"),
             {ConfTypeNumber,

@@ -35,8 +35,9 @@ void MainWindow::on_b_Save_Shablon_clicked()
     bool saved = false;
     QString error = QStringLiteral("Нет соединения с базой данных");
     if (m_work) {
-        // Run twice, it would store the packet twice.
-        saved = m_work->exec(
+        // Run twice, it would store the packet twice. A connection the server dropped while the
+        // operator typed the note (a restart) is opened again before it, so that it runs once.
+        saved = m_work->ensureOpen() && m_work->exec(
             QStringLiteral("insert into rvsprototipeshablon(num_rvsprototipe, date_time, "
                            "description, shablon_data) value (?, ?, ?, ?)"),
             {m_prototypeId,
