@@ -3,8 +3,8 @@
 
 #include "ElementItems.h"
 
-#include "map/MyPixmapItem.h"
 #include "map/MapReader.h"
+#include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "text/NameList.h"
 #include "widgets/MapViewLimit.h"
