@@ -19,6 +19,7 @@
 #include <QGraphicsTextItem>
 #include <QMessageBox>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -792,6 +793,12 @@ void TestPolling::garbledFaultWordKeepsTheFault()
     QFETCH(QString, mend);
     const QString map = QStringLiteral("Искажение ") + QString::fromLatin1(QTest::currentDataTag());
     QVERIFY(addMap(map, {station(QStringLiteral("Станция И"), Single, kGarbled)}));
+    // The row leaves the simulated station answering whole, whether it passes or fails, so that
+    // a failed row never garbles the rows after it.
+    const auto mended = qScopeGuard([&] {
+        m_sim.send(QStringLiteral("omit %1 %2 off").arg(kGarbled, Status));
+        m_sim.send(QStringLiteral("set %1 %2 INTEGER 5").arg(kGarbled, Status));
+    });
     auto win = open(map);
     QVERIFY(win);
     monitoring(*win, true);
