@@ -47,6 +47,8 @@ const QString kLate2 = TestAddresses::address(5, 2);
 const QString kBare = TestAddresses::address(6, 1);  // no polled parameter
 const QString kWrap = TestAddresses::address(7, 1);  // request ids running round
 const QString kGarbled = TestAddresses::address(8, 1); // a fault word answered garbled
+const QString kSlow = TestAddresses::address(9, 1);     // answers after 600 ms
+const QString kIncluded = TestAddresses::address(10, 1); // taken into monitoring later
 const QString kWide = TestAddresses::address(16, 1); // 258 stations from here
 constexpr int kWideCount = 258;
 
@@ -70,9 +72,10 @@ QString wideAddress(int i)
 
 QByteArray scenario()
 {
-    auto radio = [](const QString &address, int status, int alarmWord, int mode, int extended) {
-        return QStringLiteral("{\"address\":\"%1\",\"values\":{\"%2\":%3,\"%4\":%5,\"%6\":%7,"
-                              "\"%8\":%9}}")
+    auto radio = [](const QString &address, int status, int alarmWord, int mode, int extended,
+                    int delayMs = 0) {
+        return QStringLiteral("{\"address\":\"%1\",\"delayMs\":%10,\"values\":{\"%2\":%3,"
+                              "\"%4\":%5,\"%6\":%7,\"%8\":%9}}")
             .arg(address, Status)
             .arg(status)
             .arg(AlarmWord)
@@ -80,7 +83,8 @@ QByteArray scenario()
             .arg(Mode)
             .arg(mode)
             .arg(Extended)
-            .arg(extended);
+            .arg(extended)
+            .arg(delayMs);
     };
     QStringList stations{
         radio(kA, 0, 15, 1, 0),
@@ -91,6 +95,8 @@ QByteArray scenario()
         radio(kBare, 0, 15, 1, 0),
         radio(kWrap, 0, 15, 1, 0),
         radio(kGarbled, 5, 15, 1, 0),
+        radio(kSlow, 0, 15, 1, 0, 600),
+        radio(kIncluded, 0, 15, 1, 0),
         QStringLiteral("{\"address\":\"%1\",\"count\":%2,\"values\":{\"%3\":0}}")
             .arg(kWide)
             .arg(kWideCount)
@@ -240,6 +246,8 @@ private slots:
     void repliesAreReadAsTheyArrive();
     void garbledFaultWordKeepsTheFault_data();
     void garbledFaultWordKeepsTheFault();
+    void roundLongerThanThePeriodIsToldOnce();
+    void stationTakenIntoMonitoringIsJudgedOnceAsked();
 };
 
 void TestPolling::initTestCase()
@@ -824,6 +832,66 @@ void TestPolling::garbledFaultWordKeepsTheFault()
     QCOMPARE(state(*win, 0), quint8(4));
     for (const QString &row : m_f.logRows())
         QVERIFY2(!row.contains(QLatin1String("|0x401|3|")), qPrintable(row));
+    monitoring(*win, false);
+}
+
+// A round that cannot end within the period (a station answering each of its three parameters
+// after 600 ms, a period of one second): the next round waits for it, the operator is told once
+// in the events table, and the station keeps working, round after round.
+void TestPolling::roundLongerThanThePeriodIsToldOnce()
+{
+    const QString map = QStringLiteral("Медленная");
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция М"), Radio, kSlow)}));
+    auto win = open(map);
+    QVERIFY(win);
+    win->a.settings().pollPeriod = 1000;
+    monitoring(*win, true);
+    // The rounds run by the poll timer, each on a socket of its own; each is waited for.
+    const QUdpSocket *socket = win->a.stationSocket();
+    for (int round = 1; round <= 4; ++round) {
+        QVERIFY2(QTest::qWaitFor([&] { return win->a.stationSocket() != socket; }, 30000),
+                 qPrintable(QStringLiteral("round %1 did not come").arg(round + 1)));
+        socket = win->a.stationSocket();
+        QCOMPARE(win->a.history().at(0), quint16(7));
+        QCOMPARE(state(*win, 0), quint8(3));
+    }
+    for (const QString &row : m_f.logRows())
+        QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
+    const EventCatalogue::Texts t = EventCatalogue::describe(map, 0x004, 2, stationTypes());
+    QStringList told;
+    for (int r = 0; r < win->table->rowCount(); ++r) {
+        const QString comment = win->table->item(r, 4)->text();
+        if (comment.startsWith(QStringLiteral("Круг опроса длится дольше периода опроса: ")) &&
+            comment.endsWith(QStringLiteral(" с при периоде 1 с"))) {
+            told << QStringList{win->table->item(r, 0)->text(), win->table->item(r, 1)->text(),
+                                win->table->item(r, 2)->text()}
+                        .join(QLatin1Char('|'));
+        }
+    }
+    const QStringList once{QStringList{t.object, t.event, t.value}.join(QLatin1Char('|'))};
+    QCOMPARE(told, once);
+    monitoring(*win, false);
+}
+
+// A station taken into monitoring while the rounds run is judged by the rounds that ask it: the
+// round after its inclusion finds it not asked and counts no silence against it, even with one
+// silent round to no link.
+void TestPolling::stationTakenIntoMonitoringIsJudgedOnceAsked()
+{
+    const QString map = QStringLiteral("Включение");
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция В"), Radio, kIncluded, 100, 1)}));
+    auto win = open(map, 1);
+    QVERIFY(win);
+    monitoring(*win, true);
+    QCOMPARE(state(*win, 0), quint8(0));
+    QVERIFY(round(*win)); // out of monitoring: not asked
+    win->w.En_Din_Monitoring_Stantion(win->a.map()->Get_Stantion(0), true);
+    QCOMPARE(state(*win, 0), quint8(1));
+    QVERIFY(round(*win, {0}));
+    QCOMPARE(win->a.history().at(0), quint16(1));
+    QCOMPARE(state(*win, 0), quint8(3));
+    for (const QString &row : m_f.logRows())
+        QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
     monitoring(*win, false);
 }
 
