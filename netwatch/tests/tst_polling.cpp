@@ -9,6 +9,7 @@
 #include "EventCatalogue.h"
 #include "PollEvaluation.h"
 #include "StationLabel.h"
+#include "StationReplyReader.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "platform/Registry.h"
@@ -247,6 +248,7 @@ private slots:
     void garbledFaultWordKeepsTheFault_data();
     void garbledFaultWordKeepsTheFault();
     void roundLongerThanThePeriodIsToldOnce();
+    void repliesTheBufferDroppedAreAskedAgain();
     void stationTakenIntoMonitoringIsJudgedOnceAsked();
 };
 
@@ -870,6 +872,39 @@ void TestPolling::roundLongerThanThePeriodIsToldOnce()
     }
     const QStringList once{QStringList{t.object, t.event, t.value}.join(QLatin1Char('|'))};
     QCOMPARE(told, once);
+    monitoring(*win, false);
+}
+
+// Replies that come all at once into a socket whose buffer holds only a few are dropped by the
+// kernel: the round sees its drop counter rise and asks those stations again, so every station
+// answers within the round.
+void TestPolling::repliesTheBufferDroppedAreAskedAgain()
+{
+    QVector<MapFixture::Station> stations;
+    for (int i = 0; i < kWideCount; ++i) {
+        stations << station(QStringLiteral("Станция %1").arg(i), Single, wideAddress(i),
+                            20 + 10 * (i % 300));
+    }
+    QSqlDatabase root = m_f.root();
+    root.transaction();
+    QVERIFY(addMap(QStringLiteral("Переполнение"), stations));
+    QVERIFY(root.commit());
+    auto win = open(QStringLiteral("Переполнение"));
+    QVERIFY(win);
+    win->a.receiveBuffer() = 1; // the least the kernel grants: room for a reply or two
+    // The stations keep their replies until every one has been asked, then send them together.
+    const auto released = qScopeGuard([&] { m_sim.send(QStringLiteral("hold * off")); });
+    QVERIFY(m_sim.send(QStringLiteral("hold * on")));
+    monitoring(*win, true);
+    QVERIFY(QTest::qWaitFor([&] { return m_sim.counter(QStringLiteral("*"), "held") >= kWideCount; },
+                            60000));
+    QVERIFY(m_sim.send(QStringLiteral("hold * off")));
+    for (int i = 0; i < kWideCount; ++i) {
+        QVERIFY2(QTest::qWaitFor([&] { return win->a.answered().at(i) == 1; }, 30000),
+                 qPrintable(QStringLiteral("station %1 never answered").arg(i)));
+        QCOMPARE(state(*win, i), quint8(3));
+    }
+    QVERIFY(StationReplyReader::queueOf(int(win->a.stationSocket()->socketDescriptor())).drops > 0);
     monitoring(*win, false);
 }
 
