@@ -908,19 +908,29 @@ void TestPolling::repliesTheBufferDroppedAreAskedAgain()
     monitoring(*win, false);
 }
 
-// A station taken into monitoring while the rounds run is judged by the rounds that ask it: the
-// round after its inclusion finds it not asked and counts no silence against it, even with one
-// silent round to no link.
+// A station taken out of monitoring while it was asked, and taken in again, is judged by the
+// rounds that ask it afterwards: the round after its inclusion finds it not asked and counts no
+// silence against it, even with one silent round to no link.
 void TestPolling::stationTakenIntoMonitoringIsJudgedOnceAsked()
 {
     const QString map = QStringLiteral("Включение");
-    QVERIFY(addMap(map, {station(QStringLiteral("Станция В"), Radio, kIncluded, 100, 1)}));
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция В"), Radio, kIncluded)}));
     auto win = open(map, 1);
     QVERIFY(win);
+    const auto answering = qScopeGuard(
+        [&] { m_sim.send(QStringLiteral("silent %1 off").arg(kIncluded)); });
     monitoring(*win, true);
-    QCOMPARE(state(*win, 0), quint8(0));
+    QTRY_COMPARE(state(*win, 0), quint8(3));
+    // Asked, and taken out of monitoring before it answers.
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 on").arg(kIncluded)));
+    const qint64 silenced = m_sim.counter(kIncluded, "silenced");
+    QVERIFY(round(*win));
+    QVERIFY(silencedReaches(kIncluded, silenced + 1));
+    QStantion *st = win->a.map()->Get_Stantion(0);
+    win->w.En_Din_Monitoring_Stantion(st, false);
     QVERIFY(round(*win)); // out of monitoring: not asked
-    win->w.En_Din_Monitoring_Stantion(win->a.map()->Get_Stantion(0), true);
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kIncluded)));
+    win->w.En_Din_Monitoring_Stantion(st, true);
     QCOMPARE(state(*win, 0), quint8(1));
     QVERIFY(round(*win, {0}));
     QCOMPARE(win->a.history().at(0), quint16(1));
