@@ -102,7 +102,6 @@ private:
     qint64 m_dropPeakMs = 0;  // the burst time taken after the last drop
     qint64 m_dropAtMs = 0;
     quint64 m_drops = 0;
-    bool m_dropsKnown = false;
     qint64 m_lostBeforeMs = -1; // requests sent before this may have lost their replies
     QVector<quint32> m_lost;    // given up before a drop: their replies may have been dropped
 };

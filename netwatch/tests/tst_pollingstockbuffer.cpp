@@ -166,6 +166,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
         StockReceiveBuffer);
     const QUdpSocket *socket = a.stationSocket();
     int rounds = 1;
+    int mostUnderWay = 0;
     quint64 taken = 0;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
@@ -183,12 +184,24 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                 sinceProgress.restart();
             }
             taken = now;
+            // From the second round on, which knows how long replies take.
+            if (rounds > 1)
+                mostUnderWay = qMax(mostUnderWay, a.pacing().underWay());
             return rounds > Rounds || sinceProgress.elapsed() >= kStalledMs;
         },
         24 * 3600000);
     QVERIFY2(rounds > Rounds, qPrintable(QStringLiteral("only %1 rounds ran; no progress for %2 s")
                                              .arg(rounds)
                                              .arg(kStalledMs / 1000)));
+    // Over a slow link a reply is a second away and waits in no buffer meanwhile: the round
+    // keeps more requests under way than the buffer holds replies, or its rounds would take many
+    // times the replies' delay.
+    if (delayMs > 0) {
+        QVERIFY2(mostUnderWay > a.pacing().capacity(),
+                 qPrintable(QStringLiteral("at most %1 requests under way, the buffer's room %2")
+                                .arg(mostUnderWay)
+                                .arg(a.pacing().capacity())));
+    }
 
     QSet<QString> noLink;
     QStringList twice;
