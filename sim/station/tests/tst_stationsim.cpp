@@ -471,7 +471,8 @@ private slots:
         QVERIFY(sim.send(here("delay @0.1 0")));
         client.send(kMain, get(73, nullBinding(1)));
         QCOMPARE(client.receive().data(), response(72, binding(oid99(1), hex("020100"))));
-        QVERIFY(sent.elapsed() >= 300);
+        // Not before its delay; the station counts whole milliseconds, as this clock does.
+        QVERIFY(sent.elapsed() >= 300 - 1);
         QCOMPARE(client.receive().data(), response(73, binding(oid99(1), hex("020100"))));
         QCOMPARE(sim.counter(kMain, "delayed"), qint64(0));
     }
