@@ -267,9 +267,22 @@ private:
     void askStationParameter(int index, const OIDPrototipe &parameter);
     // Sends the requests asked since the last call, through the round's socket.
     void sendBatchedRequests();
-    // Asks the stations that wait for their round's first request, as many as the round's pacing
-    // lets go now; looks again when the oldest request under way is given up.
+    // Asks the stations that wait for a request of their round, as many as the round's pacing
+    // lets go now; looks again when more may go or a request under way gets overdue.
     void askWaitingStations();
+    // The round's pace timer: gives up the overdue requests, queues again those whose replies
+    // the socket may have dropped, asks, and ends the round's work when nothing is left to do.
+    void paceRound();
+    void schedulePace();
+    // The socket's receive queue: what waits unread (octets), and its drops told to the pacing.
+    qint64 socketQueue(qint64 nowMs);
+    // All first requests of the round have gone out: the period counts from here.
+    void roundSent();
+    // Ends the round's work when no station waits for a request and no request is under way;
+    // a round the poll timer is waiting for then starts.
+    void endRoundWhenDone(qint64 nowMs);
+    // The poll timer: the next round, once the current one has done its work.
+    void pollPeriodEnded();
     // While one lives, station requests wait to be sent together (at the latest when the last
     // one ends); outside it, each goes out at once.
     class BatchedSends
@@ -404,11 +417,29 @@ private:
     int m_receiveBuffer = 1 << 20; // octets the round asks for its socket's receive buffer
     StationReplyReader *m_replyReader = nullptr; // reads each round's socket as replies come
     StationRequestBatch m_requestBatch; // station requests not sent yet
-    RoundPacing m_pacing;               // the round's requests under way
-    std::deque<int> m_waitingStations;  // stations whose round's first request waits, in order
-    QTimer *m_paceTimer = nullptr;      // looks again at the waiting stations
-    QElapsedTimer m_paceClock;
-    int m_batchingSends = 0;            // BatchedSends alive
+    RoundPacing m_pacing;               // how fast the round sends, and what it asks again
+    // A station whose request waits for the pacing: its round's first one (request id 0), or the
+    // one asked again in place of `requestId`, whose reply the socket may have dropped.
+    struct WaitingStation
+    {
+        int station;
+        quint32 requestId;
+    };
+    // In the order they are asked.
+    std::deque<WaitingStation> m_waitingStations;
+    QTimer *m_paceTimer = nullptr; // looks again at the round's requests
+    qint64 m_paceDueMs = 0;        // when it fires (RoundPacing::clockMs())
+    QVector<quint8> m_asked;       // per station: asked in the current round
+    QHash<int, int> m_askedAgain;  // per station: requests asked again in the round
+    qint64 m_roundStartMs = 0;     // RoundPacing::clockMs()
+    qint64 m_roundEndMs = 0;       // when its work was last seen done
+    qint64 m_lastSendMs = 0;       // the round's latest request
+    qint64 m_replyArrivedMs = -1; // of the reply being handled; -1 outside
+    bool m_roundSending = false;  // first requests of the round still wait
+    bool m_roundWorking = false;  // the round still sends or waits for replies
+    bool m_roundDue = false;      // the poll timer fired while the round was working
+    bool m_overrunTold = false;   // the operator knows the rounds outlast the period
+    int m_batchingSends = 0;      // BatchedSends alive
     StationPictures m_statePictures; // the pictures of the stations' states, made once a round
     // Values of the poll lists by (position in the poll list, station index).
     QMap<quint64, qint64> m_currentValues;

@@ -37,6 +37,8 @@ const QString kStateChange = QStringLiteral("Изменение состояни
 constexpr size_t kLargestBatch = 64;
 // The largest datagram UDP carries.
 constexpr int kLargestDatagram = 65536;
+// How often a station is asked again in one round because its reply may have been dropped.
+constexpr int kMostAskedAgain = 3;
 
 // The request ids of the station arrays are the 32-bit counter values, zero-extended.
 quint64 requestKey(qint32 requestId)
@@ -56,13 +58,29 @@ qint32 nextRequestId(qint32 counter)
 
 // ---- Polling rounds ----
 
+void MainWindow::pollPeriodEnded()
+{
+    // The next round waits for the current one: a station still waiting for its request, or for
+    // a reply within the time replies take, would otherwise be counted silent for the monitor's
+    // own slowness. The current round starts the next one when its work is done.
+    if (m_roundWorking && m_monitoring && m_mapOpen) {
+        if (m_pollTimer)
+            m_pollTimer->stop();
+        m_roundDue = true;
+        return;
+    }
+    Timer_State_Event();
+}
+
 void MainWindow::Timer_State_Event()
 {
     if (m_pollTimer)
         m_pollTimer->stop();
+    m_roundDue = false;
     // A round only runs for an open map under monitoring: a timer left running by a map that was
     // closed meanwhile must not judge the stations of the next map while monitoring is off.
     if (!m_mapOpen || !m_map || !m_monitoring) {
+        m_roundWorking = false;
         if (m_echo)
             m_echo->endAll();
         return;
@@ -85,8 +103,7 @@ void MainWindow::Timer_State_Event()
     m_requestBatch.clear(); // asked on the old socket, whose answers nobody takes now
     m_waitingStations.clear();
     m_pacing.clear();
-    if (!m_paceClock.isValid())
-        m_paceClock.start();
+    m_askedAgain.clear();
     if (SNMP_Socket) {
         SNMP_Socket->disconnect(this);
         SNMP_Socket->deleteLater();
@@ -96,6 +113,13 @@ void MainWindow::Timer_State_Event()
     for (auto &lists : m_pollLists)
         lists.clear(); // the types may have changed since the last round
     m_statePictures.clear();
+    // The last round ended within the period (a late reply may have made it work on after it
+    // first seemed done, so this is known only now).
+    if (!m_roundWorking && m_roundEndMs - m_roundStartMs <= m_settings.pollPeriod)
+        m_overrunTold = false;
+    m_roundStartMs = RoundPacing::clockMs();
+    m_roundEndMs = m_roundStartMs;
+    m_lastSendMs = m_roundStartMs;
     m_socketBound = SNMP_Socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_roundPort);
     if (m_socketBound) {
         // Room for the answers that arrive while the window is busy elsewhere (painting, the
@@ -103,7 +127,8 @@ void MainWindow::Timer_State_Event()
         SNMP_Socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
                                      m_receiveBuffer);
         m_pacing.start(
-            SNMP_Socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
+            SNMP_Socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt(),
+            m_roundStartMs);
         connect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
         m_replyReader->start(int(SNMP_Socket->socketDescriptor()), SNMP_Port);
     }
@@ -115,9 +140,13 @@ void MainWindow::Timer_State_Event()
     const bool extended = m_extendedRound == 2;
     const int count = qMin(m_map->Stantion_Count(), m_history.size());
     const quint16 mask = m_settings.silentMask;
+    if (m_asked.size() < count)
+        m_asked.resize(count); // stations not asked yet
     for (int i = 0; i < count; ++i) {
         QStantion &station = *m_map->Get_Stantion(i);
         StationPrototype *type = prototypeOf(station);
+        const bool asked = m_asked[i];
+        m_asked[i] = 0;
         if (station.Get_State() == 0 || !type)
             continue;
         const QString address = station.Get_IP1_Text();
@@ -148,7 +177,7 @@ void MainWindow::Timer_State_Event()
 
         if (m_answered[i]) {
             m_history[i] = quint16((m_history[i] * 2 + 1) & mask);
-        } else {
+        } else if (asked) {
             if (station.Get_State() != 2) {
                 m_history[i] = quint16((m_history[i] * 2) & mask);
                 if (m_history[i] == 0) {
@@ -158,16 +187,19 @@ void MainWindow::Timer_State_Event()
             }
             setStationPicture(station, *type);
         }
+        // A station that was not asked in the last round (taken into monitoring during it) has
+        // said nothing either way: it is judged by the rounds that ask it.
 
         m_answered[i] = 0;
         m_paramPosition[i] = 0;
         setLastRequest(i, 0);
-        m_waitingStations.push_back(i);
+        m_waitingStations.push_back({i, 0});
     }
+    m_roundSending = true;
+    m_roundWorking = true;
     askWaitingStations();
+    endRoundWhenDone(RoundPacing::clockMs());
 
-    if (m_pollTimer)
-        m_pollTimer->start(m_settings.pollPeriod);
     Start_Ping_Check(echoAddresses, false);
 }
 
@@ -179,48 +211,149 @@ qint32 MainWindow::takeRequestId()
 
 void MainWindow::askWaitingStations()
 {
-    if (m_waitingStations.empty())
+    if (m_waitingStations.empty()) {
+        roundSent();
+        schedulePace();
         return;
+    }
+    const qint64 now = RoundPacing::clockMs();
     const bool extended = m_extendedRound == 2;
+    // Without a bound socket no reply is read, so nothing could be lost: all go at once.
+    int room = m_socketBound ? m_pacing.room(now, socketQueue(now)) : int(m_waitingStations.size());
+    // Whatever holds the replies unread, the round goes on: a request at least every while.
+    if (room <= 0 && now - m_lastSendMs >= RoundPacing::LongestWaitMs)
+        room = 1;
     const BatchedSends batched(*this);
     bool asked = false;
-    // Without a bound socket no reply is read, so nothing could make room: all go at once.
-    while (!m_waitingStations.empty() &&
-           (!m_socketBound || m_pacing.mayAsk(m_paceClock.elapsed()))) {
-        const int i = m_waitingStations.front();
+    while (!m_waitingStations.empty() && room > 0) {
+        const WaitingStation waiting = m_waitingStations.front();
         m_waitingStations.pop_front();
-        if (!m_map || i >= m_map->Stantion_Count() || i >= m_lastRequestId.size())
+        const int i = waiting.station;
+        if (!m_map || i >= m_map->Stantion_Count() || i >= m_lastRequestId.size() ||
+            i >= m_asked.size())
+            continue;
+        // Asked again only while the request it replaces is still the station's latest.
+        if (waiting.requestId != 0 && m_lastRequestId[i] != waiting.requestId)
             continue;
         QStantion &station = *m_map->Get_Stantion(i);
         StationPrototype *type = prototypeOf(station);
         if (station.Get_State() == 0 || !type)
             continue;
         const auto list = pollListOf(*type, extended);
-        askStationParameter(i, list->count() > 0 ? list->at(0) : type->Copy_Parameter(QString()));
+        const quint64 position = m_paramPosition[i];
+        askStationParameter(i, position < quint64(list->count()) ? list->at(int(position))
+                                                                 : type->Copy_Parameter(QString()));
+        m_asked[i] = 1;
+        m_lastSendMs = now;
+        --room;
         asked = true;
     }
     if (asked && m_socketBound)
         connect(SNMP_Socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead,
                 Qt::UniqueConnection);
     if (m_waitingStations.empty())
+        roundSent();
+    schedulePace();
+}
+
+qint64 MainWindow::socketQueue(qint64 nowMs)
+{
+    if (!SNMP_Socket || !m_socketBound)
+        return 0;
+    const StationReplyReader::Queue queue =
+        StationReplyReader::queueOf(int(SNMP_Socket->socketDescriptor()));
+    m_pacing.dropCount(queue.drops, nowMs);
+    return queue.waitingOctets;
+}
+
+void MainWindow::schedulePace()
+{
+    if (!m_roundWorking)
         return;
-    // The round is full: replies make room as they are taken; a request that is never answered
-    // makes room when it is given up.
+    const qint64 now = RoundPacing::clockMs();
+    qint64 next = m_pacing.lostWaiting() ? now : m_pacing.nextOverdue();
+    if (!m_waitingStations.empty()) {
+        // More may go once the oldest request of the burst leaves it, or once the reader has
+        // taken the replies that wait (each reply taken looks again, too).
+        const qint64 room = m_pacing.nextRoom(now);
+        const qint64 soon = room >= 0 ? room : now + RoundPacing::ShortestBurstMs;
+        next = next >= 0 ? qMin(next, soon) : soon;
+    }
+    if (next < 0)
+        return;
     if (!m_paceTimer) {
         m_paceTimer = new QTimer(this);
         m_paceTimer->setSingleShot(true);
-        connect(m_paceTimer, &QTimer::timeout, this, &MainWindow::askWaitingStations);
+        m_paceTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_paceTimer, &QTimer::timeout, this, &MainWindow::paceRound);
     }
-    const qint64 next = m_pacing.nextGiveUp();
-    m_paceTimer->start(int(qBound<qint64>(1, next - m_paceClock.elapsed() + 1,
-                                          RoundPacing::LongestWaitMs)));
+    // Set again only when it is to come sooner: every reply taken looks here.
+    next = qBound<qint64>(now + 1, next + 1, now + RoundPacing::LongestWaitMs);
+    if (m_paceTimer->isActive() && m_paceDueMs <= next)
+        return;
+    m_paceDueMs = next;
+    m_paceTimer->start(int(next - now));
+}
+
+void MainWindow::paceRound()
+{
+    if (!m_roundWorking || !m_mapOpen || !m_map || !m_monitoring)
+        return;
+    const qint64 now = RoundPacing::clockMs();
+    socketQueue(now); // drops seen before the requests they may have hit are given up
+    for (const quint32 id : m_pacing.overdue(now)) {
+        // Its reply may have been dropped by the full buffer: the station is asked again (a few
+        // times at most, as a silent station's request is among them).
+        const int i = m_requestOwner.value(id, -1);
+        if (i < 0 || i >= m_lastRequestId.size() || m_lastRequestId[i] != id)
+            continue;
+        int &again = m_askedAgain[i];
+        if (again >= kMostAskedAgain)
+            continue;
+        ++again;
+        m_waitingStations.push_front({i, id});
+    }
+    askWaitingStations();
+    endRoundWhenDone(now);
+}
+
+void MainWindow::roundSent()
+{
+    if (!m_roundSending)
+        return;
+    m_roundSending = false;
+    if (m_pollTimer && m_monitoring)
+        m_pollTimer->start(m_settings.pollPeriod);
+}
+
+void MainWindow::endRoundWhenDone(qint64 nowMs)
+{
+    if (!m_roundWorking || !m_waitingStations.empty() || m_pacing.nextOverdue() >= 0 ||
+        m_pacing.lostWaiting())
+        return;
+    m_roundWorking = false;
+    m_roundEndMs = nowMs;
+    roundSent();
+    // A round that outlasts the period is told once, until a round fits again; its stations
+    // are judged by what they answered, never by the time the round took.
+    if (nowMs - m_roundStartMs > m_settings.pollPeriod && !m_overrunTold && m_map) {
+        m_overrunTold = true;
+        Add_Event(0, m_map->Get_Name(), 0x004, 2,
+                  QStringLiteral("Круг опроса длится дольше периода опроса: %1 с при периоде %2 с")
+                      .arg((nowMs - m_roundStartMs + 999) / 1000)
+                      .arg((m_settings.pollPeriod + 999) / 1000));
+    }
+    if (m_roundDue)
+        Timer_State_Event();
 }
 
 void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
 {
+    // A late reply whose station asks on keeps the round working until that is answered too.
+    m_roundWorking = true;
     const qint32 id = takeRequestId();
     setLastRequest(index, quint32(id));
-    m_pacing.sent(quint32(id), m_paceClock.elapsed());
+    m_pacing.sent(quint32(id), RoundPacing::clockMs());
     m_requestBatch.add(ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
                                                   parameter.Get_Community(), id, 1),
                        m_map->Get_Stantion(index)->Get_IP1(), SNMP_Port);
@@ -259,6 +392,8 @@ void MainWindow::Change_State_Monitoring(bool on)
             m_lastRequestId[i] = 0;
             m_history[i] = m_settings.silentMask;
         }
+        m_asked.fill(0, count);
+        m_overrunTold = false;
         m_requestOwner.clear();
         logEvent(1, m_map->Get_Name(), 0x107, 1, QString());
         Add_Event(1, m_map->Get_Name(), 0x107, 1, QStringLiteral("Вкл. мониторинг карты"));
@@ -270,9 +405,8 @@ void MainWindow::Change_State_Monitoring(bool on)
                 break;
             }
         }
+        // The round starts the poll timer once its first requests are out.
         Timer_State_Event();
-        if (m_pollTimer && m_monitoring)
-            m_pollTimer->start(m_settings.pollPeriod);
         return;
     }
 
@@ -283,6 +417,10 @@ void MainWindow::Change_State_Monitoring(bool on)
     m_requestOwner.clear(); // no station takes a reply while monitoring is off
     m_waitingStations.clear();
     m_pacing.clear();
+    m_roundWorking = false;
+    m_roundDue = false;
+    if (m_paceTimer)
+        m_paceTimer->stop();
     logEvent(1, m_map->Get_Name(), 0x107, 0, QString());
     Add_Event(1, m_map->Get_Name(), 0x107, 0, QStringLiteral("Выкл. мониторинг карты"));
     for (int i = 0; i < m_map->Stantion_Count(); ++i) {
@@ -399,17 +537,25 @@ void MainWindow::SNMPSocketReadyRead()
             if (!ipv4)
                 continue;
             // The map holds addresses with the first octet in the lowest byte.
-            queue.push_back({QByteArray(buffer, int(size)), qbswap(sender)});
+            queue.push_back(
+                {QByteArray(buffer, int(size)), qbswap(sender), RoundPacing::clockMs(), 0});
         }
     };
     // The next requests the replies call for go out together once the replies at hand are
     // handled, before the handler looks for more.
     const BatchedSends batched(*this);
     drain();
+    // Replies the buffer dropped meanwhile are asked for again, also when the round seemed done.
+    socketQueue(RoundPacing::clockMs());
+    if (m_pacing.lostWaiting())
+        m_roundWorking = true;
     while (!queue.empty() && socket && socket == SNMP_Socket) {
         const Datagram d = std::move(queue.front());
         queue.pop_front();
+        m_pacing.unread(d.unreadMs, RoundPacing::clockMs());
+        m_replyArrivedMs = d.arrivedMs;
         takeStationDatagram(d.octets, d.sender);
+        m_replyArrivedMs = -1;
         askWaitingStations();
         if (queue.empty() || m_requestBatch.size() >= kLargestBatch)
             sendBatchedRequests();
@@ -417,6 +563,10 @@ void MainWindow::SNMPSocketReadyRead()
     }
     if (socket && socket == SNMP_Socket && !awaitingReplies())
         disconnect(socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead);
+    if (socket && socket == SNMP_Socket) {
+        schedulePace();
+        endRoundWhenDone(RoundPacing::clockMs());
+    }
 }
 
 bool MainWindow::awaitingReplies() const
@@ -429,7 +579,8 @@ void MainWindow::setLastRequest(int index, quint32 requestId)
     if (m_lastRequestId[index] != 0) {
         // Its reply was taken, or (at a round's start) the pacing has been started afresh.
         m_requestOwner.remove(quint32(m_lastRequestId[index]));
-        m_pacing.replied(quint32(m_lastRequestId[index]), m_paceClock.elapsed());
+        m_pacing.replied(quint32(m_lastRequestId[index]),
+                         m_replyArrivedMs >= 0 ? m_replyArrivedMs : RoundPacing::clockMs());
     }
     m_lastRequestId[index] = requestId;
     if (requestId != 0)

@@ -78,7 +78,7 @@ void MainWindow::InitMyData()
     }
 
     m_pollTimer = new QTimer(this);
-    connect(m_pollTimer, &QTimer::timeout, this, &MainWindow::Timer_State_Event);
+    connect(m_pollTimer, &QTimer::timeout, this, &MainWindow::pollPeriodEnded);
     m_snmpTimer = new QTimer(this);
     m_snmpTimer->setInterval(m_snmpInterval);
     connect(m_snmpTimer, &QTimer::timeout, this, &MainWindow::p_SNMP_Timer_Event);

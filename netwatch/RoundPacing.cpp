@@ -1,61 +1,152 @@
 #include "RoundPacing.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
-void RoundPacing::start(int bufferOctets)
+qint64 RoundPacing::clockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void RoundPacing::start(int bufferOctets, qint64 nowMs)
 {
     clear();
     m_capacity = std::max(1, bufferOctets / 2 / ReplyCost);
+    if (m_unreadAtMs < 0)
+        m_unreadAtMs = nowMs;
+    m_drops = 0; // a new socket
+    if (m_slowestReplyMs > 0)
+        m_earlierSlowestMs = m_slowestReplyMs;
+    m_slowestReplyMs = 0;
 }
 
 void RoundPacing::clear()
 {
     m_sentAt.clear();
+    m_givenUp.clear();
+    m_lost.clear();
     m_order.clear();
-    m_slowestReplyMs = 0;
+    m_burst.clear();
+    m_lostBeforeMs = -1;
 }
 
-qint64 RoundPacing::giveUpAfter() const
+qint64 RoundPacing::fading(qint64 peak, qint64 atMs, qint64 nowMs)
 {
-    return std::clamp(2 * m_slowestReplyMs, ShortestWaitMs, LongestWaitMs);
+    if (atMs < 0 || nowMs <= atMs)
+        return peak;
+    return std::llround(double(peak) * std::exp2(-double(nowMs - atMs) / double(HalfLifeMs)));
 }
 
-bool RoundPacing::mayAsk(qint64 nowMs)
+qint64 RoundPacing::burstMs(qint64 nowMs) const
 {
-    const qint64 wait = giveUpAfter();
-    while (!m_order.empty()) {
-        const auto it = m_sentAt.constFind(m_order.front());
-        if (it != m_sentAt.constEnd()) {
-            if (nowMs - it.value() < wait)
-                break;
-            m_sentAt.erase(it);
-        }
-        m_order.pop_front();
-    }
-    return m_sentAt.size() < m_capacity;
+    const qint64 unread = fading(m_unreadPeakMs, m_unreadAtMs, nowMs);
+    const qint64 afterDrop = fading(m_dropPeakMs, m_dropAtMs, nowMs);
+    return std::clamp(std::max(4 * unread, afterDrop), ShortestBurstMs, LongestBurstMs);
 }
 
-qint64 RoundPacing::nextGiveUp() const
+int RoundPacing::room(qint64 nowMs, qint64 waitingOctets)
 {
-    for (const quint32 id : m_order) {
-        const auto it = m_sentAt.constFind(id);
-        if (it != m_sentAt.constEnd())
-            return it.value() + giveUpAfter();
-    }
-    return -1;
+    const qint64 since = nowMs - burstMs(nowMs);
+    while (!m_burst.empty() && m_burst.front() <= since)
+        m_burst.pop_front();
+    const qint64 free = qint64(m_capacity) * ReplyCost - std::max<qint64>(0, waitingOctets);
+    return int(free / ReplyCost) - int(m_burst.size());
+}
+
+qint64 RoundPacing::nextRoom(qint64 nowMs)
+{
+    room(nowMs, 0);
+    return m_burst.empty() ? -1 : m_burst.front() + burstMs(nowMs);
 }
 
 void RoundPacing::sent(quint32 requestId, qint64 nowMs)
 {
     m_sentAt.insert(requestId, nowMs);
     m_order.push_back(requestId);
+    m_burst.push_back(nowMs);
 }
 
-void RoundPacing::replied(quint32 requestId, qint64 nowMs)
+void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
 {
-    const auto it = m_sentAt.constFind(requestId);
-    if (it == m_sentAt.constEnd())
+    auto it = m_sentAt.find(requestId);
+    if (it != m_sentAt.end()) {
+        m_slowestReplyMs = std::max(m_slowestReplyMs, arrivedMs - it.value());
+        m_sentAt.erase(it);
         return;
-    m_slowestReplyMs = std::max(m_slowestReplyMs, nowMs - it.value());
-    m_sentAt.erase(it);
+    }
+    // Given up too soon: the wait grows for the requests to come.
+    it = m_givenUp.find(requestId);
+    if (it != m_givenUp.end()) {
+        m_slowestReplyMs = std::max(m_slowestReplyMs, arrivedMs - it.value());
+        m_givenUp.erase(it);
+    }
+}
+
+void RoundPacing::unread(qint64 waitedMs, qint64 nowMs)
+{
+    if (waitedMs > fading(m_unreadPeakMs, m_unreadAtMs, nowMs)) {
+        m_unreadPeakMs = waitedMs;
+        m_unreadAtMs = nowMs;
+    }
+}
+
+void RoundPacing::dropCount(quint64 drops, qint64 nowMs)
+{
+    if (drops <= m_drops)
+        return;
+    m_drops = drops;
+    m_dropPeakMs = std::min(LongestBurstMs, 2 * burstMs(nowMs));
+    m_dropAtMs = nowMs;
+    m_lostBeforeMs = nowMs;
+    // A reply that comes after its request was given up may have been among the dropped.
+    for (auto it = m_givenUp.begin(); it != m_givenUp.end();) {
+        if (it.value() <= nowMs) {
+            m_lost << it.key();
+            it = m_givenUp.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+qint64 RoundPacing::giveUpAfter() const
+{
+    return std::clamp(2 * std::max(m_slowestReplyMs, m_earlierSlowestMs), ShortestWaitMs,
+                      LongestWaitMs);
+}
+
+QVector<quint32> RoundPacing::overdue(qint64 nowMs)
+{
+    QVector<quint32> lost;
+    lost.swap(m_lost);
+    const qint64 wait = giveUpAfter();
+    while (!m_order.empty()) {
+        const auto it = m_sentAt.constFind(m_order.front());
+        if (it != m_sentAt.constEnd()) {
+            if (nowMs - it.value() < wait)
+                break;
+            if (it.value() <= m_lostBeforeMs)
+                lost << it.key();
+            else
+                m_givenUp.insert(it.key(), it.value());
+            m_sentAt.erase(it);
+        }
+        m_order.pop_front();
+    }
+    return lost;
+}
+
+qint64 RoundPacing::nextOverdue()
+{
+    // Requests answered meanwhile leave the front here, so that the next look is quick.
+    while (!m_order.empty()) {
+        const auto it = m_sentAt.constFind(m_order.front());
+        if (it != m_sentAt.constEnd())
+            return it.value() + giveUpAfter();
+        m_order.pop_front();
+    }
+    return -1;
 }

@@ -1,57 +1,107 @@
 #pragma once
 
 #include <QHash>
+#include <QVector>
 #include <QtGlobal>
 
 #include <deque>
 
-// How many of a round's station requests may be under way at once. A round asks thousands of
-// stations, and their replies wait in the station socket's receive buffer until the reader takes
-// them; on a loaded machine, where the reader may not run for a while, a buffer that holds only a
-// few hundred replies would overflow and live stations would count as silent. So a station's
-// first request goes out only while fewer requests are under way than the buffer has room for
-// replies; the next parameter's request takes the place of the reply just taken.
+// How fast a round sends its station requests, which requests have waited too long for their
+// replies, and which must be asked again because their replies may have been lost.
 //
-// A request is under way from its sending until its reply is taken, or until it has waited
-// longer than a reply takes (its station is silent, or the reply was lost): it then no longer
-// holds a place, although a late reply is still taken. That wait grows with the slowest reply of
-// the round, so on a slow, loaded machine a request is given up later, not sooner.
+// The replies wait in the station socket's receive buffer until the reply reader takes them. A
+// stock kernel's buffer holds a few hundred; a round asks thousands of stations. A reply is lost
+// when it comes while the buffer is full, that is while the reader is kept from the socket (on a
+// loaded machine, where it may not run for a while): then every reply that comes in that time
+// waits unread. How many requests are under way does not tell how many replies will come at once
+// (silent stations never answer, and over a slow radio link every reply is a second away); how
+// fast the round sends does. So requests go out no faster than the buffer's free room takes in
+// the longest time the reader was seen to leave a reply unread: the requests sent in that time,
+// with the replies waiting unread now, fit the room. When the buffer still drops replies (its
+// drop counter rises), that time is taken twice as long, and every request of the round that was
+// sent before and is still unanswered is asked again once it is overdue (which request lost its
+// reply the socket does not tell).
+//
+// A request is under way from its sending until its reply comes, or until it has waited longer
+// than a reply takes (its station is silent, or the reply was lost): that wait grows with the
+// slowest reply of the round and of the round before, so over a slow link a request is given up
+// later, not sooner. A late reply is still taken, and tells how long replies take.
+//
+// Times are milliseconds of one monotonic clock (clockMs()).
 class RoundPacing
 {
 public:
     // The receive buffer taken by one reply: a small datagram with the kernel's bookkeeping
     // (about 0.8 KiB on loopback, more on some network drivers).
     static constexpr int ReplyCost = 2048;
-    // A request is given up no sooner than this after it was sent, and no later than
+    // A request is overdue no sooner than this after it was sent, and no later than
     // LongestWaitMs (a whole silent part of the network must not hold the round for long).
     static constexpr qint64 ShortestWaitMs = 500;
     static constexpr qint64 LongestWaitMs = 5000;
+    // The time whose requests must fit the buffer's room: four times the longest a reply waited
+    // unread lately, no shorter than ShortestBurstMs and no longer than LongestBurstMs.
+    static constexpr qint64 ShortestBurstMs = 5;
+    static constexpr qint64 LongestBurstMs = 1000;
+    // What a reply is taken to wait unread before any was seen.
+    static constexpr qint64 FirstUnreadMs = 10;
+    // What was seen of the reader and of drops weighs half as much after this time.
+    static constexpr qint64 HalfLifeMs = 2000;
+
+    static qint64 clockMs();
 
     // Starts a round for a socket whose kernel-granted receive buffer is `bufferOctets` (as
     // SO_RCVBUF reports it). Half of it is kept for replies that come late, for the parameter
-    // window's replies and for foreign datagrams.
-    void start(int bufferOctets);
+    // window's replies and for foreign datagrams. What was seen of the reader, of drops and of
+    // the last round's replies is kept.
+    void start(int bufferOctets, qint64 nowMs);
     // Forgets every request (the round's socket is replaced, or monitoring ends).
     void clear();
 
     int capacity() const { return m_capacity; }
     int underWay() const { return m_sentAt.size(); }
-    // Whether a further request may go out at `nowMs`; gives up the requests that waited too
-    // long.
-    bool mayAsk(qint64 nowMs);
-    // When the oldest request under way will be given up (the time to look again when mayAsk()
-    // refused), or -1 when none is under way.
-    qint64 nextGiveUp() const;
+    // The time whose requests must fit the buffer's room, at `nowMs`.
+    qint64 burstMs(qint64 nowMs) const;
+
+    // How many further requests may go out at `nowMs` while `waitingOctets` of replies wait
+    // unread in the socket (0 or less: none).
+    int room(qint64 nowMs, qint64 waitingOctets);
+    // When room() grows by time alone (the oldest request of the burst leaves it); -1 when no
+    // request is in the burst.
+    qint64 nextRoom(qint64 nowMs);
 
     void sent(quint32 requestId, qint64 nowMs);
-    // The request's reply was taken.
-    void replied(quint32 requestId, qint64 nowMs);
+    // The request's reply reached the socket at `arrivedMs`.
+    void replied(quint32 requestId, qint64 arrivedMs);
+    // A reply was taken from the socket after it had waited there `waitedMs`.
+    void unread(qint64 waitedMs, qint64 nowMs);
+    // The socket's count of dropped datagrams, as read at `nowMs`.
+    void dropCount(quint64 drops, qint64 nowMs);
 
-private:
+    // Gives up the requests that are overdue at `nowMs`, and returns those whose replies may
+    // have been dropped: their stations are to be asked again.
+    QVector<quint32> overdue(qint64 nowMs);
+    // Whether requests given up before a drop wait to be returned by overdue().
+    bool lostWaiting() const { return !m_lost.isEmpty(); }
+    // When the oldest request under way gets overdue; -1 when none is under way.
+    qint64 nextOverdue();
     qint64 giveUpAfter() const;
 
+private:
+    // A peak seen at `atMs`, halved every HalfLifeMs since.
+    static qint64 fading(qint64 peak, qint64 atMs, qint64 nowMs);
+
     int m_capacity = 1;
-    qint64 m_slowestReplyMs = 0;
-    QHash<quint32, qint64> m_sentAt; // the requests under way, by request id
+    qint64 m_slowestReplyMs = 0;      // of this round
+    qint64 m_earlierSlowestMs = 0;    // of the last round that had replies
+    QHash<quint32, qint64> m_sentAt;  // the requests under way, by request id
+    QHash<quint32, qint64> m_givenUp; // the round's overdue requests, for their late replies
     std::deque<quint32> m_order;     // request ids in the order sent (ended ones linger)
+    std::deque<qint64> m_burst;      // when the requests of the last burstMs() went out
+    qint64 m_unreadPeakMs = FirstUnreadMs;
+    qint64 m_unreadAtMs = -1; // -1: from the first round's start on
+    qint64 m_dropPeakMs = 0;  // the burst time taken after the last drop
+    qint64 m_dropAtMs = 0;
+    quint64 m_drops = 0;
+    qint64 m_lostBeforeMs = -1; // requests sent before this may have lost their replies
+    QVector<quint32> m_lost;    // given up before a drop: their replies may have been dropped
 };

@@ -1,6 +1,10 @@
 #include "StationReplyReader.h"
 
+#include "RoundPacing.h"
+
 #include <QtEndian>
+
+#include <linux/sock_diag.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <pthread.h>
 #include <sched.h>
 
@@ -26,8 +33,26 @@ constexpr long kGatherNs = 200 * 1000;
 // Only a trickle is gathered: when this many came since the last read, the next ones may come
 // fast enough to fill the buffer within the gathering time, so they are read at once.
 constexpr int kGatherBelow = 16;
+// Room for a datagram's arrival time.
+constexpr size_t kControl = CMSG_SPACE(sizeof(timespec));
+// An arrival time further back than this is taken for a clock that was set meanwhile.
+constexpr qint64 kLongestUnreadMs = 60000;
 
 } // namespace
+
+StationReplyReader::Queue StationReplyReader::queueOf(int descriptor)
+{
+    Queue queue;
+    quint32 memory[SK_MEMINFO_VARS] = {};
+    socklen_t size = sizeof memory;
+    if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_MEMINFO, memory, &size) != 0)
+        return queue;
+    if (size > socklen_t(SK_MEMINFO_RMEM_ALLOC * sizeof(quint32)))
+        queue.waitingOctets = memory[SK_MEMINFO_RMEM_ALLOC];
+    if (size > socklen_t(SK_MEMINFO_DROPS * sizeof(quint32)))
+        queue.drops = memory[SK_MEMINFO_DROPS];
+    return queue;
+}
 
 StationReplyReader::StationReplyReader(QObject *parent)
     : QObject(parent), m_buffers(new char[size_t(kBatch) * kLargest])
@@ -49,6 +74,10 @@ bool StationReplyReader::start(int descriptor, quint16 port)
         return false;
     m_descriptor = descriptor;
     m_announced = false;
+    // The kernel stamps each datagram with its arrival, so the round learns how long replies
+    // waited unread and how long stations took to answer, whenever the reader came to them.
+    const int on = 1;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     try {
         m_thread = std::thread(&StationReplyReader::run, this);
     } catch (const std::system_error &) {
@@ -103,6 +132,7 @@ void StationReplyReader::run()
     mmsghdr messages[kBatch];
     iovec parts[kBatch];
     sockaddr_in senders[kBatch];
+    alignas(cmsghdr) char controls[kBatch][kControl];
     pollfd watched[2] = {{m_descriptor, POLLIN, 0}, {m_wake, POLLIN, 0}};
     std::deque<Datagram> read; // read, not yet handed over
     const auto handOver = [&] {
@@ -124,8 +154,14 @@ void StationReplyReader::run()
             messages[i].msg_hdr.msg_iovlen = 1;
             messages[i].msg_hdr.msg_name = &senders[i];
             messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+            messages[i].msg_hdr.msg_control = controls[i];
+            messages[i].msg_hdr.msg_controllen = kControl;
         }
         const int count = ::recvmmsg(m_descriptor, messages, kBatch, MSG_DONTWAIT, nullptr);
+        // The arrival stamps are of the wall clock; the round counts on a monotonic one.
+        timespec wall{};
+        ::clock_gettime(CLOCK_REALTIME, &wall);
+        const qint64 nowMs = RoundPacing::clockMs();
         if (count < 0 && (errno == EBADF || errno == ENOTSOCK || errno == EINVAL))
             return;
         if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
@@ -149,9 +185,20 @@ void StationReplyReader::run()
             if (messages[i].msg_hdr.msg_namelen < sizeof from || from.sin_family != AF_INET ||
                 ntohs(from.sin_port) != m_port || read.size() >= MaxWaiting)
                 continue;
+            qint64 unread = 0;
+            for (cmsghdr *c = CMSG_FIRSTHDR(&messages[i].msg_hdr); c;
+                 c = CMSG_NXTHDR(&messages[i].msg_hdr, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+                    continue;
+                timespec at{};
+                std::memcpy(&at, CMSG_DATA(c), sizeof at);
+                unread = std::clamp<qint64>((qint64(wall.tv_sec) - at.tv_sec) * 1000 +
+                                                (wall.tv_nsec - at.tv_nsec) / 1000000,
+                                            0, kLongestUnreadMs);
+            }
             read.push_back(
                 {QByteArray(static_cast<const char *>(parts[i].iov_base), int(messages[i].msg_len)),
-                 qbswap(quint32(ntohl(from.sin_addr.s_addr)))});
+                 qbswap(quint32(ntohl(from.sin_addr.s_addr))), nowMs - unread, unread});
         }
         // Handed over only when the window's thread does not hold the queue: waiting for a
         // thread of lower priority that was interrupted while taking would keep the reader from

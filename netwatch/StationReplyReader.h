@@ -25,8 +25,20 @@ public:
     struct Datagram
     {
         QByteArray octets;
-        quint32 sender = 0; // first octet in the lowest byte, as the map holds addresses
+        quint32 sender = 0;   // first octet in the lowest byte, as the map holds addresses
+        qint64 arrivedMs = 0; // when it reached the socket (RoundPacing::clockMs())
+        qint64 unreadMs = 0;  // how long it waited there unread
     };
+
+    // What waits unread in a socket's receive buffer (octets, with the kernel's bookkeeping), and
+    // how many datagrams the buffer has dropped since the socket was made.
+    struct Queue
+    {
+        qint64 waitingOctets = 0;
+        quint64 drops = 0;
+    };
+    // The queue of the socket `descriptor`; all 0 when the system does not tell.
+    static Queue queueOf(int descriptor);
 
     // Datagrams beyond this many waiting are dropped, as a full socket buffer would drop them:
     // a flood of foreign datagrams never makes the queue grow without bound.

@@ -6,10 +6,14 @@
 //   net-snmp 1x4   net-snmp's asynchronous API in the same shape;
 //   net-snmp 4/1   net-snmp's asynchronous API, one GetRequest of the 4 OIDs per station;
 //   UDP floor      plain UDP request/reply pairs in the same shape, no SNMP work at all.
+// Then the monitor and net-snmp 1x4 over 1000 and 4000 stations under a radio network's
+// conditions, the monitor's station socket holding the receive buffer a stock kernel grants:
+// every reply 300 ms or 1 s late, and every second station silent.
 // Figures: wall time of a round from its start to the last reply (mean and best), processor time
 // per reply of the poller's process (the simulator runs as a process of its own), and replies
-// lost (never answered within the round). The stations listen on 127.43.x.y:161, so it runs as
-// root, best in a network namespace of its own, from a Release build:
+// lost (answering stations' replies not taken within the round). The stations listen on
+// 127.43.x.y:161, so it runs as root, best in a network namespace of its own, from a Release
+// build:
 //
 //     unshare -n sh -c 'ip link set lo up && eval "$(scripts/localdb start >/dev/null;
 //         scripts/localdb env)" && QT_QPA_PLATFORM=offscreen
@@ -62,16 +66,39 @@ QStringList oids()
     return out;
 }
 
-QByteArray scenario()
+// The network a row is polled over.
+struct Network
+{
+    const char *title;
+    int delayMs;     // every reply this late
+    bool halfSilent; // every second station answers nothing
+};
+
+bool silent(const Network &network, int i)
+{
+    return network.halfSilent && i % 2 == 1;
+}
+
+QByteArray scenario(const Network &network)
 {
     QStringList values;
     for (const QString &oid : oids())
         values << QStringLiteral("\"%1\":0").arg(oid);
-    return QStringLiteral("{\"community\":\"%1\",\"stations\":[{\"address\":\"%2\","
-                          "\"count\":%3,\"values\":{%4}}]}")
-        .arg(Community, address(0))
-        .arg(Largest)
-        .arg(values.join(QLatin1Char(',')))
+    QStringList stations;
+    for (int i = 0; i < Largest;) {
+        // Runs of stations alike, as few as the network allows.
+        const int run = network.halfSilent ? 1 : Largest;
+        stations << QStringLiteral("{\"address\":\"%1\",\"count\":%2,\"profile\":\"station\","
+                                   "\"delayMs\":%3%4}")
+                        .arg(address(i))
+                        .arg(run)
+                        .arg(network.delayMs)
+                        .arg(silent(network, i) ? QStringLiteral(",\"silent\":true") : QString());
+        i += run;
+    }
+    return QStringLiteral("{\"community\":\"%1\",\"profiles\":{\"station\":{%2}},"
+                          "\"stations\":[%3]}")
+        .arg(Community, values.join(QLatin1Char(',')), stations.join(QLatin1Char(',')))
         .toUtf8();
 }
 
@@ -155,8 +182,9 @@ public:
         m_shell.waitForFinished(10000);
     }
 
-    // One round of a reference poller: false when it could not run.
-    bool run(const QString &mode, int stations, Figures &figures)
+    // One round of a reference poller, which should take `expected` replies: false when it
+    // could not run.
+    bool run(const QString &mode, int stations, qint64 expected, Figures &figures)
     {
         const QStringList args =
             QStringList{mode, address(0), QString::number(stations), Community} + oids();
@@ -172,12 +200,14 @@ public:
             }
             const QByteArray line = m_shell.readLine().trimmed();
             const QList<QByteArray> words = line.split(' ');
-            bool ok = words.size() == 4;
-            double numbers[4] = {};
-            for (int i = 0; ok && i < 4; ++i)
+            bool ok = words.size() == 5;
+            double numbers[5] = {};
+            for (int i = 0; ok && i < 5; ++i)
                 numbers[i] = words[i].toDouble(&ok);
             if (ok) {
-                figures.add(numbers[0], numbers[3], qint64(numbers[1]), qint64(numbers[2]));
+                // To its last reply: a silent station's time-out is no part of the round's work.
+                const qint64 replies = qint64(numbers[1]);
+                figures.add(numbers[4], numbers[3], replies, qMax<qint64>(0, expected - replies));
                 return true;
             }
             std::fprintf(stderr, "bench_netwatch_poll: refpoll %s: %s\n", qPrintable(mode),
@@ -199,20 +229,34 @@ qint64 repliesTaken(MainWindowTestAccess &a, int stations)
     return replies;
 }
 
-bool allAnswered(MainWindowTestAccess &a)
+// Whether every station that answers has answered its whole list.
+bool allAnswered(MainWindowTestAccess &a, const Network &network)
 {
-    return std::all_of(a.answered().begin(), a.answered().end(),
-                       [](quint8 answered) { return answered == 1; });
+    for (int i = 0; i < a.answered().size(); ++i) {
+        if (a.answered().at(i) != 1 && !silent(network, i))
+            return false;
+    }
+    return true;
 }
 
-// Runs the event loop until every station has answered or `timeoutMs` have passed.
-void awaitAnswers(MainWindowTestAccess &a, int timeoutMs)
+qint64 answering(const Network &network, int stations)
 {
-    PollFixture::runEventsUntil([&] { return allAnswered(a); }, timeoutMs);
+    qint64 count = 0;
+    for (int i = 0; i < stations; ++i)
+        count += !silent(network, i);
+    return count;
 }
 
-// One round of the monitor; a round that does not complete within 5 s counts what is missing.
-void netwatchRound(MainWindow &w, MainWindowTestAccess &a, int stations, Figures &figures)
+// Runs the event loop until every answering station has answered or `timeoutMs` have passed.
+void awaitAnswers(MainWindowTestAccess &a, const Network &network, int timeoutMs)
+{
+    PollFixture::runEventsUntil([&] { return allAnswered(a, network); }, timeoutMs);
+}
+
+// One round of the monitor; a round that does not complete within 5 s beyond what its replies'
+// delays take counts what is missing.
+void netwatchRound(MainWindow &w, MainWindowTestAccess &a, const Network &network, int stations,
+                   Figures &figures)
 {
     QElapsedTimer timer;
     rusage before{};
@@ -220,7 +264,7 @@ void netwatchRound(MainWindow &w, MainWindowTestAccess &a, int stations, Figures
     const std::clock_t cpuStart = std::clock();
     timer.start();
     w.Timer_State_Event();
-    awaitAnswers(a, 5000);
+    awaitAnswers(a, network, 5000 + States * network.delayMs);
     const double wall = timer.nsecsElapsed() / 1e6;
     const double cpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     rusage after{};
@@ -230,7 +274,50 @@ void netwatchRound(MainWindow &w, MainWindowTestAccess &a, int stations, Figures
     figures.switches = qMax<qint64>(figures.switches, 0) + (after.ru_nvcsw - before.ru_nvcsw) +
                        (after.ru_nivcsw - before.ru_nivcsw);
     const qint64 replies = repliesTaken(a, stations);
-    figures.add(wall, cpu, replies, qint64(stations) * States - replies);
+    figures.add(wall, cpu, replies, answering(network, stations) * States - replies);
+}
+
+// The rounds over each map of `sizes` through `network`, the pollers taking turns.
+bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references,
+             const Network &network, const QVector<int> &sizes, bool allPollers, int rounds)
+{
+    for (int stations : sizes) {
+        a.settings().lastMap = mapName(stations);
+        a.settings().openLastMapOnce = true; // opens that map without asking
+        w.on_MAP_Open_triggered();
+        if (!a.mapOpen() || a.map()->Stantion_Count() != stations) {
+            std::fprintf(stderr, "bench_netwatch_poll: the map of %d did not open\n", stations);
+            return false;
+        }
+        // The round that switching on runs first, as a warm-up.
+        a.chkMonitoring()->setChecked(true);
+        w.Change_State_Monitoring(true);
+        awaitAnswers(a, network, 10000 + States * network.delayMs);
+
+        const qint64 expected = answering(network, stations) * States;
+        Figures netwatch, single, multi, floor;
+        for (int round = 0; round < rounds; ++round) {
+            netwatchRound(w, a, network, stations, netwatch);
+            if (!references.run(QStringLiteral("single"), stations, expected, single))
+                return false;
+            if (allPollers &&
+                (!references.run(QStringLiteral("multi"), stations, expected, multi) ||
+                 !references.run(QStringLiteral("floor"), stations, expected, floor)))
+                return false;
+        }
+        int working = 0;
+        for (int i = 0; i < stations; ++i)
+            working += a.map()->Get_Stantion(i)->Get_State() == 3;
+        std::printf("%d stations%s, %lld replies per round (%d stations shown working):\n",
+                    stations, network.title, static_cast<long long>(expected), working);
+        netwatch.print("netwatch");
+        single.print("net-snmp 1x4");
+        multi.print("net-snmp 4/1");
+        floor.print("UDP floor");
+        w.Change_State_Monitoring(false);
+        a.chkMonitoring()->setChecked(false);
+    }
+    return true;
 }
 
 } // namespace
@@ -244,8 +331,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_netwatch_poll: no shell for the reference pollers\n");
         return 1;
     }
+    const Network loopback{"", 0, false};
     stationsim::StationSimProcess sim;
-    if (!sim.start(scenario())) {
+    if (!sim.start(scenario(loopback))) {
         std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(sim.errorText()));
         return 1;
     }
@@ -275,38 +363,24 @@ int main(int argc, char **argv)
     std::printf("bench_netwatch_poll: %d state parameters per station, one GetRequest each; "
                 "mean of %d rounds per poller, taking turns\n",
                 States, rounds);
-    for (int stations : Sizes) {
-        a.settings().lastMap = mapName(stations);
-        a.settings().openLastMapOnce = true; // opens that map without asking
-        w.on_MAP_Open_triggered();
-        if (!a.mapOpen() || a.map()->Stantion_Count() != stations) {
-            std::fprintf(stderr, "bench_netwatch_poll: the map of %d did not open\n", stations);
+    if (!measure(w, a, references, loopback, {250, 1000, 4000}, true, rounds))
+        return 1;
+
+    // A radio network, through the receive buffer a stock kernel grants.
+    a.receiveBuffer() = PollFixture::StockReceiveBuffer / 2;
+    std::printf("\nnetwatch's station socket with a stock kernel's receive buffer (%d octets "
+                "as SO_RCVBUF reports it):\n",
+                PollFixture::StockReceiveBuffer);
+    const Network radio[] = {{", replies after 300 ms", 300, false},
+                             {", replies after 1 s", 1000, false},
+                             {", every second one silent", 0, true}};
+    for (const Network &network : radio) {
+        if (!sim.load(scenario(network))) {
+            std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(sim.errorText()));
             return 1;
         }
-        // The round that switching on runs first, as a warm-up.
-        a.chkMonitoring()->setChecked(true);
-        w.Change_State_Monitoring(true);
-        awaitAnswers(a, 10000);
-
-        Figures netwatch, single, multi, floor;
-        for (int round = 0; round < rounds; ++round) {
-            netwatchRound(w, a, stations, netwatch);
-            if (!references.run(QStringLiteral("single"), stations, single) ||
-                !references.run(QStringLiteral("multi"), stations, multi) ||
-                !references.run(QStringLiteral("floor"), stations, floor))
-                return 1;
-        }
-        int working = 0;
-        for (int i = 0; i < stations; ++i)
-            working += a.map()->Get_Stantion(i)->Get_State() == 3;
-        std::printf("%d stations, %d datagrams per round each way (%d stations shown working):\n",
-                    stations, stations * States, working);
-        netwatch.print("netwatch");
-        single.print("net-snmp 1x4");
-        multi.print("net-snmp 4/1");
-        floor.print("UDP floor");
-        w.Change_State_Monitoring(false);
-        a.chkMonitoring()->setChecked(false);
+        if (!measure(w, a, references, network, {1000, 4000}, false, rounds))
+            return 1;
     }
     return 0;
 }

@@ -7,7 +7,8 @@
  * multi:  net-snmp's asynchronous API, one GetRequest carrying every OID;
  * floor:  plain UDP, the same request/reply pairs with a GetRequest encoded once, no SNMP library.
  * The stations are <stations> consecutive addresses from <first address>, port 161. Prints one
- * line: "<wall ms> <replies> <lost> <cpu ms>". A station silent for 2 s counts as lost. */
+ * line: "<wall ms> <replies> <lost> <cpu ms> <last reply ms>" (the last reply's time from the
+ * round's start). A station silent for 2 s counts as lost. */
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/library/large_fd_set.h>
@@ -32,6 +33,7 @@ static int oidCount;
 static long replies;
 static long lost;
 static int active;
+static double lastReply; /* when the last reply came, CLOCK_MONOTONIC seconds */
 
 struct Station
 {
@@ -94,6 +96,7 @@ static int callback(int operation, netsnmp_session *session, int reqid, netsnmp_
         return 1;
     }
     ++replies;
+    lastReply = seconds(CLOCK_MONOTONIC);
     s->next = s->multi ? oidCount : s->next + 1;
     if (s->next < oidCount)
         ask(s);
@@ -127,6 +130,7 @@ static int netsnmpRound(int multi, struct in_addr first, int count, const char *
     }
     const double start = seconds(CLOCK_MONOTONIC);
     const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    lastReply = start;
     active = count;
     for (int i = 0; i < count; ++i)
         ask(&stations[i]);
@@ -149,7 +153,8 @@ static int netsnmpRound(int multi, struct in_addr first, int count, const char *
     netsnmp_large_fd_set_cleanup(&readers);
     const double wall = seconds(CLOCK_MONOTONIC) - start;
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-    printf("%.3f %ld %ld %.3f\n", wall * 1000, replies, lost, cpu * 1000);
+    printf("%.3f %ld %ld %.3f %.3f\n", wall * 1000, replies, lost, cpu * 1000,
+           (lastReply - start) * 1000);
     for (int i = 0; i < count; ++i)
         snmp_close(stations[i].session);
     free(stations);
@@ -242,7 +247,8 @@ static int floorRound(struct in_addr first, int count, const char *community)
     lost = wanted - replies;
     const double wall = seconds(CLOCK_MONOTONIC) - start;
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-    printf("%.3f %ld %ld %.3f\n", wall * 1000, replies, lost, cpu * 1000);
+    printf("%.3f %ld %ld %.3f %.3f\n", wall * 1000, replies, lost, cpu * 1000,
+           (last - start) * 1000);
     close(fd);
     free(asked);
     return 0;

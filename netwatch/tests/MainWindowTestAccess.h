@@ -45,6 +45,7 @@ public:
     QUdpSocket *stationSocket() const { return m_w.SNMP_Socket; }
     QTimer *socketTimer() const { return m_w.m_snmpTimer; }
     int &receiveBuffer() { return m_w.m_receiveBuffer; }
+    const RoundPacing &pacing() const { return m_w.m_pacing; }
     qint32 requestCounter() const { return m_w.SNMP_Request_Counter; }
     qint32 &requestCounter() { return m_w.SNMP_Request_Counter; }
     EchoProbe *echo() const { return m_w.m_echo; }

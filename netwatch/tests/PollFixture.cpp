@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace PollFixture {
 
 namespace {
@@ -231,6 +237,26 @@ bool requestId(const QByteArray &request, qint32 *id, QString *oid, QString *com
         element(request, start, &tag, &start, &length) && tag == 0x06)
         *oid = oidText(request.mid(start, length));
     return true;
+}
+
+bool dropRealTimeRight()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+    data[CAP_SYS_NICE / 32].effective &= ~bit;
+    data[CAP_SYS_NICE / 32].permitted &= ~bit;
+    data[CAP_SYS_NICE / 32].inheritable &= ~bit;
+    if (::syscall(SYS_capset, &header, data) != 0)
+        return false;
+    rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_RTPRIO, &none) != 0)
+        return false;
+    sched_param priority{};
+    priority.sched_priority = 1;
+    return ::sched_setscheduler(0, SCHED_FIFO, &priority) != 0;
 }
 
 bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)

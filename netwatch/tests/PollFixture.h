@@ -42,6 +42,15 @@ QByteArray response(qint32 requestId, const QString &oid, qint64 value,
 bool requestId(const QByteArray &request, qint32 *id, QString *oid = nullptr,
                QString *community = nullptr);
 
+// A stock kernel's receive buffer, as SO_RCVBUF reports it: net.core.rmem_max (208 KiB). The
+// polling tests hold the round's socket to it by asking for half (the kernel doubles what is
+// asked, for its own bookkeeping), whatever the machine's own limit.
+constexpr int StockReceiveBuffer = 212992;
+
+// Gives up the right to real-time priority, as an operator's account has it: the reply reader
+// then competes with every other thread for a processor. False when it could not be given up.
+bool dropRealTimeRight();
+
 // Runs the event loop until `done` holds or `timeoutMs` have passed; true when it holds. Unlike
 // QTest::qWaitFor it never sleeps between its passes over the events, as the monitor's own event
 // loop does not: replies that came meanwhile would wait, and overrun the socket's buffer.

@@ -9,6 +9,7 @@
 #include "EventCatalogue.h"
 #include "PollEvaluation.h"
 #include "StationLabel.h"
+#include "StationReplyReader.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "platform/Registry.h"
@@ -19,6 +20,7 @@
 #include <QGraphicsTextItem>
 #include <QMessageBox>
 #include <QNetworkDatagram>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -46,6 +48,8 @@ const QString kLate2 = TestAddresses::address(5, 2);
 const QString kBare = TestAddresses::address(6, 1);  // no polled parameter
 const QString kWrap = TestAddresses::address(7, 1);  // request ids running round
 const QString kGarbled = TestAddresses::address(8, 1); // a fault word answered garbled
+const QString kSlow = TestAddresses::address(9, 1);     // answers after 600 ms
+const QString kIncluded = TestAddresses::address(10, 1); // taken into monitoring later
 const QString kWide = TestAddresses::address(16, 1); // 258 stations from here
 constexpr int kWideCount = 258;
 
@@ -69,9 +73,10 @@ QString wideAddress(int i)
 
 QByteArray scenario()
 {
-    auto radio = [](const QString &address, int status, int alarmWord, int mode, int extended) {
-        return QStringLiteral("{\"address\":\"%1\",\"values\":{\"%2\":%3,\"%4\":%5,\"%6\":%7,"
-                              "\"%8\":%9}}")
+    auto radio = [](const QString &address, int status, int alarmWord, int mode, int extended,
+                    int delayMs = 0) {
+        return QStringLiteral("{\"address\":\"%1\",\"delayMs\":%10,\"values\":{\"%2\":%3,"
+                              "\"%4\":%5,\"%6\":%7,\"%8\":%9}}")
             .arg(address, Status)
             .arg(status)
             .arg(AlarmWord)
@@ -79,7 +84,8 @@ QByteArray scenario()
             .arg(Mode)
             .arg(mode)
             .arg(Extended)
-            .arg(extended);
+            .arg(extended)
+            .arg(delayMs);
     };
     QStringList stations{
         radio(kA, 0, 15, 1, 0),
@@ -90,6 +96,8 @@ QByteArray scenario()
         radio(kBare, 0, 15, 1, 0),
         radio(kWrap, 0, 15, 1, 0),
         radio(kGarbled, 5, 15, 1, 0),
+        radio(kSlow, 0, 15, 1, 0, 600),
+        radio(kIncluded, 0, 15, 1, 0),
         QStringLiteral("{\"address\":\"%1\",\"count\":%2,\"values\":{\"%3\":0}}")
             .arg(kWide)
             .arg(kWideCount)
@@ -239,6 +247,9 @@ private slots:
     void repliesAreReadAsTheyArrive();
     void garbledFaultWordKeepsTheFault_data();
     void garbledFaultWordKeepsTheFault();
+    void roundLongerThanThePeriodIsToldOnce();
+    void repliesTheBufferDroppedAreAskedAgain();
+    void stationTakenIntoMonitoringIsJudgedOnceAsked();
 };
 
 void TestPolling::initTestCase()
@@ -792,6 +803,12 @@ void TestPolling::garbledFaultWordKeepsTheFault()
     QFETCH(QString, mend);
     const QString map = QStringLiteral("Искажение ") + QString::fromLatin1(QTest::currentDataTag());
     QVERIFY(addMap(map, {station(QStringLiteral("Станция И"), Single, kGarbled)}));
+    // The row leaves the simulated station answering whole, whether it passes or fails, so that
+    // a failed row never garbles the rows after it.
+    const auto mended = qScopeGuard([&] {
+        m_sim.send(QStringLiteral("omit %1 %2 off").arg(kGarbled, Status));
+        m_sim.send(QStringLiteral("set %1 %2 INTEGER 5").arg(kGarbled, Status));
+    });
     auto win = open(map);
     QVERIFY(win);
     monitoring(*win, true);
@@ -817,6 +834,109 @@ void TestPolling::garbledFaultWordKeepsTheFault()
     QCOMPARE(state(*win, 0), quint8(4));
     for (const QString &row : m_f.logRows())
         QVERIFY2(!row.contains(QLatin1String("|0x401|3|")), qPrintable(row));
+    monitoring(*win, false);
+}
+
+// A round that cannot end within the period (a station answering each of its three parameters
+// after 600 ms, a period of one second): the next round waits for it, the operator is told once
+// in the events table, and the station keeps working, round after round.
+void TestPolling::roundLongerThanThePeriodIsToldOnce()
+{
+    const QString map = QStringLiteral("Медленная");
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция М"), Radio, kSlow)}));
+    auto win = open(map);
+    QVERIFY(win);
+    win->a.settings().pollPeriod = 1000;
+    monitoring(*win, true);
+    // The rounds run by the poll timer, each on a socket of its own; each is waited for.
+    const QUdpSocket *socket = win->a.stationSocket();
+    for (int round = 1; round <= 4; ++round) {
+        QVERIFY2(QTest::qWaitFor([&] { return win->a.stationSocket() != socket; }, 30000),
+                 qPrintable(QStringLiteral("round %1 did not come").arg(round + 1)));
+        socket = win->a.stationSocket();
+        QCOMPARE(win->a.history().at(0), quint16(7));
+        QCOMPARE(state(*win, 0), quint8(3));
+    }
+    for (const QString &row : m_f.logRows())
+        QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
+    const EventCatalogue::Texts t = EventCatalogue::describe(map, 0x004, 2, stationTypes());
+    QStringList told;
+    for (int r = 0; r < win->table->rowCount(); ++r) {
+        const QString comment = win->table->item(r, 4)->text();
+        if (comment.startsWith(QStringLiteral("Круг опроса длится дольше периода опроса: ")) &&
+            comment.endsWith(QStringLiteral(" с при периоде 1 с"))) {
+            told << QStringList{win->table->item(r, 0)->text(), win->table->item(r, 1)->text(),
+                                win->table->item(r, 2)->text()}
+                        .join(QLatin1Char('|'));
+        }
+    }
+    const QStringList once{QStringList{t.object, t.event, t.value}.join(QLatin1Char('|'))};
+    QCOMPARE(told, once);
+    monitoring(*win, false);
+}
+
+// Replies that come all at once into a socket whose buffer holds only a few are dropped by the
+// kernel: the round sees its drop counter rise and asks those stations again, so every station
+// answers within the round.
+void TestPolling::repliesTheBufferDroppedAreAskedAgain()
+{
+    QVector<MapFixture::Station> stations;
+    for (int i = 0; i < kWideCount; ++i) {
+        stations << station(QStringLiteral("Станция %1").arg(i), Single, wideAddress(i),
+                            20 + 10 * (i % 300));
+    }
+    QSqlDatabase root = m_f.root();
+    root.transaction();
+    QVERIFY(addMap(QStringLiteral("Переполнение"), stations));
+    QVERIFY(root.commit());
+    auto win = open(QStringLiteral("Переполнение"));
+    QVERIFY(win);
+    win->a.receiveBuffer() = 1; // the least the kernel grants: room for a reply or two
+    // The stations keep their replies until every one has been asked, then send them together.
+    const auto released = qScopeGuard([&] { m_sim.send(QStringLiteral("hold * off")); });
+    QVERIFY(m_sim.send(QStringLiteral("hold * on")));
+    monitoring(*win, true);
+    QVERIFY(QTest::qWaitFor([&] { return m_sim.counter(QStringLiteral("*"), "held") >= kWideCount; },
+                            60000));
+    QVERIFY(m_sim.send(QStringLiteral("hold * off")));
+    for (int i = 0; i < kWideCount; ++i) {
+        QVERIFY2(QTest::qWaitFor([&] { return win->a.answered().at(i) == 1; }, 30000),
+                 qPrintable(QStringLiteral("station %1 never answered").arg(i)));
+        QCOMPARE(state(*win, i), quint8(3));
+    }
+    QVERIFY(StationReplyReader::queueOf(int(win->a.stationSocket()->socketDescriptor())).drops > 0);
+    monitoring(*win, false);
+}
+
+// A station taken out of monitoring while it was asked, and taken in again, is judged by the
+// rounds that ask it afterwards: the round after its inclusion finds it not asked and counts no
+// silence against it, even with one silent round to no link.
+void TestPolling::stationTakenIntoMonitoringIsJudgedOnceAsked()
+{
+    const QString map = QStringLiteral("Включение");
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция В"), Radio, kIncluded)}));
+    auto win = open(map, 1);
+    QVERIFY(win);
+    const auto answering = qScopeGuard(
+        [&] { m_sim.send(QStringLiteral("silent %1 off").arg(kIncluded)); });
+    monitoring(*win, true);
+    QTRY_COMPARE(state(*win, 0), quint8(3));
+    // Asked, and taken out of monitoring before it answers.
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 on").arg(kIncluded)));
+    const qint64 silenced = m_sim.counter(kIncluded, "silenced");
+    QVERIFY(round(*win));
+    QVERIFY(silencedReaches(kIncluded, silenced + 1));
+    QStantion *st = win->a.map()->Get_Stantion(0);
+    win->w.En_Din_Monitoring_Stantion(st, false);
+    QVERIFY(round(*win)); // out of monitoring: not asked
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kIncluded)));
+    win->w.En_Din_Monitoring_Stantion(st, true);
+    QCOMPARE(state(*win, 0), quint8(1));
+    QVERIFY(round(*win, {0}));
+    QCOMPARE(win->a.history().at(0), quint16(1));
+    QCOMPARE(state(*win, 0), quint8(3));
+    for (const QString &row : m_f.logRows())
+        QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
     monitoring(*win, false);
 }
 

@@ -16,21 +16,13 @@
 
 #include <memory>
 
-#include <linux/capability.h>
-#include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using namespace PollFixture;
 
 namespace {
 
 constexpr int kStations = 4000;
-// What a stock kernel grants a socket that asks for more (net.core.rmem_max, 208 KiB): the
-// kernel doubles what is asked, for its own bookkeeping, and reports the doubled size.
-constexpr int kStockBuffer = 212992;
 constexpr int kHour = 3600000;
 // A round in which no station took a reply for this long has lost one.
 constexpr int kStalledMs = 60000;
@@ -62,29 +54,6 @@ qint64 droppedAt(quint16 port)
             return fields.last().toLongLong();
     }
     return -1;
-}
-
-// Gives up the right to real-time priority, as an operator's account has it: the reply reader
-// then competes with every other thread for a processor, and the round alone must keep the
-// socket's buffer from overflowing.
-bool dropRealTimeRight()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return false;
-    const unsigned bit = 1u << (CAP_SYS_NICE % 32);
-    data[CAP_SYS_NICE / 32].effective &= ~bit;
-    data[CAP_SYS_NICE / 32].permitted &= ~bit;
-    data[CAP_SYS_NICE / 32].inheritable &= ~bit;
-    if (::syscall(SYS_capset, &header, data) != 0)
-        return false;
-    rlimit none{0, 0};
-    if (::setrlimit(RLIMIT_RTPRIO, &none) != 0)
-        return false;
-    sched_param priority{};
-    priority.sched_priority = 1;
-    return ::sched_setscheduler(0, SCHED_FIFO, &priority) != 0;
 }
 
 QString stationAddress(int i)
@@ -174,7 +143,7 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
     s.openLastMap = false;
     s.openLastMapOnce = true;
     s.lastMap = QStringLiteral("Магистраль");
-    a.receiveBuffer() = kStockBuffer / 2;
+    a.receiveBuffer() = StockReceiveBuffer / 2;
     w.show(); // the map is painted while the replies come, as on an operator's screen
     w.on_MAP_Open_triggered();
     QVERIFY(a.mapOpen());
@@ -242,7 +211,7 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         QVERIFY(a.stationSocket());
         QVERIFY(a.stationSocket()
                     ->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption)
-                    .toInt() <= kStockBuffer);
+                    .toInt() <= StockReceiveBuffer);
         const quint16 port = a.stationSocket()->localPort();
         // A round has no time limit of its own: a station waits for its reply until the next
         // round. On a starved machine the replies come slowly, but they come; a lost reply ends

@@ -2,19 +2,22 @@
 
 #include <QtTest>
 
-// How many requests a round keeps under way, and when an unanswered one stops holding its place.
+// How fast a round sends, when an unanswered request is given up, and which requests are asked
+// again after the socket's buffer dropped replies.
 class TestRoundPacing : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void capacityIsHalfTheBufferInReplies_data();
-    void capacityIsHalfTheBufferInReplies();
-    void replyMakesRoomAndSilenceIsGivenUp();
+    void roomIsHalfTheBufferLessWhatWaits_data();
+    void roomIsHalfTheBufferLessWhatWaits();
+    void silentRequestsHoldNoRoom();
+    void burstFollowsTheUnreadRepliesAndTheDrops();
+    void requestsUnderWayWhenRepliesWereDroppedAreAskedAgain();
     void slowRepliesDelayTheGivingUp();
 };
 
-void TestRoundPacing::capacityIsHalfTheBufferInReplies_data()
+void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits_data()
 {
     QTest::addColumn<int>("buffer");
     QTest::addColumn<int>("capacity");
@@ -24,43 +27,116 @@ void TestRoundPacing::capacityIsHalfTheBufferInReplies_data()
     QTest::newRow("nothing granted still asks one") << 0 << 1;
 }
 
-void TestRoundPacing::capacityIsHalfTheBufferInReplies()
+// Within one burst time no more requests go than the buffer's room takes; replies waiting
+// unread in the socket take their share of it.
+void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits()
 {
     QFETCH(int, buffer);
     QFETCH(int, capacity);
     RoundPacing p;
-    p.start(buffer);
+    p.start(buffer, 0);
     QCOMPARE(p.capacity(), capacity);
-    for (int i = 0; i < capacity; ++i) {
-        QVERIFY(p.mayAsk(0));
+    QCOMPARE(p.room(0, 0), capacity);
+    if (capacity > 1)
+        QCOMPARE(p.room(0, 2 * RoundPacing::ReplyCost), capacity - 2);
+    for (int i = 0; i < capacity; ++i)
         p.sent(quint32(i + 1), 0);
-    }
-    QVERIFY(!p.mayAsk(0));
-    QCOMPARE(p.underWay(), capacity);
+    QCOMPARE(p.room(0, 0), 0);
+    QCOMPARE(p.room(0, RoundPacing::ReplyCost), -1);
+    QCOMPARE(p.nextRoom(0), p.burstMs(0));
+    QCOMPARE(p.room(p.burstMs(0) - 1, 0), 0);
+    QCOMPARE(p.room(p.burstMs(0), 0), capacity);
 }
 
-void TestRoundPacing::replyMakesRoomAndSilenceIsGivenUp()
+// A request that is never answered holds no room beyond its burst: a map of silent stations is
+// asked as fast as one of answering stations.
+void TestRoundPacing::silentRequestsHoldNoRoom()
 {
     RoundPacing p;
-    p.start(2 * 2 * RoundPacing::ReplyCost); // room for two
-    p.sent(1, 0);
-    p.sent(2, 10);
-    QVERIFY(!p.mayAsk(20));
-    QCOMPARE(p.nextGiveUp(), RoundPacing::ShortestWaitMs);
-    p.replied(2, 20);
-    QVERIFY(p.mayAsk(20));
-    p.sent(3, 20);
-    p.replied(99, 20); // no request of the round: changes nothing
-    QVERIFY(!p.mayAsk(RoundPacing::ShortestWaitMs - 1));
-    // Request 1 was never answered: it is given up, and its place is free again.
-    QVERIFY(p.mayAsk(RoundPacing::ShortestWaitMs));
-    QCOMPARE(p.underWay(), 1);
-    QCOMPARE(p.nextGiveUp(), 20 + RoundPacing::ShortestWaitMs);
-    p.clear();
+    p.start(4 * 2 * RoundPacing::ReplyCost, 0); // room for four
+    const qint64 burst = p.burstMs(0);
+    quint32 id = 0;
+    qint64 now = 0;
+    for (int b = 0; b < 10; ++b, now += burst) {
+        QCOMPARE(p.room(now, 0), 4);
+        for (int i = 0; i < 4; ++i)
+            p.sent(++id, now);
+        QCOMPARE(p.room(now, 0), 0);
+    }
+    QCOMPARE(p.underWay(), 40);
+    // They are given up once they have waited the shortest wait, none of them lost.
+    QCOMPARE(p.nextOverdue(), RoundPacing::ShortestWaitMs);
+    QVERIFY(p.overdue(now + RoundPacing::ShortestWaitMs).isEmpty());
     QCOMPARE(p.underWay(), 0);
-    QCOMPARE(p.nextGiveUp(), qint64(-1));
+    QCOMPARE(p.nextOverdue(), qint64(-1));
 }
 
+// The burst time is four times the longest a reply waited unread, fading with time; a drop
+// doubles it.
+void TestRoundPacing::burstFollowsTheUnreadRepliesAndTheDrops()
+{
+    RoundPacing p;
+    p.start(212992, 0);
+    QCOMPARE(p.burstMs(0), 4 * RoundPacing::FirstUnreadMs);
+    QCOMPARE(p.burstMs(RoundPacing::HalfLifeMs), 2 * RoundPacing::FirstUnreadMs);
+    const qint64 quiet = 10 * RoundPacing::HalfLifeMs;
+    QCOMPARE(p.burstMs(quiet), RoundPacing::ShortestBurstMs);
+
+    p.unread(30, quiet); // the reader was kept from the socket for 30 ms
+    QCOMPARE(p.burstMs(quiet), qint64(120));
+    p.unread(10, quiet); // less than what is remembered: no change
+    QCOMPARE(p.burstMs(quiet), qint64(120));
+    QCOMPARE(p.burstMs(quiet + RoundPacing::HalfLifeMs), qint64(60));
+    p.unread(60 * 1000, quiet); // far beyond: the longest burst
+    QCOMPARE(p.burstMs(quiet), RoundPacing::LongestBurstMs);
+
+    RoundPacing q;
+    q.start(212992, 0);
+    q.dropCount(0, quiet); // nothing dropped yet
+    QCOMPARE(q.burstMs(quiet), RoundPacing::ShortestBurstMs);
+    q.dropCount(3, quiet);
+    QCOMPARE(q.burstMs(quiet), 2 * RoundPacing::ShortestBurstMs);
+    q.dropCount(3, quiet + 1); // the same count: no further drop
+    QCOMPARE(q.burstMs(quiet + 1), 2 * RoundPacing::ShortestBurstMs);
+    q.dropCount(5, quiet + 1);
+    QCOMPARE(q.burstMs(quiet + 1), 4 * RoundPacing::ShortestBurstMs);
+    // A new round's socket counts its drops from 0.
+    q.start(212992, quiet + 2);
+    q.dropCount(1, quiet + 2);
+    QCOMPARE(q.burstMs(quiet + 2), 8 * RoundPacing::ShortestBurstMs);
+}
+
+// A drop may have hit the reply of any request of the round sent before it: those that stay
+// unanswered are asked again once overdue; requests sent after it, and answered ones, are not.
+void TestRoundPacing::requestsUnderWayWhenRepliesWereDroppedAreAskedAgain()
+{
+    RoundPacing p;
+    p.start(212992, 0);
+    p.sent(1, 0);
+    p.sent(2, 0);
+    p.sent(3, 5);
+    p.replied(2, 6);
+    p.replied(99, 6); // no request of the round: changes nothing
+    p.dropCount(1, 10);
+    p.sent(4, 11);
+    QCOMPARE(p.underWay(), 3);
+    QVERIFY(p.overdue(RoundPacing::ShortestWaitMs - 1).isEmpty());
+    QCOMPARE(p.overdue(RoundPacing::ShortestWaitMs), QVector<quint32>{1});
+    QCOMPARE(p.overdue(RoundPacing::ShortestWaitMs + 5), QVector<quint32>{3});
+    QVERIFY(p.overdue(RoundPacing::ShortestWaitMs + 11).isEmpty()); // 4 is only silent
+    QCOMPARE(p.underWay(), 0);
+    QVERIFY(!p.lostWaiting());
+    // A drop after a request was given up may have taken its late reply: asked again at once.
+    p.dropCount(2, 600);
+    QVERIFY(p.lostWaiting());
+    QCOMPARE(p.overdue(600), QVector<quint32>{4});
+    QVERIFY(!p.lostWaiting());
+    p.clear();
+    QCOMPARE(p.nextOverdue(), qint64(-1));
+}
+
+// A request is given up after twice the slowest reply of the round or of the round before, from
+// half a second to five.
 void TestRoundPacing::slowRepliesDelayTheGivingUp()
 {
     struct Case
@@ -75,14 +151,34 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
     };
     for (const Case &c : cases) {
         RoundPacing p;
-        p.start(2 * RoundPacing::ReplyCost); // room for one
+        p.start(212992, 0);
         p.sent(1, 0);
         p.replied(1, c.slowest);
         p.sent(2, c.slowest);
-        QCOMPARE(p.nextGiveUp(), c.slowest + c.giveUpAfter);
-        QVERIFY(!p.mayAsk(c.slowest + c.giveUpAfter - 1));
-        QVERIFY(p.mayAsk(c.slowest + c.giveUpAfter));
+        QCOMPARE(p.giveUpAfter(), c.giveUpAfter);
+        QCOMPARE(p.nextOverdue(), c.slowest + c.giveUpAfter);
+        QVERIFY(p.overdue(c.slowest + c.giveUpAfter - 1).isEmpty());
+        QCOMPARE(p.underWay(), 1);
+        QVERIFY(p.overdue(c.slowest + c.giveUpAfter).isEmpty());
+        QCOMPARE(p.underWay(), 0);
+        // The next round waits as long from its first request on.
+        p.start(212992, 0);
+        QCOMPARE(p.giveUpAfter(), c.giveUpAfter);
     }
+
+    // A reply that comes after its request was given up still tells how long replies take.
+    RoundPacing p;
+    p.start(212992, 0);
+    p.sent(1, 0);
+    QVERIFY(p.overdue(RoundPacing::ShortestWaitMs).isEmpty());
+    p.replied(1, 600);
+    QCOMPARE(p.giveUpAfter(), qint64(1200));
+    p.replied(1, 900); // taken once only
+    QCOMPARE(p.giveUpAfter(), qint64(1200));
+    // A round without any reply keeps what the last one with replies learnt.
+    p.start(212992, 1000);
+    p.start(212992, 2000);
+    QCOMPARE(p.giveUpAfter(), qint64(1200));
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)

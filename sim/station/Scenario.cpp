@@ -226,6 +226,12 @@ bool readBehaviour(Context &ctx, const QString &where, const QJsonObject &o, Cha
         else
             return ctx.fail(where + ".replyCommunity", "expected a text or null");
     }
+    if (o.contains("delayMs")) {
+        qint64 delay = 0;
+        if (!readInt(ctx, where + ".delayMs", o.value("delayMs"), 0, kLongestDelayMs, delay))
+            return false;
+        change.delayMs = static_cast<int>(delay);
+    }
     if (o.contains("replyFrom")) {
         const QJsonValue v = o.value("replyFrom");
         bool valid = false;
@@ -315,7 +321,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
         if (!checkKeys(ctx, where, s,
                        {"address", "count", "profile", "values", "community", "silent", "error",
                         "wrongSourcePort", "wrongRequestId", "hold", "setAnswers", "omit",
-                        "errorNull", "replyCommunity", "replyFrom", "capture", "changes"}))
+                        "errorNull", "replyCommunity", "replyFrom", "capture", "delayMs",
+                        "changes"}))
             return failed();
         bool ok = false;
         const QHostAddress first(s.value("address").toString());
@@ -365,7 +372,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
                 if (!checkKeys(ctx, cw, co,
                                {"atMs", "afterRequests", "values", "remove", "community", "silent",
                                 "error", "wrongSourcePort", "wrongRequestId", "hold", "setAnswers",
-                                "omit", "errorNull", "replyCommunity", "replyFrom", "capture"}))
+                                "omit", "errorNull", "replyCommunity", "replyFrom", "capture",
+                                "delayMs"}))
                     return failed();
                 Change change;
                 if (co.contains("atMs") == co.contains("afterRequests")) {

@@ -215,6 +215,7 @@ Reply StationModel::handle(const QByteArray &datagram)
         reply.fromWrongPort = behaviour.wrongSourcePort;
         reply.from = behaviour.replyFrom;
         reply.hold = behaviour.hold;
+        reply.delayMs = behaviour.delayMs;
         reply.summary =
             what + (status ? QString(": error-status %1 index %2").arg(status).arg(index)
                            : QString(": answered"));
@@ -227,6 +228,8 @@ Reply StationModel::handle(const QByteArray &datagram)
                              QString::fromLatin1(*behaviour.replyCommunity) + "\"";
         if (behaviour.wrongRequestId)
             reply.summary += ", with a wrong request-id";
+        if (reply.delayMs > 0)
+            reply.summary += QString(", after %1 ms").arg(reply.delayMs);
     }
 
     while (!changesAfterRequests.isEmpty() &&
@@ -263,6 +266,7 @@ void StationModel::apply(const Change &change)
     take(behaviour.replyCommunity, change.replyCommunity);
     take(behaviour.replyFrom, change.replyFrom);
     take(behaviour.capture, change.capture);
+    take(behaviour.delayMs, change.delayMs);
 }
 
 } // namespace stationsim

@@ -25,6 +25,9 @@ struct OidEntry
     QSet<quint8> writableAs;
 };
 
+// The longest reply delay a station takes: ten minutes.
+constexpr int kLongestDelayMs = 600000;
+
 // How a station treats requests at the moment.
 struct Behaviour
 {
@@ -43,6 +46,7 @@ struct Behaviour
     std::optional<QByteArray> replyCommunity; // replies carry this instead of the request's
     QHostAddress replyFrom;                   // not null: replies leave from this address
     bool capture = false;                     // datagrams are recorded (StationAgent)
+    int delayMs = 0; // replies leave this long after the request was read (a slow radio link)
 };
 
 // A change of a station's values or behaviour: from a scenario (at a time or after a number of
@@ -64,6 +68,7 @@ struct Change
     std::optional<std::optional<QByteArray>> replyCommunity; // an empty one: the request's
     std::optional<QHostAddress> replyFrom;                   // a null one: the station's own
     std::optional<bool> capture;
+    std::optional<int> delayMs;
 
     qint64 atMs = -1;          // scenario: this long after the simulator is ready
     qint64 afterRequests = -1; // scenario: once the station has had this many requests
@@ -90,6 +95,7 @@ struct Reply
     bool fromWrongPort = false;
     QHostAddress from; // null: the station's own address
     bool hold = false;
+    int delayMs = 0;
     QString summary; // one line for the verbose log
 };
 

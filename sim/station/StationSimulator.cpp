@@ -46,13 +46,36 @@ void StationAgent::readPending()
                     .arg(senderPort));
         if (r.outcome == Reply::Send) {
             const Held reply{r.datagram, sender, senderPort, r.fromWrongPort, r.from};
-            if (r.hold || !m_held.isEmpty())
-                m_held.append(reply);
-            else
-                send(reply);
+            if ((r.delayMs > 0 || !m_delayed.empty()) && clock && wakeAt) {
+                const qint64 due = clock->timer.elapsed() + r.delayMs;
+                m_delayed.push_back(
+                    {m_delayed.empty() ? due : std::max(due, m_delayed.back().dueMs), r.hold,
+                     reply});
+                wakeAt(m_delayed.back().dueMs);
+            } else {
+                deliver(reply, r.hold);
+            }
         }
         releaseIfFree();
     }
+}
+
+void StationAgent::deliver(const Held &reply, bool hold)
+{
+    if (hold || !m_held.isEmpty())
+        m_held.append(reply);
+    else
+        send(reply);
+}
+
+void StationAgent::sendDue(qint64 nowMs)
+{
+    while (!m_delayed.empty() && m_delayed.front().dueMs <= nowMs) {
+        const Delayed d = std::move(m_delayed.front());
+        m_delayed.pop_front();
+        deliver(d.reply, d.hold);
+    }
+    releaseIfFree();
 }
 
 void StationAgent::apply(const Change &change)
@@ -118,7 +141,32 @@ void StationAgent::send(const Held &reply)
                 .arg(m_model.address.toString(), socket->errorString()));
 }
 
-StationSimulator::StationSimulator(QObject *parent) : QObject(parent) {}
+StationSimulator::StationSimulator(QObject *parent) : QObject(parent)
+{
+    m_dueTimer.setSingleShot(true);
+    m_dueTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_dueTimer, &QTimer::timeout, this, &StationSimulator::sendDue);
+}
+
+void StationSimulator::wakeAt(StationAgent *agent, qint64 dueMs)
+{
+    const bool sooner = m_due.empty() || dueMs < m_due.top().first;
+    m_due.push({dueMs, agent});
+    if (sooner)
+        m_dueTimer.start(int(std::max<qint64>(0, dueMs - m_clock.timer.elapsed())));
+}
+
+void StationSimulator::sendDue()
+{
+    const qint64 now = m_clock.timer.elapsed();
+    while (!m_due.empty() && m_due.top().first <= now) {
+        StationAgent *agent = m_due.top().second;
+        m_due.pop();
+        agent->sendDue(now);
+    }
+    if (!m_due.empty())
+        m_dueTimer.start(int(std::max<qint64>(0, m_due.top().first - now)));
+}
 
 StationSimulator::~StationSimulator()
 {
@@ -139,6 +187,8 @@ bool StationSimulator::start(const Scenario &scenario, quint16 port, QString &er
     m_readyNotifier.reset();
     if (m_ready >= 0)
         ::close(m_ready);
+    m_dueTimer.stop();
+    m_due = decltype(m_due)();
     m_agents.clear();
     m_ready = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_ready < 0) {
@@ -163,6 +213,8 @@ bool StationSimulator::start(const Scenario &scenario, quint16 port, QString &er
         agent->log = [this](const QString &text) { logLine(text); };
         agent->foreignSocket = [this](const QHostAddress &a) { return foreignSocket(a); };
         agent->clock = &m_clock;
+        StationAgent *const own = agent.get();
+        agent->wakeAt = [this, own](qint64 dueMs) { wakeAt(own, dueMs); };
         m_agents.push_back(std::move(agent));
     }
     m_readyNotifier = std::make_unique<QSocketNotifier>(m_ready, QSocketNotifier::Read);
@@ -423,6 +475,17 @@ QString StationSimulator::execute(const QString &input, bool *quit)
                                : change.hold) = on;
         return applyAll(change);
     }
+    if (verb == "delay") {
+        if (!stationWord(true))
+            return "error " + error;
+        bool valid = false;
+        const int ms = takeWord(rest).toInt(&valid);
+        if (!valid || ms < 0 || ms > kLongestDelayMs || !noMore())
+            return QString("error delay wants milliseconds from 0 to %1").arg(kLongestDelayMs);
+        Change change;
+        change.delayMs = ms;
+        return applyAll(change);
+    }
     if (verb == "errornull") {
         if (!stationWord(true))
             return "error " + error;
@@ -550,6 +613,7 @@ QString StationSimulator::execute(const QString &input, bool *quit)
             return "error " + error;
         Counters sum;
         int held = 0;
+        int delayed = 0;
         for (StationAgent *a : agents) {
             const Counters &c = a->model().counters;
             sum.received += c.received;
@@ -559,10 +623,11 @@ QString StationSimulator::execute(const QString &input, bool *quit)
             sum.silenced += c.silenced;
             sum.answered += c.answered;
             held += a->heldCount();
+            delayed += a->delayedCount();
         }
         const QString who = agents.size() == 1 ? agents.first()->model().address.toString() : "*";
         return QString("stats %1 received=%2 requests=%3 answered=%4 silenced=%5 "
-                       "wrongcommunity=%6 malformed=%7 held=%8")
+                       "wrongcommunity=%6 malformed=%7 held=%8 delayed=%9")
             .arg(who)
             .arg(sum.received)
             .arg(sum.requests)
@@ -570,7 +635,8 @@ QString StationSimulator::execute(const QString &input, bool *quit)
             .arg(sum.silenced)
             .arg(sum.wrongCommunity)
             .arg(sum.malformed)
-            .arg(held);
+            .arg(held)
+            .arg(delayed);
     }
     return QString("error unknown command \"%1\"").arg(verb);
 }

@@ -7,10 +7,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVector>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <queue>
 
 namespace stationsim {
 
@@ -50,6 +53,9 @@ public:
 
     StationModel &model() { return m_model; }
     int heldCount() const { return m_held.size(); }
+    int delayedCount() const { return int(m_delayed.size()); }
+    // Sends the delayed replies that are due at `nowMs` (on the capture clock).
+    void sendDue(qint64 nowMs);
     UdpPort &socket() { return m_socket; }
     QVector<Captured> &captured() { return m_captured; }
 
@@ -59,6 +65,8 @@ public:
     // when that address cannot be bound (the reason is logged there).
     std::function<UdpPort *(const QHostAddress &)> foreignSocket;
     CaptureClock *clock = nullptr;
+    // Asks to be called (sendDue) once the capture clock reaches the time given.
+    std::function<void(qint64)> wakeAt;
 
 private:
     struct Held
@@ -69,6 +77,15 @@ private:
         bool fromWrongPort = false;
         QHostAddress from;
     };
+    // A reply that waits for its delay; it is held then if hold was on for its request.
+    struct Delayed
+    {
+        qint64 dueMs = 0;
+        bool hold = false;
+        Held reply;
+    };
+    // Sends the reply, or holds it back behind the held ones.
+    void deliver(const Held &reply, bool hold);
     void send(const Held &reply);
     void releaseIfFree();
     void record(bool sent, const QHostAddress &from, quint16 fromPort, const QHostAddress &to,
@@ -79,6 +96,9 @@ private:
     UdpPort m_socket;
     std::unique_ptr<UdpPort> m_otherPort; // made when a reply must leave from a wrong port
     QVector<Held> m_held;
+    // In the order they go: a station's replies never overtake each other, also when its delay
+    // changes.
+    std::deque<Delayed> m_delayed;
     QVector<Captured> m_captured;
 };
 
@@ -113,6 +133,9 @@ private:
     // Handles the datagrams of every station whose socket has some waiting, and only theirs.
     void readReady();
     QString captureLine(const QString &who, const QVector<StationAgent *> &agents) const;
+    // The delayed replies' clock: `agent` has a reply due at `dueMs`.
+    void wakeAt(StationAgent *agent, qint64 dueMs);
+    void sendDue();
 
     std::vector<std::unique_ptr<StationAgent>> m_agents;
     std::vector<std::unique_ptr<UdpPort>> m_foreign; // bound for replies of foreign senders
@@ -121,6 +144,10 @@ private:
     int m_ready = -1;
     std::unique_ptr<QSocketNotifier> m_readyNotifier;
     CaptureClock m_clock;
+    // Stations with a delayed reply, earliest first (a station may stand here more than once).
+    using Due = std::pair<qint64, StationAgent *>;
+    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
+    QTimer m_dueTimer;
     quint16 m_port = 161;
     bool m_verbose = false;
 };

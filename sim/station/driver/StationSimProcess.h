@@ -45,7 +45,7 @@ public:
     // command() for commands that change something: true when the answer begins with "ok".
     bool send(const QString &line, int timeoutMs = 10000);
     // The counter "name" of the line "stats <address>" (received, requests, answered, silenced,
-    // wrongcommunity, malformed, held); -1 when it cannot be read.
+    // wrongcommunity, malformed, held, delayed); -1 when it cannot be read.
     qint64 counter(const QString &address, const QString &name, int timeoutMs = 10000);
 
     // One datagram that a station received or sent.

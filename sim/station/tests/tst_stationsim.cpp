@@ -4,6 +4,7 @@
 #include "TestAddresses.h"
 #include "station/driver/StationSimProcess.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
@@ -453,6 +454,27 @@ private slots:
         QCOMPARE(client.receive().data(), response(70, binding(oid99(1), hex("020100"))));
         QCOMPARE(client.receive().data(), response(71, binding(oid99(1), hex("020100"))));
         QCOMPARE(sim.counter(kMain, "held"), qint64(0));
+    }
+
+    // A slow radio link: a reply leaves its delay after the request, and a station's replies keep
+    // their order when the delay changes in between.
+    void delayedRepliesKeepTheirOrder()
+    {
+        Client client;
+        QVERIFY(sim.send(here("delay @0.1 300")));
+        const qint64 requests = sim.counter(kMain, "requests");
+        QElapsedTimer sent;
+        sent.start();
+        client.send(kMain, get(72, nullBinding(1)));
+        // The station has read it, and so given its reply the delay.
+        QTRY_COMPARE(sim.counter(kMain, "requests"), requests + 1);
+        QVERIFY(sim.send(here("delay @0.1 0")));
+        client.send(kMain, get(73, nullBinding(1)));
+        QCOMPARE(client.receive().data(), response(72, binding(oid99(1), hex("020100"))));
+        // Not before its delay; the station counts whole milliseconds, as this clock does.
+        QVERIFY(sent.elapsed() >= 300 - 1);
+        QCOMPARE(client.receive().data(), response(73, binding(oid99(1), hex("020100"))));
+        QCOMPARE(sim.counter(kMain, "delayed"), qint64(0));
     }
 
     void changesAfterRequestsAndInTime()
@@ -928,7 +950,7 @@ private slots:
                  response(5, integerBinding(1, 3)));
         QCOMPARE(loading.command(here("stats @7.1")),
                  QString(here("stats @7.1 received=2 requests=2 answered=2 silenced=0 "
-                              "wrongcommunity=0 malformed=0 held=0")));
+                              "wrongcommunity=0 malformed=0 held=0 delayed=0")));
         QCOMPARE(loading.command(here("stats @7.2")), QString(here("error no station @7.2")));
         QVector<StationSimProcess::Datagram> seen;
         QVERIFY(loading.capture(here("@7.1"), seen));
@@ -947,7 +969,7 @@ private slots:
                  qPrintable(loading.errorText()));
         QCOMPARE(loading.command(here("stats *")),
                  QString("stats * received=0 requests=0 answered=0 silenced=0 wrongcommunity=0 "
-                         "malformed=0 held=0"));
+                         "malformed=0 held=0 delayed=0"));
         QVERIFY2(loading.load(here(R"({"stations": [{"address": "@7.1",
                                   "values": {"1.3.6.1.4.1.99.1.0": 7}}]})").toUtf8()),
                  qPrintable(loading.errorText()));
@@ -1006,6 +1028,10 @@ private slots:
         QTest::newRow("capture maybe")
             << here(R"({"stations": [{"address": "@5.1", "capture": "yes"}]})").toUtf8()
             << "stations[0].capture: expected true or false";
+        QTest::newRow("delay below nothing")
+            << here(R"({"stations": [{"address": "@5.1",
+                 "changes": [{"afterRequests": 1, "delayMs": -1}]}]})").toUtf8()
+            << "stations[0].changes[0].delayMs: expected a whole number from 0 to 600000";
     }
 
     void aDamagedScenarioIsReported()
@@ -1046,6 +1072,8 @@ private slots:
             << here("replyfrom @0.1 @0.2 @0.3") << here(R"(error unexpected "@0.3")");
         QTest::newRow("capture what") << here("capture @0.1 maybe")
                                       << "error capture wants on, off, clear, take or nothing";
+        QTest::newRow("delay of no number") << here("delay @0.1 1s")
+                                            << "error delay wants milliseconds from 0 to 600000";
     }
 
     void badCommandsAreAnsweredAndChangeNothing()

@@ -1,0 +1,233 @@
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "MapFixture.h"
+#include "PollFixture.h"
+#include "TestAddresses.h"
+
+#include "map/QRVSMap.h"
+#include "station/driver/StationSimProcess.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QUdpSocket>
+#include <QtTest>
+
+using namespace PollFixture;
+
+namespace {
+
+constexpr int TypeNumber = 9;
+constexpr int States = 2;
+constexpr int Rounds = 8;
+// A poll that took no reply and started no round for this long has stopped.
+constexpr int kStalledMs = 60000;
+
+QString stationAddress(int i)
+{
+    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
+}
+
+// Station i of a map is silent when its last digit is below the silent tenths.
+bool silent(int i, int silentTenths)
+{
+    return i % 10 < silentTenths;
+}
+
+QByteArray scenario(int stations, int silentTenths, int delayMs)
+{
+    QStringList values;
+    for (int p = 1; p <= States; ++p)
+        values << QStringLiteral("\"1.3.6.1.4.1.98.%1.0\":0").arg(p);
+    QStringList list;
+    for (int i = 0; i < stations; ++i) {
+        list << QStringLiteral("{\"address\":\"%1\",\"profile\":\"station\",\"delayMs\":%2%3}")
+                    .arg(stationAddress(i))
+                    .arg(delayMs)
+                    .arg(silent(i, silentTenths) ? QStringLiteral(",\"silent\":true") : QString());
+    }
+    return QStringLiteral("{\"community\":\"kestrel\",\"profiles\":{\"station\":{%1}},"
+                          "\"stations\":[%2]}")
+        .arg(values.join(QLatin1Char(',')), list.join(QLatin1Char(',')))
+        .toUtf8();
+}
+
+} // namespace
+
+// Maps polled through a station socket with the receive buffer a stock kernel grants, by a
+// process without real-time priority: most stations silent, or every station answering only
+// after a second, as over a radio link. Every round asks every station: the live ones never lose
+// their link, and the silent ones lose it after the rounds of the settings.
+//
+// Built twice: the maps on loopback, and (with POLLING_SLOW_LINK) the map over a slow link, so
+// that the two run side by side.
+class TestPollingStockBuffer : public QObject
+{
+    Q_OBJECT
+
+private:
+    MapFixture m_f{QStringLiteral("pollstock")};
+    stationsim::StationSimProcess m_sim;
+    QHash<int, QString> m_maps; // by their number of stations
+
+    // The map of `stations` stations, written the first time it is asked for.
+    QString mapOf(int stations)
+    {
+        if (m_maps.contains(stations))
+            return m_maps.value(stations);
+        const QString name = QStringLiteral("Сеть из %1 станций").arg(stations);
+        const quint32 map = m_f.addMap(name, QImage(), 0, 8000, 8000);
+        QSqlDatabase root = m_f.root();
+        if (!map || !root.transaction())
+            return QString();
+        for (int i = 0; i < stations; ++i) {
+            MapFixture::Station s;
+            s.name = QStringLiteral("Станция %1").arg(i + 1);
+            s.type = TypeNumber;
+            s.pos = QPoint(20 + 100 * (i % 70), 20 + 80 * (i / 70));
+            s.ip1 = word(stationAddress(i));
+            if (!m_f.addStation(map, s))
+                return QString();
+        }
+        if (!root.commit())
+            return QString();
+        m_maps.insert(stations, name);
+        return name;
+    }
+
+private slots:
+    void initTestCase();
+    void liveStationsKeepTheirLink_data();
+    void liveStationsKeepTheirLink();
+};
+
+void TestPollingStockBuffer::initTestCase()
+{
+    QVERIFY2(dropRealTimeRight(), "the test could not give up real-time priority");
+    QString error;
+    QVERIFY2(m_f.setUp(&error), qPrintable(error));
+}
+
+void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
+{
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<int>("silentTenths");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("periodMs");
+#ifndef POLLING_SLOW_LINK
+    QTest::newRow("4000 on loopback, 90 % silent") << 4000 << 9 << 0 << 5000;
+    QTest::newRow("4000 on loopback, half silent") << 4000 << 5 << 0 << 5000;
+#else
+    QTest::newRow("1000 answering after 1 s, 30 % silent") << 1000 << 3 << 1000 << 10000;
+#endif
+}
+
+void TestPollingStockBuffer::liveStationsKeepTheirLink()
+{
+    QFETCH(int, stations);
+    QFETCH(int, silentTenths);
+    QFETCH(int, delayMs);
+    QFETCH(int, periodMs);
+
+    QVERIFY2(m_sim.load(scenario(stations, silentTenths, delayMs)), qPrintable(m_sim.errorText()));
+    const QString name = mapOf(stations);
+    QVERIFY(!name.isEmpty());
+    QSet<QString> silentAddresses;
+    for (int i = 0; i < stations; ++i) {
+        if (silent(i, silentTenths))
+            silentAddresses.insert(stationAddress(i));
+    }
+
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    QVERIFY(m_f.prepare(w));
+    a.prototypes() = {benchType(TypeNumber, States)};
+    MainWindow::Settings &s = a.settings();
+    s.pollPeriod = periodMs;
+    s.silentRounds = 3;
+    s.silentMask = 7;
+    s.soundMode = 0;
+    s.monitorOnOpen = false;
+    s.openLastMap = false;
+    s.openLastMapOnce = true;
+    s.lastMap = name;
+    a.receiveBuffer() = StockReceiveBuffer / 2;
+    w.on_MAP_Open_triggered();
+    QVERIFY(a.mapOpen());
+    QCOMPARE(a.map()->Stantion_Count(), stations);
+
+    // The rounds run by the poll timer, as on an operator's screen. Each round has a socket of
+    // its own; the one that switching on runs is the first.
+    a.chkMonitoring()->setChecked(true);
+    w.Change_State_Monitoring(true);
+    QVERIFY(a.stationSocket());
+    QVERIFY(
+        a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() <=
+        StockReceiveBuffer);
+    const QUdpSocket *socket = a.stationSocket();
+    int rounds = 1;
+    int mostUnderWay = 0;
+    quint64 taken = 0;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    // The judgement of the last round comes with the round after it.
+    runEventsUntil(
+        [&] {
+            quint64 now = 0;
+            for (int i = 0; i < stations; ++i)
+                now += a.paramPosition().at(i) + a.answered().at(i);
+            if (a.stationSocket() != socket) {
+                socket = a.stationSocket();
+                ++rounds;
+                sinceProgress.restart();
+            } else if (now != taken) {
+                sinceProgress.restart();
+            }
+            taken = now;
+            // From the second round on, which knows how long replies take.
+            if (rounds > 1)
+                mostUnderWay = qMax(mostUnderWay, a.pacing().underWay());
+            return rounds > Rounds || sinceProgress.elapsed() >= kStalledMs;
+        },
+        24 * 3600000);
+    QVERIFY2(rounds > Rounds, qPrintable(QStringLiteral("only %1 rounds ran; no progress for %2 s")
+                                             .arg(rounds)
+                                             .arg(kStalledMs / 1000)));
+    // Over a slow link a reply is a second away and waits in no buffer meanwhile: the round
+    // keeps more requests under way than the buffer holds replies, or its rounds would take many
+    // times the replies' delay.
+    if (delayMs > 0) {
+        QVERIFY2(mostUnderWay > a.pacing().capacity(),
+                 qPrintable(QStringLiteral("at most %1 requests under way, the buffer's room %2")
+                                .arg(mostUnderWay)
+                                .arg(a.pacing().capacity())));
+    }
+
+    QSet<QString> noLink;
+    QStringList twice;
+    for (const QString &row : m_f.logRows().filter(QStringLiteral("|0x401|2|"))) {
+        const QString address = row.section(QLatin1Char('|'), 2, 2);
+        if (noLink.contains(address))
+            twice << address;
+        noLink.insert(address);
+    }
+    const QSet<QString> live = noLink - silentAddresses;
+    const QSet<QString> kept = silentAddresses - noLink;
+    QVERIFY2(live.isEmpty(),
+             qPrintable(QStringLiteral("%1 live stations logged without link, e.g. %2")
+                            .arg(live.size())
+                            .arg(QStringList(live.values().mid(0, 5)).join(QLatin1Char(' ')))));
+    QVERIFY2(kept.isEmpty(),
+             qPrintable(QStringLiteral("%1 silent stations not logged without link, e.g. %2")
+                            .arg(kept.size())
+                            .arg(QStringList(kept.values().mid(0, 5)).join(QLatin1Char(' ')))));
+    QVERIFY2(twice.isEmpty(), qPrintable(twice.mid(0, 5).join(QLatin1Char(' '))));
+    for (int i = 0; i < stations; ++i)
+        QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(silent(i, silentTenths) ? 2 : 3));
+
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+}
+
+QTEST_MAIN(TestPollingStockBuffer)
+#include "tst_pollingstockbuffer.moc"
