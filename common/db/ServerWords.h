@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QSqlError>
+#include <QString>
+
+// What went wrong with the database server, in the system's own words. The client library and
+// the server speak English and name their internals ("Can't connect to server on '127.0.0.1'
+// (115)"); a box tells the operator this sentence and keeps their words in its details.
+namespace ServerWords {
+
+// A short sentence without a full stop, e.g. "сервер базы данных недоступен".
+QString reason(const QSqlError &error);
+// The same from the client library's or the server's text alone, where only that was kept.
+QString reason(const QString &serverText);
+
+} // namespace ServerWords
