@@ -291,8 +291,9 @@ QVector<LogRow> LogSpool::take(const QString &group, const QString &database,
         if (!spoolName(name))
             continue;
         const QString path = dir.filePath(name);
+        // Already taken by this program, and not yet finished.
         if (std::any_of(m_taken.begin(), m_taken.end(),
-                        [&](const Taken &t) { return t.path == path; }))
+                        [&](const Taken &t) { return t.path == path && t.lock; }))
             continue;
         QByteArray bytes;
         Problem problem;

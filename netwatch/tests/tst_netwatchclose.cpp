@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,6 +91,9 @@ public:
                 return process.state() == QProcess::NotRunning;
             },
             timeoutMs);
+        if (found.isEmpty())
+            qWarning("no line \"%s...\" among: %s", qPrintable(prefix),
+                     qPrintable(lines.join(QLatin1String(" // "))));
         lines.removeOne(found);
         return found;
     }
@@ -277,7 +281,8 @@ private slots:
             first.send(QStringLiteral("click Мониторинг"));
             QVERIFY(!first.await(QStringLiteral("clicked ")).isEmpty());
         }
-        QVERIFY(!first.await(QStringLiteral("shown|QMessageBox|лог|Ошибка соединения: ")).isEmpty());
+        // The writer has tried (its connection may have gone under a row, or not opened).
+        QVERIFY(!first.await(QStringLiteral("shown|QMessageBox|лог|Ошибка ")).isEmpty());
 
         first.send(QStringLiteral("answer Да"));
         first.send(QStringLiteral("close"));
@@ -286,9 +291,13 @@ private slots:
         answered.start();
         QVERIFY2(question.contains(QStringLiteral("|Ожидают записи в журнал событий: ")),
                  qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("Причина: сервер базы данных недоступен.")),
+        QVERIFY2(question.contains(QStringLiteral("Причина: сервер базы данных недоступен.")) ||
+                     question.contains(QStringLiteral("Причина: соединение с сервером базы "
+                                                      "данных потеряно.")),
                  qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("Can't connect")), qPrintable(question));
+        QVERIFY2(question.contains(QRegularExpression(QStringLiteral("Can't connect|Lost "
+                                                                     "connection|gone away"))),
+                 qPrintable(question));
         // Nothing keeps the program once its window has gone; the old one stayed while the
         // log's boxes were open.
         QVERIFY(first.process.waitForFinished(30000));
