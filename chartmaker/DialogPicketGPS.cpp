@@ -1,6 +1,7 @@
 #include "DialogPicketGPS.h"
 #include "ModernGraphics.h"
 #include "ui_DialogPicketGPS.h"
+#include "widgets/SceneGrab.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsSceneMouseEvent>
@@ -257,8 +258,16 @@ void DialogPicketGPS::Line_Click(QGraphicsSceneMouseEvent *event)
             setSelected(section, false);
         }
     }
-    if (!right)
-        return;
+    // Lines that meet take the same press one after the other: one menu for the press, opened
+    // when the scene has handed it to all of them.
+    if (right)
+        lineMenuWanted = true;
+}
+
+void DialogPicketGPS::showLineMenu(QGraphicsSceneMouseEvent *event)
+{
+    // No item keeps the pointer while the menu has it (the menu takes the release).
+    SceneGrab::end(scene);
     QMenu menu(this);
     QAction *add = new QAction(QStringLiteral("Добавить пункт"), this);
     QAction *join = new QAction(QStringLiteral("Объединить участки"), this);
@@ -283,10 +292,14 @@ void DialogPicketGPS::Set_Coord_Mouse(QMouseEvent *event)
     ui->edtLongitude->setText(degreesText(mouseLongitude));
 }
 
-void DialogPicketGPS::Clear_Select_Element(QGraphicsSceneMouseEvent *)
+void DialogPicketGPS::Clear_Select_Element(QGraphicsSceneMouseEvent *event)
 {
+    const bool menuWanted = lineMenuWanted;
+    lineMenuWanted = false;
     if (linePressed) {
         linePressed = false;
+        if (menuWanted && event->button() == Qt::RightButton)
+            showLineMenu(event);
         return;
     }
     for (QWaySectorLines &section : sections) {

@@ -95,6 +95,7 @@ private:
     void setSelected(QWaySectorLines &section, bool selected);
     // The first selected section with a line under the last mouse position, and that line.
     int sectionUnderMouse(int *line) const;
+    void showLineMenu(QGraphicsSceneMouseEvent *event);
 
     Ui::DialogPicketGPS *ui;
     QModernGraphicsScene *scene;
@@ -104,5 +105,8 @@ private:
     double mouseLongitude = 0;
     double scale = 1.0;
     bool linePressed = false;
+    // A right press on a line asks for the section menu, opened once the press has been through
+    // every item under the pointer.
+    bool lineMenuWanted = false;
     QVector<QWaySectorLines> sections;
 };

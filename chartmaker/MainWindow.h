@@ -126,9 +126,6 @@ private:
 
     // The working connection's current query (none before the start-up made the connection).
     QSqlQuery *currentQuery() const;
-    // Closes and reopens "MyConn"; false when the server stayed away
-    // (the working connection has said so).
-    bool Reconnect_Database();
 
     // ---- Maps (MainWindowMaps.cpp) ----
     // The choice of a stored map by name; false when none is to be opened (refused, cancelled,
@@ -211,7 +208,6 @@ private:
     QString location;
     StartupSequence *startup = nullptr; // keeps the working connection and the update check
     std::unique_ptr<EventLogger> eventLogger;
-    QSqlDatabase dbConn;
     UserAccount userAccount;
     QVector<StationPrototype> prototypes;
 
@@ -221,6 +217,9 @@ private:
     bool mapOpen = false;
     // Link ends of a map loaded from a file are addresses, not uids (see the save).
     bool mapFromFile = false;
+    // A save finds the stored rows its elements stand for by name until the open map is in the
+    // database (a map file's uids are another database's, or none's), by uid from then on.
+    bool rowsByName = false;
     double miniScaleX = 1.0;
     double miniScaleY = 1.0;
     QTimer *sizeTimer = nullptr;

@@ -9,6 +9,7 @@
 #include "map/StationAddress.h"
 #include "platform/Registry.h"
 #include "services/StationSetupStart.h"
+#include "widgets/SceneGrab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -578,8 +579,14 @@ QAction *MainWindow::addMenuEntry(QMenu &menu, const QString &text, void (MainWi
 namespace {
 
 // Runs a menu built on request at a point of the sender's viewport, then frees its entries.
+// The right press that asked for the map view's menu went to the icon or label under it, which
+// moves with the left button and so took the press and the scene's pointer grab. The menu takes
+// the release, so the scene would keep that item as its grabber until the pointer next moves
+// without a button, and hand it a press that came before: the grab ends first.
 QAction *runMenu(QMenu &menu, QAbstractScrollArea *sender, const QPoint &pos)
 {
+    if (auto *view = qobject_cast<QGraphicsView *>(sender))
+        SceneGrab::end(view->scene());
     QAction *chosen = menu.exec(sender->viewport()->mapToGlobal(pos));
     for (QAction *action : menu.actions())
         action->deleteLater();

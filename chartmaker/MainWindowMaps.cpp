@@ -184,6 +184,7 @@ void MainWindow::on_MAP_Open_triggered()
     on_MAP_Close_triggered();
     rvsMap = std::move(loaded);
     mapFromFile = false;
+    rowsByName = false;
     ui->edtNameMAP->setText(name);
     showLoadedMap();
     noteSaved();
@@ -227,7 +228,9 @@ void MainWindow::on_MAP_LoadFile_triggered()
     // Parsed whole before the open map is touched: a damaged file never replaces it.
     MapFile::Loaded loaded = MapFile::read(bytes, prototypes);
     if (!loaded.map) {
-        QMessageBox::warning(this, title, QStringLiteral("Ошибка открытия карты"));
+        QMessageBox::warning(this, title,
+                             loaded.refusal.isEmpty() ? QStringLiteral("Ошибка открытия карты")
+                                                      : loaded.refusal);
         return;
     }
     if (!dropUnsavedEdits(title))
@@ -235,6 +238,7 @@ void MainWindow::on_MAP_LoadFile_triggered()
     on_MAP_Close_triggered();
     rvsMap = std::move(loaded.map);
     mapFromFile = true;
+    rowsByName = true;
     ui->edtNameMAP->setText(rvsMap->Get_Name());
     // One box, however many elements a file names unknown types for.
     if (!loaded.unknownTypes.isEmpty())

@@ -5,7 +5,7 @@
 
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
-#include "widgets/NameList.h"
+#include "text/NameList.h"
 
 #include <QBrush>
 #include <QFileDialog>

@@ -39,7 +39,6 @@ void MainWindow::InitMyData()
     const StartupSequence::Outcome outcome = startup->run(hostName, login, password, location);
 
     eventLogger = startup->takeLogger();
-    dbConn = startup->connection()->database();
     userAccount = startup->user();
 
     switch (outcome) {
@@ -84,15 +83,6 @@ void MainWindow::InitMyData()
 QSqlQuery *MainWindow::currentQuery() const
 {
     return startup ? startup->connection()->query() : nullptr;
-}
-
-bool MainWindow::Reconnect_Database()
-{
-    if (!startup)
-        return false;
-    const bool open = startup->connection()->reconnect();
-    dbConn = startup->connection()->database();
-    return open;
 }
 
 void MainWindow::NeedUpdatePO()

@@ -158,6 +158,7 @@ void MainWindow::on_MAP_New_triggered()
 
     rvsMap = std::make_unique<QRVSMap>();
     mapFromFile = false;
+    rowsByName = false;
     rvsMap->Set_Scale(100);
     rvsMap->Set_Version(QStringLiteral("vers: 1.0"));
     rvsMap->Set_Width(ui->spnWidth->value());
@@ -293,10 +294,9 @@ bool MainWindow::writeMap(QSqlDatabase &db, bool overwrite, quint32 storedId, qu
         }
         qint64 uid = qint64(q.value(0).toULongLong());
         q.finish();
-        // The stored row this element stands for: by uid for a map read from the database
-        // (renamed elements included), by name for one from a file, whose uids are another
-        // database's.
-        const qint64 stored = mapFromFile
+        // The stored row this element stands for: by uid once the map is in the database
+        // (renamed and moved elements included), by name on a map file's first save.
+        const qint64 stored = rowsByName
                                   ? stationRows.keyByName(QStringLiteral("namest"), s->Get_Name())
                                   : (stationRows.has(oldUid) ? oldUid : 0);
         if (stored != 0 && stored != uid) {
@@ -443,6 +443,8 @@ void MainWindow::on_MAP_Save_triggered()
         QMessageBox::warning(this, kSaveTitle, failure);
         return;
     }
+    // Its elements' uids are the database's now, whatever file the map came from.
+    rowsByName = false;
     noteSaved();
     log(1, name, 0x103, 2, QString());
     QMessageBox::information(this, kSaveTitle, QStringLiteral("Карта успешно сохранена"));

@@ -4,7 +4,7 @@
 #include "map/MapReader.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
-#include "widgets/NameList.h"
+#include "text/NameList.h"
 
 #include <QDataStream>
 #include <QHash>
@@ -290,8 +290,14 @@ Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types)
         s.Set_Name_Pos(nx, ny);
         s.Set_Code(code);
         s.Set_Ref_Geo_El(ref);
-        if (uid != 0)
-            map->Add_Stantion(s);
+        // Names are unique within a map, and a map file's first save finds the stored rows by
+        // name: a second element of a name would be lost, or take another's row.
+        if (uid != 0 && !map->Add_Stantion(s)) {
+            loaded.refusal = QStringLiteral("Ошибка открытия карты: в файле несколько станций с "
+                                            "названием «%1»")
+                                 .arg(NameList::shown(element));
+            return loaded;
+        }
     }
 
     if (!c.count(n, kMinLink))
@@ -347,8 +353,8 @@ Loaded read(const QByteArray &bytes, QVector<StationPrototype> &types)
 QString unknownTypesText(const QStringList &elements)
 {
     if (elements.size() == 1)
-        return QStringLiteral("Не удалось отпределить тип станции ") + elements.first() +
-               QStringLiteral(". Установлен случайный тип.");
+        return QStringLiteral("Не удалось отпределить тип станции ") +
+               NameList::shown(elements.first()) + QStringLiteral(". Установлен случайный тип.");
     return QStringLiteral("Не удалось отпределить тип станций (%1): %2. Установлен случайный тип.")
         .arg(QString::number(elements.size()), NameList::brief(elements));
 }

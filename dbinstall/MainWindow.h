@@ -67,9 +67,25 @@ private:
     void removeServiceAndSettings();
     // The install mode's procedure behind "Ввод" (MainWindowInstall.cpp).
     void installDatabase();
-    // Steps 5 to 7: zelkondb created, its structure from base.sql, the shipped table files
-    // imported; `tables` the list base.sql created. False after a stop (its box shown).
-    bool buildDatabase(QStringList *tables);
+    // What a stop shows: the box's title and text.
+    struct Stop
+    {
+        QString title;
+        QString text;
+        bool begun = true; // false: the database was not created
+    };
+    // Steps 5 to 7: zelkondb created (marked as unfinished), its structure from base.sql, the
+    // shipped table files imported; `tables` the list base.sql created. False with *stop, no box
+    // shown; what it created stays for the caller to remove.
+    bool buildDatabase(QStringList *tables, Stop *stop);
+    // Whether `zelkondb` carries the mark of an installation that has not finished: a database
+    // this program created and has not yet verified, holding nothing but what it put there.
+    bool unfinishedDatabase();
+    // Drops `zelkondb` when it carries that mark (*dropped tells); false with the server's words.
+    bool dropUnfinished(bool *dropped, QString *error);
+    // A stop once the run has begun: a database the run left unfinished is dropped, and the box
+    // (whose second line says so) leaves the password window, to try again or to leave.
+    void stopBuild(const Stop &stop);
     // The trap lock states of the old database, kept in the run directory before anything is
     // dropped (step 4.3), and put on the same traps of the new one (step 9).
     bool keepTrapLocks();
@@ -90,6 +106,8 @@ private:
     // `why`, when given, is the box's second line.
     void askAgain(const QString &title, const QString &text, bool passwordRefused = false,
                   const QString &why = QString());
+    // The password window as it was at the start.
+    void showPasswordWindow();
     // The run is done: every table is readable and `logger` can connect. False with the reason.
     bool verifyInstall(const QStringList &tables, QString *reason);
     // The server's own data folder + "zelkondb", asked on the open "Conn"; the registry's

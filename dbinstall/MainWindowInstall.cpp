@@ -35,6 +35,10 @@ const QString ConnTitle = QStringLiteral("Настройка соединени�
 const QString ServerFailed = QStringLiteral("Ошибка соединения с сервером. ");
 // The trap lock list's file in the run directory.
 const QString TrapLocksFile = QStringLiteral("traplocks");
+// The comment of a `zelkondb` that this program created, from its "create database" until the
+// run is verified: a database that carries it was left by an installation that did not finish.
+// It holds nothing that is not in the shipped set or a run directory, so it may go.
+const QString UnfinishedMark = QStringLiteral("zelkon: installation unfinished");
 
 struct TrapLock
 {
@@ -209,13 +213,19 @@ void MainWindow::warn(const QString &title, const QString &text)
     QMessageBox::warning(this, title, text, QMessageBox::Ok);
 }
 
-void MainWindow::askAgain(const QString &title, const QString &text, bool passwordRefused,
-                          const QString &why)
+void MainWindow::showPasswordWindow()
 {
     setWindowTitle(QStringLiteral("Введите пароль пользователя root"));
     progressBar->hide();
     lineEdit->show();
     pushButton->show();
+    lineEdit->setFocus();
+}
+
+void MainWindow::askAgain(const QString &title, const QString &text, bool passwordRefused,
+                          const QString &why)
+{
+    showPasswordWindow();
     if (passwordRefused)
         lineEdit->clear();
     if (why.isEmpty())
@@ -250,14 +260,64 @@ bool MainWindow::verifyInstall(const QStringList &tables, QString *reason)
     return ok;
 }
 
-bool MainWindow::buildDatabase(QStringList *tables)
+bool MainWindow::unfinishedDatabase()
 {
-    // 5. Create the database.
-    if (!ConnQuery->exec(QStringLiteral("create database zelkondb character set utf8mb4"))) {
-        const QString error = ConnQuery->lastError().text();
+    QSqlQuery q(ConnDB);
+    q.prepare(QStringLiteral("select schema_comment from information_schema.schemata where "
+                             "schema_name = 'zelkondb'"));
+    return q.exec() && q.next() && q.value(0).toString() == UnfinishedMark;
+}
+
+bool MainWindow::dropUnfinished(bool *dropped, QString *error)
+{
+    *dropped = false;
+    if (!ConnQuery && !Connect_Root(QString())) {
+        *error = m_connectError.text();
+        return false;
+    }
+    if (!unfinishedDatabase())
+        return true;
+    if (!ConnQuery->exec(QStringLiteral("drop database zelkondb"))) {
+        *error = ConnQuery->lastError().text();
+        ConnQuery->finish();
+        return false;
+    }
+    ConnQuery->finish();
+    *dropped = true;
+    return true;
+}
+
+void MainWindow::stopBuild(const Stop &stop)
+{
+    bool dropped = false;
+    QString error;
+    const bool ok = !stop.begun || dropUnfinished(&dropped, &error);
+    Close_Connection();
+    QString why;
+    if (!ok)
+        why = QStringLiteral("Начатая БД zelkondb не удалена: %1. Следующая установка предложит "
+                             "её удалить.")
+                  .arg(error);
+    else if (dropped)
+        why = QStringLiteral("Начатая БД zelkondb удалена.");
+    askAgain(stop.title, stop.text, false, why);
+}
+
+bool MainWindow::buildDatabase(QStringList *tables, Stop *stop)
+{
+    const auto stopped = [&](const QString &title, const QString &text) {
         Close_Connection();
-        warn(QStringLiteral("Настройка соединения"),
-             QStringLiteral("Ошибка создания БД. ") + error);
+        *stop = {title, text};
+        return false;
+    };
+    // 5. Create the database, marked as unfinished in the same statement: whatever stops the
+    // run from here on, the database says it is this program's and not done.
+    if (!ConnQuery->exec(QStringLiteral("create database zelkondb character set utf8mb4 "
+                                        "comment '%1'")
+                             .arg(UnfinishedMark))) {
+        stopped(QStringLiteral("Настройка соединения"),
+                QStringLiteral("Ошибка создания БД. ") + ConnQuery->lastError().text());
+        stop->begun = false;
         return false;
     }
     Close_Connection();
@@ -265,11 +325,9 @@ bool MainWindow::buildDatabase(QStringList *tables)
     waited.start();
     while (!QFileInfo(DBPath).isDir() && waited.elapsed() < DatabaseFolderWaitMs)
         Wait_Ms(50);
-    if (!QFileInfo(DBPath).isDir()) {
-        warn(QStringLiteral("Настройка соединения"),
-             QStringLiteral("Каталог БД не появился: ") + DBPath);
-        return false;
-    }
+    if (!QFileInfo(DBPath).isDir())
+        return stopped(QStringLiteral("Настройка соединения"),
+                       QStringLiteral("Каталог БД не появился: ") + DBPath);
     setProgress(24);
 
     // 6. The structure from base.sql, through the client; its status is read.
@@ -278,32 +336,21 @@ bool MainWindow::buildDatabase(QStringList *tables)
         DbClient::run(MySQLPath, QStringLiteral("mysql"), QStringLiteral("localhost"), DBUser,
                       DBPassword, {QStringLiteral("--database=zelkondb")},
                       QDir(shipped).filePath(QStringLiteral("base.sql")));
-    if (!schema.ok) {
-        warn(QString(), QStringLiteral("Ошибка создания структуры БД: ") + schema.errorLine);
-        return false;
-    }
+    if (!schema.ok)
+        return stopped(QString(),
+                       QStringLiteral("Ошибка создания структуры БД: ") + schema.errorLine);
     setProgress(25);
 
     // 7. The tables' contents from the shipped table files.
-    if (!Connect_Root(QStringLiteral("zelkondb"))) {
-        warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
-        return false;
-    }
-    const auto stop = [this](const QString &text) {
-        Close_Connection();
-        warn(QString(), text);
-    };
-    if (!ConnQuery->exec(QStringLiteral("show tables from zelkondb;"))) {
-        stop(ListFailed + ConnQuery->lastError().text());
-        return false;
-    }
+    if (!Connect_Root(QStringLiteral("zelkondb")))
+        return stopped(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+    if (!ConnQuery->exec(QStringLiteral("show tables from zelkondb;")))
+        return stopped(QString(), ListFailed + ConnQuery->lastError().text());
     while (ConnQuery->next())
         *tables << ConnQuery->value(0).toString();
     ConnQuery->finish();
-    if (tables->isEmpty()) {
-        stop(QStringLiteral("Операция прервана. Структура не создана"));
-        return false;
-    }
+    if (tables->isEmpty())
+        return stopped(QString(), QStringLiteral("Операция прервана. Структура не создана"));
     setProgress(26);
     const ShippedTables::Import imported =
         ShippedTables::import(ConnDB, QStringLiteral("zelkondb"), DBPath, shipped, *tables,
@@ -314,14 +361,11 @@ bool MainWindow::buildDatabase(QStringList *tables)
     case ShippedTables::Import::Done:
         break;
     case ShippedTables::Import::Copy:
-        stop(QStringLiteral("Ошибка записи в файл ") + imported.reason);
-        return false;
+        return stopped(QString(), QStringLiteral("Ошибка записи в файл ") + imported.reason);
     case ShippedTables::Import::Discard:
     case ShippedTables::Import::Load:
-        stop(ListFailed + imported.reason);
-        return false;
+        return stopped(QString(), ListFailed + imported.reason);
     }
-
     return true;
 }
 
@@ -341,6 +385,13 @@ void MainWindow::installDatabase()
     DBUser = QStringLiteral("root");
     DBPassword = lineEdit->text();
 
+    // A stop once something may have changed: the box, then the password window, to try again
+    // (an interrupted run is taken up) or to leave.
+    const auto stop = [this](const QString &title, const QString &text) {
+        Close_Connection();
+        askAgain(title, text);
+    };
+
     // 4. The server's own folder says whether the database exists: then its carried tables are
     // saved before anything is dropped. A run directory left by an interrupted run is resumed.
     // Until the accounts go, a stop leaves everything as it was: the operator may try again.
@@ -354,23 +405,38 @@ void MainWindow::installDatabase()
     const QString runDir = InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
     bool carrying = false;
     bool rebuilt = false;
+    // A database an earlier first installation began and did not finish is this program's
+    // own: it goes once the operator agrees, and the installation starts anew.
+    bool unfinished = false;
     if (TableCarry::exists(runDir)) {
         if (!carry().resume()) {
-            Close_Connection();
-            askAgain(QStringLiteral("Настройка соединения"), carry().lastError());
+            stop(QStringLiteral("Настройка соединения"), carry().lastError());
             return;
         }
         QMessageBox::information(this, QStringLiteral(" "),
                                  QStringLiteral("Продолжение прерванной установки"));
         carrying = true;
         rebuilt = carry().stage() >= TableCarry::Restoring;
+    } else if (unfinishedDatabase()) {
+        if (QMessageBox::question(this, QStringLiteral("Настройка ПО"),
+                                  QStringLiteral("На сервере есть БД zelkondb, начатая прерванной "
+                                                 "установкой. Удалить её и установить БД "
+                                                 "заново?"),
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes) {
+            Close_Connection();
+            showPasswordWindow();
+            return;
+        }
+        unfinished = true;
     }
-    const bool saving = !rebuilt && QFileInfo(DBPath).isDir() &&
+    const bool saving = !rebuilt && !unfinished && QFileInfo(DBPath).isDir() &&
                         (!carrying || carry().stage() < TableCarry::Dropped);
     QStringList further;
     if (!rebuilt) {
-        // Every input of the rebuild is there before anything is dropped; an existing database
-        // is also rebuilt once, on trial, in a scratch database.
+        // Every input of the rebuild is there before anything is changed, and the shipped set
+        // is built once, on trial, in a scratch database: a damaged or foreign file stops the
+        // run before `zelkondb` is made or dropped. Carried rows must fit their new tables.
         const QString shipped = InstallPaths::file(Location, QStringLiteral("zelkondb"));
         RebuildCheck::Inputs inputs;
         inputs.connection = ConnDB.connectionName();
@@ -379,9 +445,15 @@ void MainWindow::installDatabase()
         inputs.script = QDir(shipped).filePath(QStringLiteral("base.sql"));
         inputs.shippedFolder = shipped;
         inputs.carryDir = runDir;
+        inputs.trial = true;
         if (saving) {
             inputs.carried = carried;
-            inputs.trial = true;
+        } else if (carrying) {
+            // The old database is gone: the rows still to come back are in the saved files.
+            for (const QString &table : carry().named()) {
+                if (carry().savedCount(table) > 0 && !carry().restored(table))
+                    inputs.savedColumns.insert(table, carry().savedColumns(table));
+            }
         }
         const RebuildCheck::Outcome checked = RebuildCheck::check(inputs);
         if (!checked.ok) {
@@ -393,7 +465,15 @@ void MainWindow::installDatabase()
         DBPath = QDir::cleanPath(checked.dataDir + QStringLiteral("/zelkondb"));
         further = checked.alsoCarried;
     }
-    if (!rebuilt && QFileInfo(DBPath).isDir()) {
+    if (unfinished) {
+        bool dropped = false;
+        QString error;
+        if (!dropUnfinished(&dropped, &error)) {
+            stop(QStringLiteral("Настройка соединения"),
+                 QStringLiteral("Ошибка удаления БД. ") + error);
+            return;
+        }
+    } else if (!rebuilt && QFileInfo(DBPath).isDir()) {
         if (saving) {
             Close_Connection();
             if (!Connect_Root(QStringLiteral("zelkondb"))) {
@@ -401,8 +481,7 @@ void MainWindow::installDatabase()
                 return;
             }
             if (!carry().begin()) {
-                Close_Connection();
-                askAgain(QStringLiteral("Настройка соединения"), carry().lastError());
+                stop(QStringLiteral("Настройка соединения"), carry().lastError());
                 return;
             }
             carrying = true;
@@ -411,9 +490,8 @@ void MainWindow::installDatabase()
                 const int code = Save_Table(carried.at(k - 1));
                 // Nothing is dropped unless every existing table is saved.
                 if (code < 0 && !carry().absent(carried.at(k - 1))) {
-                    Close_Connection();
-                    askAgain(QStringLiteral("1"),
-                             QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
+                    stop(QStringLiteral("1"),
+                         QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
                     return;
                 }
             }
@@ -421,47 +499,39 @@ void MainWindow::installDatabase()
             // run that stopped before the drop may have kept others, which are not wanted now.
             for (const QString &table : carry().further()) {
                 if (!further.contains(table) && !carry().forget(table)) {
-                    Close_Connection();
-                    askAgain(ConnTitle, carry().lastError());
+                    stop(ConnTitle, carry().lastError());
                     return;
                 }
             }
             for (const QString &table : further) {
                 const int code = Save_Table(table);
                 if (code < 0) {
-                    Close_Connection();
-                    askAgain(
-                        QStringLiteral("1"),
-                        QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(table).arg(-code));
+                    stop(QStringLiteral("1"),
+                         QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(table).arg(-code));
                     return;
                 }
             }
             // The lock list is on the disk, and the accounts go, only once every table is saved.
             if (!keepTrapLocks()) {
-                Close_Connection();
-                askAgain(ConnTitle, carry().lastError());
+                stop(ConnTitle, carry().lastError());
                 return;
             }
             dropAccounts();
             if (!carry().setStage(TableCarry::Saved)) {
-                Close_Connection();
-                warn(QStringLiteral("Настройка соединения"), carry().lastError());
+                stop(ConnTitle, carry().lastError());
                 return;
             }
         }
         setProgress(22);
         // Recorded before the drop is sent: from here on the saved files are the rows.
         if (!carry().setStage(TableCarry::Dropped)) {
-            Close_Connection();
-            warn(QStringLiteral("Настройка соединения"), carry().lastError());
+            stop(ConnTitle, carry().lastError());
             return;
         }
         if (!ConnQuery->exec(QStringLiteral("drop database zelkondb;"))) {
             const QString error = ConnQuery->lastError().text();
             if (!QDir(DBPath).removeRecursively()) {
-                Close_Connection();
-                warn(QStringLiteral("Настройка соединения"),
-                     QStringLiteral("Ошибка удаления БД. ") + error);
+                stop(ConnTitle, QStringLiteral("Ошибка удаления БД. ") + error);
                 return;
             }
         }
@@ -469,27 +539,30 @@ void MainWindow::installDatabase()
         setProgress(23);
         Close_Connection();
         if (!Connect_Root(QString())) {
-            warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+            askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
             return;
         }
     }
 
-    // 5 to 7, unless a resumed run already built the new database.
+    // 5 to 7, unless a resumed run already built the new database. A stop there drops what it
+    // built: after an upgrade's drop the rows wait in the run directory, and the next run
+    // builds again.
     QStringList tables;
     if (!rebuilt) {
-        if (!buildDatabase(&tables))
+        Stop stopped;
+        if (!buildDatabase(&tables, &stopped)) {
+            stopBuild(stopped);
             return;
+        }
         if (carrying && !carry().setStage(TableCarry::Restoring)) {
-            Close_Connection();
-            warn(QStringLiteral("Настройка соединения"), carry().lastError());
+            stopBuild({ConnTitle, carry().lastError()});
             return;
         }
     } else {
         Close_Connection();
         if (!Connect_Root(QStringLiteral("zelkondb")) ||
             !ConnQuery->exec(QStringLiteral("show tables from zelkondb;"))) {
-            Close_Connection();
-            warn(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
+            stop(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
             return;
         }
         while (ConnQuery->next())
@@ -539,9 +612,15 @@ void MainWindow::installDatabase()
     }
     setProgress(46);
 
-    // 12. The version says "set up" only once the run is verified.
+    // 12. The version says "set up" only once the run is verified. The database loses its mark
+    // before the run directory goes, so that a database without a run directory is never taken
+    // for one that may be dropped while it holds carried rows.
     QString reason;
     bool verified = verifyInstall(tables, &reason);
+    if (verified && !ConnQuery->exec(QStringLiteral("alter database zelkondb comment ''"))) {
+        verified = false;
+        reason = ConnQuery->lastError().text();
+    }
     Close_Connection();
     // The run directory goes only once every carried table is back and verified.
     if (verified && carrying && !carry().finish()) {
@@ -549,8 +628,8 @@ void MainWindow::installDatabase()
         reason = carry().lastError();
     }
     if (!verified) {
-        warn(QStringLiteral("Настройка соединения"),
-             QStringLiteral("Установка не завершена: ") + reason);
+        askAgain(QStringLiteral("Настройка соединения"),
+                 QStringLiteral("Установка не завершена: ") + reason);
         return;
     }
     QDir(InstallPaths::file(Location, QStringLiteral("zelkondb"))).removeRecursively();

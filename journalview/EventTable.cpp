@@ -1,9 +1,9 @@
 #include "EventTable.h"
 
-#include <QAbstractItemDelegate>
+#include "widgets/ColumnWidening.h"
+
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
 
@@ -134,18 +134,5 @@ void ColumnFitter::fit()
         last = qMin(rows, first + qMax(1, m_view->viewport()->height() /
                                                   qMax(1, m_view->verticalHeader()->defaultSectionSize()))) -
                1;
-    QHeaderView *header = m_view->horizontalHeader();
-    QAbstractItemDelegate *delegate = m_view->itemDelegate();
-    QStyleOptionViewItem option;
-    option.initFrom(m_view->viewport());
-    option.font = m_view->font();
-    const int grid = m_view->showGrid() ? 1 : 0;
-    for (int column = 0; column < model->columnCount(); ++column) {
-        int wanted = header->sectionSizeHint(column);
-        for (int row = first; row <= last && row < rows; ++row)
-            wanted = qMax(wanted,
-                          delegate->sizeHint(option, model->index(row, column)).width() + grid);
-        if (wanted > m_view->columnWidth(column))
-            m_view->setColumnWidth(column, wanted);
-    }
+    ColumnWidening::widenToRows(m_view, first, last);
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -12,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+
+#include "ArchiveRun.h"
 
 #include "account/EventLogger.h"
 #include "account/UserAccount.h"
@@ -36,7 +39,7 @@ class MainWindow;
 //   MainWindow.cpp          window, title, registry settings, About, help, archive choice
 //   MainWindowStartup.cpp   start-up, the working connection, the update check
 //   MainWindowLoading.cpp   loading and filtering the log, decoding a row, viewing archives
-//   MainWindowArchive.cpp   writing an archive
+//   MainWindowArchive.cpp   writing an archive (its statements: ArchiveRun)
 //   MainWindowReport.cpp    the printed report
 class MainWindow : public QMainWindow
 {
@@ -110,11 +113,22 @@ private:
     void openArchive();
     void leaveArchive();
     void clearRows();
-    // Logs a failed archive statement (0x004) and shows "Загрузка данных" with the text.
-    void reportArchiveFailure(const QString &logText, const QString &boxText);
+    // The archive run under way, from the dialog to its last word; one at a time.
+    ArchiveRun *archiveRun = nullptr;
+    std::unique_ptr<QSaveFile> archiveFile; // until the archive is written
+    bool archiveRemove = false;             // the run deletes what it archived
+    QString archivePeriod;                  // the 0x009 row's period
+    // The run's steps after its statements: the archive read, the rows deleted.
+    void archiveRead(const ArchiveRun::Result &result);
+    void archiveRemoved(const ArchiveRun::Result &result);
+    void endArchiveRun();
+    // Logs a failed archive statement (0x004, the server's words) and shows "Загрузка данных"
+    // with the box's text, the server's words in its details.
+    void reportArchiveFailure(const QString &errorText, const QString &boxText);
     // Runs between writing an archive and deleting its rows (tests put other writers there).
     std::function<void()> betweenArchiveStatements;
-    // Runs between the delete and its commit (tests cut the connection there).
+    // Runs on the run's own thread between the delete and its commit (tests cut the connection
+    // there).
     std::function<void()> beforeArchiveCommit;
 
     // The printed report: the head up to the table's caption, then the table and the total.

@@ -200,8 +200,8 @@ void MainWindow::on_aPrintLog_triggered()
         return;
     }
     if (eventLogger)
-        eventLogger->Write_Event(1,
-                                 QStringLiteral("с ") + stamp(ui->dateTimeBegin->dateTime()) +
-                                     QStringLiteral(" по ") + stamp(ui->dateTimeEnd->dateTime()),
-                                 ReportPrinted, 0, QString());
+        eventLogger->Post_Event(1,
+                                QStringLiteral("с ") + stamp(ui->dateTimeBegin->dateTime()) +
+                                    QStringLiteral(" по ") + stamp(ui->dateTimeEnd->dateTime()),
+                                ReportPrinted, 0, QString());
 }

@@ -129,7 +129,7 @@ bool MainWindow::fillUserList()
 void MainWindow::reportLoadFailure(int number, const QString &errorText)
 {
     if (eventLogger)
-        eventLogger->Write_Event(0, QString(), NetworkFailure, 1, errorText);
+        eventLogger->Post_Event(0, QString(), NetworkFailure, 1, errorText);
     QMessageBox::critical(this, QStringLiteral("Загрузка прототипа"),
                           QStringLiteral("Ошибка загрузки данных %1").arg(number));
 }

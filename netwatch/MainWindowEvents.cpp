@@ -3,10 +3,10 @@
 
 #include "EventCatalogue.h"
 
-#include <QAbstractItemDelegate>
+#include "widgets/ColumnWidening.h"
+
 #include <QDateTime>
 #include <QHeaderView>
-#include <QStyleOptionViewItem>
 #include <QTableWidget>
 
 namespace {
@@ -89,16 +89,5 @@ void MainWindow::layOutEventTable()
 // rows moving down stay whole too.
 void MainWindow::fitEventColumns(int row)
 {
-    QTableWidget *table = ui->tableEvent;
-    QAbstractItemDelegate *delegate = table->itemDelegate();
-    QStyleOptionViewItem option;
-    option.initFrom(table->viewport());
-    option.font = table->font();
-    const int grid = table->showGrid() ? 1 : 0;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QModelIndex index = table->model()->index(row, column);
-        const int wanted = delegate->sizeHint(option, index).width() + grid;
-        if (wanted > table->columnWidth(column))
-            table->setColumnWidth(column, wanted);
-    }
+    ColumnWidening::widenToRows(ui->tableEvent, row, row);
 }

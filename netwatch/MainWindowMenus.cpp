@@ -8,6 +8,7 @@
 #include "platform/ProcessRunner.h"
 #include "services/ServiceProgram.h"
 #include "services/StationSetupStart.h"
+#include "widgets/SceneGrab.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -58,6 +59,12 @@ void MainWindow::Pixmap_Clicked(QGraphicsSceneMouseEvent *event)
     const auto *picture = qobject_cast<MyPixmapItem *>(sender());
     const int index = picture ? m_map->Stantion_Index_By_Item(picture) : -1;
     if (index < 0)
+        return;
+    // While a button pressed on a station is held, the scene hands every further press to that
+    // station's picture wherever the pointer is: only a press on the picture itself is the
+    // station's.
+    if ((event->buttons() & ~event->button()) &&
+        !picture->contains(picture->mapFromScene(event->scenePos())))
         return;
     QStantion *station = m_map->Get_Stantion(index);
     selectStation(station);
@@ -126,6 +133,10 @@ void MainWindow::showStationMenu(int index, bool fromMap, const QPoint &at)
     if (mayConfigure && (!fromMap || type->Parameter_Count() > 0))
         configurator = menu.addAction(QStringLiteral("Конфигуратор"));
 
+    // The menu takes the release of the press that opened it: the picture must not keep the
+    // scene's grab, or the next press anywhere on the map would be this station's again.
+    if (fromMap)
+        SceneGrab::end(m_scene);
     QAction *chosen = menu.exec(at);
     // The menu's loop may have seen the map closed or replaced.
     if (!chosen || !m_mapOpen || index >= m_map->Stantion_Count() ||
@@ -242,6 +253,7 @@ void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)
         if (m_map->Stantion_Index_By_Item(item) >= 0)
             return;
     }
+    SceneGrab::end(m_scene);
     QMenu menu;
     QAction *toggle =
         menu.addAction(chkMonitoring->isChecked() ? QStringLiteral("Остановить мониторинг")

@@ -304,8 +304,6 @@ bool MainWindow::menuFormWriteValue(int index, quint64 key, ProSNMP &message, QV
         // Every octet goes out and is confirmed: a zero is an element's value, not an end.
         sent.octetText = LegacyText::decode(octets);
         value = octets;
-        // Reported as a text: up to its first zero.
-        reported = sent.octetText.left(sent.octetText.indexOf(QChar(0)));
         break;
     }
     case 11:
@@ -361,13 +359,13 @@ bool MainWindow::menuFormWriteValue(int index, quint64 key, ProSNMP &message, QV
         // Whatever the boxes show, the decimal text of 0 goes out.
         value = 0;
         sent.bytes[14] = QByteArray::number(0);
-        reported = sent.bytes[14];
         break;
     default:
         break;
     }
-    if (!reported.isValid())
-        reported = value;
+    // Reported as it was sent: a container with all its octets (a zero is an element's value,
+    // not an end), a MAC as its editor shows one.
+    reported = VarbindValue::loggedText(type, value);
     return VarbindValue::put(message, 0, type, value, options) != VarbindValue::Outcome::Stop;
 }
 

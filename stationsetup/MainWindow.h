@@ -87,7 +87,10 @@ public:
     void Clear_Write_Marks();
     // Resets the change marks below `root`.
     void Clear_Change_Marks(QObject *root);
-    // Station, group, tab, box, name and value of the form's parameter with this OID.
+    // Station, group, tab, box, name and value of the form's parameter with this OID: a check
+    // box's state, a choice's or a line's text, and for every other editor (a bit group, a
+    // container, a number scroll or spin box) the value it is written with, as the event rows
+    // give it (a bit group's number, a container's octets in hex).
     QString Widget_Value_Text(const QString &oid);
 
     // What a master parameter's value does to the form: its enable group, its show groups, the
@@ -175,6 +178,7 @@ private:
     {
         QVariant form; // the value the form shows (before a translation)
         QVariant sent; // the value the SetRequest carries
+        QString text;  // the parameter as the event rows of this write name it
     };
     quint16 nextRequestId();
     void sendToStation(const QByteArray &datagram);
@@ -200,8 +204,11 @@ private:
     // parameters are reported as not set, for `reason` (event 0x206 with `eventValue`).
     void dropWrite(const QString &reason, quint64 eventValue);
     // Parameters `indexes` of ConfParams were not set, for `reason`: kept for the series' last
-    // box and logged, each named with its value as Widget_Value_Text names it.
+    // box and logged, each named with the value it was sent with (sentText).
     void noteNotSet(const QVector<int> &indexes, const QString &reason, quint64 eventValue);
+    // Parameter `index` of ConfParams as the rows of the outstanding SetRequest named it when it
+    // was sent; Widget_Value_Text when the request does not carry it.
+    QString sentText(int index);
     // A bit group writes the boxes ticked only when its type says so (attribute +2 "mask").
     static bool bitsWritten(const OIDPrototipe &param);
     // The halves of Apply_Response_Values, and one varbind's value stored for one parameter.

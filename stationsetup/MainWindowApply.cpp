@@ -159,6 +159,47 @@ QByteArray comparable(QByteArray octets)
     return octets.trimmed();
 }
 
+// What the station returned at binding `i` for a parameter of type code `type`, as the event
+// rows give a value; a text in the station type's `codec`.
+QString returnedText(ProSNMP &reply, int type, int i, QTextCodec *codec)
+{
+    QVariant v;
+    switch (type) {
+    case 1: case 64: case 66: case 6: case 7: case 8: case 9: case 15:
+        v = QVariant::fromValue<qulonglong>(replyNumber(reply, type, i));
+        break;
+    case 13: case 17: case 18: case 19: case 20: case 21:
+        v = QVariant::fromValue<qulonglong>(VarbindValue::replyBits(reply, type, i));
+        break;
+    case 14:
+        // Digits, as the write sends them.
+        return QString::fromLatin1(reply.Get_TimeTicks_Raw_T14(i));
+    case 2:
+        v = reply.Get_Real_T2(i);
+        break;
+    case 3:
+        v = codec->toUnicode(comparable(LegacyText::encode(reply.Get_Text_T3(i))));
+        break;
+    case 5: {
+        const quint32 a = reply.Get_IpAddress_T5(i);
+        return QStringLiteral("%1.%2.%3.%4")
+            .arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+    }
+    case 10:
+        v = reply.Get_Oid_T10(i);
+        break;
+    case 12:
+        v = reply.Get_Octets_T12(i);
+        break;
+    case 4: case 11: case 33: case 34: case 35: case 36: case 37: case 38:
+        v = VarbindValue::replyOctets(reply, type, i);
+        break;
+    default:
+        break;
+    }
+    return VarbindValue::loggedText(type, v);
+}
+
 } // namespace
 
 void MainWindow::Apply_Response_Values(ProSNMP *reply)
@@ -324,6 +365,8 @@ void MainWindow::confirmWrite(ProSNMP &reply)
     // of later bindings would put the station's number back over a translated form value.
     QSet<int> confirmed;
     QStringList conflicts;
+    // The parameters not set, each with why, for the event rows.
+    QVector<QPair<int, QString>> notSetRows;
     QTextCodec *codec = stationCodec();
 
     // Where each binding's value goes along the links (binding, parameter), and the link fields
@@ -509,6 +552,8 @@ void MainWindow::confirmWrite(ProSNMP &reply)
 
         if (!passed) {
             conflicts << attribute(p, ParamRows::Name);
+            notSetRows.append({ConfIndex, QStringLiteral("станция вернула ") +
+                                              returnedText(reply, type, i, codec)});
             if (ConfTimer)
                 ConfTimer->stop();
             continue;
@@ -553,12 +598,17 @@ void MainWindow::confirmWrite(ProSNMP &reply)
         QLabel *mark = ConfMarkLabels.value(quint64(ConfWriteKeys.value(e)));
         if (mark && mark->text() == Mark) {
             conflicts << attribute(ConfParams.at(ConfWriteIndexes.at(e)), ParamRows::Name);
+            notSetRows.append({ConfWriteIndexes.at(e), QStringLiteral("нет в ответе")});
             if (ConfTimer)
                 ConfTimer->stop();
         }
     }
 
     if (!conflicts.isEmpty()) {
+        // Logged as refused writes are: a write the station answered with another value is no
+        // setting, whatever the row of what was sent says.
+        for (const auto &row : qAsConst(notSetRows))
+            noteNotSet({row.first}, row.second, RefusedWrite);
         QWidget *parent = ConfDialog ? ConfDialog.data() : static_cast<QWidget *>(this);
         QMessageBox::warning(parent, QStringLiteral("Установка параметров"),
                              QStringLiteral("Следующие параметры не установлены, т.к. содержат "

@@ -113,7 +113,7 @@ void MainWindow::writeStep()
             // Named, so that the log tells which values the station may not hold.
             QString unanswered;
             for (int i : qAsConst(ConfWriteIndexes))
-                unanswered += Widget_Value_Text(ConfParams.value(i).Get_OID());
+                unanswered += sentText(i);
             m_logger->Write_Event(2, ConfAddress, WriteEvent, 1,
                                   (QStringLiteral("Нет ответа на установку ") + unanswered)
                                       .left(LogChunk));
@@ -182,10 +182,13 @@ void MainWindow::writeStep()
         return;
     }
 
-    // W4: the log of what is written, in chunks.
+    // W4: the log of what is written, in chunks. Each parameter's text is kept with its value,
+    // so that the rows of what becomes of the write name what was sent.
     QString chunk;
+    QStringList texts;
     for (int i : qAsConst(ConfWriteIndexes)) {
         const QString text = Widget_Value_Text(ConfParams.at(i).Get_OID());
+        texts << text;
         if (chunk.size() + text.size() > LogChunk) {
             if (m_logger)
                 m_logger->Write_Event(2, ConfAddress, WriteEvent, 2, chunk);
@@ -210,6 +213,7 @@ void MainWindow::writeStep()
         SentValue sent;
         if (!writtenValue(p, key, sent))
             return; // a type the configurator does not write: nothing is sent
+        sent.text = texts.value(position);
         VarbindValue::Options options;
         options.codec = stationCodec();
         options.textLength = int(ParamRows::number(attribute(p, Maximum)));
@@ -280,7 +284,7 @@ void MainWindow::noteNotSet(const QVector<int> &indexes, const QString &reason,
         const OIDPrototipe &p = ConfParams.at(i);
         ConfNotSet << attribute(p, ParamRows::Name) + QStringLiteral(" (") + reason +
                           QLatin1Char(')');
-        const QString text = Widget_Value_Text(p.Get_OID());
+        const QString text = sentText(i);
         if (!chunk.isEmpty() && head.size() + chunk.size() + text.size() > LogChunk) {
             if (m_logger)
                 m_logger->Write_Event(2, ConfAddress, WriteEvent, eventValue, head + chunk);
@@ -291,6 +295,15 @@ void MainWindow::noteNotSet(const QVector<int> &indexes, const QString &reason,
     if (!chunk.isEmpty() && m_logger)
         m_logger->Write_Event(2, ConfAddress, WriteEvent, eventValue,
                               (head + chunk).left(LogChunk));
+}
+
+QString MainWindow::sentText(int index)
+{
+    for (int e = 0; e < ConfWriteIndexes.size(); ++e) {
+        if (ConfWriteIndexes.at(e) == index && ConfSent.contains(e))
+            return ConfSent.value(e).text;
+    }
+    return Widget_Value_Text(ConfParams.value(index).Get_OID());
 }
 
 bool MainWindow::bitsWritten(const OIDPrototipe &param)

@@ -6,6 +6,7 @@
 #include "QDigitScroll.h"
 
 #include "params/ParamRows.h"
+#include "params/VarbindValue.h"
 #include "widgets/QDigitLine.h"
 
 #include <QCheckBox>
@@ -571,11 +572,23 @@ QString MainWindow::Widget_Value_Text(const QString &oid)
     }
     out += param.Get_Text(qint64(key + ParamRows::Name)) + QLatin1Char('=');
 
-    if (auto *check = qobject_cast<QCheckBox *>(widget))
+    if (!widget)
+        return out;
+    // A bit group's first box stands under the row key, and a container is a box of elements:
+    // neither tells its value. They, and the number editors that show no text, are named by the
+    // value they are written with: a bit group's number, a container's octets.
+    const int kind = param.Get_Type();
+    auto *check = qobject_cast<QCheckBox *>(widget);
+    if (check && !ParamRows::isBitGroup(kind)) {
         out += check->isChecked() ? QStringLiteral("check; ") : QStringLiteral("uncheck; ");
-    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         out += combo->currentText() + QStringLiteral("; ");
-    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+    } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         out += edit->text() + QStringLiteral("; ");
+    } else {
+        SentValue written;
+        if (writtenValue(ConfParams[index], ConfKeys.value(index), written))
+            out += VarbindValue::loggedText(kind, written.sent) + QStringLiteral("; ");
+    }
     return out;
 }

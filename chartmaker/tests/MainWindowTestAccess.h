@@ -52,7 +52,6 @@ public:
         m_w.showLoadedMap();
     }
     void fitMiniMap() { m_w.p_ControlSizeTimer_Event(); }
-    bool reconnect() { return m_w.Reconnect_Database(); }
     // Runs inside the next saves' transactions once the stored rows are locked.
     void setDuringSave(std::function<void()> f) { m_w.duringSave = std::move(f); }
     QString lastTypeName() const { return m_w.lastTypeName; }

@@ -11,6 +11,7 @@
 #include "map/StationAddress.h"
 #include "platform/Registry.h"
 #include "proto/OIDPrototipe.h"
+#include "text/NameList.h"
 
 #include "CraftedPng.h"
 #include "FreshRegistry.h"
@@ -1344,6 +1345,64 @@ private slots:
                  QStringList({"Загрузка карты|Ошибка открытия карты"}));
         QVERIFY(m_a->mapOpen());
         QCOMPARE(map().Get_Name(), QStringLiteral("Участок"));
+    }
+
+    // Crafted files whose names would make a box of any length: 40 000 elements named "" (one
+    // name, so the file is refused and the open map stays), elements of unknown type with long
+    // names, and an empty one among them. The box names each name in at most NameList::Longest
+    // characters and an empty one as such. (A name of a million characters: tst_chartmakerfile.)
+    void craftedFilesGiveBoundedBoxes_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("refused");
+        const QString longName(1000, QChar(0x0416));
+        const QString cut = QString(NameList::Longest, QChar(0x0416)) + QChar(0x2026);
+        QTest::newRow("40 000 unnamed")
+            << QStringList(QVector<QString>(40000, QStringLiteral("")).toList())
+            << "Ошибка открытия карты: в файле несколько станций с названием «(без имени)»"
+            << true;
+        QTest::newRow("a long name")
+            << QStringList{longName}
+            << "Не удалось отпределить тип станции " + cut + ". Установлен случайный тип."
+            << false;
+        QTest::newRow("unnamed among long names")
+            << QStringList{longName + "1", QString(), longName + "2"}
+            << "Не удалось отпределить тип станций (3): " + cut + ", (без имени), " + cut +
+                   ". Установлен случайный тип."
+            << false;
+    }
+
+    void craftedFilesGiveBoundedBoxes()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, box);
+        QFETCH(bool, refused);
+        const QString path = m_workDir.filePath(QStringLiteral("crafted.netplan"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QDataStream s(&file);
+            s.setVersion(QDataStream::Qt_5_15);
+            s << QStringLiteral("Чужие") << QString() << qint32(0) << qint8(0) << qint32(800)
+              << qint32(800) << qint32(100) << qint32(0) << qint32(names.size());
+            for (int i = 0; i < names.size(); ++i)
+                s << qint64(i + 1) << names.at(i) << QVector<qint32>() << QStringLiteral("Нет")
+                  << qint32(i + 1) << qint32(0) << qint32(0) << qint8(0) << qint8(0)
+                  << qint32(0) << qint32(0) << qint32(0) << qint32(0) << qint32(0) << qint32(0)
+                  << qint64(0);
+            s << qint32(0) << qint32(0);
+            QVERIFY(s.status() == QDataStream::Ok);
+        }
+        // A refused file is refused before the open map's edits are asked about; a file that is
+        // read replaces no map, so that no question comes between.
+        m_w->on_MAP_Close_triggered();
+        if (refused)
+            m_a->showMap(MemoryMap::smallMap());
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList{"Загрузка карты|" + box});
+        QCOMPARE(map().Get_Name(), refused ? QStringLiteral("Участок") : QStringLiteral("Чужие"));
+        QCOMPARE(map().Stantion_Count(), refused ? 4 : names.size());
     }
 
     void fileRefusals()

@@ -1,6 +1,9 @@
 #include "MapFile.h"
 
 #include "map/QRVSMap.h"
+#include "text/NameList.h"
+
+#include "CraftedPng.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -206,10 +209,22 @@ private slots:
                      quint8(unknown.isEmpty() ? 200 : 3));
     }
 
-    // A second circle or element of a name already read is dropped: the circle's id then names
-    // no circle, and the element's coordinate record finds no element.
+    // A second circle of a name already read is dropped: its id then names no circle. A second
+    // element of a name already read refuses the file, naming the name: the map holds one
+    // element of a name, and a save would give the dropped one's stored row to the other.
+    void duplicateNames_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("names of their own") << "Пост 2" << QString();
+        QTest::newRow("one name")
+            << "Пост" << "Ошибка открытия карты: в файле несколько станций с названием «Пост»";
+    }
+
     void duplicateNames()
     {
+        QFETCH(QString, second);
+        QFETCH(QString, refusal);
         Bytes b;
         b.text(QStringLiteral("М")).text(QString()).i32(0).i8(0).i32(10).i32(10).i32(100);
         b.i32(2);
@@ -217,26 +232,30 @@ private slots:
         b.i32(5).text(QStringLiteral("Север")).i32(1).i32(2).i32(3);
         b.i32(2);
         for (qint64 uid : {10, 11})
-            b.i64(uid).text(QStringLiteral("Пост")).list({5, 4}).text(QStringLiteral("Станция"))
-                .i32(qint32(uid)).i32(0).i32(0).i8(0).i8(0).i32(0).i32(0).i32(0).i32(0).i32(0)
-                .i32(0).i64(0);
+            b.i64(uid).text(uid == 10 ? QStringLiteral("Пост") : second).list({5, 4})
+                .text(QStringLiteral("Станция")).i32(qint32(uid)).i32(0).i32(0).i8(0).i8(0)
+                .i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i64(0);
         b.i32(0);
         b.i32(2);
         b.i64(10).text(QStringLiteral("A")).i32(8).list({1});
         b.i64(11).text(QStringLiteral("B")).i32(16).zeros(8).list({2});
         QVector<StationPrototype> t = types();
         const MapFile::Loaded loaded = MapFile::read(b.data, t);
-        QVERIFY(loaded.map);
+        QCOMPARE(loaded.refusal, refusal);
+        QCOMPARE(!loaded.map, !refusal.isEmpty());
+        if (!loaded.map)
+            return;
         const QRVSMap &m = *loaded.map;
         QCOMPARE(m.Krug_Count(), 1);
         QCOMPARE(m.Get_Krug(0)->Get_Id(), 4u);
-        QCOMPARE(m.Stantion_Count(), 1);
+        QCOMPARE(m.Stantion_Count(), 2);
         const QStantion *e = m.Get_Stantion(0);
         QCOMPARE(e->Get_Uid(), qint64(10));
         QCOMPARE(e->Get_Krug_List(), QList<const QKrug *>({m.Get_Krug(0)}));
         QCOMPARE(e->Get_GPS(), QStringLiteral("A"));
         QCOMPARE(e->Piket_Count(), 1);
         QCOMPARE(e->Get_Piket(0), 1);
+        QCOMPARE(m.Get_Stantion(1)->Get_GPS(), QStringLiteral("B"));
     }
 
     // 40 000 circles (every tenth under a name already read, so refused) and one element
@@ -285,8 +304,9 @@ private slots:
         QCOMPARE(krugs.first()->Get_Id(), 1u);
     }
 
-    // 40 000 elements, every tenth under a name already read (so refused), and coordinate
-    // records for a few uids: every record lands on the first element of its uid.
+    // 40 000 elements, every tenth under the uid of the one before, and coordinate records
+    // for a few uids: every record lands on the first element of its uid, and a record of a
+    // uid that no element has changes nothing.
     void manyElements()
     {
         constexpr int Elements = 40000;
@@ -295,37 +315,44 @@ private slots:
         b.i32(0);
         b.i32(Elements);
         for (int i = 0; i < Elements; ++i) {
-            const int named = i % 10 == 9 ? i - 1 : i;
-            b.i64(i + 1).text(QStringLiteral("Пост %1").arg(named)).list({})
+            const qint64 uid = i % 10 == 9 ? i : i + 1;
+            b.i64(uid).text(QStringLiteral("Пост %1").arg(i)).list({})
                 .text(QStringLiteral("Станция")).i32(i).i32(0).i32(0).i8(0).i8(0).i32(i).i32(0)
                 .i32(0).i32(0).i32(0).i32(0).i64(0);
         }
         b.i32(0);
         // The picket blocks grow with every record before them, so only a few are written.
-        b.i32(3);
+        b.i32(4);
         b.i64(Elements).text(QStringLiteral("A")).i32(8).list({1});
         b.i64(10).text(QStringLiteral("B")).i32(16).zeros(8).list({2});
         b.i64(12345).text(QStringLiteral("C")).i32(24).zeros(16).list({3});
+        b.i64(12349).text(QStringLiteral("D")).i32(32).zeros(24).list({4});
         QVector<StationPrototype> t = types();
         const MapFile::Loaded loaded = MapFile::read(b.data, t);
         QVERIFY(loaded.map);
         const QRVSMap &m = *loaded.map;
-        QCOMPARE(m.Stantion_Count(), Elements - Elements / 10);
-        QCOMPARE(m.Stantion_Index_By_Name(QStringLiteral("Пост 39998")), m.Stantion_Count() - 1);
-        QCOMPARE(m.Stantion_Index_By_Name(QStringLiteral("Пост 39999")), -1);
-        const QStantion *last = m.Get_Stantion(m.Stantion_Count() - 1);
+        QCOMPARE(m.Stantion_Count(), Elements);
+        QCOMPARE(m.Stantion_Index_By_Name(QStringLiteral("Пост 39999")), Elements - 1);
+        const QStantion *last = m.Get_Stantion(Elements - 1);
         QCOMPARE(last->Get_Uid(), qint64(Elements - 1));
-        QCOMPARE(last->Get_GPS(), QStantion::defaultGps()); // uid 40000 was refused
-        const QStantion *tenth = m.Get_Stantion(9);
-        QCOMPARE(tenth->Get_Uid(), qint64(11));
-        QCOMPARE(m.Get_Stantion(8)->Get_Uid(), qint64(9));
-        const QStantion *uid10 = m.Get_Stantion(m.Stantion_Index_By_Name(QStringLiteral("Пост 8")));
-        QCOMPARE(uid10->Get_Uid(), qint64(9)); // uid 10 was refused as a second "Пост 8"
-        const QStantion *c = m.Get_Stantion(12345 - 1 - 12345 / 10);
+        // No element has uid 40000.
+        QCOMPARE(last->Get_GPS(), QStantion::defaultGps());
+        QCOMPARE(m.Get_Stantion(Elements - 2)->Get_GPS(), QStantion::defaultGps());
+        QCOMPARE(m.Get_Stantion(9)->Get_Uid(), qint64(9));
+        QCOMPARE(m.Get_Stantion(10)->Get_Uid(), qint64(11));
+        // Uid 10 is no element's: the record of uid 10 changes nothing.
+        for (int i : {8, 9, 10})
+            QCOMPARE(m.Get_Stantion(i)->Get_GPS(), QStantion::defaultGps());
+        const QStantion *c = m.Get_Stantion(12345 - 1);
         QCOMPARE(c->Get_Uid(), qint64(12345));
         QCOMPARE(c->Get_GPS(), QStringLiteral("C"));
         QCOMPARE(c->Piket_Count(), 1);
         QCOMPARE(c->Get_Piket(0), 3);
+        // Of two elements of one uid, the first takes the record.
+        QCOMPARE(m.Get_Stantion(12348)->Get_Uid(), qint64(12349));
+        QCOMPARE(m.Get_Stantion(12348)->Get_GPS(), QStringLiteral("D"));
+        QCOMPARE(m.Get_Stantion(12349)->Get_Uid(), qint64(12349));
+        QCOMPARE(m.Get_Stantion(12349)->Get_GPS(), QStantion::defaultGps());
     }
 
     // Every truncation and many flipped bytes of a valid file, the picture's header included:
@@ -369,6 +396,68 @@ private slots:
         QVERIFY(!MapFile::read(huge.data, t).map);
         // A file that ends inside a section is refused.
         QVERIFY(!MapFile::read(handMade().data.left(handMade().data.size() - 1), t).map);
+    }
+
+    // The two crafted files that made boxes of any length: 40 000 elements named "" (one name:
+    // the file is refused, naming it as unnamed) and one element of unknown type named by a
+    // million characters (the box names it cut short).
+    void craftedNamesGiveBoundedTexts_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("40 000 unnamed")
+            << QStringList(QVector<QString>(40000, QStringLiteral("")).toList())
+            << "Ошибка открытия карты: в файле несколько станций с названием «(без имени)»";
+        QTest::newRow("a name of a million characters")
+            << QStringList{QString(1000000, QChar(0x0416))}
+            << "Не удалось отпределить тип станции " + QString(NameList::Longest, QChar(0x0416)) +
+                   QChar(0x2026) + ". Установлен случайный тип.";
+    }
+
+    void craftedNamesGiveBoundedTexts()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, text);
+        Bytes b;
+        b.text(QStringLiteral("Чужие")).text(QString()).i32(0).i8(0).i32(800).i32(800).i32(100);
+        b.i32(0).i32(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            b.i64(i + 1).text(names.at(i)).list({}).text(QStringLiteral("Нет")).i32(i + 1).i32(0)
+                .i32(0).i8(0).i8(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i64(0);
+        b.i32(0).i32(0);
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(b.data, t);
+        QCOMPARE(loaded.map ? MapFile::unknownTypesText(loaded.unknownTypes) : loaded.refusal,
+                 text);
+    }
+
+    // Crafted files of about a hundred bytes: a map of 2147483647 x 2147483647 with a small
+    // picture (its allowance is the largest, never a sum past 64 bits), and one whose picture
+    // claims that size too (refused). The sanitizers watch the sums.
+    void largestMap_data()
+    {
+        QTest::addColumn<int>("pictureSide");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("small picture") << 1 << true;
+        QTest::newRow("largest picture") << 2147483647 << false;
+    }
+
+    void largestMap()
+    {
+        QFETCH(int, pictureSide);
+        QFETCH(bool, read);
+        Bytes b;
+        b.text(QString()).text(QString()).i32(1);
+        b.data.append(CraftedPng::zeroPng(pictureSide, pictureSide, 8, read));
+        b.i8(1).i32(2147483647).i32(2147483647).i32(100).i32(0).i32(0).i32(0).i32(0);
+        QVERIFY2(b.data.size() < 128, qPrintable(QString::number(b.data.size())));
+        QVector<StationPrototype> t = types();
+        const MapFile::Loaded loaded = MapFile::read(b.data, t);
+        QCOMPARE(bool(loaded.map), read);
+        if (!read)
+            return;
+        QCOMPARE(loaded.map->Get_Width(), 2147483647);
+        QCOMPARE(loaded.map->Get_Background().size(), QSize(1, 1));
     }
 };
 

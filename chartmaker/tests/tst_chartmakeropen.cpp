@@ -283,10 +283,25 @@ private slots:
             QVERIFY(exec(QStringLiteral("delete from ") + QLatin1String(table)).isValid());
     }
 
+    // Whatever a case or row did before it failed, the next one finds the server running and
+    // every map table under its own name.
     void cleanup()
     {
         m_w.reset();
         m_answerer.reset();
+        QString error;
+        if (f->server()->pid() == 0)
+            QVERIFY2(f->server()->start(&error), qPrintable(error));
+        QSqlQuery q(f->root());
+        QVERIFY2(q.exec(QStringLiteral("select table_name from information_schema.tables where "
+                                       "table_schema=database() and table_name like '%\\_away'")),
+                 qPrintable(q.lastError().text()));
+        QStringList away;
+        while (q.next())
+            away << q.value(0).toString();
+        for (const QString &table : away)
+            QVERIFY(exec(QStringLiteral("rename table %1 to %2").arg(table, table.chopped(5)))
+                        .isValid());
     }
 
     void opensEverything()
@@ -544,6 +559,29 @@ private slots:
             QVERIFY2(rewritten == written, qPrintable(firstDifference(written, rewritten)));
             QVERIFY(QFile::remove(again));
         }
+    }
+
+    // A crafted map row of 2147483647 x 2147483647 with a small picture, read as the monitor
+    // and the editor read a map: the largest map has the largest allowance for its picture,
+    // never a sum past 64 bits (the sanitizers watch).
+    void largestMapRow()
+    {
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const quint32 id = addMap(QStringLiteral("Огромная"), streamedImage(picture), 1,
+                                  2147483647, 2147483647, 100);
+        QVERIFY(id);
+        QRVSMap read;
+        read.Set_Id(qint32(id));
+        std::unique_ptr<QSqlQuery> query;
+        MapReader reader([&] {
+            query = std::make_unique<QSqlQuery>(f->root());
+            return query.get();
+        });
+        QVERIFY2(reader.read(read), qPrintable(reader.errorText()));
+        QCOMPARE(read.Get_Width(), 2147483647);
+        QCOMPARE(read.Get_Height(), 2147483647);
+        QCOMPARE(read.Get_Background(), picture);
     }
 
     void sectorPointOrder()

@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <signal.h>
@@ -198,6 +199,39 @@ private:
     }
 
     QString saved() { return QStringLiteral("Сохранение карты|Карта успешно сохранена"); }
+
+    // Runs a file command on `path`; returns the titles and texts of its boxes.
+    QStringList fileCommand(QAction *command, const QString &path)
+    {
+        m_answerer->clear();
+        m_answerer->chooseFile(path);
+        command->trigger();
+        QStringList boxes;
+        for (int i = 1; i < m_answerer->seen().size(); ++i)
+            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
+                         m_answerer->seen().at(i).text;
+        return boxes;
+    }
+
+    // A station's comment as the monitor writes it: by uid, on a connection of its own.
+    void writeComment(qint64 uid, const QString &comment)
+    {
+        const QString name = QStringLiteral("monitor");
+        {
+            QSqlDatabase c = DbConnection::open(name, TestDatabase::host(),
+                                                QStringLiteral("zelkondb"),
+                                                QStringLiteral("root"),
+                                                TestDatabase::rootPassword());
+            QVERIFY2(c.isOpen(), qPrintable(c.lastError().text()));
+            QSqlQuery q(c);
+            q.prepare(QStringLiteral("update station set comments=? where uid=?"));
+            q.addBindValue(comment);
+            q.addBindValue(uid);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
 
 private slots:
     void init()
@@ -650,6 +684,78 @@ private slots:
         // The links of the removed element went with it.
         QCOMPARE(rows(QStringLiteral("select count(*) from soedst where idrvsmap=%1").arg(mapId)),
                  QStringList({"2"}));
+    }
+
+    // A map loaded from a file and saved over its stored rows is in the database from then on:
+    // its elements keep their rows by uid, so a renamed or moved one keeps its row and the
+    // comment the monitor wrote on it, and only the one deleted in the editor loses its row. A
+    // file with two elements of one name is refused before anything changes.
+    void fileMapKeepsItsRows()
+    {
+        showSmallMap(QStringLiteral("Участок"));
+        QCOMPARE(save(), QStringList{saved()});
+        const qint32 mapId = map().Get_Id();
+        QVector<qint64> uid;
+        for (int i = 0; i < 4; ++i)
+            uid << map().Get_Stantion(i)->Get_Uid();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Участок.netplan"));
+        QVERIFY(fileCommand(ui()->MAP_SaveFile, path).isEmpty());
+
+        // Loaded and saved over the stored map: the rows are found by name, so the uids stay.
+        QCOMPARE(fileCommand(ui()->MAP_LoadFile, path),
+                 QStringList({"Загрузка карты|Не удалось отпределить тип станции Чужой. "
+                              "Установлен случайный тип."}));
+        QCOMPARE(save(QMessageBox::Yes).last(), saved());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(map().Get_Stantion(i)->Get_Uid(), uid[i]);
+        const QString repaired = QStringLiteral("Ремонт завершён");
+        writeComment(uid[0], repaired);
+        writeComment(uid[2], QStringLiteral("Проверено"));
+        writeComment(uid[1], QStringLiteral("Удаляется"));
+        auto stations = [this] {
+            return rows(QStringLiteral("select uid,namest,idrvsmap,xcoordst,comments from station "
+                                       "order by uid"));
+        };
+        auto row = [&](int i, const QString &name, int x, const QString &comment) {
+            return QStringLiteral("%1|%2|%3|%4|%5").arg(uid[i]).arg(name).arg(mapId).arg(x).arg(
+                comment);
+        };
+
+        // A deleted element loses its row, and only it.
+        QVERIFY(map().Remove_Stantion(1));
+        QCOMPARE(save(QMessageBox::Yes).last(), saved());
+        QCOMPARE(stations(), QStringList({row(0, "Пост 1", 100, repaired),
+                                          row(2, "Чужой", 50, "Проверено"),
+                                          row(3, "Пост 4", 500, "<NULL>")}));
+
+        // A renamed and a moved element keep their rows and comments.
+        map().Get_Stantion(0)->Set_Name(QStringLiteral("Пост 1-Новый"));
+        map().Get_Stantion(2)->Get_Pixmap_Item()->setX(70);
+        QCOMPARE(save(QMessageBox::Yes).last(), saved());
+        QCOMPARE(stations(), QStringList({row(0, "Пост 1-Новый", 100, repaired),
+                                          row(2, "Чужой", 70, "Проверено"),
+                                          row(3, "Пост 4", 500, "<NULL>")}));
+        for (int i : {0, 2, 3})
+            QCOMPARE(map().Get_Stantion(i)->Get_Uid(), uid[i]);
+        QCOMPARE(rows(QStringLiteral("select count(*) from rvs_st_coord")), QStringList({"3"}));
+
+        // A file in which two elements share a name: a box naming it, and nothing changed.
+        map().Get_Stantion(3)->Set_Name(QStringLiteral("Чужой"));
+        const QString twice = dir.filePath(QStringLiteral("twice.netplan"));
+        QVERIFY(fileCommand(ui()->MAP_SaveFile, twice).isEmpty());
+        map().Get_Stantion(3)->Set_Name(QStringLiteral("Пост 4"));
+        const QStringList before = stored();
+        QCOMPARE(fileCommand(ui()->MAP_LoadFile, twice),
+                 QStringList({"Загрузка карты|Ошибка открытия карты: в файле несколько станций "
+                              "с названием «Чужой»"}));
+        QCOMPARE(stored(), before);
+        QCOMPARE(map().Get_Stantion(3)->Get_Name(), QStringLiteral("Пост 4"));
+        QCOMPARE(save(QMessageBox::Yes).last(), saved());
+        QCOMPARE(stations(), QStringList({row(0, "Пост 1-Новый", 100, repaired),
+                                          row(2, "Чужой", 70, "Проверено"),
+                                          row(3, "Пост 4", 500, "<NULL>")}));
     }
 
     // The server freezes, dies or restarts in the middle of a save: the save ends within the

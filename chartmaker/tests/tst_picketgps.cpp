@@ -374,6 +374,31 @@ private slots:
                  QPointF(TrackMapping::degrees(7), TrackMapping::degrees(7)));
     }
 
+    // Bad input: a right press where two sections meet reaches the lines of both. It opens one
+    // menu, after both have had the press, never a second one when the first closes.
+    void rightPressWhereLinesMeetOpensOneMenu()
+    {
+        ModalAnswerer answerer;
+        Shown s = show(points({{0, 200000, 100000}, {1, 200000, 140000}, {2, 200000, 180000}}),
+                       {element("Пост", 200000, 140000)});
+        DialogPicketGPSTestAccess &a = *s.access;
+        const auto &sec = a.sections();
+        QCOMPARE(lineCounts(sec), (QVector<int>{1, 1}));
+        const QPointF joint = sec.at(0).lines.first()->line().p1();
+        QVERIFY(a.view()->items(onView(a, joint)).size() >= 2);
+        answerer.dismissMenu();
+        answerer.dismissMenu();
+        press(a, joint, Qt::RightButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).text,
+                 QStringLiteral("Добавить пункт|Объединить участки|Удалить участок"));
+        // The scene keeps no item as its grabber: a left press on the second section selects it.
+        QCOMPARE(a.view()->scene()->mouseGrabberItem(), nullptr);
+        press(a, middle(sec.at(1)));
+        QCOMPARE(selected(sec), QVector<int>{1});
+        QCOMPARE(answerer.seen().size(), 1);
+    }
+
     void pressesSelect()
     {
         ModalAnswerer answerer;

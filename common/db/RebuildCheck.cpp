@@ -134,10 +134,13 @@ void dropAbandonedTrials(QSqlDatabase db)
     }
 }
 
+using TableColumns = QMap<QString, TableCarry::Columns>;
+
 // Loads the script (and the shipped files) into a scratch database of this run; empty when it
-// all went in. The rows each table got from the shipped files in *shippedRows.
+// all went in. The rows each table got from the shipped files in *shippedRows, the columns of
+// every table it made in *newColumns.
 QString trial(QSqlDatabase db, const Inputs &in, const QString &dataDir,
-              QMap<QString, qint64> *shippedRows)
+              QMap<QString, qint64> *shippedRows, TableColumns *newColumns)
 {
     dropAbandonedTrials(db);
     const QString database =
@@ -203,6 +206,14 @@ QString trial(QSqlDatabase db, const Inputs &in, const QString &dataDir,
         for (const QString &table : tables)
             shippedRows->insert(table, shippedRows->value(table, 0));
     }
+    for (int i = 0; reason.isEmpty() && i < tables.size(); ++i) {
+        QString error;
+        const TableCarry::Columns columns =
+            TableCarry::columnsOf(db, database, tables.at(i), &error);
+        if (!error.isEmpty())
+            reason = QStringLiteral("Пробная БД не читается: ") + error;
+        newColumns->insert(tables.at(i), columns);
+    }
     if (!q.exec(QStringLiteral("drop database if exists ") + name) && reason.isEmpty())
         reason = QStringLiteral("Пробная БД не удаляется: ") + q.lastError().text();
     q.prepare(QStringLiteral("select release_lock(?)"));
@@ -240,6 +251,46 @@ QStringList alsoCarried(QSqlDatabase db, const Inputs &in, const QMap<QString, q
             out << table;
     }
     return out;
+}
+
+// Why the rows of the carried tables would not go into their new tables by name: `tables` of the
+// old database (those that hold rows), and the tables an earlier run saved with their columns.
+// Empty when every one fits.
+QString misfits(QSqlDatabase db, const QStringList &tables, const TableColumns &saved,
+                const TableColumns &newColumns)
+{
+    QStringList why;
+    const auto compare = [&](const QString &table, const TableCarry::Columns &columns) {
+        if (!newColumns.contains(table))
+            return QStringLiteral("Строки таблицы %1 не переносятся в новую БД: в ней нет "
+                                  "такой таблицы")
+                .arg(table);
+        return TableCarry::misfit(table, columns, newColumns.value(table));
+    };
+    for (const QString &table : tables) {
+        QString error;
+        const TableCarry::Columns old =
+            TableCarry::columnsOf(db, QStringLiteral("zelkondb"), table, &error);
+        if (!error.isEmpty())
+            return QStringLiteral("Столбцы таблицы %1 не читаются: %2").arg(table, error);
+        if (old.isEmpty())
+            continue; // not in the old database: nothing to carry
+        const QString reason = compare(table, old);
+        // An empty table loses nothing.
+        if (!reason.isEmpty()) {
+            const qint64 rows = rowCount(db, QStringLiteral("zelkondb"), table, &error);
+            if (rows < 0)
+                return QStringLiteral("Таблица БД не читается: ") + error;
+            if (rows > 0)
+                why << reason;
+        }
+    }
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+        const QString reason = compare(it.key(), it.value());
+        if (!reason.isEmpty())
+            why << reason;
+    }
+    return why.join(QLatin1Char('\n'));
 }
 } // namespace
 
@@ -287,9 +338,12 @@ Outcome check(const Inputs &in)
     Outcome out;
     if (in.trial) {
         QMap<QString, qint64> shippedRows;
-        QString reason = trial(db, in, dataDir, &shippedRows);
+        TableColumns newColumns;
+        QString reason = trial(db, in, dataDir, &shippedRows, &newColumns);
         if (reason.isEmpty() && !in.carried.isEmpty())
             out.alsoCarried = alsoCarried(db, in, shippedRows, &reason);
+        if (reason.isEmpty())
+            reason = misfits(db, in.carried + out.alsoCarried, in.savedColumns, newColumns);
         if (!reason.isEmpty())
             return refused(reason, dataDir);
     }

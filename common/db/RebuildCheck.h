@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/TableCarry.h"
+
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +13,9 @@
 // loads the creation script into a scratch database of its own, imports the shipped table files
 // into it, and drops it again, so a damaged script or table file, or a client the server refuses,
 // shows up here too. The trial also tells which further tables of the old database must be
-// carried so that the rebuild replaces no table that holds rows with an empty one.
+// carried so that the rebuild replaces no table that holds rows with an empty one, and whether
+// the rows of every carried table fit the columns of its new table (TableCarry::misfit): a
+// release whose table lacks a column, or changes its type, is refused here, naming the table.
 namespace RebuildCheck {
 
 struct Inputs
@@ -23,6 +28,9 @@ struct Inputs
     QString carryDir;      // where the carried tables wait while the database is gone
     QStringList carried;   // the tables of `zelkondb` whose rows are carried; empty: none
     bool trial = false;    // load the script (and the shipped files) into a scratch database
+    // Tables saved already by a run that dropped the old database, with the columns of their
+    // saved files: on trial, they too must fit their new tables.
+    QMap<QString, TableCarry::Columns> savedColumns;
 };
 
 struct Outcome

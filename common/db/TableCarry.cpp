@@ -1,5 +1,6 @@
 #include "TableCarry.h"
 
+#include "db/DbAccounts.h"
 #include "platform/DurableFile.h"
 
 #include <QCryptographicHash>
@@ -12,6 +13,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QUrl>
+#include <QVariant>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +24,37 @@
 namespace {
 
 const int Tries = 6;
-const QByteArray ManifestHead = QByteArrayLiteral("zelkon carry-over 1");
+// Version 2 names each saved file's columns; a version 1 run directory (files of "select *",
+// columns unknown) is refused rather than loaded by position.
+const QByteArray ManifestHead = QByteArrayLiteral("zelkon carry-over 2");
+const QByteArray ManifestHeadV1 = QByteArrayLiteral("zelkon carry-over 1");
 const char *const StageNames[] = {"saving", "saved", "dropped", "restoring", "restored"};
+
+// "name=type" with the type percent-encoded but for its parentheses and commas: a manifest word
+// holds no blank ("ip1=int(10)%20unsigned").
+QByteArray columnWord(const TableCarry::Column &c)
+{
+    return c.name.toUtf8() + '=' + QUrl::toPercentEncoding(c.type, "(),");
+}
+
+bool readColumnWord(const QByteArray &word, TableCarry::Column *c)
+{
+    const int eq = word.indexOf('=');
+    if (eq <= 0)
+        return false;
+    c->name = QString::fromUtf8(word.left(eq));
+    c->type = QUrl::fromPercentEncoding(word.mid(eq + 1));
+    return TableCarry::isTableName(c->name) && !c->type.isEmpty();
+}
+
+// The columns as the select and the load name them.
+QString columnList(const TableCarry::Columns &columns)
+{
+    QStringList names;
+    for (const TableCarry::Column &c : columns)
+        names << DbAccounts::quotedName(c.name);
+    return names.join(QStringLiteral(", "));
+}
 
 QByteArray fileHash(const QString &path, qint64 *size)
 {
@@ -54,6 +88,42 @@ bool TableCarry::isTableName(const QString &name)
     static const QRegularExpression plain(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]{1,64}")));
     return plain.match(name).hasMatch();
+}
+
+TableCarry::Columns TableCarry::columnsOf(QSqlDatabase db, const QString &database,
+                                          const QString &table, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "select column_name, column_type from information_schema.columns where "
+        "table_schema = ? and table_name = ? order by ordinal_position"));
+    q.addBindValue(database);
+    q.addBindValue(table);
+    Columns out;
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
+QString TableCarry::misfit(const QString &table, const Columns &saved, const Columns &target)
+{
+    QStringList why;
+    for (const Column &s : saved) {
+        const auto t = std::find_if(target.cbegin(), target.cend(),
+                                    [&](const Column &c) { return c.name == s.name; });
+        if (t == target.cend())
+            why << QStringLiteral("нет столбца %1").arg(s.name);
+        else if (t->type != s.type)
+            why << QStringLiteral("столбец %1 был %2, стал %3").arg(s.name, s.type, t->type);
+    }
+    if (why.isEmpty())
+        return QString();
+    return QStringLiteral("Строки таблицы %1 не переносятся в новую БД: %2")
+        .arg(table, why.join(QStringLiteral(", ")));
 }
 
 QStringList TableCarry::further() const
@@ -134,6 +204,11 @@ bool TableCarry::restored(const QString &table) const
     return m_entries.value(table).restored;
 }
 
+TableCarry::Columns TableCarry::savedColumns(const QString &table) const
+{
+    return m_entries.value(table).columns;
+}
+
 bool TableCarry::writeManifest()
 {
     QByteArray text = ManifestHead + '\n';
@@ -151,7 +226,10 @@ bool TableCarry::writeManifest()
         }
         text += ' ' + QByteArray::number(e.count) + ' ' + QByteArray::number(e.size) + ' '
                 + (e.hash.isEmpty() ? QByteArray("-") : e.hash)
-                + (e.restored ? " restored\n" : "\n");
+                + (e.restored ? " restored" : "");
+        for (const Column &c : e.columns)
+            text += ' ' + columnWord(c);
+        text += '\n';
     }
     if (!writeWhole(manifestPath(), text))
         return fail(QStringLiteral("Ошибка записи журнала переноса %1").arg(manifestPath()));
@@ -205,6 +283,10 @@ bool TableCarry::readManifest()
     const auto damaged = [this](const QString &what) {
         return fail(QStringLiteral("Журнал переноса %1 повреждён (%2)").arg(manifestPath(), what));
     };
+    if (lines.first() == ManifestHeadV1)
+        return fail(QStringLiteral("Журнал переноса %1 записан прежней версией установщика: "
+                                   "столбцы сохранённых таблиц неизвестны, данные остаются в %2")
+                        .arg(manifestPath(), m_runDir));
     if (lines.size() < 3 || lines.first() != ManifestHead)
         return damaged(QStringLiteral("заголовок"));
     if (!lines.last().isEmpty()) // cut off within its last line
@@ -230,13 +312,20 @@ bool TableCarry::readManifest()
         bool okCount = false, okSize = false;
         if (w.size() == 2 && w.at(1) == "absent") {
             e.absent = true;
-        } else if (w.size() == 4 || (w.size() == 5 && w.at(4) == "restored")) {
+        } else if (w.size() >= 4) {
             e.count = w.at(1).toLongLong(&okCount);
             e.size = w.at(2).toLongLong(&okSize);
             e.hash = w.at(3) == "-" ? QByteArray() : w.at(3);
-            e.restored = w.size() == 5;
-            if (!okCount || !okSize || e.count < 0 || e.size < 0
-                || (e.count > 0) != (e.hash.size() == 64))
+            e.restored = w.size() > 4 && w.at(4) == "restored";
+            bool okColumns = true;
+            for (int k = e.restored ? 5 : 4; k < w.size(); ++k) {
+                Column c;
+                okColumns = okColumns && readColumnWord(w.at(k), &c);
+                e.columns.append(c);
+            }
+            // A saved file names the columns it holds.
+            if (!okCount || !okSize || !okColumns || e.count < 0 || e.size < 0
+                || (e.count > 0) != (e.hash.size() == 64) || (e.count > 0) == e.columns.isEmpty())
                 return damaged(QStringLiteral("таблица %1").arg(table));
         } else {
             return damaged(QStringLiteral("таблица %1").arg(table));
@@ -369,9 +458,25 @@ int TableCarry::save(const QString &table)
     }
     // The file holds the stored bytes of every column, whatever the database's default
     // character set: without a character set a database created with another default corrupts
-    // Cyrillic, and utf8mb4 turns blob bytes that are no UTF-8 into '?'.
+    // Cyrillic, and utf8mb4 turns blob bytes that are no UTF-8 into '?'. Its columns are named,
+    // in the manifest too, so that the load puts every value into the column of its name.
+    Columns columns;
+    if (count > 0) {
+        QString error;
+        columns = columnsOf(conn, QStringLiteral("zelkondb"), table, &error);
+        for (const Column &c : columns) {
+            if (!isTableName(c.name))
+                error = QStringLiteral("имя столбца «%1» не годится").arg(c.name);
+        }
+        if (columns.isEmpty() || !error.isEmpty()) {
+            conn.rollback();
+            fail(QStringLiteral("Таблица %1: столбцы не читаются. %2").arg(table, error));
+            return ExportFailed;
+        }
+    }
     if (count > 0
-        && !tryStatement(QStringLiteral("select *  from zelkondb.") + table
+        && !tryStatement(QStringLiteral("select ") + columnList(columns)
+                             + QStringLiteral(" from zelkondb.") + table
                              + QStringLiteral(" into outfile \"") + name
                              + QStringLiteral("\" character set binary;"),
                          true)) {
@@ -384,6 +489,7 @@ int TableCarry::save(const QString &table)
 
     Entry e;
     e.count = count;
+    e.columns = columns;
     if (count > 0) {
         e.hash = fileHash(serverFile, &e.size);
         const bool kept = !e.hash.isEmpty() && DurableFile::move(serverFile, filePath(table), 0600)
@@ -452,7 +558,8 @@ int TableCarry::restore(const QString &table)
         result = EmptyFailed;
     } else if (!tryStatement(QStringLiteral("load data infile \"") + name
                                  + QStringLiteral("\" into table zelkondb.") + table
-                                 + QStringLiteral(" character set binary;"),
+                                 + QStringLiteral(" character set binary (")
+                                 + columnList(e.columns) + QStringLiteral(");"),
                              false)) {
         result = LoadFailed;
     } else if (!tryStatement(QStringLiteral("select count(*) from zelkondb.") + table

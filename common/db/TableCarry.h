@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 
 // Carries the rows of tables of `zelkondb` over a rebuild of the database: each table is saved by
@@ -13,9 +14,10 @@
 //
 // The run directory (mode 0700, its files 0600: `rvsusers` carries password histories) holds the
 // saved files and a manifest, rewritten whole at every step, with each table's saved row count
-// (or "absent") and the stage the run has reached. A saved file is deleted only after its table
-// has been verified, so that an interrupted run, however often, loses no row: the next run reads
-// the manifest and goes on from it.
+// (or "absent"), the columns its file holds and the stage the run has reached. Rows go back into
+// their columns by name: a release may add or reorder a table's columns. A saved file is deleted
+// only after its table has been verified, so that an interrupted run, however often, loses no
+// row: the next run reads the manifest and goes on from it.
 class TableCarry
 {
 public:
@@ -37,6 +39,23 @@ public:
     // carry further tables of the database beyond them (named by letters, digits and '_').
     static const QStringList &tables();
     static bool isTableName(const QString &name);
+
+    // A column of a table as the server describes it: its name and its full type
+    // (information_schema's column_type).
+    struct Column
+    {
+        QString name;
+        QString type;
+    };
+    using Columns = QVector<Column>;
+    // The columns of `database`.`table` in their order; empty with *error when they cannot be
+    // read (none for a table that does not exist).
+    static Columns columnsOf(QSqlDatabase db, const QString &database, const QString &table,
+                             QString *error);
+    // Why rows saved with the columns `saved` cannot go into the columns `target` of `table`
+    // by name without loss, in the system's words; empty when they can: every saved column is
+    // there with the same type (a column the target adds takes its default).
+    static QString misfit(const QString &table, const Columns &saved, const Columns &target);
 
     // `connectionName`: an open connection on `zelkondb` whose account may export and import
     // files; asked for at each use, so the caller may reconnect between calls. `dbPath`: the
@@ -82,6 +101,8 @@ public:
     bool absent(const QString &table) const;
     qint64 savedCount(const QString &table) const;
     bool restored(const QString &table) const;
+    // The columns the table's saved file holds, in the file's order.
+    Columns savedColumns(const QString &table) const;
 
     // A file of the caller's own in the run directory (its name not a table's), on the disk
     // before keep() returns and removed with the directory. False with lastError().
@@ -108,6 +129,7 @@ private:
         qint64 size = 0;
         QByteArray hash; // hex SHA-256 of the saved file
         bool restored = false;
+        Columns columns; // of the saved file, in its order (none for an empty table)
     };
 
     QSqlDatabase db() const;

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <limits>
+
 namespace {
 
 quint32 low32(const QVariant &value)
@@ -50,16 +52,24 @@ QImage MapReader::background(QIODevice &device, const QSize &mapSize)
 
 qint64 MapReader::backgroundAllowance(const QSize &mapSize)
 {
-    const qint64 need = qint64(qMax(mapSize.width(), 0)) * qMax(mapSize.height(), 0) * 4;
-    return qBound(MinBackgroundBytes, need, MaxBackgroundBytes);
+    // Two sizes below 2^31 multiply within 2^62; the four bytes of a pixel are counted only
+    // once the product is held to the cap, so the largest maps get the largest allowance.
+    const qint64 pixels = qint64(qMax(mapSize.width(), 0)) * qMax(mapSize.height(), 0);
+    return qBound(MinBackgroundBytes, qMin(pixels, MaxBackgroundBytes / 4) * 4,
+                  MaxBackgroundBytes);
 }
 
 qint64 MapReader::decodedBytes(const QSize &size, QImage::Format format)
 {
     const qint64 bits =
         format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
-    const qint64 line = (qint64(size.width()) * bits + 31) / 32 * 4;
-    return line * size.height();
+    // A line of at most 2^31 pixels of 64 bits stays below 2^35 bytes.
+    const qint64 line = (qint64(qMax(size.width(), 0)) * bits + 31) / 32 * 4;
+    const qint64 lines = qMax(size.height(), 0);
+    // A header may claim any size: one that takes more than 64 bits to count takes too much.
+    if (lines > 0 && line > std::numeric_limits<qint64>::max() / lines)
+        return std::numeric_limits<qint64>::max();
+    return line * lines;
 }
 
 QVector<qint32> MapReader::circleIds(const QByteArray &blob)

@@ -3,6 +3,7 @@
 #include "platform/LegacyText.h"
 #include "snmp/ProSNMP.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <QTextCodec>
 
@@ -204,6 +205,53 @@ void remove(ProSNMP &m, int i, int type)
     case 50: m.Remove_Text_T50(i); break;
     case 51: m.Remove_Text_T51(i); break;
     default: break;
+    }
+}
+
+QString loggedText(int type, const QVariant &value)
+{
+    const quint64 n = numberBits(value);
+    const auto octets = [&value] {
+        // A container given as text holds one character per octet.
+        return isText(value) ? LegacyText::encode(value.toString()) : value.toByteArray();
+    };
+    switch (type) {
+    case 1:
+    case 64:
+    case 66:
+        return QString::number(low32Signed(n));
+    case 6:
+    case 7:
+    case 8:
+    case 13:
+    case 17:
+    case 18:
+    case 19:
+        return QString::number(quint32(n));
+    case 9:
+    case 15:
+    case 14:
+    case 20:
+    case 21:
+        return QString::number(n);
+    case 2:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case 4:
+    case 11:
+    case 33: case 34: case 35: case 36: case 37: case 38:
+        return QStringLiteral("0x") + QString::fromLatin1(octets().toHex().toUpper());
+    case 12: {
+        const QByteArray mac = isText(value) ? macOctets(value.toString()) : value.toByteArray();
+        return QString::fromLatin1(mac.toHex(':').toUpper());
+    }
+    case 3:
+    case 10:
+        return value.toString();
+    case 5:
+    case 49:
+        return isText(value) ? value.toString() : QString::number(quint32(n));
+    default:
+        return QString();
     }
 }
 

@@ -57,6 +57,13 @@ Outcome put(ProSNMP &message, int index, int type, const QVariant &value, const 
 // Takes the value at `index` out of the map of type code `type` again.
 void remove(ProSNMP &message, int index, int type);
 
+// What an event row says was written: `value` (any form `put` takes) as the binding carries it.
+// Numbers and bit sets in decimal (1, 64, 66 signed; the bit sets of 13 and 17 to 19 their low 32
+// bits, unsigned), a real in its shortest decimal form, the octets of a container (4, 11, 33 to
+// 38) in hex after "0x", all of them, a MAC as "HH:HH:HH:HH:HH:HH", texts, OIDs and addresses as
+// given (an address given as its number in decimal); empty for a binding without a value.
+QString loggedText(int type, const QVariant &value);
+
 // What a reply's binding at `index` holds, read the way both programs compare and show it:
 // the octets of a container (4 in the 8-bit text, 11, 33 to 38; empty for other type codes), and
 // the bits of a bit set (13 as its 32 bits, 17 to 21 as the whole number; 14, whose digits no

@@ -266,11 +266,21 @@ void MainWindow::writeAcknowledged(quint8 status, bool serial)
              QStringLiteral("Параметры успешно записаны в ПС.\nПроизводится перезагрузка ПС."));
 }
 
+// A console address that reads as 0.0.0.0 (none typed, or a file whose console had none):
+// nothing goes out, and the status line says why the button did nothing.
+bool MainWindow::consoleAddressGiven()
+{
+    if (QStrToHostAddr(ui->RemoteIPEdit->text()).toIPv4Address() != 0)
+        return true;
+    ui->StatusInfo->setText(QStringLiteral("Не задан IP-адрес ПС"));
+    return false;
+}
+
 void MainWindow::on_NetReadButton_clicked()
 {
     ui->StatusInfo->show();
     Ui_To_Image(-1);
-    if (QStrToHostAddr(ui->RemoteIPEdit->text()).toIPv4Address() == 0)
+    if (!consoleAddressGiven())
         return;
     if (!setUpUdp(kReadRequest)) {
         QMessageBox::critical(this, QStringLiteral("ОШИБКА!"),
@@ -328,7 +338,7 @@ void MainWindow::on_NetWriteButton_clicked()
     ui->StatusInfo->show();
     Ui_To_Image(-1);
     Check_Image_Ranges();
-    if (QStrToHostAddr(ui->RemoteIPEdit->text()).toIPv4Address() == 0)
+    if (!consoleAddressGiven())
         return;
 
     const bool ownAddressChanges = ui->IP_IPEdit->text() != ui->RemoteIPEdit->text();

@@ -3,6 +3,7 @@
 #include "BuildPaths.h"
 #include "CarryFixture.h"
 #include "FreshRegistry.h"
+#include "InstanceProcesses.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
 #include "platform/Registry.h"
@@ -95,17 +96,23 @@ protected:
         return QString();
     }
 
-    bool newInstallation(const QString &under = QString())
+    // The installation's shipped folder anew: a copy of `folder`, else as prepare() made it.
+    bool restoreShipped(const QString &folder = QString())
     {
-        if (!newRun(under))
-            return false;
-        const QDir from(m_shippedTemplate);
-        if (!QDir().mkpath(shipped()))
+        const QDir from(folder.isEmpty() ? m_shippedTemplate : folder);
+        if (!QDir(shipped()).removeRecursively() || !QDir().mkpath(shipped()))
             return false;
         for (const QString &name : from.entryList(QDir::Files)) {
             if (!QFile::copy(from.filePath(name), QDir(shipped()).filePath(name)))
                 return false;
         }
+        return true;
+    }
+
+    bool newInstallation(const QString &under = QString())
+    {
+        if (!newRun(under) || !restoreShipped())
+            return false;
         qputenv("ZELKON_REGISTRY", QFile::encodeName(m_registries.next()));
         if (!Registry::setValue(MySqlGroup, QStringLiteral("Location"),
                                 TestDatabase::clientPrefix())
@@ -122,9 +129,10 @@ protected:
     }
 
     // The operator types `password` and presses "Ввод"; the boxes shown, as "title|text".
-    // `prepare` sees the window before the press.
+    // `prepare` sees the window before the press, `after` once the press is done.
     static QStringList install(const QString &password, bool *closed,
-                               const std::function<void(MainWindow &)> &prepare = {})
+                               const std::function<void(MainWindow &)> &prepare = {},
+                               const std::function<void(MainWindow &)> &after = {})
     {
         ModalAnswerer answerer;
         MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
@@ -134,9 +142,109 @@ protected:
         MainWindowTestAccess(w).lineEdit()->setText(password);
         QTest::mouseClick(MainWindowTestAccess(w).pushButton(), Qt::LeftButton);
         *closed = !w.isVisible();
+        if (after)
+            after(w);
         QStringList out;
         for (const ModalAnswerer::Seen &s : answerer.seen())
             out << s.title + QLatin1Char('|') + s.text;
         return out;
+    }
+
+    // After a stop: the password window is back, to enter again, and it closes.
+    static void windowAsksAgain(MainWindow &w)
+    {
+        MainWindowTestAccess access(w);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Введите пароль пользователя root"));
+        QVERIFY(access.lineEdit()->isVisible());
+        QVERIFY(access.pushButton()->isVisible());
+        QVERIFY(!access.progressBar()->isVisible());
+    }
+
+    // A change another release makes to db/base.sql: the text `from` (once in it) becomes `to`.
+    struct Release
+    {
+        QByteArray from;
+        QByteArray to;
+    };
+    // The trap table's two last columns as db/base.sql has them.
+    static QByteArray trapColumns()
+    {
+        return "  Description VARCHAR(1024) COLLATE utf8mb4_nopad_bin,\n"
+               "  Locked      INT NOT NULL DEFAULT 0,\n";
+    }
+    // The trap table gains a column between those two.
+    static Release trapGainsColumn()
+    {
+        return {trapColumns(), "  Description VARCHAR(1024) COLLATE utf8mb4_nopad_bin,\n"
+                               "  Severity    INT NOT NULL DEFAULT 3,\n"
+                               "  Locked      INT NOT NULL DEFAULT 0,\n"};
+    }
+
+    // `script` with the release's change; empty when its text is not there once.
+    static QByteArray anotherRelease(QByteArray script, const Release &change)
+    {
+        if (script.count(change.from) != 1)
+            return QByteArray();
+        return script.replace(change.from, change.to);
+    }
+
+    static QStringList databases()
+    {
+        QStringList out;
+        {
+            QSqlDatabase db = root();
+            out = column(db, QStringLiteral("show databases"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
+        return out;
+    }
+
+    // Makes the shipped folder of the installation anew from `script` (db/make-shipped).
+    bool shipScript(const QByteArray &script, QString *error)
+    {
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath(QStringLiteral("base.sql"));
+        if (!scratch.isValid() || !CarryFixture::writeFile(path, script)
+            || !QDir(shipped()).removeRecursively()) {
+            *error = QStringLiteral("cannot write ") + path;
+            return false;
+        }
+        QProcess make;
+        make.start(BuildPaths::source(QStringLiteral("db/make-shipped")),
+                   {m_location->path(), path});
+        if (!make.waitForFinished(120000) || make.exitCode() != 0) {
+            *error = QString::fromLocal8Bit(make.readAllStandardError());
+            return false;
+        }
+        return true;
+    }
+
+    // Runs `driver` (upgradedriver) until its progress bar shows `stopAt`, then kills it
+    // outright. False when it ended or fell silent before.
+    static bool killedAt(const QString &driver, int stopAt)
+    {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(driver, {QString::number(stopAt)});
+        if (!run.waitForStarted())
+            return false;
+        const QByteArray wanted = "at " + QByteArray::number(stopAt);
+        QByteArray said;
+        while (run.state() == QProcess::Running || run.canReadLine()) {
+            if (!run.canReadLine() && !run.waitForReadyRead(120000))
+                break;
+            while (run.canReadLine()) {
+                const QByteArray line = run.readLine().trimmed();
+                said += line + '\n';
+                if (line == wanted) {
+                    InstanceProcesses::kill(run);
+                    return run.exitStatus() == QProcess::CrashExit;
+                }
+            }
+        }
+        InstanceProcesses::kill(run);
+        qWarning("the driver never reached %d:\n%s", stopAt, said.constData());
+        return false;
     }
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "InstallFixture.h"
-#include "InstanceProcesses.h"
 #include "account/UserAccount.h"
+#include "db/DbClient.h"
 
 #include <functional>
 
@@ -84,6 +84,26 @@ protected:
             }
         }
         return true;
+    }
+
+    // zelkondb as mysqldump writes it (structure with its counters, rows, stored procedures, no
+    // date): what "as it was, byte for byte" compares. Empty with *error when the dump fails.
+    static QByteArray dump(QString *error)
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("zelkondb.sql"));
+        const DbClient::Result dumped = DbClient::run(
+            TestDatabase::clientPrefix(), QStringLiteral("mysqldump"), QStringLiteral("localhost"),
+            QStringLiteral("root"), TestDatabase::rootPassword(),
+            {QStringLiteral("--skip-dump-date"), QStringLiteral("--routines"),
+             QStringLiteral("--hex-blob"), QStringLiteral("--order-by-primary"),
+             QStringLiteral("--databases"), QStringLiteral("zelkondb")},
+            QString(), file);
+        if (!dumped.ok) {
+            *error = dumped.errorLine;
+            return QByteArray();
+        }
+        return CarryFixture::readFile(file);
     }
 
     // The lock states of the new database's traps, "description=Locked" in id order.
@@ -227,34 +247,6 @@ protected:
         QVERIFY2(boxes.last().startsWith(skippedBox()), qPrintable(boxes.last()));
         QVERIFY(closed);
         verifyUpgraded();
-    }
-
-    // Runs `driver` (upgradedriver) until its progress bar shows `stopAt`, then kills it
-    // outright. False when it ended or fell silent before.
-    static bool killedAt(const QString &driver, int stopAt)
-    {
-        QProcess run;
-        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(driver, {QString::number(stopAt)});
-        if (!run.waitForStarted())
-            return false;
-        const QByteArray wanted = "at " + QByteArray::number(stopAt);
-        QByteArray said;
-        while (run.state() == QProcess::Running || run.canReadLine()) {
-            if (!run.canReadLine() && !run.waitForReadyRead(120000))
-                break;
-            while (run.canReadLine()) {
-                const QByteArray line = run.readLine().trimmed();
-                said += line + '\n';
-                if (line == wanted) {
-                    InstanceProcesses::kill(run);
-                    return run.exitStatus() == QProcess::CrashExit;
-                }
-            }
-        }
-        InstanceProcesses::kill(run);
-        qWarning("the driver never reached %d:\n%s", stopAt, said.constData());
-        return false;
     }
 
     // The columns of a table of kill points: the progress value the run is killed at (the step

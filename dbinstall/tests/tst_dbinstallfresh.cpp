@@ -5,6 +5,8 @@
 #include "InstallFixture.h"
 #include "account/RegIni.h"
 
+#include <QMessageBox>
+
 using CarryFixture::readFile;
 using CarryFixture::writeFile;
 
@@ -136,22 +138,34 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
     }
 
-    // What stops the run: its box, Version stays "0", the window stays, the shipped folder stays.
+    // What stops the run before anything on the server changes: its box, no database made
+    // (none left, no trial), Version stays "0", the shipped folder stays, and the password
+    // window is back, to enter again or to close. A damaged shipped set, or one whose table
+    // files belong to another base.sql, is found on trial before zelkondb is made.
     void stops_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("box");
+        const QString refused = QStringLiteral("Настройка ПО|Установка прервана, БД не изменена. ");
+        const QString damaged = refused + QStringLiteral("Файл таблицы %1 повреждён или не "
+                                                         "подходит к base.sql: ");
         QTest::newRow("wrong root password")
             << QStringLiteral("wrong") << QString() << QStringLiteral(" |Ошибка установки соединения с БД");
         QTest::newRow("base.sql fails halfway")
-            << QString() << QStringLiteral("halfway") << QStringLiteral("|Ошибка создания структуры БД: ERROR");
+            << QString() << QStringLiteral("halfway")
+            << refused + QStringLiteral("Файл создания БД не выполняется: ");
         QTest::newRow("base.sql creates no table")
-            << QString() << QStringLiteral("empty") << QStringLiteral("|Операция прервана. Структура не создана");
-        // Found before the database is made.
+            << QString() << QStringLiteral("empty")
+            << refused + QStringLiteral("Файл создания БД не создаёт таблиц: ");
         QTest::newRow("an .ibd missing")
-            << QString() << QStringLiteral("ibd")
-            << QStringLiteral("Настройка ПО|Установка прервана, БД не изменена. Нет файла ");
+            << QString() << QStringLiteral("ibd") << refused + QStringLiteral("Нет файла ");
+        QTest::newRow("a table's two files missing")
+            << QString() << QStringLiteral("pair") << refused + QStringLiteral("Нет файла ");
+        QTest::newRow("a table file truncated")
+            << QString() << QStringLiteral("truncated") << damaged.arg(QStringLiteral("station"));
+        QTest::newRow("table files of another base.sql")
+            << QString() << QStringLiteral("release") << damaged.arg(QStringLiteral("traplist"));
     }
     void stops()
     {
@@ -159,6 +173,7 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(QString, box);
         const QString base = QDir(shipped()).filePath(QStringLiteral("base.sql"));
+        const QString station = QDir(shipped()).filePath(QStringLiteral("station"));
         if (damage == QLatin1String("halfway")) {
             QByteArray sql = readFile(base);
             const int middle = sql.indexOf(";\n", sql.size() / 2) + 2;
@@ -168,18 +183,150 @@ private slots:
             QVERIFY(writeFile(base, "select 1;\n"));
         } else if (damage == QLatin1String("ibd")) {
             QVERIFY(QFile::remove(QDir(shipped()).filePath(QStringLiteral("rvsmap.ibd"))));
+        } else if (damage == QLatin1String("pair")) {
+            QVERIFY(QFile::remove(station + QStringLiteral(".ibd")));
+            QVERIFY(QFile::remove(station + QStringLiteral(".cfg")));
+            box += station;
+        } else if (damage == QLatin1String("truncated")) {
+            QVERIFY(QFile::resize(station + QStringLiteral(".ibd"), 5000));
+        } else if (damage == QLatin1String("release")) {
+            const QByteArray other = anotherRelease(readFile(base), trapGainsColumn());
+            QVERIFY(!other.isEmpty());
+            QVERIFY(writeFile(base, other));
         }
+        const QStringList before = databases();
         bool closed = true;
+        bool asksAgain = false;
         const QStringList boxes =
-            install(password.isNull() ? TestDatabase::rootPassword() : password, &closed);
+            install(password.isNull() ? TestDatabase::rootPassword() : password, &closed, {},
+                    [&](MainWindow &w) {
+                        windowAsksAgain(w);
+                        asksAgain = !QTest::currentTestFailed();
+                        QVERIFY(w.close());
+                        QVERIFY(!w.isVisible());
+                    });
+        QVERIFY(asksAgain);
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().startsWith(box), qPrintable(boxes.first()));
         QVERIFY(!closed);
         QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
         QVERIFY(QFileInfo::exists(base));
-        if (damage.isEmpty()) {
+        QCOMPARE(databases(), before);
+        QVERIFY(!before.contains(QStringLiteral("zelkondb")));
+    }
+
+    // The shipped set fails once zelkondb is made (a file damaged or gone behind the trial's
+    // back, as the reported truncated table file did): the run drops the database it began,
+    // says so, and leaves the password window; mended, the same window installs.
+    void failureAfterTheCreation_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("base.sql gone once the database is made")
+            << 24 << QStringLiteral("|Ошибка создания структуры БД: ");
+        QTest::newRow("a table file truncated once the tablespaces are discarded")
+            << 27 << QStringLiteral("|Операция прервана. Ошибка получения списка таблиц: ");
+    }
+    void failureAfterTheCreation()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, box);
+        const QString base = QDir(shipped()).filePath(QStringLiteral("base.sql"));
+        const QString ibd = QDir(shipped()).filePath(QStringLiteral("station.ibd"));
+        const QByteArray goodBase = readFile(base);
+        const QByteArray goodIbd = readFile(ibd);
+        const QStringList before = databases();
+
+        ModalAnswerer answerer;
+        MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
+        w.show();
+        MainWindowTestAccess access(w);
+        bool damaged = false;
+        QMetaObject::Connection damage = QObject::connect(
+            access.progressBar(), &QProgressBar::valueChanged, [&](int value) {
+                if (value != at || damaged)
+                    return;
+                damaged = true;
+                if (at == 24)
+                    QVERIFY(QFile::remove(base));
+                else
+                    QVERIFY(QFile::resize(ibd, 5000));
+            });
+        access.lineEdit()->setText(TestDatabase::rootPassword());
+        QTest::mouseClick(access.pushButton(), Qt::LeftButton);
+        QVERIFY(damaged);
+        QCOMPARE(answerer.seen().size(), 1);
+        const ModalAnswerer::Seen stop = answerer.seen().first();
+        QVERIFY2((stop.title + QLatin1Char('|') + stop.text).startsWith(box), qPrintable(stop.text));
+        QCOMPARE(stop.informative, QStringLiteral("Начатая БД zelkondb удалена."));
+        windowAsksAgain(w);
+        QCOMPARE(databases(), before);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+
+        // Mended: the same window installs.
+        QObject::disconnect(damage);
+        QVERIFY(writeFile(base, goodBase));
+        QVERIFY(writeFile(ibd, goodIbd));
+        access.lineEdit()->setText(TestDatabase::rootPassword());
+        QTest::mouseClick(access.pushButton(), Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        {
             QSqlDatabase db = root();
-            QVERIFY(!column(db, QStringLiteral("show databases")).contains(QStringLiteral("zelkondb")));
+            QVERIFY(column(db, QStringLiteral("select count(*) from zelkondb.station")) ==
+                    QStringList{QStringLiteral("0")});
+            // The finished database carries no mark of an unfinished one.
+            QCOMPARE(column(db, QStringLiteral("select schema_comment from "
+                                               "information_schema.schemata where "
+                                               "schema_name = 'zelkondb'")),
+                     QStringList{QString()});
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
+    }
+
+    // A first installation killed outright once its database is begun leaves that database;
+    // the next run knows it for its own and asks: declined, nothing changes and the password
+    // window is back; agreed, it goes and the installation is done.
+    void halfBuiltDatabaseRecovers()
+    {
+        QVERIFY(killedAt(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN)), 27));
+        QVERIFY(databases().contains(QStringLiteral("zelkondb")));
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        const QString asked =
+            QStringLiteral("Настройка ПО|На сервере есть БД zelkondb, начатая прерванной "
+                           "установкой. Удалить её и установить БД заново?");
+
+        ModalAnswerer answerer;
+        MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
+        w.show();
+        MainWindowTestAccess access(w);
+        answerer.answerMessageBox(QMessageBox::No);
+        access.lineEdit()->setText(TestDatabase::rootPassword());
+        QTest::mouseClick(access.pushButton(), Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title + QLatin1Char('|') + answerer.seen().at(0).text,
+                 asked);
+        windowAsksAgain(w);
+        {
+            QSqlDatabase db = root();
+            // Still the discarded tablespaces the kill left.
+            QSqlQuery q(db);
+            QVERIFY(!q.exec(QStringLiteral("select count(*) from zelkondb.station")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
+
+        answerer.answerMessageBox(QMessageBox::Yes);
+        QTest::mouseClick(access.pushButton(), Qt::LeftButton);
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).title + QLatin1Char('|') + answerer.seen().at(1).text,
+                 asked);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        {
+            QSqlDatabase db = root();
+            QCOMPARE(column(db, QStringLiteral("select count(*) from zelkondb.station")),
+                     QStringList{QStringLiteral("0")});
         }
         QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
     }

@@ -83,6 +83,42 @@ private slots:
         QVERIFY(CarryFixture::writeFile(stationPath, station));
         rerunFinishes();
     }
+
+    // A run killed once the old database is dropped, taken up with the shipped set of another
+    // release whose event log lacks a column: refused before anything is built, naming the
+    // table, the saved rows kept as they were. With its own release's set the next run finishes.
+    void resumedRunChecksTheColumns()
+    {
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        QVERIFY(killedAt(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN)), 23));
+        const QString manifestPath = QDir(m_runDir).filePath(QStringLiteral("manifest"));
+        const QByteArray manifest = CarryFixture::readFile(manifestPath);
+        const QByteArray release = anotherRelease(
+            CarryFixture::readFile(QDir(shipped()).filePath(QStringLiteral("base.sql"))),
+            {"  deskribe        MEDIUMTEXT,\n", ""});
+        QVERIFY(!release.isEmpty());
+        // The fixture's own set (its trap table ships rows), kept to be put back.
+        QTemporaryDir own;
+        for (const QString &name : QDir(shipped()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QDir(shipped()).filePath(name), own.filePath(name)));
+        QVERIFY2(shipScript(release, &error), qPrintable(error));
+
+        bool closed = true;
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        QCOMPARE(boxes, (QStringList{resumedBox(),
+                                     QStringLiteral("Настройка ПО|Установка прервана, БД не "
+                                                    "изменена. Строки таблицы log_work не "
+                                                    "переносятся в новую БД: нет столбца "
+                                                    "deskribe")}));
+        QVERIFY(!closed);
+        QVERIFY(!databases().contains(QStringLiteral("zelkondb")));
+        QCOMPARE(CarryFixture::readFile(manifestPath), manifest);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+
+        QVERIFY(restoreShipped(own.path()));
+        rerunFinishes();
+    }
 };
 
 QTEST_MAIN(TestDbInstallKilled)

@@ -64,8 +64,8 @@ private slots:
         c.close();
     }
 
-    // After a base.sql that failed halfway, a rerun with a good one completes: the tables the
-    // failed run never created show code 1, the others come back.
+    // A base.sql that fails halfway stops the first installation before zelkondb is made; a
+    // rerun with a good one completes without a box.
     void rerunAfterAFailedScript()
     {
         const QString base = QDir(shipped()).filePath(QStringLiteral("base.sql"));
@@ -74,22 +74,102 @@ private slots:
         sql.insert(sql.indexOf("CREATE TABLE IF NOT EXISTS rvs_st_coord"), "this is not sql;\n");
         QVERIFY(writeFile(base, sql));
         bool closed = true;
-        QCOMPARE(install(TestDatabase::rootPassword(), &closed).size(), 1);
+        const QStringList stopped = install(TestDatabase::rootPassword(), &closed);
+        QCOMPARE(stopped.size(), 1);
+        QVERIFY2(stopped.first().startsWith(QStringLiteral(
+                     "Настройка ПО|Установка прервана, БД не изменена. Файл создания БД не "
+                     "выполняется: ")),
+                 qPrintable(stopped.first()));
         QVERIFY(!closed);
+        QVERIFY(!databases().contains(QStringLiteral("zelkondb")));
 
         QVERIFY(writeFile(base, good));
-        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        QCOMPARE(install(TestDatabase::rootPassword(), &closed), QStringList());
         QVERIFY(closed);
         QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
-        for (const QString &box : boxes)
-            QVERIFY2((box.startsWith(QStringLiteral("1|Ошибка данных ")) && box.endsWith(": 1"))
-                         || box.startsWith(skippedBox())
-                         // The failed run never made the trap table the lock list is read from.
-                         || box.startsWith(QStringLiteral("Настройка соединения|Ошибка соединения "
-                                                          "с сервером. Table 'zelkondb.traplist'")),
-                     qPrintable(box));
-        QVERIFY(!boxes.isEmpty());
         QVERIFY(!QFileInfo::exists(m_runDir));
+    }
+
+    // Another release's base.sql changes the trap table, whose rows are carried (its shipped
+    // set brings none): the rows go into their columns by name, whatever their order, and a
+    // column the release adds takes its default. A release whose table lacks a column, or
+    // changes a column's type, is refused before anything changes, naming the table; the
+    // database is then byte for byte as it was and the password window is back.
+    void carriedRowsKeepTheirColumns_data()
+    {
+        QTest::addColumn<QByteArray>("columns"); // the trap table's last columns in the release
+        QTest::addColumn<QString>("refusal");    // empty: the upgrade finishes
+        const QByteArray description = "  Description VARCHAR(1024) COLLATE utf8mb4_nopad_bin,\n";
+        const QByteArray locked = "  Locked      INT NOT NULL DEFAULT 0,\n";
+        const QString misfit = QStringLiteral("Строки таблицы traplist не переносятся в новую БД: ");
+        QTest::newRow("a column gained") << trapGainsColumn().to << QString();
+        QTest::newRow("columns reordered") << locked + description << QString();
+        QTest::newRow("a column lost") << locked << misfit + QStringLiteral("нет столбца Description");
+        QTest::newRow("a column's type changed")
+            << QByteArray(description).replace("1024", "64") + locked
+            << misfit + QStringLiteral("столбец Description был varchar(1024), стал varchar(64)");
+    }
+    void carriedRowsKeepTheirColumns()
+    {
+        QFETCH(QByteArray, columns);
+        QFETCH(QString, refusal);
+        QString error;
+        const QByteArray release = anotherRelease(readFile(QDir(shipped()).filePath(
+                                                      QStringLiteral("base.sql"))),
+                                                  {trapColumns(), columns});
+        QVERIFY(!release.isEmpty());
+        QVERIFY2(shipScript(release, &error), qPrintable(error));
+        QVERIFY2(CarryFixture::rebuild(QStringLiteral("utf8mb4"), &error)
+                     && CarryFixture::fill(TableCarry::tables(), 2, &error),
+                 qPrintable(error));
+        for (const QString &sql :
+             {QStringLiteral("insert into rvsprototipe values (1, 'ТипА'), (2, 'ТипБ')"),
+              QStringLiteral("insert into traplist (id_rvspro, Description, Locked) values "
+                             "(1, 'Авария \"питания\"', 2), (1, 'Связь', 1), (2, 'Дверь', 0)")})
+            QVERIFY2(CarryFixture::exec(sql, &error), qPrintable(error));
+        const QStringList kept = TableCarry::tables() + QStringList{QStringLiteral("rvsprototipe")};
+        const auto before = CarryFixture::snapshots(kept);
+        const QString traps = QStringLiteral("select concat_ws('|', idtraplist, id_rvspro, "
+                                             "Description, Locked) from traplist order by 1");
+        const QStringList trapsBefore = column(CarryFixture::root(), traps);
+        QCOMPARE(trapsBefore.size(), 3);
+        const QByteArray dumped = dump(&error);
+        QVERIFY2(!dumped.isEmpty(), qPrintable(error));
+        {
+            QSqlDatabase c = CarryFixture::root();
+            c.close();
+        }
+
+        bool closed = false;
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed, {},
+                                          [&](MainWindow &w) {
+                                              if (!refusal.isEmpty())
+                                                  windowAsksAgain(w);
+                                          });
+        QVERIFY2(boxes.size() == 1, qPrintable(boxes.join(QLatin1Char('\n'))));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(boxes.first(),
+                     QStringLiteral("Настройка ПО|Установка прервана, БД не изменена. ") + refusal);
+            QVERIFY(!closed);
+            QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+            QVERIFY(!QFileInfo::exists(m_runDir));
+            QCOMPARE(dump(&error), dumped);
+            QVERIFY(databases().filter(QStringLiteral("trial")).isEmpty());
+            return;
+        }
+        QVERIFY2(boxes.first().startsWith(skippedBox()), qPrintable(boxes.first()));
+        QVERIFY(closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        QVERIFY(!QFileInfo::exists(m_runDir));
+        for (const QString &t : kept)
+            QVERIFY2(CarryFixture::snapshot(t) == before.value(t), qPrintable(t));
+        QCOMPARE(column(CarryFixture::root(), traps), trapsBefore);
+        if (columns.contains("Severity"))
+            QCOMPARE(column(CarryFixture::root(),
+                            QStringLiteral("select distinct Severity from traplist")),
+                     QStringList{QStringLiteral("3")});
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
     }
 
     // The users' accounts are made anew from the carried rows: each enters with the newest

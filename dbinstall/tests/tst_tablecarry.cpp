@@ -174,8 +174,22 @@ private slots:
         QVERIFY(snapshot(QStringLiteral("station")) == two);
         QCOMPARE(readFile(c->filePath(QStringLiteral("station"))), damaged);
 
-        // Damaged manifests: refused with what is wrong, the saved files left alone.
+        // Damaged manifests: refused with what is wrong, the saved files left alone. An entry
+        // of rows names the columns of its file, and one without them is damaged; a manifest of
+        // the earlier version, whose files were saved without their columns' names, is refused
+        // as such.
         const QByteArray manifest = readFile(c->manifestPath());
+        QVERIFY2(manifest.contains(" uid=bigint(20) namest=varchar(255) "
+                                   "idrvsmap=int(10)%20unsigned "),
+                 manifest.constData());
+        QByteArray noColumns = manifest;
+        {
+            const int at = noColumns.indexOf("\nstation 4 ") + 1;
+            const int end = noColumns.indexOf('\n', at);
+            QVERIFY(at > 0 && end > at);
+            const QList<QByteArray> words = noColumns.mid(at, end - at).split(' ');
+            noColumns.replace(at, end - at, words.mid(0, 4).join(' '));
+        }
         const struct
         {
             QByteArray text;
@@ -187,6 +201,9 @@ private slots:
             {manifest.left(manifest.size() - 5), "station"},
             {QByteArray(manifest).replace("stage saving", "stage flying"), "этап"},
             {QByteArray("garbage"), "заголовок"},
+            {noColumns, "station"},
+            {QByteArray(manifest).replace("zelkon carry-over 2", "zelkon carry-over 1"),
+             "прежней версией установщика"},
         };
         for (const auto &m : manifests) {
             QVERIFY(writeFile(c->manifestPath(), m.text));

@@ -37,6 +37,7 @@ public:
     }
     void setBetweenArchiveStatements(std::function<void()> f) { m_w.betweenArchiveStatements = std::move(f); }
     void setBeforeArchiveCommit(std::function<void()> f) { m_w.beforeArchiveCommit = std::move(f); }
+    bool archiveRunning() const { return m_w.archiveRun != nullptr; }
 
     // Fills the loaded rows as an archive would (one row per call).
     void addRow(const QString &user, uint numPO, uint typeObj, const QString &idObj, uint numEvent,

@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
@@ -49,6 +50,47 @@ QStringList tagsOf(const LogArchive::Contents &c)
         tags << row.deskribe;
     return tags;
 }
+
+const QString notRemoved =
+    QStringLiteral("Ошибка удаления данных. Логи за данный период не удалены из БД");
+const QString unknownOutcome = QStringLiteral(
+    "Связь с сервером потеряна при завершении удаления. Удалены ли логи за данный период из БД, "
+    "неизвестно: загрузите их за этот период, чтобы проверить. Резервная копия сохранена "
+    "полностью");
+
+// Keeps the next message box's details and presses its Ok.
+std::function<void(QWidget *)> okKeeping(QString &details)
+{
+    return [&details](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        details = box->detailedText();
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+// The longest time the window's event loop went without turning, from construction on.
+class EventLoopGaps
+{
+public:
+    EventLoopGaps()
+    {
+        m_start.start();
+        m_tick.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = qMax(m_longest, m_tick.restart()); });
+        m_timer.start();
+    }
+    qint64 longest() const { return m_longest; }
+    qint64 sinceStart() const { return m_start.elapsed(); }
+
+private:
+    QElapsedTimer m_start;
+    QElapsedTimer m_tick;
+    QTimer m_timer;
+    qint64 m_longest = 0;
+};
 
 // Fills the archive dialog and presses "Сохранить".
 struct DialogAnswer
@@ -127,6 +169,7 @@ private:
     // The 0x004, 0x008 and 0x009 rows the viewer wrote, as "0x<event>|value|id_obj|deskribe".
     QStringList viewerRows()
     {
+        EventLogger::Wait_Written(30000);
         QStringList rows;
         QSqlQuery q(f->root());
         q.exec(QStringLiteral("select num_event, value_event, id_obj, deskribe from log_work "
@@ -154,6 +197,14 @@ private:
                 ++killed;
         }
         return killed;
+    }
+
+    // Chooses the archive from the menu and waits until the run has ended, its box answered.
+    bool runArchive()
+    {
+        MainWindowTestAccess access(*w);
+        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        return QTest::qWaitFor([&] { return !access.archiveRunning(); }, 60000);
     }
 
     QString path(const char *name) const
@@ -226,7 +277,7 @@ private slots:
         answerer.answerWith(fillDialog({file, begin.isEmpty() ? nullptr : b.constData(),
                                         end.isEmpty() ? nullptr : e.constData(), remove}));
         const int shown = EventCells(*w).rowCount();
-        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        QVERIFY(runArchive());
         QCOMPARE(answerer.seen().size(), 1);
 
         const LogArchive::Contents c = LogArchive::read(readFile(file));
@@ -291,7 +342,7 @@ private slots:
                 full = std::make_unique<WriteFailure::FileSizeLimit>(40);
                 QVERIFY(full->isActive());
             }
-            child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+            QVERIFY(runArchive());
         }
         QCOMPARE(answerer.seen().size(), 2);
         QCOMPARE(answerer.seen().at(1).title, title);
@@ -335,7 +386,7 @@ private slots:
         ModalAnswerer answerer;
         answerer.answerWith(fillDialog({file, "2026-03-01 08:30:00", nullptr, true}));
         answerer.answerMessageBox(QMessageBox::Ok);
-        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        QVERIFY(runArchive());
         other.close();
 
         const QStringList tags = tagsOf(LogArchive::read(readFile(file))).filter(QRegularExpression("^a"));
@@ -345,12 +396,15 @@ private slots:
         if (insidePeriod) {
             QCOMPARE(answerer.seen().size(), 2);
             QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка данных"));
-            QCOMPARE(answerer.seen().at(1).text,
-                     QStringLiteral("Ошибка удаления данных. Логи за данный период не удалены из БД"));
+            QCOMPARE(answerer.seen().at(1).text, notRemoved);
             QCOMPARE(logTags(), (QStringList{"a0", "a1", "a2", "a3", "a4", "a-late"}));
-            QVERIFY2(rows.at(0).startsWith("0x4|1||") && rows.at(0).contains("archived") &&
-                         rows.at(0).contains("nothing deleted"),
-                     qPrintable(rows.at(0)));
+            // Both counts: the viewer's own rows of today may be among them.
+            const QRegularExpressionMatch counts =
+                QRegularExpression(QStringLiteral("^0x4\\|1\\|\\|В резервной копии строк: (\\d+), "
+                                                  "удалялось строк: (\\d+)\\. Ничего не удалено$"))
+                    .match(rows.at(0));
+            QVERIFY2(counts.hasMatch(), qPrintable(rows.at(0)));
+            QCOMPARE(counts.captured(2).toInt(), counts.captured(1).toInt() + 1);
         } else {
             QCOMPARE(answerer.seen().size(), 1);
             QCOMPARE(logTags(), (QStringList{"a0", "a-now"}));
@@ -358,24 +412,158 @@ private slots:
         }
     }
 
-    // The connection is lost after the delete, before its commit: the server keeps every row,
-    // so the run reports the failure and logs no removal.
-    void connectionLostBeforeCommit()
+    // The connection goes while the delete runs (killed from another connection while the
+    // delete waits for a row that another transaction holds) or while its commit is under way
+    // (killed; or the server frozen past the read time-out and thawed after, when it takes the
+    // commit whose answer the viewer never got). Every row of the period is then either in the
+    // archive and gone from the log, or still in the log; none is in either twice. A lost delete
+    // is told as nothing deleted; a lost commit as an outcome the viewer cannot know, with the
+    // driver's words in the details. The window answers throughout.
+    void cutUnderTheDelete_data()
     {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("delete killed") << "delete" << notRemoved;
+        QTest::newRow("commit killed") << "commit" << unknownOutcome;
+        QTest::newRow("commit unanswered, server frozen") << "freeze" << unknownOutcome;
+    }
+    void cutUnderTheDelete()
+    {
+        QFETCH(QString, cut);
+        QFETCH(QString, text);
+        MainWindowTestAccess access(*w);
+        // Whatever the row did, the server runs again and the seam is gone.
+        const auto restore = qScopeGuard([&] {
+            QString error;
+            f->server()->thaw(&error);
+            access.setBeforeArchiveCommit(nullptr);
+        });
+        QSqlDatabase holder;
         int killed = 0;
-        MainWindowTestAccess(*w).setBeforeArchiveCommit([&] { killed = killSessions(); });
-        const QString file = path("lost.jrnl");
-        ModalAnswerer answerer;
-        answerer.answerWith(fillDialog({file, "2026-03-01 08:30:00", nullptr, true}));
-        answerer.answerMessageBox(QMessageBox::Ok);
-        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
-        MainWindowTestAccess(*w).setBeforeArchiveCommit(nullptr);
+        QString frozen;
+        if (cut == QLatin1String("delete")) {
+            holder = DbConnection::open(QStringLiteral("row holder"), TestDatabase::host(),
+                                        QStringLiteral("zelkondb"), QStringLiteral("root"),
+                                        TestDatabase::rootPassword());
+            QVERIFY(holder.isOpen() && holder.transaction());
+            QSqlQuery hold(holder);
+            QVERIFY(hold.exec(QStringLiteral("select idlog_work from log_work where deskribe='a3' "
+                                             "for update")));
+        } else {
+            // On the test's thread, while the run's own thread waits before its commit.
+            access.setBeforeArchiveCommit([&] {
+                QSemaphore done;
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [&] {
+                        if (cut == QLatin1String("commit"))
+                            killed = killSessions();
+                        else if (!f->server()->freeze(&frozen))
+                            frozen += QStringLiteral(" (not frozen)");
+                        else
+                            frozen = QStringLiteral("frozen");
+                        done.release();
+                    },
+                    Qt::QueuedConnection);
+                done.acquire();
+            });
+        }
 
-        QVERIFY(killed > 0);
-        QVERIFY(answerer.waitHandled(2));
+        const QString file = path("cut.jrnl");
+        ModalAnswerer answerer;
+        answerer.answerWith(fillDialog({file, "2026-03-01 08:30:00", "2026-03-01 10:30:00", true}));
+        QString details;
+        answerer.answerWith(okKeeping(details));
+        EventLoopGaps gaps;
+        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        if (cut == QLatin1String("delete")) {
+            // Until the delete waits for the held row on the server, then its connection goes.
+            QSqlQuery q(f->root());
+            qint64 id = 0;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    if (q.exec(QStringLiteral("select id from information_schema.processlist "
+                                              "where user='%1' and info like 'delete from log_work%'")
+                                   .arg(m_login)) &&
+                        q.next())
+                        id = q.value(0).toLongLong();
+                    return id != 0 || !access.archiveRunning();
+                },
+                60000));
+            QVERIFY2(id != 0, "the delete never ran");
+            QVERIFY(exec(QStringLiteral("kill connection %1").arg(id)));
+            holder.rollback();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !access.archiveRunning(); }, 60000));
+        QString error;
+        QVERIFY2(f->server()->thaw(&error), qPrintable(error));
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("row holder"));
+        if (cut == QLatin1String("commit"))
+            QVERIFY(killed > 0);
+        if (cut == QLatin1String("freeze"))
+            QCOMPARE(frozen, QStringLiteral("frozen"));
+
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка данных"));
+        QCOMPARE(answerer.seen().at(1).text, text);
+        QVERIFY2(details.contains(QStringLiteral("QMYSQL")), qPrintable(details));
+        qInfo("%s: the box after %lld ms; the window's longest wait %lld ms; the server said: %s",
+              qPrintable(cut), gaps.sinceStart(), gaps.longest(), qPrintable(details));
+        QVERIFY2(gaps.longest() < 3000, qPrintable(QString::number(gaps.longest())));
+
+        // The archive is whole; its rows are gone from the log all together, or none is.
+        const LogArchive::Contents c = LogArchive::read(readFile(file));
+        QVERIFY(!c.cutShort);
+        const QStringList archived = tagsOf(c);
+        QCOMPARE(archived, (QStringList{"a1", "a2", "a3"}));
+        const QStringList kept = logTags();
+        if (cut == QLatin1String("freeze") && kept.size() < 5)
+            QCOMPARE(kept, (QStringList{"a0", "a4"}));
+        else
+            QCOMPARE(kept, (QStringList{"a0", "a1", "a2", "a3", "a4"}));
+        // A delete never known to be done is logged as a failure, never as a removal.
+        const QStringList rows = viewerRows();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.at(0).startsWith("0x4|1||" + details), qPrintable(rows.at(0)));
+        qInfo("%s: the rows are %s", qPrintable(cut),
+              kept.size() < 5 ? "archived and deleted" : "still in the log");
+    }
+
+    // A server that hangs holds up only the run's own thread: the window answers throughout,
+    // and the box comes within the time-out of the run's connection, in the operator's words
+    // with the driver's in its details. No file is written and nothing deleted.
+    void frozenServer()
+    {
+        const QString file = path("frozen.jrnl");
+        QString error;
+        QVERIFY2(f->server()->freeze(&error), qPrintable(error));
+        const auto thaw = qScopeGuard([this] {
+            QString error;
+            f->server()->thaw(&error);
+        });
+        ModalAnswerer answerer;
+        answerer.answerWith(fillDialog({file, nullptr, nullptr, true}));
+        QString details;
+        answerer.answerWith(okKeeping(details));
+        EventLoopGaps gaps;
+        QVERIFY(runArchive());
+        const qint64 took = gaps.sinceStart();
+        QVERIFY2(f->server()->thaw(&error), qPrintable(error));
+
+        qInfo("the box after %lld ms; the window's longest wait %lld ms; the server said: %s",
+              took, gaps.longest(), qPrintable(details));
+        QCOMPARE(answerer.seen().size(), 2);
         QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Загрузка данных"));
         QCOMPARE(answerer.seen().at(1).text,
-                 QStringLiteral("Ошибка удаления данных. Логи за данный период не удалены из БД"));
+                 QStringLiteral("Ошибка загрузки данных. Резервная копия не создана"));
+        QVERIFY2(details.contains(QStringLiteral("QMYSQL")), qPrintable(details));
+        QVERIFY2(gaps.longest() < 3000, qPrintable(QString::number(gaps.longest())));
+        const int timeOut =
+            qMax(DbConnection::ConnectTimeoutSeconds, DbConnection::readTimeoutSeconds());
+        QVERIFY2(took < (timeOut + 5) * 1000, qPrintable(QString::number(took)));
+        QVERIFY(!QFile::exists(file));
         QCOMPARE(logTags(), (QStringList{"a0", "a1", "a2", "a3", "a4"}));
         const QStringList rows = viewerRows();
         QCOMPARE(rows.size(), 1);
@@ -406,7 +594,7 @@ private slots:
         ModalAnswerer answerer;
         answerer.answerWith(fillDialog({file, "2026-03-01 08:30:00", "2026-03-01 10:30:00", true}));
         answerer.answerMessageBox(QMessageBox::Ok);
-        child<QAction>(*w, "act_Save_Log_Dlg")->trigger();
+        QVERIFY(runArchive());
         MainWindowTestAccess(*w).setBetweenArchiveStatements(nullptr);
 
         if (how == QLatin1String("between"))
@@ -655,23 +843,36 @@ private slots:
         QCOMPARE(html, expected);
         QVERIFY(html.contains(QStringLiteral("a2 &lt;b&gt;жирный&lt;/b&gt;")));
 
-        // The printed text holds the row as written and the total.
+        // The document as it is laid out on the printer's page holds the table's cells in
+        // order, the row as written; the total follows the table. Read from the laid-out
+        // document, not from the file: a text extraction of the file orders a table's cells
+        // by position and breaks them where their lines wrap.
         QVERIFY(QFileInfo(pdf).size() > 0);
-        QString text;
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (!pdftotext.isEmpty()) {
-            QProcess p;
-            p.start(pdftotext, {pdf, QStringLiteral("-")});
-            QVERIFY(p.waitForFinished(30000));
-            text = QString::fromUtf8(p.readAllStandardOutput());
-        } else {
-            QTextDocument document;
-            document.setHtml(access.lastReport());
-            text = document.toPlainText();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        const std::unique_ptr<QTextDocument> laidOut =
+            access.reportDocument(access.lastReport(), printer);
+        QTextTable *printedTable = nullptr;
+        for (QTextFrame *frame : laidOut->rootFrame()->childFrames())
+            printedTable = printedTable ? printedTable : qobject_cast<QTextTable *>(frame);
+        QVERIFY(printedTable);
+        QStringList cells;
+        for (int r = 0; r < printedTable->rows(); ++r) {
+            for (int c = 0; c < printedTable->columns(); ++c) {
+                QTextCursor cell = printedTable->cellAt(r, c).firstCursorPosition();
+                cell.setPosition(printedTable->cellAt(r, c).lastCursorPosition().position(),
+                                 QTextCursor::KeepAnchor);
+                cells << cell.selectedText();
+            }
         }
-        QVERIFY2(text.contains(QStringLiteral("<b>жирный</b>")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("Итого:")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Просмотр логов")));
+        QStringList expectedCells{"№", "ПО", "Пользователь", "Объект", "Событие",
+                                  "Значение события", "Дата Время", "Комментарии", "1"};
+        for (int c = 0; c < 7; ++c)
+            expectedCells << table.text(0, c);
+        QCOMPARE(cells, expectedCells);
+        QCOMPARE(cells.last(), QStringLiteral("a2 <b>жирный</b>"));
+        QVERIFY(laidOut->toPlainText().endsWith(QStringLiteral("Итого: 1")));
         const QStringList rows = viewerRows();
         QCOMPARE(rows, QStringList{"0x8|0|с 01-03-2026 09:00:00 по 01-03-2026 09:30:00|"});
     }

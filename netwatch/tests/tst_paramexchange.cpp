@@ -741,6 +741,15 @@ private slots:
                                     .arg(m_f.login(), kWindowStation, oid(WriteGroup, 2)));
         QCOMPARE(reports.at(7).section(QLatin1Char('|'), 2, 2),
                  QStringLiteral("%1?oid=%2 val=Ок").arg(kWindowStation, oid(WriteGroup, 7)));
+        // Each report names the value as it was sent: a MAC as its editor shows it, bit groups by
+        // their numbers, containers with all their octets in hex (zeros inside included).
+        const QStringList sentValues{"-5", "5", "167838211", "16951501", "00:1B:C3:04:E5:06",
+                                     "5", "2", "Ок", "0xC8120007", "0xC8120007", "0xC8070000",
+                                     "4000000000", "1.3.6.1.4.1", "100", "5000000000"};
+        QCOMPARE(sentValues.size(), cases.size());
+        for (int i = 0; i < cases.size(); ++i)
+            QCOMPARE(reports.at(i).section(QLatin1Char('|'), 2, 2).section(QStringLiteral(" val="), 1),
+                     sentValues.at(i));
 
         // The confirmed values are shown: the container's elements read back from what was sent.
         QCOMPARE(qobject_cast<QLineEdit *>(editor(ParamRows::elementKey(8 << 8, 2)))->text(),

@@ -386,17 +386,22 @@ private slots:
         const QPoint at =
             view->mapFromScene(station(0)->Get_Pixmap_Item()->sceneBoundingRect().center());
         bool selectedWhenShown = false;
+        QGraphicsItem *grabberWhenShown = nullptr;
         ModalAnswerer answerer;
         answerer.answerWith([&](QWidget *menu) {
             selectedWhenShown = station(0)->Get_Pixmap_Item()->isSelected() &&
                                 !station(1)->Get_Pixmap_Item()->isSelected() &&
                                 stationList()->item(0)->isSelected();
+            grabberWhenShown = m_a->scene()->mouseGrabberItem();
             menu->close();
         });
         QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QVERIFY(answerer.waitHandled(1));
         QVERIFY(selectedWhenShown);
-        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        // The menu takes the release (the window system hands it the pointer), so the view never
+        // gets one: the picture holds no grab that would take the next press.
+        QCOMPARE(grabberWhenShown, nullptr);
+        QCOMPARE(m_a->scene()->mouseGrabberItem(), nullptr);
 
         // A left click selects and shows no menu.
         const QPoint other =
@@ -426,12 +431,14 @@ private slots:
 
         QStringList propertiesWhenShown;
         ModalAnswerer answerer;
+        // The release comes while the menu is up, as from a hand, and goes to the menu: the
+        // scene never sees it.
         answerer.answerWith([&](QWidget *menu) {
             propertiesWhenShown = propertyLines();
+            QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, picture);
             QTest::keyClick(menu, Qt::Key_Escape);
         });
         QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, picture);
-        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, picture);
         QTRY_COMPARE(answerer.seen().size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(answerer.seen().size(), 1);

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "RepeaterAddresses.h"
 #include "RepeaterPacket.h"
 #include "account/EventLogger.h"
 #include "startup/WorkConnection.h"
@@ -7,6 +8,8 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -175,12 +178,54 @@ void MainWindow::on_b_Read_clicked()
     StartSendPacket();
 }
 
+// A write that leaves the repeater without an address or a mask, or moves it to another
+// address, can take it off the network: the operator says so first, "Нет" being the default.
+bool MainWindow::writeAgreed()
+{
+    const QStringList risks = RepeaterAddresses::risky(m_config, m_repeaterIp);
+    if (risks.isEmpty())
+        return true;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Запись конфигурации"),
+                         QStringLiteral("ВНИМАНИЕ!\nВы пытаетесь изменить важные параметры "
+                                        "репитера (%1):\n\n%2\n\nПосле записи репитер может "
+                                        "перестать отвечать по сети.\nУверены, что хотите "
+                                        "записать конфигурацию?")
+                             .arg(m_repeaterIp, risks.join(QLatin1Char('\n'))),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    question.setDefaultButton(QMessageBox::No);
+    question.setEscapeButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
+}
+
+// What the event row of the write says was written: the changes, and always the address, the
+// mask and the channel, so that a configuration loaded whole (nothing changed by hand) is named
+// too. Addresses as the packet carries them.
+QString MainWindow::writtenSummary() const
+{
+    RepiterConfig written = m_config;
+    written.Set_IP(RepeaterAddresses::sent(m_config.Get_IP()));
+    written.Set_Mask(RepeaterAddresses::sent(m_config.Get_Mask()));
+    written.Set_Frec_In(m_config.Get_Frec_In());
+    written.Set_Frec_Out(m_config.Get_Frec_Out());
+    if (m_config.Is_Modified(RepiterConfig::MarkGateway))
+        written.Set_Gateway(RepeaterAddresses::sent(m_config.Get_Gateway()));
+    if (m_config.Is_Modified(RepiterConfig::MarkMulticast))
+        written.Set_Multicast(RepeaterAddresses::sent(m_config.Get_Multicast()));
+    if (m_config.Is_Modified(RepiterConfig::MarkConsoleIp))
+        written.Set_IP_Pult(RepeaterAddresses::sent(m_config.Get_IP_Pult()));
+    return written.Change_Summary();
+}
+
 void MainWindow::on_b_Write_clicked()
 {
+    if (!writeAgreed())
+        return;
     m_reading = false;
     m_writing = true;
     m_status->setText(QStringLiteral("Состояние: Запись на устройство"));
-    m_changeSummary = m_config.Change_Summary();
+    m_changeSummary = writtenSummary();
     m_outPacket.clear();
     Encoding_Packet(&m_outPacket);
     m_attemptCounter = 0;

@@ -116,6 +116,11 @@ private:
     friend class MainWindowTestAccess;
 
     void closeSocket();
+    bool writeAgreed();
+    QString writtenSummary() const;
+    // The configuration's impossible addresses, told in a box titled `title` that begins with
+    // `refusal`; false when there are some (nothing is then changed).
+    bool addressesPossible(const QByteArray &packet, const QString &title, const QString &refusal);
     void logDatabaseFailure(const QString &error);
     void showLater(const QString &title, const QString &text);
     void connectForm();

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "RepeaterAddresses.h"
 #include "RepeaterPacket.h"
 #include "ui_MainWindow.h"
 #include "widgets/SaveFileName.h"
@@ -40,6 +41,22 @@ bool MainWindow::Decoding_Packet(QByteArray *packet)
     showConfig();
     m_config.Clear_Flags();
     return true;
+}
+
+bool MainWindow::addressesPossible(const QByteArray &packet, const QString &title,
+                                   const QString &refusal)
+{
+    RepiterConfig looked;
+    quint16 id = 0;
+    if (!RepeaterPacket::decode(packet, &looked, &id))
+        return true; // no configuration at all: the decoder refuses it
+    const QStringList impossible = RepeaterAddresses::impossible(looked);
+    if (impossible.isEmpty())
+        return true;
+    QMessageBox::warning(this, title,
+                         refusal + QStringLiteral(": в нём невозможные адреса\n\n") +
+                             impossible.join(QLatin1Char('\n')));
+    return false;
 }
 
 // Shows the record in the window. Each widget whose value changes stores its own reading back
@@ -123,6 +140,8 @@ void MainWindow::on_b_Load_From_File_clicked()
     // Only the packet's own bytes are read: a large file chosen by mistake costs nothing.
     QByteArray bytes = file.read(RepeaterPacket::kSize);
     file.close();
+    if (!addressesPossible(bytes, title, QStringLiteral("Файл не загружен")))
+        return;
     if (!Decoding_Packet(&bytes)) {
         QMessageBox::warning(this, title, QStringLiteral("Неправильный формат файла конфигурации"));
         return;

@@ -127,7 +127,13 @@ void MainWindow::on_b_Load_Shablon_clicked()
     if (found)
         bytes = query->value(0).toByteArray();
     query->finish();
-    if (!found || !TemplateRows::isRepeaterPacket(bytes) || !Decoding_Packet(&bytes)) {
+    const bool usable = found && TemplateRows::isRepeaterPacket(bytes);
+    // Addresses that no repeater can hold are told before anything is changed.
+    if (usable && !addressesPossible(bytes, title,
+                                     QStringLiteral("Шаблон «") + note +
+                                         QStringLiteral("» не загружен")))
+        return;
+    if (!usable || !Decoding_Packet(&bytes)) {
         QMessageBox::information(this, title, QStringLiteral("Ошибка в получении данных с сервера"));
         return;
     }

@@ -23,6 +23,17 @@ ConsoleDevice::ConsoleDevice(QObject *parent) : QObject(parent), image(kImageSiz
             users[u].salt += char(u * 17 + i * 3 + 1);
 }
 
+QByteArray ConsoleDevice::imageAt(const QHostAddress &own)
+{
+    QByteArray b(kImageSize, '\0');
+    b.replace(0, 10, "PS_KALVIS ");
+    const quint32 address = own.toIPv4Address();
+    for (int i = 0; i < 4; ++i)
+        b[16 + i] = char(address >> (24 - 8 * i));
+    b[20] = char(24);
+    return b;
+}
+
 QByteArray ConsoleDevice::deriveKey(const QByteArray &codes, const QByteArray &salt)
 {
     QByteArray b = codes.left(32).leftJustified(32, '\0') + salt;

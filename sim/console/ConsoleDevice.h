@@ -30,6 +30,10 @@ public:
 
     // The image the console holds (2304 bytes).
     QByteArray image;
+    // An image as a console on the network holds it: the magic, its own address (the one it
+    // answers on, first octet first, at offset 16) and a /24 mask; everything else as it left
+    // the factory's zeros.
+    static QByteArray imageAt(const QHostAddress &own);
     Framing answers = Framing::Both;
     bool silent = false;
     bool badDigest = false;

@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Also serve the image on a pseudo-terminal and print its slave's name."));
     const QCommandLineOption imageFile(
         QStringLiteral("image"),
-        QStringLiteral("The 2304-byte configuration image to serve (default: an empty one)."),
+        QStringLiteral("The 2304-byte configuration image to serve (default: one that holds the "
+                       "console's own address and a /24 mask)."),
         QStringLiteral("file"));
     const QCommandLineOption badDigest(QStringLiteral("bad-digest"),
                                        QStringLiteral("Send the image with a damaged digest."));
@@ -72,7 +73,8 @@ int main(int argc, char *argv[])
     console.setSilent(parser.isSet(silent));
 
     ConsoleDevice device;
-    device.image.replace(0, 10, "PS_KALVIS ");
+    const QHostAddress where(parser.value(address));
+    device.image = ConsoleDevice::imageAt(where);
     if (parser.isSet(imageFile)) {
         QFile file(parser.value(imageFile));
         if (!file.open(QIODevice::ReadOnly)) {
@@ -113,7 +115,6 @@ int main(int argc, char *argv[])
     };
 
     QString error;
-    const QHostAddress where(parser.value(address));
     const quint16 udpPort = quint16(parser.value(port).toUInt());
     if (where.isNull() || !device.listenUdp(where, &error, udpPort)) {
         err << "consolesim: "

@@ -334,13 +334,54 @@ QString repeaterTemplateNote()
     return QStringLiteral("Перегон Ключи — Озёрная, основной канал");
 }
 
-QByteArray repeaterTemplate()
+namespace {
+QString addressOf(const QString &stationName)
 {
+    for (const Station &s : stations())
+        if (s.name == stationName)
+            return s.address;
+    return QString();
+}
+
+// РТ Ключи on the channel given in Hz (receive, transmit).
+QByteArray repeaterOn(quint32 receive, quint32 transmit)
+{
+    const QString address = addressOf(QStringLiteral("РТ Ключи"));
     RepiterConfig config;
+    config.Set_Year(2022);
+    config.Set_Number(1187);
+    config.Set_IP(address);
+    config.Set_Mask(QStringLiteral("255.255.255.0"));
+    config.Set_Gateway(address.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".1"));
+    config.Set_Eth_Speed(4); // 100 Mbit/s full duplex
+    config.Set_IP_Pult(addressOf(QStringLiteral("Пульт ДНЦ")));
+    config.Set_Frec_In(receive);
+    config.Set_Frec_Out(transmit);
+    config.Set_Power(1);
+    config.Set_PSh(40);
+    config.Set_Timer_Answer(30);
+    config.Set_Lat_Grad(55);
+    config.Set_Lat_Minute(12);
+    config.Set_Lat_Secunde(30);
+    config.Set_Lon_Grad(61);
+    config.Set_Lon_Minute(24);
+    config.Set_Lon_Secunde(10);
+    config.Set_Multicast(QStringLiteral("239.192.0.4"));
     QByteArray packet = RepeaterPacket::encode(config, 1);
-    // Stored as the repeater sends its configuration, as relaysetup stores a template.
+    // As the repeater sends its configuration, and as relaysetup stores a template.
     packet[1] = RepeaterPacket::kKindConfig;
     return packet;
+}
+} // namespace
+
+QByteArray repeaterConfiguration()
+{
+    return repeaterOn(151225000, 155625000);
+}
+
+QByteArray repeaterTemplate()
+{
+    return repeaterOn(151825000, 156225000);
 }
 
 QString mapName()

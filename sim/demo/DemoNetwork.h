@@ -101,6 +101,11 @@ QString addressBlock();
 // The repeater prototype relaysetup stores its templates under, and the demo's template of it.
 QString repeaterPrototypeName();
 QString repeaterTemplateNote();
+// РТ Ключи as relaysetup sees it: the configuration it holds (its own address, mask and gateway
+// of the demo block, on the stretch's reserve channel), and the template that puts it on the
+// main channel with the same network settings. Both as a repeater sends them (kind 88), the
+// form of a .CT840D72 file and of a stored template.
+QByteArray repeaterConfiguration();
 QByteArray repeaterTemplate();
 
 QString mapName();

@@ -9,6 +9,8 @@
 //   demodata scenario FILE
 //       writes the station simulator's scenario, which needs no database: the simulators can
 //       start before the database does
+//   demodata repeater FILE
+//       writes the configuration the demo's repeater holds (a .CT840D72 file), for its simulator
 //   demodata mark
 //       prints the id of the newest event-log row
 //   demodata report [--since ID] [--wait SECONDS]
@@ -95,11 +97,10 @@ bool openInstalled(QSqlDatabase &db, QString *error)
     return openRoot(host, database, db, error);
 }
 
-int writeScenario(const QString &path)
+int writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    const QByteArray json = demo::scenarioJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return 0;
 }
@@ -300,7 +301,12 @@ int main(int argc, char *argv[])
     if (command == "scenario") {
         if (arguments.size() != 2)
             return fail(QStringLiteral("scenario takes one file name"));
-        return writeScenario(arguments.at(1));
+        return writeFile(arguments.at(1), demo::scenarioJson());
+    }
+    if (command == "repeater") {
+        if (arguments.size() != 2)
+            return fail(QStringLiteral("repeater takes one file name"));
+        return writeFile(arguments.at(1), demo::repeaterConfiguration());
     }
     if (command == "mark")
         return mark();
@@ -310,6 +316,6 @@ int main(int argc, char *argv[])
         return screenshot(arguments);
     if (command == "offer")
         return offer(arguments);
-    return fail(QStringLiteral("usage: demodata load|scenario|mark|report|screenshot|offer ... (see "
-                               "the head of sim/demo/main.cpp)"));
+    return fail(QStringLiteral("usage: demodata load|scenario|repeater|mark|report|screenshot|"
+                               "offer ... (see the head of sim/demo/main.cpp)"));
 }

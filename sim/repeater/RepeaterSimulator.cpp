@@ -166,6 +166,12 @@ bool RepeaterSimulator::adoptForeign(qintptr descriptor, QString *error)
     return take(m_foreign, descriptor, error);
 }
 
+bool RepeaterSimulator::onItsAddress() const
+{
+    return !m_followsAddress || !m_socket ||
+           QHostAddress(address(8)).isEqual(m_socket->localAddress());
+}
+
 void RepeaterSimulator::readDatagrams()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
@@ -177,6 +183,9 @@ void RepeaterSimulator::readDatagrams()
         m_captured << c;
         emit requestReceived(c);
 
+        // Gone to another address: what comes to the old one is heard by nobody.
+        if (!onItsAddress())
+            continue;
         const QByteArray &b = c.bytes;
         if (b.size() < 4 || at(b, 0) != kStart)
             continue;

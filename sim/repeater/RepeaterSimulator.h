@@ -49,6 +49,13 @@ public:
     Mode mode() const { return m_mode; }
     void setLateDelay(int ms) { m_lateMs = ms; }
     int lateDelay() const { return m_lateMs; }
+    // As a repeater on the network: once the configuration it holds names another own address
+    // than the one it listens on (a write gave it one), it answers nothing more there. The
+    // write that moves it is still answered, as a repeater answers before it takes the new
+    // settings.
+    void setFollowsAddress(bool follows) { m_followsAddress = follows; }
+    // False once it has moved off the address it listens on.
+    bool onItsAddress() const;
 
     // The stored configuration, kind 88, with the id of the last answer.
     QByteArray configuration() const { return m_config; }
@@ -84,6 +91,7 @@ private:
     QByteArray m_config;
     Mode m_mode = Mode::Normal;
     int m_lateMs = 200;
+    bool m_followsAddress = false;
     QList<Capture> m_captured;
     int m_answers = 0;
 };

@@ -2,10 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMap>
 #include <QTextStream>
 
-// repeatersim [--address A] [--mode M] [--late MS] [--foreign-address B]
+// repeatersim [--address A] [--mode M] [--late MS] [--foreign-address B] [--config FILE]
+//             [--follow-address]
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -26,7 +28,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption foreign(QStringLiteral("foreign-address"),
                                      QStringLiteral("Address that foreign answers leave from."),
                                      QStringLiteral("address"));
-    parser.addOptions({address, mode, late, foreign});
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("The 52-byte configuration it holds at its start (a .CT840D72 file; "
+                       "default: a sample unlike relaysetup's defaults)."),
+        QStringLiteral("file"));
+    const QCommandLineOption follow(
+        QStringLiteral("follow-address"),
+        QStringLiteral("Answer nothing more once a write gives it another own address than the "
+                       "one it listens on, as a repeater on the network would."));
+    parser.addOptions({address, mode, late, foreign, config, follow});
     parser.process(app);
 
     const QMap<QString, RepeaterSimulator::Mode> modes{
@@ -44,6 +55,21 @@ int main(int argc, char *argv[])
     RepeaterSimulator repeater;
     repeater.setMode(modes.value(parser.value(mode)));
     repeater.setLateDelay(parser.value(late).toInt());
+    repeater.setFollowsAddress(parser.isSet(follow));
+    if (parser.isSet(config)) {
+        QFile file(parser.value(config));
+        const bool opened = file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = opened ? file.read(RepeaterSimulator::kSize + 1) : QByteArray();
+        if (!opened || bytes.size() != RepeaterSimulator::kSize ||
+            !repeater.setConfiguration(bytes)) {
+            err << "repeatersim: " << file.fileName()
+                << (opened ? QStringLiteral(" is no configuration of %1 bytes")
+                                 .arg(RepeaterSimulator::kSize)
+                           : QStringLiteral(": ") + file.errorString())
+                << '\n';
+            return 1;
+        }
+    }
 
     QString error;
     const QHostAddress where(parser.value(address));

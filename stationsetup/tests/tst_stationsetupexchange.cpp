@@ -321,48 +321,71 @@ private slots:
         QVERIFY(!a().writeMode());
     }
 
-    // A bit group goes out as the OR of its ticked boxes, and the station holds it.
+    // A bit group goes out as the OR of its ticked boxes, and the station holds it. A type that
+    // gives its bit group no "mask" writes no ticked bits: its boxes only show the station's
+    // value, the operator's clicks change nothing, nothing is sent and the station keeps it.
     void bitGroups_data()
     {
-        QTest::addColumn<QString>("ticked");
-        QTest::addColumn<QByteArray>("value"); // hex of the binding's value
+        QTest::addColumn<bool>("mask");
+        QTest::addColumn<QString>("ticked"); // the boxes clicked until they show this
+        QTest::addColumn<QByteArray>("value"); // hex of the binding's value; empty: none sent
+        QTest::addColumn<QString>("shown");  // the boxes after the write
         QTest::addColumn<QString>("held");
-        QTest::newRow("none") << "000" << QByteArray("020100") << "INTEGER 0";
-        QTest::newRow("first") << "100" << QByteArray("020101") << "INTEGER 1";
-        QTest::newRow("second") << "010" << QByteArray("020102") << "INTEGER 2";
-        QTest::newRow("all") << "111" << QByteArray("020107") << "INTEGER 7";
+        QTest::newRow("none") << true << "000" << QByteArray("020100") << "000" << "INTEGER 0";
+        QTest::newRow("first") << true << "100" << QByteArray("020101") << "100" << "INTEGER 1";
+        QTest::newRow("second") << true << "010" << QByteArray("020102") << "010" << "INTEGER 2";
+        QTest::newRow("all") << true << "111" << QByteArray("020107") << "111" << "INTEGER 7";
+        QTest::newRow("without mask, none") << false << "000" << QByteArray() << "101"
+                                            << "INTEGER 5";
+        QTest::newRow("without mask, second") << false << "010" << QByteArray() << "101"
+                                              << "INTEGER 5";
+        QTest::newRow("without mask, all") << false << "111" << QByteArray() << "101"
+                                           << "INTEGER 5";
     }
     void bitGroups()
     {
+        QFETCH(bool, mask);
         QFETCH(QString, ticked);
         QFETCH(QByteArray, value);
+        QFETCH(QString, shown);
         QFETCH(QString, held);
         const QString address = station(13);
         StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address, holding(1, 5)), qPrintable(sim.errorText()));
         window(address);
-        OIDPrototipe p = parameter(1, 13, 7, {{1, "A"}, {2, "B"}, {4, "C"}, {9, "mask"}});
+        Texts texts{{1, "A"}, {2, "B"}, {4, "C"}};
+        if (mask)
+            texts.insert(9, QStringLiteral("mask"));
+        OIDPrototipe p = parameter(1, 13, 7, texts);
         p.Set_Flag(1);
         const quint64 row = build(p);
         useFormType();
-        // The boxes show the station's 5 and the operator ticks them as the row says.
+        // The boxes show the station's 5 and the operator clicks them as the row says.
         w->Apply_Values_To_Form({{ParamRows::bitKey(row, 0), true},
                                  {ParamRows::bitKey(row, 1), false},
                                  {ParamRows::bitKey(row, 2), true}},
                                 true);
+        const auto box = [&](int j) {
+            return qobject_cast<QCheckBox *>(a().widgets().value(ParamRows::bitKey(row, j)));
+        };
         for (int j = 0; j < 3; ++j) {
-            auto *box = qobject_cast<QCheckBox *>(a().widgets().value(ParamRows::bitKey(row, j)));
-            QVERIFY(box->isEnabled());
-            if (box->isChecked() != (ticked.at(j) == QLatin1Char('1')))
-                box->click();
+            if (box(j)->isChecked() != (ticked.at(j) == QLatin1Char('1')))
+                box(j)->click();
         }
         ModalAnswerer answerer;
         const int id = a().requestId() + 1;
         w->Event_Conf_Apply();
         QVERIFY(answerer.waitHandled(1, 10000));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
-        QCOMPARE(received(sim, address).first().toHex(),
-                 setRequest({{oid(1), QByteArray::fromHex(value)}}, id).toHex());
+        const QVector<QByteArray> got = received(sim, address);
+        if (value.isEmpty())
+            QCOMPARE(got.size(), 0);
+        else
+            QCOMPARE(got.value(0).toHex(), setRequest({{oid(1), QByteArray::fromHex(value)}}, id).toHex());
+        QString boxes;
+        for (int j = 0; j < 3; ++j)
+            boxes += box(j)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(boxes, shown);
         QCOMPARE(sim.command(QStringLiteral("get %1 %2").arg(address, oid(1))),
                  QStringLiteral("value %1 %2 ").arg(address, oid(1)) + held);
     }

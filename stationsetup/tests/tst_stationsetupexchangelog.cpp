@@ -8,6 +8,8 @@
 
 using namespace ExchangeFixture;
 
+Q_DECLARE_METATYPE(Texts)
+
 namespace {
 // Parameter n of group 1 whose name is `name`.
 OIDPrototipe named(int n, int type, const QString &name)
@@ -282,6 +284,214 @@ private slots:
                                why + QLatin1Char(')'));
         }
         QCOMPARE(newRows(), expected);
+    }
+
+    // Whatever becomes of a write that is not set, the log says so after the row of what was
+    // sent, naming the parameter with the value sent: refused, given up for want of an answer,
+    // answered without a value or in another syntax, answered with another value than the one
+    // written (the station keeps its own), or not answered by name at all. None is left
+    // standing as a good write.
+    void notSetRows_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<Texts>("texts"); // more texts of the parameter
+        QTest::addColumn<QStringList>("answers"); // buttons pressed in order; "OK": the box's OK
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("box"); // the last box's text
+        QTest::addColumn<int>("held");    // what the station holds after it
+        const QString name = QStringLiteral("Порог шумоподавителя");
+        const QString notSet = QStringLiteral("Следующие параметры не установлены:\n") + name;
+        const QString conflict =
+            QStringLiteral("Следующие параметры не установлены, т.к. содержат конфликты:\n") +
+            name;
+        const QString answer = QStringLiteral(", \"setAnswers\": {\"%1\": %2}").arg(oid(1));
+        QTest::newRow("refused") << ", \"error\": 17" << Texts() << QStringList{"Пропустить"} << 3
+                                 << "Параметр только для чтения"
+                                 << notSet + " (Параметр только для чтения)" << 1;
+        QTest::newRow("skipped") << ", \"silent\": true" << Texts() << QStringList{"Пропустить"}
+                                 << 1 << "нет ответа" << notSet + " (нет ответа)" << 1;
+        QTest::newRow("unanswered, all skipped")
+            << ", \"silent\": true" << Texts() << QStringList{"Пропустить все"} << 1
+            << "нет ответа" << notSet + " (нет ответа)" << 1;
+        QTest::newRow("answered without a value")
+            << answer.arg("{\"type\": \"NULL\"}") << Texts() << QStringList() << 3
+            << "ответ без значения" << notSet + " (ответ без значения)" << 1;
+        QTest::newRow("answered in another syntax")
+            << answer.arg("\"x\"") << Texts() << QStringList{"OK"} << 3 << "несовпадение типов"
+            << notSet + " (несовпадение типов)" << 1;
+        QTest::newRow("conflicting echo")
+            << answer.arg("{\"type\": \"INTEGER\", \"value\": 99}") << Texts() << QStringList()
+            << 3 << "станция вернула 99" << conflict << 1;
+        QTest::newRow("conflicting echo, negative")
+            << answer.arg("{\"type\": \"INTEGER\", \"value\": -7}") << Texts() << QStringList()
+            << 3 << "станция вернула -7" << conflict << 1;
+        // A slave is looked for in the answer by its master's OID, which this write does not
+        // carry: the window cannot tell it set, though the station took it.
+        QTest::newRow("not named in the answer")
+            << QString() << Texts{{0xFFFF + 10, QStringLiteral("0:") + oid(9)}} << QStringList() << 3
+            << "нет в ответе" << conflict << 130;
+    }
+    void notSetRows()
+    {
+        QFETCH(QString, behaviour);
+        QFETCH(Texts, texts);
+        QFETCH(QStringList, answers);
+        QFETCH(int, value);
+        QFETCH(QString, why);
+        QFETCH(QString, box);
+        QFETCH(int, held);
+        const QString address = station(5);
+        StationSimProcess &sim = simulator();
+        QVERIFY2(startSim(sim, address, holding(1, 1) + behaviour), qPrintable(sim.errorText()));
+        window(address, 100, 1);
+        texts.insert(0xFFFF + 1, QStringLiteral("Порог шумоподавителя"));
+        OIDPrototipe p = FormFixture::parameter(1, 0xFFFF, texts, oid(1));
+        p.Set_Group(1);
+        const quint64 key = build(p);
+        useFormType();
+        enter(a(), key, QStringLiteral("130"));
+        markAll();
+        const QString sent = QStringLiteral("Основные>Порог шумоподавителя=130; ");
+        QCOMPARE(w->Widget_Value_Text(oid(1)), sent);
+        logFromNow();
+        ModalAnswerer answerer;
+        for (const QString &answer : answers) {
+            if (answer == QLatin1String("OK"))
+                answerer.answerMessageBox(QMessageBox::Ok);
+            else
+                answerer.answerMessageBoxText(answer);
+        }
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(answers.size() + 1, 10000));
+        QCOMPARE(answerer.seen().at(answers.size()).text, box);
+
+        // The row of what was sent first, the row of what became of it last, and no other row
+        // telling of it as not set.
+        const QStringList rows = newRows();
+        QVERIFY(rows.size() >= 2);
+        QCOMPARE(rows.first(), row(address, 0x206, 2, sent));
+        QCOMPARE(rows.last(), row(address, 0x206, quint64(value),
+                                  QStringLiteral("Не установлено (") + why +
+                                      QStringLiteral("): ") + sent));
+        int notSetCount = 0;
+        for (const QString &r : rows)
+            notSetCount += r.contains(QStringLiteral("|Не установлено ("));
+        QCOMPARE(notSetCount, 1);
+        QCOMPARE(sim.command(QStringLiteral("get %1 %2").arg(address, oid(1))),
+                 QStringLiteral("value %1 %2 INTEGER %3").arg(address, oid(1)).arg(held));
+    }
+
+    // The rows of what became of a write name what was sent, not what the editor shows by then:
+    // here the operator changes the value while the station is asked about the write.
+    void notSetRowNamesWhatWasSent()
+    {
+        const QString address = station(7);
+        StationSimProcess &sim = simulator();
+        QVERIFY2(startSim(sim, address, QStringLiteral(", \"silent\": true")),
+                 qPrintable(sim.errorText()));
+        window(address, 100, 1);
+        const quint64 key = build(parameter(1, 1, 0xFFFF, {}));
+        useFormType();
+        enter(a(), key, QStringLiteral("130"));
+        markAll();
+        logFromNow();
+        ModalAnswerer answerer;
+        answerer.answerWith([this, key](QWidget *window) {
+            enter(a(), key, QStringLiteral("200"));
+            for (QAbstractButton *b : qobject_cast<QMessageBox *>(window)->buttons()) {
+                if (b->text() == QStringLiteral("Пропустить"))
+                    b->click();
+            }
+        });
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(2, 10000));
+        const QString sent = QStringLiteral("Основные>Параметр 1=130; ");
+        QCOMPARE(newRows(),
+                 (QStringList{row(address, 0x206, 2, sent),
+                              row(address, 0x206, 1, QStringLiteral("Нет ответа на установку ") + sent),
+                              row(address, 0x206, 1,
+                                  QStringLiteral("Не установлено (нет ответа): ") + sent)}));
+    }
+
+    // What a write sends is what its rows name: a bit group by the number it sends (its boxes
+    // as its flag turns them, or its forced value), a container by all its octets in hex, zeros
+    // included, and number editors that show no text by their number; a row of the write and
+    // the row of its time-out alike.
+    void valueTexts_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<Texts>("texts");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("text");
+        const Texts bits{{1, "A"}, {2, "B"}, {4, "C"}, {9, "mask"}};
+        QTest::newRow("bit group, the second box") << 13 << 7ll << bits << 1 << "010" << "2";
+        QTest::newRow("bit group, the first and third, flag 0")
+            << 13 << 7ll << bits << 0 << "101" << "2";
+        QTest::newRow("bit group of 17, all") << 17 << 7ll << bits << 1 << "111" << "7";
+        QTest::newRow("bit group of 14") << 14 << 7ll << bits << 1 << "101" << "5";
+        QTest::newRow("bit group without mask, forced")
+            << 13 << 7ll << Texts{{1, "A"}, {2, "B"}, {4, "C"}, {27, "6"}} << 1 << "000" << "6";
+        QTest::newRow("container of 4, a zero inside") << 4 << 0x1000ll << Texts() << 0 << "102"
+                                                       << "0x010002";
+        QTest::newRow("container of 11") << 11 << 0x1000ll << Texts() << 0 << "300" << "0x030000";
+        QTest::newRow("container of 33") << 33 << 0x1000ll << Texts() << 0 << "007" << "0x000007";
+        QTest::newRow("real") << 2 << 255ll << Texts() << 0 << "1.5" << "1.5";
+        QTest::newRow("scroll") << 64 << 255ll << Texts{{258, "-100"}, {259, "100"}} << 0 << "-3"
+                                << "-3";
+        QTest::newRow("number with constants") << 66 << 255ll << Texts{{3, "Три"}} << 0 << "3"
+                                               << "3";
+        QTest::newRow("choice") << 1 << 255ll << Texts{{0, "Выкл"}, {5, "Пять"}} << 0 << "Пять"
+                                << "Пять";
+        QTest::newRow("check box") << 7 << 255ll << Texts{{1, "Да"}, {279, "5:7"}} << 0 << "1"
+                                   << "check";
+    }
+    void valueTexts()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, key);
+        QFETCH(Texts, texts);
+        QFETCH(int, flag);
+        QFETCH(QString, input);
+        QFETCH(QString, text);
+        const QString address = station(6);
+        StationSimProcess &sim = simulator();
+        QVERIFY2(startSim(sim, address, QStringLiteral(", \"silent\": true")),
+                 qPrintable(sim.errorText()));
+        window(address, 100, 1);
+        OIDPrototipe p = parameter(1, type, key, texts);
+        p.Set_Flag(quint8(flag));
+        if (ParamRows::isContainer(type)) {
+            for (quint32 k = 1; k <= 3; ++k) {
+                p.Add_Text(k, QStringLiteral("255"));
+                p.Add_Sub_Text(255 + 5, QStringLiteral("6"), k);
+            }
+        }
+        const quint64 rowKey = build(p);
+        useFormType();
+        if (ParamRows::isContainer(type)) {
+            // One digit per element.
+            QMap<quint64, QVariant> values;
+            for (quint32 k = 1; k <= 3; ++k)
+                values.insert(ParamRows::elementKey(rowKey, k),
+                              QVariant::fromValue<qulonglong>(input.mid(int(k) - 1, 1).toULongLong()));
+            w->Apply_Values_To_Form(values, false);
+        } else {
+            enter(a(), rowKey, input);
+        }
+        markAll();
+        logFromNow();
+        ModalAnswerer answerer;
+        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
+        const QString sent = QStringLiteral("Основные>Параметр 1=") + text + QStringLiteral("; ");
+        QCOMPARE(newRows(), (QStringList{row(address, 0x206, 2, sent),
+                                         row(address, 0x206, 1,
+                                             QStringLiteral("Нет ответа на установку ") + sent)}));
     }
 
     // A reply that carries the current request-id but does not decode: its row, then the

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QtTest>
 
+#include <limits>
+
 using CraftedPng::zeroPng;
 
 namespace {
@@ -52,6 +54,10 @@ private slots:
         QTest::newRow("ordinary map") << QSize(2000, 2000) << floor;
         QTest::newRow("big map") << QSize(12000, 9000) << qint64(12000) * 9000 * 4;
         QTest::newRow("huge map") << QSize(100000, 100000) << MapReader::MaxBackgroundBytes;
+        // Its bytes take more than 64 bits to count.
+        QTest::newRow("largest map") << QSize(2147483647, 2147483647)
+                                     << MapReader::MaxBackgroundBytes;
+        QTest::newRow("largest width") << QSize(2147483647, 1) << MapReader::MaxBackgroundBytes;
     }
 
     void allowanceFollowsTheMapSize()
@@ -73,6 +79,10 @@ private slots:
             << QSize(16384, 16383) << int(QImage::Format_RGBA64) << qint64(16384) * 8 * 16383;
         QTest::newRow("format not told")
             << QSize(2, 2) << int(QImage::Format_Invalid) << qint64(32);
+        // A header may claim more than 64 bits can count: as much as can be counted.
+        QTest::newRow("largest header")
+            << QSize(2147483647, 2147483647) << int(QImage::Format_Invalid)
+            << std::numeric_limits<qint64>::max();
     }
 
     void decodedBytesByFormat()
@@ -99,6 +109,11 @@ private slots:
         // The same picture in 8-bit colour (1 GiB) only on a map that needs as much.
         const QByteArray header = blob(zeroPng(16384, 16383, 8, false));
         QVERIFY(MapReader::background(header, QSize(4000, 3000)).isNull());
+        // The largest picture a header can claim, on the largest map: refused, never counted
+        // past 64 bits (the sanitizers watch).
+        const QByteArray largest = blob(zeroPng(2147483647, 2147483647, 16, false));
+        for (const QSize &map : {QSize(2147483647, 2147483647), QSize(2000, 2000)})
+            QVERIFY(MapReader::background(largest, map).isNull());
     }
 
     // Pictures within the map's allowance are read whole; damaged ones give no picture.

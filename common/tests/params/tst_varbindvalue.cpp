@@ -1,4 +1,5 @@
 #include "params/VarbindValue.h"
+#include "platform/LegacyText.h"
 #include "snmp/ProSNMP.h"
 
 #include <QTextCodec>
@@ -210,6 +211,59 @@ private slots:
                 QVERIFY2(setRequestOf(m) == setRequestByHand(kNull), name);
             }
         }
+    }
+
+    // The text an event row gives a value: what the binding carries, whichever form the
+    // program read it in; a container's octets all in hex (a zero inside is an element's value),
+    // a bit set as its number, never as text cut at a zero or as one box.
+    void loggedText_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("1 negative, as 64 bits") << 1 << u64(quint64(-5)) << "-5";
+        QTest::newRow("1 from qint32") << 1 << QVariant(qint32(-5)) << "-5";
+        QTest::newRow("1 low 32 bits") << 1 << u64(0x100000005ull) << "5";
+        QTest::newRow("64") << 64 << QVariant(-300) << "-300";
+        QTest::newRow("66 low 32 bits, signed") << 66 << s64(0x1FFFFFFFFll) << "-1";
+        QTest::newRow("6 UInteger32") << 6 << u64(0xFFFFFFFFu) << "4294967295";
+        QTest::newRow("8 from text") << 8 << QVariant("200") << "200";
+        QTest::newRow("15 Counter64") << 15 << u64(5000000000ull) << "5000000000";
+        QTest::newRow("13 bit set") << 13 << u64(2) << "2";
+        QTest::newRow("13 top bit, unsigned") << 13 << u64(0x80000000u) << "2147483648";
+        QTest::newRow("13 as sent: low 32 bits") << 13 << u64(0xFFFFFFFF00000007ull) << "7";
+        QTest::newRow("17 bit set") << 17 << u64(5) << "5";
+        QTest::newRow("20 bit set, 64 bits") << 20 << u64(0x100000000ull) << "4294967296";
+        QTest::newRow("14 the number its digits carry") << 14 << u64(5) << "5";
+        QTest::newRow("14 zero as int") << 14 << QVariant(0) << "0";
+        QTest::newRow("2 real") << 2 << QVariant(1.5) << "1.5";
+        QTest::newRow("2 shortest") << 2 << QVariant(0.1) << "0.1";
+        QTest::newRow("3 text") << 3 << QVariant(QStringLiteral("Ок")) << "Ок";
+        QTest::newRow("4 every octet, zeros included")
+            << 4 << QVariant(QByteArray::fromHex("c8001207")) << "0xC8001207";
+        QTest::newRow("4 given as its 8-bit text")
+            << 4 << QVariant(LegacyText::decode(QByteArray::fromHex("c80012"))) << "0xC80012";
+        QTest::newRow("4 empty") << 4 << QVariant(QByteArray()) << "0x";
+        QTest::newRow("11 Opaque") << 11 << QVariant(QByteArray::fromHex("0100")) << "0x0100";
+        QTest::newRow("34 number form") << 34 << QVariant(QByteArray::fromHex("00c80700"))
+                                        << "0x00C80700";
+        QTest::newRow("5 dotted text") << 5 << QVariant("10.1.2.3") << "10.1.2.3";
+        QTest::newRow("5 the number") << 5 << QVariant(quint32(0x0A010203)) << "167838211";
+        QTest::newRow("49 the number") << 49 << u64(0x0102A8CD) << "16951501";
+        QTest::newRow("10 OID") << 10 << QVariant("1.3.6.1") << "1.3.6.1";
+        QTest::newRow("12 octets") << 12 << QVariant(QByteArray::fromHex("001bc304e506"))
+                                   << "00:1B:C3:04:E5:06";
+        QTest::newRow("12 text") << 12 << QVariant("0a:1B:2c:3D:4e:5F") << "0A:1B:2C:3D:4E:5F";
+        QTest::newRow("0 NULL") << 0 << QVariant() << "";
+        QTest::newRow("65 no value") << 65 << QVariant(1) << "";
+    }
+    void loggedText()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(VarbindValue::loggedText(type, value), text);
     }
 
     void helpers()

@@ -8,12 +8,14 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <cstring>
@@ -166,6 +168,45 @@ private slots:
         // The next refresh shows the title of the file opened last.
         w.Image_To_Ui(1);
         QCOMPARE(w.windowTitle(), QLatin1Char('"') + fixture("config.ps_kal") + QLatin1Char('"'));
+    }
+
+    // A file whose console had no address (0.0.0.0, as a new configuration saves it) points
+    // the network buttons at nobody: each says so in the status line, stays idle, sends
+    // nothing and asks nothing.
+    void fileWithoutConsoleAddress_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Считать") << "NetReadButton";
+        QTest::newRow("Записать") << "NetWriteButton";
+    }
+
+    void fileWithoutConsoleAddress()
+    {
+        QFETCH(QString, button);
+        const QString path = m_dir.filePath(QStringLiteral("no-address.ps_kal"));
+        ModalAnswerer answerer;
+        {
+            MainWindow fresh;
+            fresh.show();
+            save(fresh, answerer, path);
+            QVERIFY(answerer.waitHandled(1));
+        }
+        MainWindow w;
+        w.show();
+        child<QLineEdit>(w, "RemoteIPEdit")->setText(QStringLiteral("10.1.2.3"));
+        open(w, answerer, path);
+        QVERIFY(answerer.waitHandled(2));
+        QCOMPARE(child<QLineEdit>(w, "RemoteIPEdit")->text(), QStringLiteral("0.0.0.0"));
+        auto *status = child<QLabel>(w, "StatusInfo");
+        status->clear();
+        QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+        QCOMPARE(status->text(), QStringLiteral("Не задан IP-адрес ПС"));
+        QVERIFY(status->isVisible());
+        QVERIFY(child<QPushButton>(w, "BreakButton")->isHidden());
+        QVERIFY(child<QPushButton>(w, button)->isVisible());
+        QVERIFY(w.findChildren<QUdpSocket *>().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(answerer.seen().size(), 2);
     }
 
     void saveStoresEditsAndCutsTheComment()

@@ -125,6 +125,42 @@ private slots:
             .remove(QStringLiteral("COMport"));
     }
 
+    // The console as the demo serves it (consolesim's own image) holds the address it answers
+    // on: a file saved after a read carries it, and opening that file points the network
+    // buttons at the console again.
+    void savedFileCarriesTheConsoleAddress()
+    {
+        m_console->image = ConsoleDevice::imageAt(kConsole);
+        const QString path = m_dir.filePath(QStringLiteral("demo.ps_kal"));
+        {
+            QScopedPointer<MainWindow> w(window());
+            ModalAnswerer answerer;
+            netRead(*w, answerer, 1);
+            QCOMPARE(child<QLineEdit>(*w, "IP_IPEdit")->text(), kConsole.toString());
+            answerer.chooseFile(path);
+            child<QPushButton>(*w, "FileWriteButton")->click();
+            QVERIFY(answerer.waitHandled(2));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // The image follows the file's 256-byte head; the console's own address is its byte 16.
+        QCOMPARE(file.readAll().mid(256 + 16, 4).toHex(), kConsoleBytes.toHex());
+
+        QScopedPointer<MainWindow> w(new MainWindow);
+        child<QLineEdit>(*w, "RemoteIPEdit")->setText(QStringLiteral("0.0.0.0"));
+        w->show();
+        ModalAnswerer answerer;
+        answerer.chooseFile(path);
+        child<QPushButton>(*w, "FileReadButton")->click();
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(child<QLineEdit>(*w, "RemoteIPEdit")->text(), kConsole.toString());
+        m_console->clearReceived();
+        netRead(*w, answerer, 2);
+        QCOMPARE(answerer.seen().last().text, QStringLiteral("Параметры успешно считаны из ПС."));
+        QCOMPARE(m_console->received().size(), 1);
+        QCOMPARE(child<QLabel>(*w, "StatusInfo")->text(), QStringLiteral("Чтение завершено"));
+    }
+
     void readLeavesFromTheConsolePort()
     {
         QScopedPointer<MainWindow> w(window());

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -36,6 +37,13 @@ QStringList boxes(const ModalAnswerer &answerer)
         seen << s.title + QStringLiteral(" / ") + s.text;
     return seen;
 }
+
+// The repeater's own address and a mask in the window, so that a write keeps it where it is.
+void keepItsAddress(MainWindow &w)
+{
+    w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->setText(kRepeater.toString());
+    w.findChild<QLineEdit *>(QStringLiteral("e_Mask"))->setText(QStringLiteral("255.255.255.0"));
+}
 } // namespace
 
 // relaysetup against the simulated repeater in the device namespace: both hold UDP port 4000.
@@ -45,6 +53,16 @@ class TestRelaysetupLink : public QObject
 
     RepeaterSimulator *m_sim = nullptr;
     FreshRegistry m_registry;
+
+    // The window talking to the simulated repeater, after its first read has been answered.
+    static bool readRepeater(MainWindow &w, ModalAnswerer &answerer)
+    {
+        if (!MainWindowTestAccess(w).startWithoutLog())
+            return false;
+        w.Set_Repiter_IP(kRepeater.toString());
+        click(w, "b_Read");
+        return answerer.waitHandled(1);
+    }
 
 private slots:
     void initTestCase() { QVERIFY(MainWindowTestAccess::useRegistry(m_registry)); }
@@ -59,6 +77,8 @@ private slots:
         const qintptr other =
             NetworkNamespace::deviceUdpSocket(kOther, RepeaterSimulator::kPort, &error);
         QVERIFY2(other >= 0 && m_sim->adoptForeign(other, &error), qPrintable(error));
+        // A repeater holds the address it answers on.
+        m_sim->setAddress(8, kRepeater.toString());
     }
 
     void cleanup() { delete m_sim; }
@@ -66,11 +86,8 @@ private slots:
     void readFillsTheWindow()
     {
         MainWindow w;
-        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
-        w.Set_Repiter_IP(kRepeater.toString());
         ModalAnswerer answerer;
-        click(w, "b_Read");
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(readRepeater(w, answerer));
         QCOMPARE(boxes(answerer), QStringList{"Чтение конфигурации / Чтение прошло успешно"});
         QCOMPARE(m_sim->captured().size(), 1);
         QCOMPARE(m_sim->captured().first().bytes, QByteArray::fromHex("80880100"));
@@ -89,11 +106,8 @@ private slots:
     void writeSendsTheRecord()
     {
         MainWindow w;
-        QVERIFY(MainWindowTestAccess(w).startWithoutLog());
-        w.Set_Repiter_IP(kRepeater.toString());
         ModalAnswerer answerer;
-        click(w, "b_Read");
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(readRepeater(w, answerer));
         w.findChild<QSpinBox *>(QStringLiteral("s_PSh"))->setValue(12);
         QByteArray expected;
         w.Encoding_Packet(&expected);
@@ -107,9 +121,82 @@ private slots:
         QCOMPARE(sent.size(), 52);
         QCOMPARE(sent.left(4), QByteArray::fromHex("80890100"));
         QCOMPARE(m_sim->number(34, 1), 12u);
-        QCOMPARE(w.changeSummary(), QStringLiteral("ПШ: 12; "));
+        // The row names the address, the mask and the channel besides what was changed.
+        QCOMPARE(w.changeSummary(),
+                 QStringLiteral("IP: 10.77.0.2; Маска подсети: 255.255.0.0; Частота "
+                                "приема151.2500 МГц;Частота передачи156.8000 МГц;ПШ: 12; "));
         QCOMPARE(w.config().Change_Summary(), QString());
         QCOMPARE(statusText(w), QStringLiteral("Состояние: Готов"));
+    }
+
+    // A write that leaves the repeater without an address or a mask, or moves it, is asked
+    // about first, naming the values; "Нет" (the default, also Escape) sends nothing and leaves
+    // the window as it was, "Да" sends it.
+    void writeThatCanTakeItOffAsksFirst_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("no address") << "0.0.0.0" << "255.255.255.0"
+                                    << QStringList{" - IP-адрес 0.0.0.0: адрес не задан"};
+        QTest::newRow("no mask") << "10.77.0.2" << "0.0.0.0"
+                                 << QStringList{" - Маска подсети 0.0.0.0: маска не задана"};
+        QTest::newRow("another address")
+            << "10.77.0.9" << "255.255.255.0"
+            << QStringList{" - IP-адрес 10.77.0.9: репитер отвечает по адресу 10.77.0.2"};
+        // A group typed above 255 goes out as its low 8 bits: 266.77.0.2 is the address the
+        // repeater answers on.
+        QTest::newRow("as it goes out")
+            << "266.77.0.2" << "0.0.0.0"
+            << QStringList{" - Маска подсети 0.0.0.0: маска не задана"};
+        QTest::newRow("neither") << "0.0.0.0" << "0.0.0.0"
+                                 << QStringList{" - IP-адрес 0.0.0.0: адрес не задан",
+                                                " - Маска подсети 0.0.0.0: маска не задана"};
+    }
+
+    void writeThatCanTakeItOffAsksFirst()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, mask);
+        QFETCH(QStringList, named);
+        MainWindow w;
+        ModalAnswerer answerer;
+        QVERIFY(readRepeater(w, answerer));
+        answerer.clear();
+        w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->setText(address);
+        w.findChild<QLineEdit *>(QStringLiteral("e_Mask"))->setText(mask);
+        const QString summary = w.config().Change_Summary();
+        QString defaultButton;
+        answerer.answerWith([&defaultButton](QWidget *box) {
+            auto *question = qobject_cast<QMessageBox *>(box);
+            QVERIFY(question);
+            defaultButton = question->defaultButton()->text();
+            QTest::keyClick(question, Qt::Key_Escape);
+        });
+        click(w, "b_Write");
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(defaultButton, QStringLiteral("Нет"));
+        QCOMPARE(boxes(answerer),
+                 QStringList{QStringLiteral("Запись конфигурации / ВНИМАНИЕ!\nВы пытаетесь "
+                                            "изменить важные параметры репитера (10.77.0.2):\n\n") +
+                             named.join('\n') +
+                             QStringLiteral("\n\nПосле записи репитер может перестать отвечать "
+                                            "по сети.\nУверены, что хотите записать "
+                                            "конфигурацию?")});
+        QCOMPARE(m_sim->captured().size(), 1);
+        QCOMPARE(statusText(w), QStringLiteral("Состояние: Готов"));
+        QVERIFY(!MainWindowTestAccess(w).writing());
+        QCOMPARE(w.config().Change_Summary(), summary);
+
+        answerer.clear();
+        answerer.answerMessageBoxText(QStringLiteral("Да"));
+        click(w, "b_Write");
+        QVERIFY(answerer.waitHandled(2));
+        QCOMPARE(boxes(answerer).last(),
+                 QStringLiteral("Запись конфигурации / Запись прошла успешно"));
+        QCOMPARE(m_sim->captured().size(), 2);
+        QCOMPARE(m_sim->captured().last().bytes.mid(8, 8),
+                 RepeaterPacket::addressBytes(address) + RepeaterPacket::addressBytes(mask));
     }
 
     void silentRepeaterIsAskedAsOftenAsConfigured_data()
@@ -138,6 +225,7 @@ private slots:
         MainWindow w;
         QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
+        keepItsAddress(w);
         MainWindowTestAccess access(w);
         access.setLink(150, quint8(attempts));
         QList<QUdpSocket *> sockets;
@@ -221,6 +309,7 @@ private slots:
         MainWindow w;
         QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
+        keepItsAddress(w);
         MainWindowTestAccess(w).setLink(200, 3);
         QSignalSpy requests(m_sim, &RepeaterSimulator::requestReceived);
         ModalAnswerer answerer;

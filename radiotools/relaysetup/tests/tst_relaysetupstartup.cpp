@@ -160,6 +160,8 @@ private slots:
         const qintptr fd =
             NetworkNamespace::deviceUdpSocket(kRepeater, RepeaterSimulator::kPort, &error);
         QVERIFY2(fd >= 0 && m_sim->adopt(fd, &error), qPrintable(error));
+        // A repeater holds the address it answers on.
+        m_sim->setAddress(8, kRepeater.toString());
     }
 
     void cleanup()
@@ -462,7 +464,8 @@ private slots:
     }
 
     // An acknowledged write leaves exactly one row: program 2, the repeater, event 0x206,
-    // value 2, the change summary, the command line's login.
+    // value 2, the address, mask and channel written and the change summary, the command
+    // line's login.
     void acknowledgedWriteIsLogged()
     {
         const QString login = f->addUser(kPassword, 0, 0, false);
@@ -476,9 +479,12 @@ private slots:
         QTest::mouseClick(child<QPushButton>(w, "b_Write"), Qt::LeftButton);
         QVERIFY(answerer.waitHandled(2));
         QCOMPARE(answerer.seen().last().text, QStringLiteral("Запись прошла успешно"));
+        const QString named = QStringLiteral("IP: %1; Маска подсети: 255.255.0.0; Частота "
+                                             "приема151.2500 МГц;Частота передачи156.8000 МГц;")
+                                  .arg(kRepeater.toString());
         QCOMPARE(rows(QStringLiteral("zelkondb")),
                  QStringList{QStringLiteral("2|2|%1|0x206|2|%2|%3")
-                                 .arg(kRepeater.toString(), summary, login)});
+                                 .arg(kRepeater.toString(), named + summary, login)});
     }
 };
 

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "DemoNetwork.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "RepeaterPacket.h"
@@ -14,6 +15,9 @@
 
 namespace {
 const QHostAddress kRepeater(QStringLiteral("10.78.0.2"));
+// The demo's addresses in this test's network: РТ Ключи is <block>.0.4.
+const QString kDemoBlock = QStringLiteral("10.78");
+const QHostAddress kDemoRepeater(QStringLiteral("10.78.0.4"));
 const QString kPassword = QStringLiteral("Шаблон-pass 5");
 constexpr quint32 kPrototype = 7;
 
@@ -70,6 +74,7 @@ public:
 
 private:
     RepeaterSimulator *m_sim = nullptr;
+    RepeaterSimulator *m_demoSim = nullptr;
     QString m_login;
 
     bool exec(const QString &statement)
@@ -127,10 +132,11 @@ private:
 
     // The window after its start-up read, under an account that holds right 4's grants on the
     // template table (table grants take effect at once when revoked).
-    bool openWindow(MainWindow &w, ModalAnswerer &answerer)
+    bool openWindow(MainWindow &w, ModalAnswerer &answerer,
+                    const QHostAddress &repeater = kRepeater)
     {
         CommandLine::apply(w, {QStringLiteral("relaysetup"), m_login, kPassword,
-                               kRepeater.toString()});
+                               repeater.toString()});
         w.show();
         if (!answerer.waitHandled(1))
             return false;
@@ -147,6 +153,17 @@ private:
                     : QStringLiteral("REVOKE SELECT, INSERT, UPDATE, DELETE ON "
                                      "zelkondb.rvsprototipeshablon FROM `%1`");
         QVERIFY(exec(statement.arg(m_login)));
+    }
+
+    // Loads the template of that note through the list dialog.
+    void load(MainWindow &w, ModalAnswerer &answerer, const QString &note)
+    {
+        withList(w, answerer, [note](QWidget *dialog, QTableWidget *table) {
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (table->item(r, 2)->text() == note)
+                    selectRow(table, r);
+            button(dialog, QStringLiteral("Загрузить"))->click();
+        });
     }
 
     // Runs the list dialog; `inside` works with its table while it is open.
@@ -171,6 +188,13 @@ private slots:
         const qintptr fd =
             NetworkNamespace::deviceUdpSocket(kRepeater, RepeaterSimulator::kPort, &error);
         QVERIFY2(fd >= 0 && m_sim->adopt(fd, &error), qPrintable(error));
+        // The demo's repeater as scripts/demo runs it: its own configuration, and off the
+        // network once a write gives it another address.
+        m_demoSim = new RepeaterSimulator(this);
+        m_demoSim->setFollowsAddress(true);
+        const qintptr demoFd =
+            NetworkNamespace::deviceUdpSocket(kDemoRepeater, RepeaterSimulator::kPort, &error);
+        QVERIFY2(demoFd >= 0 && m_demoSim->adopt(demoFd, &error), qPrintable(error));
     }
 
     void init()
@@ -184,6 +208,9 @@ private slots:
         QVERIFY(exec(QStringLiteral("REVOKE ALL PRIVILEGES ON zelkondb.* FROM `%1`").arg(m_login)));
         QVERIFY(exec(QStringLiteral("GRANT SELECT ON zelkondb.rvsprototipe TO `%1`").arg(m_login)));
         setGrant(true);
+        m_demoSim->setConfiguration(demo::repeaterConfiguration());
+        m_demoSim->clearCaptured();
+        m_sim->clearCaptured();
     }
 
     void save_data()
@@ -383,6 +410,118 @@ private slots:
                                          QStringLiteral("1|первый|0x205|0|")}));
     }
 
+    // The demo's template written to the demo's repeater: no question (its own network
+    // settings), the row names address, mask and channel, and the repeater answers a read at
+    // its address after the write.
+    void demoTemplateKeepsTheRepeaterAnswering()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer, kDemoRepeater));
+        QCOMPARE(w.config().Get_IP(), kDemoRepeater.toString());
+        insertTemplate(kPrototype, demo::repeaterTemplateNote(), demo::repeaterTemplate());
+        load(w, answerer, demo::repeaterTemplateNote());
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w.findChild<QPushButton *>(QStringLiteral("b_Write"))->click();
+        // The list dialog, the load's box, the write's box.
+        QVERIFY(answerer.waitHandled(3, 10000));
+        QCOMPARE(boxes(answerer),
+                 QStringList({QStringLiteral("Загрузка установок / Установки успешно загружены"),
+                              QStringLiteral("Запись конфигурации / Запись прошла успешно")}));
+        QByteArray held = m_demoSim->configuration();
+        held.replace(2, 2, demo::repeaterTemplate().mid(2, 2));
+        QCOMPARE(held.toHex(), demo::repeaterTemplate().toHex());
+        QTRY_COMPARE_WITH_TIMEOUT(logRows().size(), 2, 10000);
+        QCOMPARE(logRows().last(),
+                 QStringLiteral("2|10.78.0.4|0x206|2|IP: 10.78.0.4; Маска подсети: "
+                                "255.255.255.0; Частота приема151.8250 МГц;Частота "
+                                "передачи156.2250 МГц;"));
+
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w.findChild<QPushButton *>(QStringLiteral("b_Read"))->click();
+        QVERIFY(answerer.waitHandled(4, 10000));
+        QCOMPARE(boxes(answerer).last(),
+                 QStringLiteral("Чтение конфигурации / Чтение прошло успешно"));
+        QVERIFY(m_demoSim->onItsAddress());
+    }
+
+    // The old demo template, an empty record: loaded, its write asks first, naming the
+    // address and the mask; "Нет" sends nothing and logs nothing.
+    void zeroAddressTemplateAsksFirst()
+    {
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer, kDemoRepeater));
+        insertTemplate(kPrototype, QStringLiteral("пустой"), templateBytes(RepiterConfig(), 1));
+        load(w, answerer, QStringLiteral("пустой"));
+        QVERIFY(answerer.waitHandled(2));
+        m_demoSim->clearCaptured();
+        answerer.answerMessageBoxText(QStringLiteral("Нет"));
+        w.findChild<QPushButton *>(QStringLiteral("b_Write"))->click();
+        QVERIFY(answerer.waitHandled(3));
+        const ModalAnswerer::Seen question = answerer.seen().last();
+        QCOMPARE(question.title, QStringLiteral("Запись конфигурации"));
+        QVERIFY2(question.text.contains(QStringLiteral("(10.78.0.4)")) &&
+                     question.text.contains(QStringLiteral(" - IP-адрес 0.0.0.0: адрес не задан\n"
+                                                           " - Маска подсети 0.0.0.0: маска не "
+                                                           "задана")),
+                 qPrintable(question.text));
+        QCOMPARE(m_demoSim->captured().size(), 0);
+        QCOMPARE(logRows(), QStringList{QStringLiteral("1|пустой|0x204|0|")});
+    }
+
+    // A template with addresses no repeater can hold is not loaded: one box names them, and
+    // the window, the record and the packet id stay as they were.
+    void impossibleTemplateIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("group address") << "ip" << "239.1.1.1"
+                                       << " - IP-адрес 239.1.1.1: не адрес устройства";
+        QTest::newRow("broadcast") << "ip" << "255.255.255.255"
+                                   << " - IP-адрес 255.255.255.255: не адрес устройства";
+        QTest::newRow("mask with a gap") << "mask" << "255.0.255.0"
+                                         << " - Маска подсети 255.0.255.0: не маска подсети";
+        QTest::newRow("gateway") << "gateway" << "224.0.0.1"
+                                 << " - Шлюз 224.0.0.1: не адрес устройства";
+        QTest::newRow("multicast") << "multicast" << "10.0.0.1"
+                                   << " - Мультикаст 10.0.0.1: не групповой адрес";
+    }
+
+    void impossibleTemplateIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, named);
+        ModalAnswerer answerer;
+        MainWindow w;
+        QVERIFY(openWindow(w, answerer, kDemoRepeater));
+        RepiterConfig bad;
+        quint16 id = 0;
+        QVERIFY(RepeaterPacket::decode(demo::repeaterTemplate(), &bad, &id));
+        if (field == QLatin1String("ip"))
+            bad.Set_IP(value);
+        else if (field == QLatin1String("mask"))
+            bad.Set_Mask(value);
+        else if (field == QLatin1String("gateway"))
+            bad.Set_Gateway(value);
+        else
+            bad.Set_Multicast(value);
+        insertTemplate(kPrototype, QStringLiteral("кривой"), templateBytes(bad, 9));
+        const QByteArray shown = templateBytes(w.config(), w.packetId());
+        const QString ip = w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->text();
+        load(w, answerer, QStringLiteral("кривой"));
+        QCOMPARE(boxes(answerer),
+                 QStringList{QStringLiteral("Загрузка установок / Шаблон «кривой» не загружен: в "
+                                            "нём невозможные адреса\n\n") +
+                             named});
+        QCOMPARE(templateBytes(w.config(), w.packetId()), shown);
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->text(), ip);
+        QCOMPARE(w.config().Change_Summary(), QString());
+        QCOMPARE(logRows(), QStringList());
+    }
+
     // Without the grant on the table every operation logs the server's text and shows its box.
     void revokedGrant()
     {
@@ -444,7 +583,9 @@ int main(int argc, char *argv[])
 {
     NetworkNamespace::enter(argc, argv,
                             NetworkNamespace::deviceOptions(QStringLiteral("10.78.0.1/24"),
-                                                            {kRepeater.toString()}));
+                                                            {kRepeater.toString(),
+                                                             kDemoRepeater.toString()}));
+    qputenv("ZELKON_DEMO_BLOCK", kDemoBlock.toLatin1());
     QApplication app(argc, argv);
     TestRelaysetupTemplates tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -348,9 +348,13 @@ private slots:
         want[1] = RepeaterPacket::kKindWrite;
         QCOMPARE(written, want);
 
-        // A write directly after a read logs an empty summary.
+        // A write directly after a read changes nothing by hand: its row names the address,
+        // the mask and the channel written.
+        w.Set_Repiter_IP(QStringLiteral("192.168.1.10"));
         QTest::mouseClick(child<QPushButton>(w, "b_Write"), Qt::LeftButton);
-        QCOMPARE(w.changeSummary(), QString());
+        QCOMPARE(w.changeSummary(),
+                 QStringLiteral("IP: 192.168.1.10; Маска подсети: 255.255.255.0; Частота "
+                                "приема174.0000 МГц;Частота передачи136.0000 МГц;"));
         QCOMPARE(w.outgoingPacket(), want);
         QCOMPARE(statusText(w), QStringLiteral("Состояние: Запись на устройство"));
     }
@@ -374,6 +378,7 @@ private slots:
         QCOMPARE(child<QComboBox>(w, "c_OneFrec")->currentIndex(), 0);
         QCOMPARE(child<QComboBox>(w, "c_Power")->currentIndex(), 0);
         child<QSpinBox>(w, "s_PSh")->setValue(17);
+        w.Set_Repiter_IP(QStringLiteral("192.168.1.10"));
         QTest::mouseClick(child<QPushButton>(w, "b_Write"), Qt::LeftButton);
         const QByteArray out = w.outgoingPacket();
         QCOMPARE(out.size(), 52);
@@ -384,7 +389,9 @@ private slots:
         QCOMPARE(quint8(out.at(51)), quint8(7));
         QCOMPARE(quint8(out.at(33)), quint8(3));
         QCOMPARE(quint8(out.at(34)), quint8(17));
-        QCOMPARE(w.changeSummary(), QStringLiteral("ПШ: 17; "));
+        QCOMPARE(w.changeSummary(),
+                 QStringLiteral("IP: 192.168.1.10; Маска подсети: 255.255.255.0; Частота "
+                                "приема150.0062 МГц;Частота передачи136.0000 МГц;ПШ: 17; "));
     }
 
     void savedFileLoadsBack()
@@ -430,28 +437,41 @@ private slots:
         QVERIFY(!QFile::exists(path(QStringLiteral("conf.CT840D72.bak.CT840D72"))));
     }
 
+    // Files that are no configuration, and one with addresses no repeater can hold (a mask
+    // with a gap, a group address as its own): the box says which, and the window keeps what
+    // it shows.
     void badFilesChangeNothing_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("said");
+        const QString wrongForm = QStringLiteral("Неправильный формат файла конфигурации");
         QByteArray config = reply();
         QByteArray write = reply();
         write[1] = RepeaterPacket::kKindWrite;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("short") << config.left(51) << false;
-        QTest::newRow("wrong kind") << write << false;
-        QTest::newRow("text") << QByteArray("IP=10.0.0.1\n") << false;
-        QTest::newRow("long") << config + QByteArray(100, 'x') << true;
+        QByteArray impossible = reply();
+        impossible.replace(12, 4, hex("00ff00ff")); // mask 255.0.255.0
+        impossible.replace(8, 4, hex("010000e0"));  // own address 224.0.0.1
+        QTest::newRow("empty") << QByteArray() << wrongForm;
+        QTest::newRow("short") << config.left(51) << wrongForm;
+        QTest::newRow("wrong kind") << write << wrongForm;
+        QTest::newRow("text") << QByteArray("IP=10.0.0.1\n") << wrongForm;
+        QTest::newRow("impossible addresses")
+            << impossible
+            << QStringLiteral("Файл не загружен: в нём невозможные адреса\n\n"
+                              " - IP-адрес 224.0.0.1: не адрес устройства\n"
+                              " - Маска подсети 255.0.255.0: не маска подсети");
+        QTest::newRow("long") << config + QByteArray(100, 'x')
+                              << QStringLiteral("Загрузка прошла успешно");
     }
 
     void badFilesChangeNothing()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, accepted);
+        QFETCH(QString, said);
         const QString name = path(QStringLiteral("bad.CT840D72"));
         QFile f(name);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
+        QCOMPARE(f.write(content), qint64(content.size()));
         f.close();
 
         MainWindow w;
@@ -461,13 +481,12 @@ private slots:
         const QString summary = w.config().Change_Summary();
         const auto box = load(w, name);
         QCOMPARE(box.first, QStringLiteral("Загрузка конфигурации"));
-        if (accepted) {
-            QCOMPARE(box.second, QStringLiteral("Загрузка прошла успешно"));
+        QCOMPARE(box.second, said);
+        if (said == QStringLiteral("Загрузка прошла успешно")) {
             QCOMPARE(w.packetId(), quint16(0x0507));
             QCOMPARE(child<QSpinBox>(w, "s_PSh")->value(), 200);
             return;
         }
-        QCOMPARE(box.second, QStringLiteral("Неправильный формат файла конфигурации"));
         QByteArray after;
         w.Encoding_Packet(&after);
         QCOMPARE(after, before);

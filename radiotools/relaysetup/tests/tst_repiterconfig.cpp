@@ -1,3 +1,4 @@
+#include "RepeaterAddresses.h"
 #include "RepeaterPacket.h"
 #include "RepiterConfig.h"
 
@@ -414,6 +415,51 @@ private slots:
             }
             std::free(exact);
         }
+    }
+
+    // Where the rules end: every mask from /0 to /32 and the last unicast address pass; a gap
+    // in the mask, 224.0.0.0 and up as own address or gateway, and a multicast address outside
+    // 224-239 (other than none) do not. Each is judged as the packet carries it.
+    void impossibleAddresses_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<QString>("multicast");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("empty record") << "0.0.0.0" << "0.0.0.0" << "0.0.0.0" << "0.0.0.0"
+                                      << QStringList();
+        QTest::newRow("edges that hold") << "223.255.255.255" << "255.255.255.255"
+                                         << "223.0.0.1" << "239.255.255.255" << QStringList();
+        QTest::newRow("/31") << "10.0.0.1" << "255.255.255.254" << "10.0.0.0" << "224.0.0.0"
+                             << QStringList();
+        QTest::newRow("one bit missing")
+            << "10.0.0.1" << "255.255.255.253" << "0.0.0.0" << "0.0.0.0"
+            << QStringList{" - Маска подсети 255.255.255.253: не маска подсети"};
+        // 511 goes out as 255: the mask sent is 255.255.0.0.
+        QTest::newRow("typed above 255") << "10.0.0.1" << "255.511.0.0" << "0.0.0.0"
+                                         << "0.0.0.0" << QStringList();
+        QTest::newRow("all four")
+            << "224.0.0.0" << "0.255.0.0" << "240.0.0.1" << "240.0.0.1"
+            << QStringList{" - IP-адрес 224.0.0.0: не адрес устройства",
+                           " - Маска подсети 0.255.0.0: не маска подсети",
+                           " - Шлюз 240.0.0.1: не адрес устройства",
+                           " - Мультикаст 240.0.0.1: не групповой адрес"};
+    }
+
+    void impossibleAddresses()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, mask);
+        QFETCH(QString, gateway);
+        QFETCH(QString, multicast);
+        QFETCH(QStringList, named);
+        RepiterConfig c;
+        c.Set_IP(ip);
+        c.Set_Mask(mask);
+        c.Set_Gateway(gateway);
+        c.Set_Multicast(multicast);
+        QCOMPARE(RepeaterAddresses::impossible(c), named);
     }
 };
 

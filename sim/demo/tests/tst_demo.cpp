@@ -14,11 +14,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <csignal>
 
 class TestDemo : public QObject
 {
@@ -137,7 +140,8 @@ private slots:
         QTest::newRow("noisetune") << "noisetune" << "station simulator received";
         QTest::newRow("iftune") << "iftune" << "station simulator received";
         QTest::newRow("powertrim") << "powertrim" << "power simulator received";
-        QTest::newRow("relaysetup") << "relaysetup" << "repeater simulator received";
+        QTest::newRow("relaysetup") << "relaysetup"
+                                    << "the repeater took the template and still answers";
         QTest::newRow("consolesetup") << "consolesetup" << "console simulator received";
         QTest::newRow("keykeeper") << "keykeeper" << "console simulator received";
         QTest::newRow("consoleview") << "consoleview" << "console simulator received";
@@ -291,6 +295,52 @@ private slots:
         }
         const int bits = before.section(QLatin1Char(' '), 1).toInt();
         QCOMPARE(held, QStringLiteral("INTEGER %1").arg(bits ^ 1));
+    }
+
+    // A program of the demo may start others that outlive it in a session of their own (a
+    // stationsetup that netwatch opens runs detached): each carries the environment the demo
+    // gave the program, and "stop" ends it with the rest.
+    void stopEndsWhatTheProgramsStarted()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_DEMO_RUN"), run());
+        env.insert(QStringLiteral("ZELKON_DEMO_PROGRAM"), QStringLiteral("netwatch"));
+        QProcess child;
+        child.setProgram(QStringLiteral("setsid"));
+        child.setArguments({QStringLiteral("sleep"), QStringLiteral("1000")});
+        child.setProcessEnvironment(env);
+        // Holding none of the test's pipes, so that a child left behind keeps no reader
+        // waiting.
+        child.setStandardInputFile(QProcess::nullDevice());
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setStandardErrorFile(QProcess::nullDevice());
+        qint64 pid = 0;
+        QVERIFY(child.startDetached(&pid));
+        const auto isSleep = [pid] {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            return comm.open(QIODevice::ReadOnly) && comm.readAll() == "sleep\n";
+        };
+        const auto runs = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+            return state != "Z" && state != "X";
+        };
+        // Whatever the test finds, the stand-in does not outlive it.
+        const QScopeGuard reap([&] {
+            if (runs() && isSleep())
+                ::kill(pid_t(pid), SIGKILL);
+        });
+        QVERIFY(QTest::qWaitFor(isSleep));
+        QString out;
+        QCOMPARE(demo({QStringLiteral("stop")}, &out), 0);
+        QVERIFY2(out.contains(QStringLiteral("stopped sleep (pid %1, started by netwatch)")
+                                  .arg(pid)),
+                 qPrintable(out));
+        QVERIFY2(!runs(), qPrintable(out));
+        QVERIFY(tracked().isEmpty());
     }
 
     void cleanupTestCase()

@@ -166,6 +166,36 @@ private slots:
         QCOMPARE(answer.senderPort(), int(RepeaterSimulator::kPort));
     }
 
+    // A repeater that follows its address answers a write that keeps it and the write that
+    // moves it, and nothing at its old address after that; without following it answers on.
+    void writtenAddressMovesIt_data()
+    {
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("follows its address") << true;
+        QTest::newRow("stays") << false;
+    }
+
+    void writtenAddressMovesIt()
+    {
+        QFETCH(bool, follows);
+        m_sim->setFollowsAddress(follows);
+        m_sim->setAddress(8, kRepeater.toString());
+        QByteArray write = m_sim->configuration();
+        write[1] = char(0x89);
+        QCOMPARE(exchange(write).senderAddress(), kRepeater);
+        QVERIFY(m_sim->onItsAddress());
+
+        write.replace(8, 4, hex("09004d0a")); // 10.77.0.9, last part first
+        QCOMPARE(exchange(write).data().mid(8, 4), hex("09004d0a"));
+        QCOMPARE(m_sim->onItsAddress(), !follows);
+        QSignalSpy requests(m_sim, &RepeaterSimulator::requestReceived);
+        const int answers = m_sim->answersSent();
+        m_tool->writeDatagram(hex("80880200"), kRepeater, RepeaterSimulator::kPort);
+        QVERIFY(requests.wait());
+        // An answer leaves within the handler that records the request.
+        QCOMPARE(m_sim->answersSent(), follows ? answers : answers + 1);
+    }
+
     void malformedRequestsAreRecordedOnly()
     {
         QSignalSpy requests(m_sim, &RepeaterSimulator::requestReceived);
