@@ -2,9 +2,10 @@
 
 #include "account/LogQueue.h"
 #include "db/DbConnection.h"
-#include "widgets/NameList.h"
+#include "text/NameList.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -113,15 +114,17 @@ void EventLogger::refreshBox()
 {
     const LogNews news = LogQueue::instance().take(m_id);
     if (!news.spoolProblems.isEmpty()) {
+        // The folder once, then the files: a long folder never hides the files' own names.
         QStringList names, details;
         for (const LogSpool::Problem &p : news.spoolProblems) {
-            names << p.path;
+            names << QFileInfo(p.path).fileName();
             details << QStringLiteral("%1: %2 (%3)").arg(p.path, p.what, p.details);
         }
         const QString text =
             QStringLiteral("События журнала, сохранённые при закрытии программы, не записаны: "
-                           "файлы оставлены без изменений: ") +
-            NameList::brief(names, QStringLiteral("«")) + QLatin1Char('.');
+                           "в папке «%1» оставлены без изменений файлы: ")
+                .arg(QFileInfo(news.spoolProblems.first().path).absolutePath()) +
+            NameList::brief(names) + QLatin1Char('.');
         m_fileBox.showOver(m_parent, QMessageBox::Warning, Title, text, details.join('\n'));
     }
     for (const LogNews::Failure &failure : news.failures) {

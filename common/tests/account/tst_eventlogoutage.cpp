@@ -179,6 +179,11 @@ private slots:
             QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 9"));
             QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
         } else {
+            // The writer met the stopped server: from here until the server is back the rows
+            // are nowhere but in its queue.
+            QTRY_VERIFY_WITH_TIMEOUT(!logger.Get_Failure_Reason().isEmpty(),
+                                     (DbConnection::ConnectTimeoutSeconds + 30) * 1000);
+            QCOMPARE(logger.Get_Waiting(), 8);
             QVERIFY2(m_server.start(&error), qPrintable(error));
             logger.Write_Event(1, "map", 0x105, 150, "");
             QVERIFY(EventLogger::Wait_Written(120000));

@@ -326,7 +326,10 @@ private slots:
         QVERIFY2(box->text().startsWith(QStringLiteral("События журнала, сохранённые при закрытии "
                                                        "программы, не записаны")),
                  qPrintable(box->text()));
-        QVERIFY2(box->text().contains(bad), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(QStringLiteral("в папке «%1» оставлены без изменений файлы: %2.")
+                                          .arg(LogSpool::folder(), QFileInfo(bad).fileName())),
+                 qPrintable(box->text()));
+        QVERIFY2(box->detailedText().contains(bad), qPrintable(box->detailedText()));
         QVERIFY2(box->detailedText().contains(what), qPrintable(box->detailedText()));
         QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
     }
