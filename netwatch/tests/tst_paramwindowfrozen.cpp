@@ -30,9 +30,6 @@ using namespace PollFixture;
 namespace {
 
 constexpr int kPeriodMs = 1000;
-// Longer than one attempt to connect, so that the writer's attempt runs into the freeze and
-// fails, and its next ones too.
-constexpr int kFreezeMs = 13000;
 constexpr int kPage = 4;
 constexpr int kParameters = 3;
 
@@ -189,8 +186,12 @@ private slots:
         QCOMPARE(answerer.seen().first().text, QStringLiteral("Все параметры установлены"));
         for (int n = 0; n < kParameters; ++n)
             QCOMPARE(a.paramMarks().value(quint64(n) << 8)->text(), QStringLiteral(" "));
-        QVERIFY(runEventsUntil([&] { return frozen.elapsed() >= kFreezeMs; }, 2 * kFreezeMs));
+        // The freeze lasts until the writer's attempt ran into it and gave up: the rows wait.
+        EventLogger *logger = a.logger();
+        QVERIFY(logger);
+        QVERIFY(runEventsUntil([&] { return !logger->Get_Failure_Reason().isEmpty(); }, 120000));
         const QDateTime thawedAt = QDateTime::currentDateTime();
+        const qint64 frozenMs = frozen.elapsed();
         QVERIFY2(m_server.thaw(&error), qPrintable(error));
         heartbeat.stop();
 
@@ -214,7 +215,7 @@ private slots:
         }
         qInfo("longest pause between the station's requests: %.0f ms (period %d ms)", longestPause,
               kPeriodMs);
-        QVERIFY2(requests >= kFreezeMs / kPeriodMs - 2, qPrintable(QString::number(requests)));
+        QVERIFY2(requests >= frozenMs / kPeriodMs - 2, qPrintable(QString::number(requests)));
         QVERIFY2(longestPause < kPeriodMs + 2000, qPrintable(QString::number(longestPause)));
 
         // Once the server answers, the writes are in the log with their times.

@@ -16,9 +16,6 @@ using namespace ExchangeFixture;
 
 namespace {
 constexpr int kParameters = 3;
-// Longer than one attempt to connect, so that the writer's attempt runs into the freeze and
-// fails, and its next ones too.
-constexpr int kFreezeMs = 13000;
 } // namespace
 
 class TestStationSetupFrozen : public StartupTestCase, public ExchangeFixture::Window
@@ -83,15 +80,16 @@ private slots:
 
         QString error;
         const QDateTime frozenAt = QDateTime::currentDateTime().addMSecs(-999);
-        QElapsedTimer frozen;
-        frozen.start();
         QVERIFY2(f->server()->freeze(&error), qPrintable(error));
         ModalAnswerer answerer;
         answerer.answerMessageBox(QMessageBox::Ok);
         w->Event_Conf_Apply();
         QVERIFY(answerer.waitHandled(1, 30000));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
-        QVERIFY(QTest::qWaitFor([&] { return frozen.elapsed() >= kFreezeMs; }, 2 * kFreezeMs));
+        // The freeze lasts until the writer's attempt ran into it and gave up: the rows wait.
+        EventLogger *logger = a().logger();
+        QVERIFY(logger);
+        QVERIFY(QTest::qWaitFor([&] { return !logger->Get_Failure_Reason().isEmpty(); }, 120000));
         const QDateTime thawedAt = QDateTime::currentDateTime();
         QVERIFY2(f->server()->thaw(&error), qPrintable(error));
         heartbeat.stop();
