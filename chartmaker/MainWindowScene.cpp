@@ -3,9 +3,11 @@
 
 #include "ElementItems.h"
 
+#include "map/MapReader.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "text/NameList.h"
+#include "widgets/MapViewLimit.h"
 
 #include <QBrush>
 #include <QFileDialog>
@@ -101,7 +103,7 @@ void MainWindow::showLoadedMap()
     const int width = rvsMap->Get_Width();
     const int height = rvsMap->Get_Height();
     scene->setSceneRect(0, 0, width, height);
-    ui->gvMAPViewer->setMaximumSize(width + 10, height + 10);
+    ui->gvMAPViewer->setMaximumSize(MapViewLimit::forMap(width, height));
     fitMiniMap(width, height);
     backgroundShown = rvsMap->Get_Image_Visible() == 1;
     if (backgroundShown)
@@ -130,7 +132,8 @@ void MainWindow::showLoadedMap()
     if (undrawn.size() == 1)
         QMessageBox::warning(this, QStringLiteral("Открытие карты"),
                              QStringLiteral("Неизвестный тип данных у станции '") +
-                                 undrawn.first() + QStringLiteral("'. Станция не отображена"));
+                                 NameList::shown(undrawn.first()) +
+                                 QStringLiteral("'. Станция не отображена"));
     else if (undrawn.size() > 1)
         QMessageBox::warning(
             this, QStringLiteral("Открытие карты"),
@@ -185,11 +188,9 @@ void MainWindow::fitMiniMap(int width, int height)
 void MainWindow::showBackground()
 {
     const QImage image = rvsMap->Get_Background();
-    // An unreadable picture gives an empty texture.
-    scene->setBackgroundBrush(
-        QBrush(image.isNull() ? image
-                              : image.scaled(ui->spnWidth->value(), ui->spnHeight->value(),
-                                             Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    // An unreadable picture, or one too big once stretched, gives an empty texture.
+    scene->setBackgroundBrush(QBrush(MapReader::stretchedBackground(
+        image, QSize(ui->spnWidth->value(), ui->spnHeight->value()))));
 }
 
 void MainWindow::showPlainBackground()
@@ -211,7 +212,7 @@ void MainWindow::on_spnWidth_valueChanged(int value)
     if (!mapOpen)
         return;
     scene->setSceneRect(0, 0, value, ui->spnHeight->value());
-    ui->gvMAPViewer->setMaximumSize(value + 10, ui->spnHeight->value() + 10);
+    ui->gvMAPViewer->setMaximumSize(MapViewLimit::forMap(value, ui->spnHeight->value()));
     rvsMap->Set_Width(value);
     if (backgroundShown)
         showBackground();
@@ -222,7 +223,7 @@ void MainWindow::on_spnHeight_valueChanged(int value)
     if (!mapOpen)
         return;
     scene->setSceneRect(0, 0, ui->spnWidth->value(), value);
-    ui->gvMAPViewer->setMaximumSize(ui->spnWidth->value() + 10, value + 10);
+    ui->gvMAPViewer->setMaximumSize(MapViewLimit::forMap(ui->spnWidth->value(), value));
     rvsMap->Set_Height(value);
     if (backgroundShown)
         showBackground();

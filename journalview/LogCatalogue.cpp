@@ -153,7 +153,11 @@ bool configuratorEvent(uint numEvent, quint64 v, Entry &e)
                                         "Чтение параметров",     "Установка паролей"};
     if (numEvent >= 0x201 && numEvent <= 0x208) {
         e.event = QString::fromUtf8(texts[numEvent - 0x201]);
-        e.value = QStringLiteral("-");
+        // A write the station did not answer, or a parameter it was not given, must not read
+        // like the row of a write done.
+        e.value = numEvent == 0x206
+                      ? pick(v, {{1, "Нет ответа"}, {3, "Не установлено"}}, QStringLiteral("-"))
+                      : QStringLiteral("-");
         return true;
     }
     if (numEvent == 0x209) {

@@ -7,6 +7,8 @@
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "platform/Registry.h"
+#include "text/NameList.h"
+#include "widgets/MapViewLimit.h"
 
 #include "map/MapReader.h"
 
@@ -41,8 +43,8 @@ void showBackground(QGraphicsScene *scene, const QRVSMap &map, bool shown)
 {
     const QImage image = map.Get_Background();
     if (shown && !image.isNull()) {
-        scene->setBackgroundBrush(QBrush(image.scaled(
-            map.Get_Width(), map.Get_Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+        scene->setBackgroundBrush(QBrush(MapReader::stretchedBackground(
+            image, QSize(map.Get_Width(), map.Get_Height()))));
     } else {
         scene->setBackgroundBrush(QBrush(Qt::gray));
     }
@@ -226,7 +228,8 @@ void MainWindow::on_MAP_Open_triggered()
     ui->gvMAPViewer->scale(m_map->Get_Zoom(), m_map->Get_Zoom());
     if (reader.hadMapRow()) {
         m_scene->setSceneRect(0, 0, m_map->Get_Width(), m_map->Get_Height());
-        ui->gvMAPViewer->setMaximumSize(m_map->Get_Width() + 10, m_map->Get_Height() + 10);
+        ui->gvMAPViewer->setMaximumSize(
+            MapViewLimit::forMap(m_map->Get_Width(), m_map->Get_Height()));
     } else {
         // The map's row went away after the choice: the scene follows its items.
         m_scene->setSceneRect(QRectF());
@@ -261,7 +264,7 @@ void MainWindow::on_MAP_Open_triggered()
         if (!type) {
             QMessageBox::warning(this, kOpenTitle,
                                  QStringLiteral("Неизвестный тип данных у станции '") +
-                                     station->Get_Name() +
+                                     NameList::shown(station->Get_Name()) +
                                      QStringLiteral("'. Станция не отображена"),
                                  QMessageBox::Ok);
             continue;

@@ -252,6 +252,29 @@ class TestChartmakerEditing : public QObject
             element(e).Get_Pixmap_Item()->setSelected(true);
     }
 
+    // A map file of `width` x `height`, its picture shown when there is one, with an element of
+    // each name, of a type no station type has, in rows of 200.
+    QString writeMapFile(const QString &file, int width, int height, const QStringList &names,
+                         const QImage &picture = QImage())
+    {
+        const QString path = m_workDir.filePath(file);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return QString();
+        QDataStream s(&out);
+        s.setVersion(QDataStream::Qt_5_15);
+        s << QStringLiteral("Чужие") << QStringLiteral("vers: 1.0") << picture
+          << qint8(picture.isNull() ? 0 : 1) << qint32(width) << qint32(height) << qint32(100)
+          << qint32(0) << qint32(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            s << qint64(i + 1) << names.at(i) << QVector<qint32>() << QStringLiteral("Нет такого")
+              << qint32(i + 1) << qint32(0) << qint32(0) << qint8(0) << qint8(0)
+              << qint32(i % 200 * 40) << qint32(i / 200 * 40) << qint32(0) << qint32(0)
+              << qint32(0) << qint32(0) << qint64(0);
+        s << qint32(0) << qint32(0);
+        return s.status() == QDataStream::Ok ? path : QString();
+    }
+
     // Runs a file command answered with `path` (empty: cancelled); the boxes after the dialog.
     QStringList fileCommand(void (MainWindow::*command)(), const QString &path)
     {
@@ -1283,25 +1306,12 @@ private slots:
     void fileOfManyUnknownElementsGivesOneBox()
     {
         const int count = 4000;
-        const QString path = m_workDir.filePath(QStringLiteral("unknown.netplan"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QDataStream s(&file);
-            s.setVersion(QDataStream::Qt_5_15);
-            s << QStringLiteral("Чужие") << QStringLiteral("vers: 1.0") << qint32(0) << qint8(0)
-              << qint32(8000) << qint32(8000) << qint32(100) << qint32(0) << qint32(count);
-            for (int i = 0; i < count; ++i)
-                s << qint64(i + 1) << QStringLiteral("Э%1").arg(i + 1) << QVector<qint32>()
-                  << QStringLiteral("Нет такого") << qint32(i + 1) << qint32(0) << qint32(0)
-                  << qint8(0) << qint8(0) << qint32(i % 200 * 40) << qint32(i / 200 * 40)
-                  << qint32(0) << qint32(0) << qint32(0) << qint32(0) << qint64(0);
-            s << qint32(0) << qint32(0);
-            QVERIFY(s.status() == QDataStream::Ok);
-        }
-        QStringList names;
-        for (int i = 1; i <= 10; ++i)
-            names << QStringLiteral("Э%1").arg(i);
+        QStringList all;
+        for (int i = 1; i <= count; ++i)
+            all << QStringLiteral("Э%1").arg(i);
+        const QString path = writeMapFile(QStringLiteral("unknown.netplan"), 8000, 8000, all);
+        QVERIFY(!path.isEmpty());
+        const QStringList names = all.mid(0, 10);
         const QString unknown =
             QStringLiteral("Загрузка карты|Не удалось отпределить тип станций (4000): ") +
             names.join(QStringLiteral(", ")) +
@@ -1321,6 +1331,55 @@ private slots:
                                   names.join(QStringLiteral("', '")) +
                                   QStringLiteral("' и ещё 3990. Станции не отображены")}));
         QCOMPARE(map().Stantion_Count(), count);
+    }
+
+    // One element of no known type: the box names it as a message shows a name, never a
+    // million characters, never an empty pair of quotes.
+    void oneUnknownElementIsNamedShort_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        const QString longName = QString(20000, QChar(0x0416));
+        QTest::newRow("empty") << QString() << "(без имени)";
+        QTest::newRow("very long") << longName << longName.left(NameList::Longest) + QChar(0x2026);
+    }
+    void oneUnknownElementIsNamedShort()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QString path = writeMapFile(QStringLiteral("one.netplan"), 800, 800, {name});
+        QVERIFY(!path.isEmpty());
+        cleanup();
+        makeWindow({});
+        QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
+                 QStringList({QStringLiteral("Загрузка карты|Не удалось отпределить тип станции ") +
+                                  shown + QStringLiteral(". Установлен случайный тип."),
+                              QStringLiteral("Открытие карты|Неизвестный тип данных у станции '") +
+                                  shown + QStringLiteral("'. Станция не отображена")}));
+        QCOMPARE(map().Get_Stantion(0)->Get_Name(), name);
+    }
+
+    // A crafted file of the largest map, 2147483647 x 2147483647 with a picture shown, opens,
+    // also again over itself: the view's largest size stays within what a widget can be (the
+    // sanitizers watch the sums), and no room is taken for its picture stretched over it.
+    void largestMapOpens()
+    {
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QString path = writeMapFile(QStringLiteral("largest.netplan"), 2147483647,
+                                          2147483647, {}, picture);
+        QVERIFY(!path.isEmpty());
+        for (int time = 0; time < 2; ++time) {
+            m_w->on_MAP_Close_triggered();
+            QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path), QStringList());
+            QCOMPARE(map().Get_Background(), picture);
+            // The view may grow to the whole map as the size boxes show it.
+            const QSize limit = m_a->ui()->gvMAPViewer->maximumSize();
+            QVERIFY(limit.width() >= m_a->ui()->spnWidth->value());
+            QVERIFY(limit.height() >= m_a->ui()->spnHeight->value());
+            // Stretched over the map as the size boxes show it, the picture would take 40 GB.
+            QVERIFY(m_a->scene()->backgroundBrush().textureImage().isNull());
+        }
     }
 
     // A map file whose background says it is a 16384 x 16383 picture of 16-bit colour (2 GiB

@@ -59,6 +59,13 @@ qint64 MapReader::backgroundAllowance(const QSize &mapSize)
                   MaxBackgroundBytes);
 }
 
+QImage MapReader::stretchedBackground(const QImage &picture, const QSize &mapSize)
+{
+    if (picture.isNull() || decodedBytes(mapSize, QImage::Format_ARGB32) > MaxBackgroundBytes)
+        return QImage();
+    return picture.scaled(mapSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 qint64 MapReader::decodedBytes(const QSize &size, QImage::Format format)
 {
     const qint64 bits =

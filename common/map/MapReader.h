@@ -50,6 +50,10 @@ public:
     // stretched over the map in 32-bit pixels, so a map needs as many bytes as that takes; a
     // smaller map may still carry any picture of practical size, and none more than a gibibyte.
     static qint64 backgroundAllowance(const QSize &mapSize);
+    // `picture` stretched over a map of `mapSize` as the scene's background; a null image when
+    // the stretched picture would pass MaxBackgroundBytes (a map of tens of thousands of pixels
+    // a side), so that no map makes room for more than a gibibyte of background.
+    static QImage stretchedBackground(const QImage &picture, const QSize &mapSize);
     // The bytes a picture of this size and format takes once decoded (lines of whole 32-bit
     // words, as QImage keeps them; the widest pixels when the format is not known).
     static qint64 decodedBytes(const QSize &size, QImage::Format format);

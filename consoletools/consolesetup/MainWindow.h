@@ -168,7 +168,6 @@ private:
     void storePacket(int index, const QByteArray &bytes);
     void sendStored(int index);
     bool setUpUdp(const QByteArray &payload);
-    bool consoleAddressGiven();
     void releaseUdp();
     void handlePayload(const quint8 *payload, int length, bool serial);
     void readBlock(const quint8 *payload, int length, bool serial);

@@ -5,6 +5,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "ConsoleAddress.h"
 #include "ConsoleBox.h"
 #include "ConsoleRelease.h"
 #include "ConsoleSecrets.h"
@@ -266,21 +267,11 @@ void MainWindow::writeAcknowledged(quint8 status, bool serial)
              QStringLiteral("Параметры успешно записаны в ПС.\nПроизводится перезагрузка ПС."));
 }
 
-// A console address that reads as 0.0.0.0 (none typed, or a file whose console had none):
-// nothing goes out, and the status line says why the button did nothing.
-bool MainWindow::consoleAddressGiven()
-{
-    if (QStrToHostAddr(ui->RemoteIPEdit->text()).toIPv4Address() != 0)
-        return true;
-    ui->StatusInfo->setText(QStringLiteral("Не задан IP-адрес ПС"));
-    return false;
-}
-
 void MainWindow::on_NetReadButton_clicked()
 {
     ui->StatusInfo->show();
     Ui_To_Image(-1);
-    if (!consoleAddressGiven())
+    if (!ConsoleAddress::given(ui->RemoteIPEdit->text(), ui->StatusInfo))
         return;
     if (!setUpUdp(kReadRequest)) {
         QMessageBox::critical(this, QStringLiteral("ОШИБКА!"),
@@ -338,7 +329,7 @@ void MainWindow::on_NetWriteButton_clicked()
     ui->StatusInfo->show();
     Ui_To_Image(-1);
     Check_Image_Ranges();
-    if (!consoleAddressGiven())
+    if (!ConsoleAddress::given(ui->RemoteIPEdit->text(), ui->StatusInfo))
         return;
 
     const bool ownAddressChanges = ui->IP_IPEdit->text() != ui->RemoteIPEdit->text();

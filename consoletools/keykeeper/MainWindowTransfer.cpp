@@ -6,6 +6,7 @@
 #include "ui_MainWindow.h"
 
 #include "BlockMask.h"
+#include "ConsoleAddress.h"
 #include "ConsoleBox.h"
 #include "ConsoleRelease.h"
 #include "ConsoleSecrets.h"
@@ -13,7 +14,6 @@
 #include "PasswordBlock.h"
 #include "UsrSel.h"
 #include "account/EventLogger.h"
-#include "map/StationAddress.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -253,9 +253,11 @@ void MainWindow::releaseUdp()
 bool MainWindow::startNetwork(bool write)
 {
     Ui_To_Block();
-    console_address = StationAddress::lenient(ui->RemoteIPEdit->text());
-    if (console_address.toIPv4Address() == 0)
+    const std::optional<QHostAddress> address =
+        ConsoleAddress::given(ui->RemoteIPEdit->text(), ui->StatusNetInfo);
+    if (!address)
         return false;
+    console_address = *address;
     if (udp_socket) {
         releaseUdp();
         ConsoleRelease::pause(100);

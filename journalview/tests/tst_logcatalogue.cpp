@@ -183,6 +183,23 @@ private slots:
             add(name.constData(), 0x209, s.value, "10.1.2.3?pro=Р", cfg, "Ошибка SNMP протокола",
                 s.text, gray);
         }
+        // A write's rows: no answer and not set apart from what was sent or done.
+        const struct
+        {
+            quint64 value;
+            const char *text;
+        } writes[] = {{0, "-"},
+                      {1, "Нет ответа"},
+                      {2, "-"},
+                      {3, "Не установлено"},
+                      {4, "-"},
+                      {(quint64(1) << 32) + 1, "-"},
+                      {(quint64(1) << 32) + 3, "-"}};
+        for (const auto &s : writes) {
+            const QByteArray name = "0x206/" + QByteArray::number(s.value);
+            add(name.constData(), 0x206, s.value, "10.1.2.3?pro=Р", cfg, "Установка параметров",
+                s.text, gray);
+        }
         add("0x200", 0x200, 1, "10.1.2.3?pro=Р", cfg, "Событие карты №512", "Код события №1", gray);
         add("0x20A", 0x20A, 1, "10.1.2.3?pro=Р", cfg, "Событие карты №522", "Код события №1", gray);
 

@@ -7,6 +7,7 @@
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "platform/Registry.h"
+#include "text/NameList.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPen>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -491,6 +493,57 @@ private slots:
         // No scale was saved: the map opens at 100 %.
         QCOMPARE(a.spnScaleMAP()->value(), 100);
         QCOMPARE(a.map()->Get_Zoom(), 1.0);
+    }
+
+    // A crafted map row of the largest size, 2147483647 x 2147483647 with a picture shown,
+    // opens: the view's largest size stays within what a widget can be (the sanitizers watch
+    // the sums), and no room is taken for its picture stretched over it. Its station of no known type is named in the box as a message shows a name,
+    // never a million characters, never an empty pair of quotes.
+    void largestMapOpens_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("shown");
+        // The longest name a station row holds.
+        const QString longName = QString(255, QChar(0x0416));
+        QTest::newRow("empty name") << QString() << "(без имени)";
+        QTest::newRow("longest name") << longName << longName.left(NameList::Longest) + QChar(0x2026);
+    }
+    void largestMapOpens()
+    {
+        QFETCH(QString, station);
+        QFETCH(QString, shown);
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QString name = QStringLiteral("Участок огромный");
+        const quint32 id = m_f.addMap(name, picture, 1, 2147483647, 2147483647, 100);
+        QVERIFY(id);
+        const auto drop = qScopeGuard([&] {
+            m_f.exec(QStringLiteral("delete from station where idrvsmap=%1").arg(id));
+            m_f.exec(QStringLiteral("delete from rvsmap where idrvsmap=%1").arg(id));
+        });
+        MapFixture::Station s;
+        s.name = station;
+        s.type = 77;
+        QVERIFY(m_f.addStation(id, s) > 0);
+
+        MainWindow w;
+        QVERIFY(m_f.prepare(w));
+        MainWindowTestAccess a(w);
+        ModalAnswerer answerer;
+        choose(answerer, name);
+        answerer.answerMessageBox(QMessageBox::Ok);
+        child<QAction>(w, "MAP_Open")->trigger();
+        QVERIFY(a.mapOpen());
+        QCOMPARE(a.map()->Get_Width(), 2147483647);
+        QCOMPARE(a.map()->Get_Background(), picture);
+        QCOMPARE(child<QGraphicsView>(w, "gvMAPViewer")->maximumSize(),
+                 QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        // Stretched over such a map the picture would take exabytes: none is drawn.
+        QVERIFY(a.scene()->backgroundBrush().textureImage().isNull());
+        QCOMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen().at(1).text,
+                 QStringLiteral("Неизвестный тип данных у станции '") + shown +
+                     QStringLiteral("'. Станция не отображена"));
     }
 
     void cancelWhileOpen()

@@ -10,6 +10,7 @@
 #include "params/ParamRows.h"
 #include "widgets/QDigitLine.h"
 
+#include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 #include "TestAddresses.h"
 #include "station/driver/StationSimProcess.h"
@@ -68,6 +69,36 @@ inline QByteArray message(char pduType, const QByteArray &community,
 inline QByteArray setRequest(const QVector<QPair<QString, QByteArray>> &bindings, int id)
 {
     return message(char(0xA3), "kestrel", bindings, id);
+}
+
+// Makes `p` a container of three elements, each one octet edited in a number line.
+inline void threeElements(OIDPrototipe &p)
+{
+    for (quint32 k = 1; k <= 3; ++k) {
+        p.Add_Text(k, QStringLiteral("255"));
+        p.Add_Sub_Text(255 + 5, QStringLiteral("6"), k);
+    }
+}
+
+// Queues an answer for each of the next boxes, in order: "OK" presses a box's OK, any other
+// text the button of that text.
+inline void answerInOrder(ModalAnswerer &answerer, const QStringList &answers)
+{
+    for (const QString &answer : answers) {
+        if (answer == QLatin1String("OK"))
+            answerer.answerMessageBox(QMessageBox::Ok);
+        else
+            answerer.answerMessageBoxText(answer);
+    }
+}
+
+// Starts `registry`'s next file naming no server: a window's own start-up asks for one and is
+// declined at once. False when the file cannot be written.
+inline bool serverless(FreshRegistry &registry)
+{
+    QFile f(registry.next());
+    return f.open(QIODevice::WriteOnly) &&
+           f.write("[Zelkon]\nLocation=/opt/zelkon\niphost=0.0.0.0\n") > 0;
 }
 
 // Types what `input` says into the widget: a check box "1" or "0", a bit group one digit per
@@ -159,6 +190,23 @@ public:
         for (const OIDPrototipe &p : qAsConst(a().params()))
             t.Add_Parameter(p);
         a().setOpenType(t);
+    }
+    // The elements of the container row `row` show `elements`, the first element first.
+    void showElements(quint64 row, const QVector<quint64> &elements)
+    {
+        QMap<quint64, QVariant> values;
+        for (int k = 0; k < elements.size(); ++k)
+            values.insert(ParamRows::elementKey(row, quint32(k + 1)),
+                          QVariant::fromValue<qulonglong>(elements.at(k)));
+        w->Apply_Values_To_Form(values, false);
+    }
+    // Applies the marked parameters, the boxes answered by `answers` as answerInOrder does;
+    // true once `boxes` boxes were handled.
+    bool apply(ModalAnswerer &answerer, const QStringList &answers, int boxes)
+    {
+        answerInOrder(answerer, answers);
+        w->Event_Conf_Apply();
+        return answerer.waitHandled(boxes, 10000);
     }
     void markAll()
     {

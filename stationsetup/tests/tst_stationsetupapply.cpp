@@ -1,7 +1,5 @@
 #include "ExchangeFixture.h"
 
-#include "FreshRegistry.h"
-
 using namespace ExchangeFixture;
 
 Q_DECLARE_METATYPE(Texts)
@@ -53,12 +51,7 @@ class TestStationSetupApply : public QObject, public ExchangeFixture::Window
     quint64 keyOf(int index) { return a().keys().value(index); }
 
 private slots:
-    void init()
-    {
-        QFile f(m_registry.next());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Zelkon]\nLocation=/opt/zelkon\niphost=0.0.0.0\n");
-    }
+    void init() { QVERIFY(serverless(m_registry)); }
     void cleanup() { closeWindow(); }
 
     // A full read shows the station's values in the widgets and closes its progress dialog.
@@ -324,8 +317,7 @@ private slots:
         a().marks().value(master)->setText(QStringLiteral(" "));
         const int id = a().requestId() + 1;
         ModalAnswerer answerer;
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(apply(answerer, {}, 1));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
         QVERIFY(!a().writeMode());
         for (QLabel *mark : a().marks())
@@ -374,8 +366,7 @@ private slots:
         markAll();
         useFormType();
         ModalAnswerer answerer;
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(apply(answerer, {}, 1));
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Установка параметров"));
         QCOMPARE(answerer.seen().at(0).text,
                  QStringLiteral("Следующие параметры не установлены, т.к. содержат конфликты:\n") +
@@ -407,8 +398,7 @@ private slots:
         markAll();
         useFormType();
         ModalAnswerer answerer;
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(5));
+        QVERIFY(apply(answerer, {}, 5));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(answerer.seen().at(i).title, QStringLiteral("Ошибка зацикливания"));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Дубликат параметра: ") + oid(1));

@@ -1,7 +1,5 @@
 #include "ExchangeFixture.h"
 
-#include "FreshRegistry.h"
-
 using namespace ExchangeFixture;
 
 Q_DECLARE_METATYPE(Texts)
@@ -15,13 +13,7 @@ class TestStationSetupExchange : public QObject, public ExchangeFixture::Window
     FreshRegistry m_registry;
 
 private slots:
-    void init()
-    {
-        QFile f(m_registry.next());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        // No server: the start-up asks for one and is declined at once.
-        f.write("[Zelkon]\nLocation=/opt/zelkon\niphost=0.0.0.0\n");
-    }
+    void init() { QVERIFY(serverless(m_registry)); }
     void cleanup() { closeWindow(); }
 
     // One marked parameter per row: its SetRequest binding equals the one written by hand.
@@ -126,17 +118,10 @@ private slots:
         QVERIFY2(startSim(sim, station(2)), qPrintable(sim.errorText()));
         window(station(2));
         OIDPrototipe p = parameter(1, type, 0x1000, {});
-        for (quint32 k = 1; k <= 3; ++k) {
-            p.Add_Text(k, QStringLiteral("255"));
-            p.Add_Sub_Text(255 + 5, QStringLiteral("6"), k);
-        }
+        threeElements(p);
         const quint64 row = build(p);
         // The elements 1, 0 and 2: a zero inside the container.
-        const quint64 elements[] = {0, 1, 0, 2};
-        QMap<quint64, QVariant> values;
-        for (quint32 k = 1; k <= 3; ++k)
-            values.insert(ParamRows::elementKey(row, k), QVariant::fromValue<qulonglong>(elements[k]));
-        w->Apply_Values_To_Form(values, false);
+        showElements(row, {1, 0, 2});
         markAll();
         const int id = a().requestId() + 1;
         w->Event_Conf_Apply();
@@ -177,8 +162,7 @@ private slots:
         window(station(4));
         build(parameter(1, 1, 255, {}));
         ModalAnswerer answerer;
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(apply(answerer, {}, 1));
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Применение изменений"));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
         QVERIFY(!a().writeMode());
@@ -206,10 +190,7 @@ private slots:
         const quint64 row = build(parameter(1, 1, 255, {}));
         markAll();
         ModalAnswerer answerer;
-        answerer.answerMessageBoxText(QStringLiteral("Повторить"));
-        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(2, 10000));
+        QVERIFY(apply(answerer, {QStringLiteral("Повторить"), QStringLiteral("Прервать")}, 2));
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка установки параметров"));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
         // After Retry the count starts again: one send at once, then the attempts.
@@ -242,9 +223,7 @@ private slots:
         const quint64 second = build(parameter(2, 1, 255, {}));
         markAll();
         ModalAnswerer answerer;
-        answerer.answerMessageBoxText(answer);
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(2, 10000));
+        QVERIFY(apply(answerer, {answer}, 2));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
         QCOMPARE(answerer.seen().at(1).text,
                  QStringLiteral("Следующие параметры не установлены:\nПараметр 1 (нет ответа)\n"
@@ -303,9 +282,7 @@ private slots:
         enter(a(), row, "2");
         markAll();
         ModalAnswerer answerer;
-        answerer.answerMessageBoxText(answer);
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(answer == QStringLiteral("Прервать") ? 1 : 2));
+        QVERIFY(apply(answerer, {answer}, answer == QStringLiteral("Прервать") ? 1 : 2));
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка snmp сообщения"));
         QCOMPARE(answerer.seen().at(0).informative, informative);
         if (answer == QStringLiteral("Прервать")) {
@@ -374,8 +351,7 @@ private slots:
         }
         ModalAnswerer answerer;
         const int id = a().requestId() + 1;
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(1, 10000));
+        QVERIFY(apply(answerer, {}, 1));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
         const QVector<QByteArray> got = received(sim, address);
         if (value.isEmpty())
@@ -409,8 +385,7 @@ private slots:
         }
         QCOMPARE(a().marks().value(row)->text(), QStringLiteral(" "));
         ModalAnswerer answerer;
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(1));
+        QVERIFY(apply(answerer, {}, 1));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
         QVERIFY(received(sim, address).isEmpty());
     }
@@ -472,14 +447,7 @@ private slots:
         enter(a(), row, entered);
         a().marks().value(row)->setText(QStringLiteral("*"));
         ModalAnswerer answerer;
-        for (const QString &answer : answers) {
-            if (answer == QLatin1String("OK"))
-                answerer.answerMessageBox(QMessageBox::Ok);
-            else
-                answerer.answerMessageBoxText(answer);
-        }
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(answers.size() + 1, 10000));
+        QVERIFY(apply(answerer, answers, answers.size() + 1));
         const ModalAnswerer::Seen last = answerer.seen().at(answers.size());
         QCOMPARE(last.title, QStringLiteral("Применение изменений"));
         QCOMPARE(last.text, QStringLiteral("Следующие параметры не установлены:\nПараметр 1 (") +
@@ -507,9 +475,7 @@ private slots:
         enter(a(), row, "2");
         markAll();
         ModalAnswerer answerer;
-        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(1, 10000));
+        QVERIFY(apply(answerer, {QStringLiteral("Прервать")}, 1));
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка установки параметров"));
     }

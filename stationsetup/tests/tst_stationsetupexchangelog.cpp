@@ -122,9 +122,7 @@ private slots:
         markAll();
         logFromNow();
         ModalAnswerer answerer;
-        answerer.answerMessageBoxText(answer);
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(skipped ? 2 : 1, 10000));
+        QVERIFY(apply(answerer, {answer}, skipped ? 2 : 1));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
 
         const QStringList texts = joined(groups, QString());
@@ -356,14 +354,7 @@ private slots:
         QCOMPARE(w->Widget_Value_Text(oid(1)), sent);
         logFromNow();
         ModalAnswerer answerer;
-        for (const QString &answer : answers) {
-            if (answer == QLatin1String("OK"))
-                answerer.answerMessageBox(QMessageBox::Ok);
-            else
-                answerer.answerMessageBoxText(answer);
-        }
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(answers.size() + 1, 10000));
+        QVERIFY(apply(answerer, answers, answers.size() + 1));
         QCOMPARE(answerer.seen().at(answers.size()).text, box);
 
         // The row of what was sent first, the row of what became of it last, and no other row
@@ -463,30 +454,23 @@ private slots:
         window(address, 100, 1);
         OIDPrototipe p = parameter(1, type, key, texts);
         p.Set_Flag(quint8(flag));
-        if (ParamRows::isContainer(type)) {
-            for (quint32 k = 1; k <= 3; ++k) {
-                p.Add_Text(k, QStringLiteral("255"));
-                p.Add_Sub_Text(255 + 5, QStringLiteral("6"), k);
-            }
-        }
+        if (ParamRows::isContainer(type))
+            threeElements(p);
         const quint64 rowKey = build(p);
         useFormType();
         if (ParamRows::isContainer(type)) {
             // One digit per element.
-            QMap<quint64, QVariant> values;
-            for (quint32 k = 1; k <= 3; ++k)
-                values.insert(ParamRows::elementKey(rowKey, k),
-                              QVariant::fromValue<qulonglong>(input.mid(int(k) - 1, 1).toULongLong()));
-            w->Apply_Values_To_Form(values, false);
+            QVector<quint64> elements;
+            for (const QChar digit : input)
+                elements << quint64(digit.digitValue());
+            showElements(rowKey, elements);
         } else {
             enter(a(), rowKey, input);
         }
         markAll();
         logFromNow();
         ModalAnswerer answerer;
-        answerer.answerMessageBoxText(QStringLiteral("Прервать"));
-        w->Event_Conf_Apply();
-        QVERIFY(answerer.waitHandled(1, 10000));
+        QVERIFY(apply(answerer, {QStringLiteral("Прервать")}, 1));
         QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Устройство не отвечает на запрос"));
         const QString sent = QStringLiteral("Основные>Параметр 1=") + text + QStringLiteral("; ");
         QCOMPARE(newRows(), (QStringList{row(address, 0x206, 2, sent),

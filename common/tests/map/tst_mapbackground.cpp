@@ -93,6 +93,31 @@ private slots:
         QCOMPARE(MapReader::decodedBytes(size, QImage::Format(format)), bytes);
     }
 
+    // The picture stretched over the map: at the map's size up to a gibibyte of 32-bit pixels,
+    // none at all beyond (a map of 99999 a side, as the editor's size boxes allow, would take
+    // 40 GB).
+    void stretchedWithinTheCap_data()
+    {
+        QTest::addColumn<QSize>("map");
+        QTest::addColumn<QSize>("stretched");
+        QTest::newRow("ordinary map") << QSize(800, 600) << QSize(800, 600);
+        QTest::newRow("past the cap") << QSize(16384, 16385) << QSize();
+        QTest::newRow("largest the editor sets") << QSize(99999, 99999) << QSize();
+        QTest::newRow("largest map") << QSize(2147483647, 2147483647) << QSize();
+        QTest::newRow("no size") << QSize(0, 0) << QSize();
+    }
+
+    void stretchedWithinTheCap()
+    {
+        QFETCH(QSize, map);
+        QFETCH(QSize, stretched);
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QImage shown = MapReader::stretchedBackground(picture, map);
+        QCOMPARE(shown.isNull() ? QSize() : shown.size(), stretched);
+        QVERIFY(MapReader::stretchedBackground(QImage(), map).isNull());
+    }
+
     // A 16384 x 16383 picture of 16-bit zeros would decode to 2 GiB: refused having read its
     // header alone, on an ordinary map and on one of its own size.
     void hugePictureRefusedByItsHeader()

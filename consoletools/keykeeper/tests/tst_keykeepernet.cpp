@@ -324,7 +324,7 @@ private slots:
     }
 
     // Port 17476 held by another socket: a write logs the bind failure and shows its box; an
-    // address of 0.0.0.0 does nothing at all.
+    // address of 0.0.0.0 sends, asks and logs nothing, and the status line says why.
     void bindFailureAndNoAddress()
     {
         QUdpSocket holder;
@@ -342,8 +342,13 @@ private slots:
         holder.close();
 
         child<QLineEdit>(*w, "RemoteIPEdit")->setText(QStringLiteral("0.0.0.0"));
-        child<QPushButton>(*w, "NetReadButton")->click();
-        child<QPushButton>(*w, "NetWriteButton")->click();
+        auto *status = child<QLabel>(*w, "StatusNetInfo");
+        for (const char *button : {"NetReadButton", "NetWriteButton"}) {
+            status->clear();
+            child<QPushButton>(*w, button)->click();
+            QCOMPARE(status->text(), QStringLiteral("Не задан IP-адрес ПС"));
+            QVERIFY(!child<QPushButton>(*w, button)->isHidden());
+        }
         QVERIFY(child<QPushButton>(*w, "StopButton")->isHidden());
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(rows().size(), 1);
