@@ -63,7 +63,10 @@ function(zelkon_add_test name)
   else()
     set(leaks 0)
   endif()
+  # Each test keeps what a program saves for the next one (the event log's waiting rows) in a
+  # folder of its own, emptied before every run, never in the user's.
   set(env
+    "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/testhome/${name}"
     "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
@@ -91,9 +94,18 @@ function(zelkon_add_test name)
     endif()
   endif()
   set_tests_properties(${name} PROPERTIES PROCESSORS ${T_PROCESSORS})
-  if(T_LOGGER)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED zelkon_logger)
+  get_property(homes_cleared GLOBAL PROPERTY ZELKON_TESTHOME_FIXTURE)
+  if(NOT homes_cleared)
+    add_test(NAME zelkon_testhome_clear
+             COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/testhome)
+    set_tests_properties(zelkon_testhome_clear PROPERTIES FIXTURES_SETUP zelkon_testhome)
+    set_property(GLOBAL PROPERTY ZELKON_TESTHOME_FIXTURE TRUE)
   endif()
+  set(fixtures zelkon_testhome)
+  if(T_LOGGER)
+    list(APPEND fixtures zelkon_logger)
+  endif()
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
 endfunction()
 
 # zelkon_add_test_dirs(<dir>): adds every sub-folder of <dir> that has a CMakeLists.txt.

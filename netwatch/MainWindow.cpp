@@ -8,9 +8,89 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
+
+namespace {
+
+const QString ClosingTitle = QStringLiteral("Подтверждение");
+// How often the boxes of the close look at what still waits for the server.
+constexpr int LogLookMs = 250;
+
+// What waits for the server, told in a box of the close: how many events, what became of the
+// server in the system's words (its own words in the details), and what the close does with
+// them. False when nothing waits.
+bool tellWaiting(QMessageBox &box, const EventLogger *logger, const QString &outcome)
+{
+    const int pending = EventLogger::Get_Pending();
+    if (pending == 0) {
+        box.setInformativeText(QString());
+        return false;
+    }
+    QString text = QStringLiteral("Ожидают записи в журнал событий: %1.").arg(pending);
+    const QString reason = logger ? logger->Get_Failure_Reason() : QString();
+    if (!reason.isEmpty())
+        text += QStringLiteral("\nПричина: %1.").arg(reason);
+    box.setInformativeText(text + QLatin1Char('\n') + outcome);
+    const QString words = logger ? logger->Get_Failure_Text() : QString();
+    if (!words.isEmpty() && box.detailedText() != words)
+        box.setDetailedText(words);
+    return true;
+}
+
+// Waits, with the window answering, until every event of the program is written, or until the
+// operator closes without waiting or goes back to work. True when the program may close.
+bool waitForTheLog(QWidget *window, const EventLogger *logger)
+{
+    QMessageBox box(QMessageBox::Information, ClosingTitle,
+                    QStringLiteral("Ожидание записи событий журнала"), QMessageBox::NoButton,
+                    window);
+    QPushButton *now = box.addButton(QStringLiteral("Закрыть без ожидания"),
+                                     QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    const QString outcome = QStringLiteral("Программа закроется, когда они будут записаны; "
+                                           "закрытая без ожидания, она сохранит их для "
+                                           "следующего запуска.");
+    bool written = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &box, [&] {
+        if (!tellWaiting(box, logger, outcome)) {
+            written = true;
+            box.done(0);
+        }
+    });
+    if (!tellWaiting(box, logger, outcome))
+        return true;
+    look.start(LogLookMs);
+    box.exec();
+    return written || box.clickedButton() == now;
+}
+
+// The closing question. While events wait for the server it says how many, and the operator may
+// close at once (they are kept for the next program of the suite) or wait until they are written.
+bool askToClose(QWidget *window, const EventLogger *logger)
+{
+    QMessageBox box(QMessageBox::Question, ClosingTitle,
+                    QStringLiteral("Вы уверены что желаете закрыть приложение?"),
+                    QMessageBox::Yes | QMessageBox::No, window);
+    QPushButton *wait = box.addButton(QStringLiteral("Дождаться записи"), QMessageBox::AcceptRole);
+    const QString outcome = QStringLiteral("При закрытии они будут сохранены и записаны при "
+                                           "следующем запуске программы комплекса.");
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &box,
+                     [&] { wait->setVisible(tellWaiting(box, logger, outcome)); });
+    wait->setVisible(tellWaiting(box, logger, outcome));
+    look.start(LogLookMs);
+    box.exec();
+    look.stop();
+    if (box.clickedButton() == wait)
+        return waitForTheLog(window, logger);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
@@ -96,11 +176,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    const auto answer =
-        QMessageBox::question(this, QStringLiteral("Подтверждение"),
-                              QStringLiteral("Вы уверены что желаете закрыть приложение?"),
-                              QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) {
+    // No box of the work that goes on beside the question (polling, the log, reloads) covers it.
+    OneBox::Hold hold;
+    if (askToClose(this, m_logger.get())) {
+        // The program ends with its window: what was held back is never shown.
+        hold.drop();
         endMonitor();
         event->accept();
     } else {

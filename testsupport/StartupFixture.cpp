@@ -114,6 +114,9 @@ bool StartupFixture::createZelkondb(QString *error)
 
 bool StartupFixture::reset(QString *error)
 {
+    // Rows the case before handed to the event log's writer (a window's end row) land before the
+    // table is emptied, not in the next case's rows.
+    EventLogger::Wait_Written(30000);
     QSqlQuery q(root());
     for (const char *table : {"log_work", "rvsusers", "programms"}) {
         if (!q.exec(QStringLiteral("delete from ") + QLatin1String(table))) {

@@ -1,8 +1,7 @@
-// Time of 1000 event-log writes against the local server: Write_Event, which waits for its row
-// (the writer's thread opens a connection for it, as every write did before), and Post_Event,
-// which periodic work uses: the time the caller spends handing the rows over, and the time
-// until the writer's thread has written them all; beside the same 1000 rows inserted over one
-// open connection.
+// Time of 1000 event-log writes against the local server: the time the caller spends handing the
+// rows to the writer (Write_Event returns without waiting for the server), and the time until
+// the writer's thread has written them all; beside the same 1000 rows inserted over one open
+// connection.
 //
 //     eval "$(scripts/localdb env)" && build/test/bench/eventlog/bench_eventlog
 #include "account/EventLogger.h"
@@ -52,19 +51,12 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < Events; ++i)
-        logger.Write_Event(1, QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), 0x401,
+        logger.Write_Event(1, QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 0x401,
                            quint64(2 + i % 3), QString());
-    const qint64 writer = timer.nsecsElapsed();
-    const int written = rowCount(db);
-
-    timer.restart();
-    for (int i = 0; i < Events; ++i)
-        logger.Post_Event(1, QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 0x401,
-                          quint64(2 + i % 3), QString());
     const qint64 handedOver = timer.nsecsElapsed();
     const bool settled = EventLogger::Wait_Written(600000);
     const qint64 posted = timer.nsecsElapsed();
-    const int postedRows = rowCount(db) - written;
+    const int written = rowCount(db);
 
     // Reference: the same rows, one connection and one prepared statement for all of them.
     QSqlDatabase conn =
@@ -94,12 +86,10 @@ int main(int argc, char **argv)
     conn.close();
 
     std::printf("bench_eventlog: %d events, server 127.0.0.1:%d\n", Events, DbConnection::port());
-    report("Write_Event (waits for each row)", writer);
-    report("Post_Event, the caller's time", handedOver);
-    report("Post_Event, until all are written", posted);
+    report("Write_Event, the caller's time", handedOver);
+    report("Write_Event, until all are written", posted);
     if (reference >= 0)
         report("reference: one connection, prepared insert", reference);
-    std::printf("rows written by Write_Event: %d of %d, by Post_Event: %d of %d\n", written,
-                Events, postedRows, Events);
-    return written == Events && settled && postedRows == Events ? 0 : 1;
+    std::printf("rows written: %d of %d\n", written, Events);
+    return written == Events && settled ? 0 : 1;
 }

@@ -421,8 +421,11 @@ private slots:
         });
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(connectionBox(), 30000);
-        QVERIFY(connectionBox()->text().startsWith(
-            QStringLiteral("Ошибка соединения с сервером. Access denied")));
+        QCOMPARE(connectionBox()->text(),
+                 QStringLiteral("Ошибка соединения с сервером. Сервер базы данных отказал в "
+                                "доступе: неверное имя пользователя или пароль."));
+        QVERIFY2(connectionBox()->detailedText().startsWith(QStringLiteral("Access denied")),
+                 qPrintable(connectionBox()->detailedText()));
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Предупреждение"));
         QTRY_COMPARE(f->logRows().size(), 3);

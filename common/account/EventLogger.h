@@ -17,17 +17,19 @@ class QWidget;
 // one (so the rows go where the program's work goes, also after the server address changed),
 // else the host it was given. The port is the suite's one connection setting.
 //
-// The rows go through one writer thread per program, in the order they were given, each with
-// the time its event happened. A row the server cannot take now (it is down, frozen, restarting,
+// The rows go through one writer thread per program (LogQueue), in the order they were given,
+// each with the time its event happened. Write_Event hands its row over and returns: no caller
+// ever waits for the server. A row the server cannot take now (it is down, frozen, restarting,
 // or refuses the account) waits and is written, with its own time, as soon as the server is
 // back; at most WaitingLimit rows wait, and beyond that the oldest are dropped and counted in
 // one row of their own (event 0x004, value 1) written in their place. A row the server refuses
-// for itself (a text longer than its column) is dropped and reported.
+// for itself (a text longer than its column) is dropped and reported. Rows that still wait when
+// the program ends are kept in the user's own folder and written by the next program of the
+// suite that starts (LogSpool).
 //
-// Failures never stop the caller and never stack up: one box at a time, not modal, says what
-// failed and how many events wait; once they are written it says that logging has resumed.
-// Write_Event returns when its row is written, when the server is known to be away (the row then
-// waits), and at the latest after WriteWaitMs; Post_Event, for periodic work, never waits.
+// Failures never stop the caller and never stack up: one box at a time, not modal, says in the
+// system's words what failed (the server's own words in its details) and how many events wait;
+// once they are written it says that logging has resumed.
 class EventLogger
 {
 public:
@@ -44,8 +46,6 @@ public:
 
     // Events that wait for the server, at most; beyond it the oldest give way.
     static constexpr int WaitingLimit = 10000;
-    // The longest Write_Event keeps its caller: no longer than one attempt to connect.
-    static constexpr int WriteWaitMs = 10000;
     // How often the writer tries again while the server stays away.
     static constexpr int RetryIntervalMs = 1000;
 
@@ -62,10 +62,10 @@ public:
     // The login written into `user` of every later row ("none" until then).
     void Set_User(const QString &login) { m_user = login; }
 
+    // Hands the row to the writer and returns at once, whatever the server does.
     void Write_Event(uint type_obj, const QString &id_obj, uint num_event, quint64 value_event,
                      const QString &deskribe);
-    // The same row, handed to the writer without waiting for it: for periodic work (polling,
-    // replies), which must never wait for the server.
+    // The same; the name periodic work (polling, replies) has used.
     void Post_Event(uint type_obj, const QString &id_obj, uint num_event, quint64 value_event,
                     const QString &deskribe);
 
@@ -79,6 +79,16 @@ public:
     int Get_Unshown_Failures() const;
     // The failure box while it is open.
     QMessageBox *Get_Box() const { return m_box.box(); }
+    // The box naming files of earlier programs that were left alone, while it is open.
+    QMessageBox *Get_File_Box() const { return m_fileBox.box(); }
+    // While this writer's rows wait for a server that failed: what happened, in the system's
+    // words, and in the server's own; both empty otherwise.
+    QString Get_Failure_Reason() const;
+    QString Get_Failure_Text() const;
+
+    // Every row of the program, of any writer, not yet written: what the program's end would
+    // keep for the next program.
+    static int Get_Pending();
 
     // Waits until every row given so far by any writer of the program is written (or dropped);
     // false when rows still wait after `ms`. For tests and benchmarks.
@@ -87,8 +97,6 @@ public:
     static QString connectionName() { return QStringLiteral("LogConn (writer)"); }
 
 private:
-    quint64 enqueue(uint type_obj, const QString &id_obj, uint num_event, quint64 value_event,
-                    const QString &deskribe);
     // Shows what the writer thread has to tell about this writer's rows.
     void refreshBox();
 
@@ -102,6 +110,7 @@ private:
     // Lives on the program's window thread: the writer thread's news arrive through it, and they
     // stop with it.
     QObject m_news;
-    // Not modal: menus and windows answer while it is up.
+    // Not modal: menus and windows answer while they are up.
     OneBox m_box{nullptr, Qt::NonModal};
+    OneBox m_fileBox{nullptr, Qt::NonModal};
 };

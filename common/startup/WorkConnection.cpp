@@ -1,6 +1,7 @@
 #include "startup/WorkConnection.h"
 
 #include "db/DbConnection.h"
+#include "db/ServerWords.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -157,10 +158,16 @@ bool WorkConnection::recover(const QSqlError &error)
 
 void WorkConnection::reportFailure(const QString &errorText)
 {
-    const QString text = QStringLiteral("Ошибка соединения с сервером. ") + errorText;
-    if (!m_box.show(QMessageBox::Warning, QStringLiteral("Настройка соединения"), text) &&
-        m_box.isOpen())
+    // What happened in the system's words; the server's own behind the details button.
+    QString reason = ServerWords::reason(errorText);
+    reason[0] = reason.at(0).toUpper();
+    const QString text = QStringLiteral("Ошибка соединения с сервером. ") + reason + '.';
+    if (!m_box.show(QMessageBox::Warning, QStringLiteral("Настройка соединения"), text,
+                    errorText) &&
+        m_box.isOpen()) {
         m_box.box()->setText(text);
+        m_box.box()->setDetailedText(errorText);
+    }
 }
 
 struct BackgroundRead::Shared

@@ -1,6 +1,46 @@
 #include "widgets/OneBox.h"
 
 #include <QApplication>
+#include <QList>
+
+namespace {
+
+int g_holds = 0;
+// Boxes made while a hold lived, not yet shown.
+QList<QPointer<QMessageBox>> g_held;
+
+bool heldBack(const QMessageBox *box)
+{
+    for (const QPointer<QMessageBox> &held : g_held) {
+        if (held == box)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+OneBox::Hold::Hold()
+{
+    ++g_holds;
+}
+
+OneBox::Hold::~Hold()
+{
+    if (m_drop) {
+        for (const QPointer<QMessageBox> &box : qAsConst(g_held))
+            delete box.data();
+        g_held.clear();
+    }
+    if (--g_holds > 0)
+        return;
+    const QList<QPointer<QMessageBox>> held = g_held;
+    g_held.clear();
+    for (const QPointer<QMessageBox> &box : held) {
+        if (box)
+            box->show();
+    }
+}
 
 OneBox::~OneBox()
 {
@@ -12,16 +52,17 @@ OneBox::~OneBox()
 bool OneBox::isOpen() const
 {
     // A closed box is only hidden until the event loop deletes it.
-    return m_box && m_box->isVisible();
+    return m_box && (m_box->isVisible() || heldBack(m_box));
 }
 
-bool OneBox::show(QMessageBox::Icon icon, const QString &title, const QString &text)
+bool OneBox::show(QMessageBox::Icon icon, const QString &title, const QString &text,
+                  const QString &details)
 {
-    return showOver(m_parent, icon, title, text);
+    return showOver(m_parent, icon, title, text, details);
 }
 
 bool OneBox::showOver(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                      const QString &text)
+                      const QString &text, const QString &details)
 {
     if (isOpen()) {
         ++m_unshown;
@@ -29,17 +70,24 @@ bool OneBox::showOver(QWidget *parent, QMessageBox::Icon icon, const QString &ti
     }
     m_unshown = 0;
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        qWarning("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
+        if (details.isEmpty())
+            qWarning("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
+        else
+            qWarning("%s: %s (%s)", qUtf8Printable(title), qUtf8Printable(text),
+                     qUtf8Printable(details));
         return false;
     }
     auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A box of work that goes on by itself keeps no program running once its windows are gone.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    if (!details.isEmpty())
+        box->setDetailedText(details);
+    box->setWindowModality(m_modality);
     m_box = box;
-    if (m_modality == Qt::WindowModal) {
-        box->open();
-    } else {
-        box->setWindowModality(m_modality);
+    if (g_holds > 0)
+        g_held.append(box);
+    else
         box->show();
-    }
     return true;
 }

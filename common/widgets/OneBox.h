@@ -9,10 +9,29 @@ class QWidget;
 // One failure box of one purpose for work that goes on by itself (polling, reloads, periodic
 // writes): the box never waits for the operator, so the work is not held up under it, and while
 // it is open further failures are only counted, never stacked on top of it. Once the operator has
-// closed it, the next failure opens a new one.
+// closed it, the next failure opens a new one. Such a box never keeps a program running once its
+// windows have closed.
 class OneBox
 {
 public:
+    // While one lives, no box of any OneBox appears: a question the operator must answer now
+    // (closing the program) is never covered by a box of the work that goes on beside it. The
+    // boxes held back appear when the last hold goes, unless a hold was dropped because the
+    // program ends.
+    class Hold
+    {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+        // The program ends: what was held back is never shown.
+        void drop() { m_drop = true; }
+
+    private:
+        bool m_drop = false;
+    };
+
     // `modality` is how much of the program the open box keeps from the operator; no modality
     // makes the box wait (there is no nested event loop).
     explicit OneBox(QWidget *parent = nullptr, Qt::WindowModality modality = Qt::WindowModal)
@@ -25,12 +44,15 @@ public:
 
     // Opens the box over the owner's window unless one is open; then only counts. True when
     // this call opened the box. A program without windows has nowhere to show a box: the text
-    // goes to the program's warnings instead.
-    bool show(QMessageBox::Icon icon, const QString &title, const QString &text);
+    // goes to the program's warnings instead. `details` (the server's or the system's own
+    // words) go behind the box's details button.
+    bool show(QMessageBox::Icon icon, const QString &title, const QString &text,
+              const QString &details = QString());
     // The same over another window (none: a box of its own on the screen).
     bool showOver(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                  const QString &text);
+                  const QString &text, const QString &details = QString());
 
+    // Open, or held back by a Hold.
     bool isOpen() const;
     // Failures since the open box appeared that it did not show on their own (0 when none open).
     int unshown() const { return isOpen() ? m_unshown : 0; }

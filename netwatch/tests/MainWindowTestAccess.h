@@ -62,6 +62,7 @@ public:
     int menuPage() const { return m_w.MenuForm_Group; }
     int menuStation() const { return m_w.m_menuFormStation; }
     StartupSequence *startup() const { return m_w.m_startup; }
+    EventLogger *logger() const { return m_w.m_logger.get(); }
 
     // Events table.
     void layOutEventTable() { m_w.layOutEventTable(); }

@@ -81,6 +81,11 @@ QVector<StationPrototype> MapFixture::stationTypes()
 
 MapFixture::MapFixture(const QString &tag) : m_startup(tag) {}
 
+QString MapFixture::password()
+{
+    return kPassword;
+}
+
 MapFixture::~MapFixture() = default;
 
 bool MapFixture::setUp(QString *error)

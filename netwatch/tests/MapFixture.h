@@ -46,8 +46,10 @@ public:
     bool setUp(QString *error);
     TestDatabase &database() { return m_startup.database(); }
     QSqlDatabase root() { return database().root(); }
-    // The operator the windows are started as.
+    // The operator the windows are started as, and the password (a program started as a
+    // process gets both on its command line).
     const QString &login() const { return m_login; }
+    static QString password();
 
     struct Station
     {

@@ -872,9 +872,12 @@ private slots:
         QPointer<QMessageBox> box = m_a->startup()->connection()->failureBox();
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->windowTitle(), QStringLiteral("Настройка соединения"));
-        QVERIFY2(box->text().startsWith(QStringLiteral("Ошибка соединения с сервером. ")) &&
-                     box->text().contains(QStringLiteral("station")),
-                 qPrintable(box->text()));
+        // What happened in the system's words; the server's own, naming the table, in the
+        // details.
+        QCOMPARE(box->text(), QStringLiteral("Ошибка соединения с сервером. База данных или её "
+                                             "таблица не найдена на сервере."));
+        QVERIFY2(box->detailedText().contains(QStringLiteral("station")),
+                 qPrintable(box->detailedText()));
         QCOMPARE(station(0)->Get_Comments(), QStringLiteral("Примечание: РС Север"));
         QCOMPARE(propertyLines().last(), QStringLiteral("Комментарии: Примечание: РС Север"));
 

@@ -55,6 +55,7 @@ public:
             &m_w, EventLogger::DeviceTools, m_w.m_settings.serverAddress,
             m_w.m_settings.databaseName, m_w.m_settings.group);
     }
+    EventLogger *logger() const { return m_w.m_logger.get(); }
     // The server and database the event-log writer of makeLogger() writes to.
     void setLogDatabase(const QString &host, const QString &name)
     {

@@ -104,6 +104,7 @@ private slots:
         logger.Write_Event(type, object, event, value, describe);
         const QDateTime after = QDateTime::currentDateTime();
 
+        QVERIFY(EventLogger::Wait_Written(30000));
         QVERIFY(LogBoxes::visibleBoxes().isEmpty());
         const QList<QVariantList> rows = LogBoxes::rows(m_db.root());
         QCOMPARE(rows.size(), 1);
@@ -146,6 +147,7 @@ private slots:
         logger.Set_User(column == 1 ? given : other);
         logger.Write_Event(1, column == 3 ? given : other, 0x401, 1, column == 7 ? given : other);
 
+        QVERIFY(EventLogger::Wait_Written(30000));
         QVERIFY(LogBoxes::visibleBoxes().isEmpty());
         const QList<QVariantList> rows = LogBoxes::rows(m_db.root());
         QCOMPARE(rows.size(), 1);
@@ -160,6 +162,7 @@ private slots:
         logger.Write_Event(1, "a", 0x101, 0, "");
         logger.Set_User("second");
         logger.Write_Event(1, "b", 0x102, 0, "");
+        QVERIFY(EventLogger::Wait_Written(30000));
         const QList<QVariantList> rows = LogBoxes::rows(m_db.root());
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0][1].toString(), QStringLiteral("none"));
@@ -182,6 +185,7 @@ private slots:
                               quint64(2 + i % 3), "");
         logger.Write_Event(1, "map", 0x107, 0, "");
         const QDateTime after = QDateTime::currentDateTime();
+        QVERIFY(EventLogger::Wait_Written(30000));
         const QList<QVariantList> rows = LogBoxes::rows(m_db.root());
         QCOMPARE(rows.size(), 251);
         for (int i = 0; i < 250; ++i) {
@@ -205,11 +209,13 @@ private slots:
                               QStringLiteral("someone"), QStringLiteral("secret"));
         QCOMPARE(logger.Get_Host(), TestDatabase::host());
         logger.Write_Event(0, " ", 0x001, 0, "");
+        QVERIFY(EventLogger::Wait_Written(30000));
         QCOMPARE(LogBoxes::rows(m_db.root()).size(), 1);
         QVERIFY(LogBoxes::visibleBoxes().isEmpty());
     }
 
-    // A rejected login to the log server: one box that does not hold up the program, the rows
+    // A rejected login to the log server: one box that does not hold up the program, saying
+    // in the system's words what happened (the server's own words behind its details), the rows
     // wait (the box counts them), and once the password is right again they are written in
     // order with their own times and the box says so.
     void refusedLoginKeepsTheRowsUntilItIsRight()
@@ -218,25 +224,35 @@ private slots:
         setLoggerPassword(QStringLiteral("not-the-password"));
         logger.Write_Event(1, "10.0.0.1", 0x401, 2, "");
 
+        QTRY_VERIFY(logger.Get_Box() != nullptr);
         QList<QMessageBox *> boxes = LogBoxes::visibleBoxes();
         QCOMPARE(boxes.size(), 1);
         QMessageBox *box = boxes.first();
+        QCOMPARE(box, logger.Get_Box());
         QCOMPARE(box->windowTitle(), QStringLiteral("лог"));
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-        QVERIFY(box->parentWidget() == nullptr);
         QCOMPARE(box->windowModality(), Qt::NonModal);
-        QVERIFY2(box->text().startsWith(QStringLiteral("Ошибка соединения: ")) &&
-                     box->text().contains(QStringLiteral("Access denied")),
-                 qPrintable(box->text()));
-        QVERIFY(!box->text().contains(QStringLiteral("not-the-password")));
+        // Over the program's window, and never what keeps the program running.
+        QCOMPARE(box->parentWidget(), &m_window);
+        QVERIFY(!box->testAttribute(Qt::WA_QuitOnClose));
+        QCOMPARE(box->text(), QStringLiteral("Ошибка соединения: сервер базы данных отказал в "
+                                             "доступе: неверное имя пользователя или пароль"));
+        QVERIFY2(box->detailedText().contains(QStringLiteral("Access denied")),
+                 qPrintable(box->detailedText()));
+        QVERIFY(!box->detailedText().contains(QStringLiteral("not-the-password")));
+        QCOMPARE(logger.Get_Failure_Reason(), QStringLiteral("сервер базы данных отказал в "
+                                                             "доступе: неверное имя "
+                                                             "пользователя или пароль"));
+        QCOMPARE(logger.Get_Failure_Text(), box->detailedText());
 
         const QDateTime firstTime = QDateTime::currentDateTime();
         logger.Write_Event(1, "10.0.0.2", 0x401, 2, "");
         logger.Post_Event(1, "10.0.0.3", 0x401, 2, "");
-        QCOMPARE(LogBoxes::visibleBoxes(), boxes);
         QCOMPARE(logger.Get_Waiting(), 3);
+        QCOMPARE(EventLogger::Get_Pending(), 3);
         QTRY_COMPARE(box->informativeText(), QStringLiteral("Ожидают записи событий: 3"));
+        QCOMPARE(LogBoxes::visibleBoxes(), boxes);
         QVERIFY(LogBoxes::rows(m_db.root()).isEmpty());
 
         // The password is right again: the next row takes the waiting ones along, in order.
@@ -249,6 +265,8 @@ private slots:
             QCOMPARE(rows[i][3].toString(), QStringLiteral("10.0.0.%1").arg(i + 1));
         QVERIFY(rows[0][0].toDateTime() <= firstTime);
         QCOMPARE(logger.Get_Waiting(), 0);
+        QCOMPARE(EventLogger::Get_Pending(), 0);
+        QVERIFY(logger.Get_Failure_Text().isEmpty());
         QTRY_COMPARE(box->text(), QStringLiteral("Запись журнала возобновлена"));
         QCOMPARE(box->icon(), QMessageBox::Information);
         QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 4"));
@@ -260,9 +278,9 @@ private slots:
         QCOMPARE(logger.Get_Unshown_Failures(), 0);
         setLoggerPassword(QStringLiteral("wrong again"));
         logger.Write_Event(1, "10.0.0.5", 0x401, 2, "");
+        QTRY_COMPARE(LogBoxes::visibleBoxes().size(), 1);
         boxes = LogBoxes::visibleBoxes();
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes.first()->informativeText(), QStringLiteral("Ожидают записи событий: 1"));
+        QTRY_COMPARE(boxes.first()->informativeText(), QStringLiteral("Ожидают записи событий: 1"));
         setLoggerPassword(QString());
         logger.Write_Event(1, "10.0.0.6", 0x401, 3, "");
         QVERIFY(EventLogger::Wait_Written(30000));
@@ -276,11 +294,14 @@ private slots:
         EventLogger logger(&m_window, 6, TestDatabase::host(), m_db.name());
         logger.Set_User(QString(200, QLatin1Char('u'))); // longer than the column holds
         logger.Write_Event(1, "user01", 0x601, 0, "");
+        QVERIFY(EventLogger::Wait_Written(30000));
+        QTRY_COMPARE(LogBoxes::visibleBoxes().size(), 1);
         const QList<QMessageBox *> boxes = LogBoxes::visibleBoxes();
-        QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("лог"));
-        QVERIFY2(boxes.first()->text().startsWith(QStringLiteral("Ошибка записи данных: ")),
-                 qPrintable(boxes.first()->text()));
+        QCOMPARE(boxes.first()->text(),
+                 QStringLiteral("Ошибка записи данных: данные не помещаются в поле таблицы"));
+        QVERIFY2(boxes.first()->detailedText().contains(QStringLiteral("Data too long")),
+                 qPrintable(boxes.first()->detailedText()));
         QCOMPARE(boxes.first()->parentWidget(), &m_window);
         QCOMPARE(boxes.first()->windowModality(), Qt::NonModal);
         QVERIFY(LogBoxes::rows(m_db.root()).isEmpty());
@@ -288,6 +309,7 @@ private slots:
 
         logger.Set_User(QStringLiteral("admin1"));
         logger.Write_Event(1, "user01", 0x601, 0, "");
+        QVERIFY(EventLogger::Wait_Written(30000));
         QCOMPARE(LogBoxes::rows(m_db.root()).size(), 1);
     }
 };

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QtTest>
 #include <memory>
 #include <signal.h>
@@ -28,6 +29,16 @@ private:
     std::unique_ptr<TestDatabase> m_db;
 
     bool serverGone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
+
+    // The server thawed when frozen, started when stopped or killed.
+    bool serverRunning(QString *error)
+    {
+        const qint64 pid = m_server.pid();
+        if (pid > 0 && !serverGone(pid))
+            return m_server.thaw(error);
+        m_db->root().close();
+        return m_server.start(error);
+    }
 
     // Row texts "id_obj|0x<event>|value" from `from` on.
     QStringList texts(const QList<QVariantList> &rows, int from = 0)
@@ -54,10 +65,15 @@ private slots:
         m_db->writeRegistry();
     }
 
+    // Whatever the row before did to the server (stopped, killed, frozen, and failed before it
+    // could bring it back), this one starts with it running and its log empty.
     void init()
     {
+        QString error;
+        QVERIFY2(serverRunning(&error), qPrintable(error));
+        QVERIFY(EventLogger::Wait_Written(120000));
         QSqlQuery q(m_db->root());
-        QVERIFY(q.exec(QStringLiteral("delete from log_work")));
+        QVERIFY2(q.exec(QStringLiteral("delete from log_work")), qPrintable(q.lastError().text()));
     }
 
     void cleanup() { LogBoxes::closeAll(); }
@@ -85,6 +101,7 @@ private slots:
         EventLogger logger(&window, 4, TestDatabase::host(), m_db->name());
         logger.Set_User("operator1");
         logger.Write_Event(1, "map", 0x107, 1, "");
+        QVERIFY(EventLogger::Wait_Written(30000));
         QCOMPARE(LogBoxes::rows(m_db->root()).size(), 1);
         m_db->root().close();
 
@@ -103,7 +120,9 @@ private slots:
             QVERIFY2(m_server.freeze(&error), qPrintable(error));
             break;
         case Fault::Restart:
-            QVERIFY2(m_server.stop(&error) && m_server.start(&error), qPrintable(error));
+            // Down while the rows are handed over, back before anyone looks: only the queue
+            // keeps them meanwhile.
+            QVERIFY2(m_server.stop(&error), qPrintable(error));
             break;
         }
 
@@ -128,6 +147,13 @@ private slots:
             QVERIFY2(box->text().startsWith(QStringLiteral("Ошибка соединения: ")) ||
                          box->text().startsWith(QStringLiteral("Ошибка записи данных: ")),
                      qPrintable(box->text()));
+            // What happened, in the system's words; the client library's English in the
+            // details ("Can't connect to server on '127.0.0.1' (111)", "Lost connection ...").
+            QVERIFY2(!box->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                     qPrintable(box->text()));
+            QVERIFY2(box->detailedText().contains(QRegularExpression(
+                         QStringLiteral("Can't connect|Lost connection|gone away"))),
+                     qPrintable(box->detailedText()));
             QTRY_COMPARE(box->informativeText(), QStringLiteral("Ожидают записи событий: 8"));
             QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
             // The operator's own work goes on: a row written meanwhile joins the others.
@@ -153,9 +179,14 @@ private slots:
             QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 9"));
             QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
         } else {
-            QVERIFY(EventLogger::Wait_Written(60000));
+            // The writer met the stopped server: from here until the server is back the rows
+            // are nowhere but in its queue.
+            QTRY_VERIFY_WITH_TIMEOUT(!logger.Get_Failure_Reason().isEmpty(),
+                                     (DbConnection::ConnectTimeoutSeconds + 30) * 1000);
+            QCOMPARE(logger.Get_Waiting(), 8);
+            QVERIFY2(m_server.start(&error), qPrintable(error));
             logger.Write_Event(1, "map", 0x105, 150, "");
-            QVERIFY(LogBoxes::visibleBoxes().isEmpty());
+            QVERIFY(EventLogger::Wait_Written(120000));
         }
 
         const QList<QVariantList> rows = LogBoxes::rows(m_db->root());

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "account/LogSpool.h"
+
+#include <QString>
+#include <QVector>
+
+// What the event log's writer thread has to tell one EventLogger's box: read on the window's
+// thread.
+struct LogNews
+{
+    struct Failure
+    {
+        enum Kind { Connect, Write } kind = Connect;
+        QString reason; // in the system's words
+        QString text;   // the server's or the client library's own words
+    };
+    QVector<Failure> failures; // in order, since the news were last read
+    Failure last;              // the latest failure while the server stays away
+    int waiting = 0;
+    int dropped = 0;
+    bool resumed = false; // every row that waited is written now
+    int resumedCount = 0;
+    int droppedCount = 0;
+    // Files of earlier runs left alone.
+    QVector<LogSpool::Problem> spoolProblems;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Where an event-log writer's rows go: the server, the database, and the installation (registry
+// group) whose `logger` password opens it.
+struct LogTarget
+{
+    QString host;
+    QString database;
+    QString group;
+    QString password;
+
+    bool operator==(const LogTarget &o) const
+    {
+        return host == o.host && database == o.database && group == o.group &&
+               password == o.password;
+    }
+    bool operator!=(const LogTarget &o) const { return !(*this == o); }
+};

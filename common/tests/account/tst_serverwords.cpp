@@ -1,0 +1,89 @@
+// The boxes about the database server tell what happened in the system's words, whatever the
+// client library or the server said (English, naming their internals); those words go into the
+// box's details.
+#include "db/ServerWords.h"
+#include "startup/WorkConnection.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QWidget>
+#include <QtTest>
+
+class TestServerWords : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Each failure the suite meets, by the code the driver gives and by its text alone.
+    void reasons_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        const QString away = QStringLiteral("сервер базы данных недоступен");
+        const QString silent = QStringLiteral("сервер базы данных не отвечает");
+        const QString lost = QStringLiteral("соединение с сервером базы данных потеряно");
+        QTest::newRow("refused") << "2003" << "Can't connect to server on '127.0.0.1' (111)" << away;
+        QTest::newRow("no route") << "2003" << "Can't connect to server on '127.0.0.1' (115)" << away;
+        QTest::newRow("socket") << "2002" << "Can't connect to local server through socket "
+                                            "'/run/mysqld/mysqld.sock' (2)" << away;
+        QTest::newRow("unknown host") << "2005" << "Unknown server host 'nowhere' (-2)" << away;
+        QTest::newRow("frozen at the handshake")
+            << "2013" << "Lost connection to server at 'handshake: reading initial "
+                         "communication packet', system error: 110" << silent;
+        QTest::newRow("gone away") << "2006" << "Server has gone away" << lost;
+        QTest::newRow("lost under a statement") << "2013" << "Lost connection to server during query"
+                                                << lost;
+        QTest::newRow("killed") << "1927" << "Connection was killed" << lost;
+        QTest::newRow("wrong password")
+            << "1045" << "Access denied for user 'logger'@'localhost' (using password: YES)"
+            << "сервер базы данных отказал в доступе: неверное имя пользователя или пароль";
+        QTest::newRow("no right") << "1142" << "INSERT command denied to user 'x'@'localhost' for "
+                                               "table 'log_work'"
+                                  << "недостаточно прав на сервере базы данных";
+        QTest::newRow("no database") << "1049" << "Unknown database 'zelkondb'"
+                                     << "база данных или её таблица не найдена на сервере";
+        QTest::newRow("too long") << "1406" << "Data too long for column 'user' at row 1"
+                                  << "данные не помещаются в поле таблицы";
+        QTest::newRow("anything else") << "1064" << "You have an error in your SQL syntax"
+                                       << "сервер базы данных сообщил об ошибке";
+    }
+    void reasons()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QCOMPARE(ServerWords::reason(QSqlError(QStringLiteral("QMYSQL: Unable to connect"), text,
+                                               QSqlError::ConnectionError, code)),
+                 reason);
+        QCOMPARE(ServerWords::reason(text), reason);
+        QVERIFY(!reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
+    }
+
+    // The working connection's box: what happened in Russian, the server's words in the
+    // details, also when a later failure is written into the box still open.
+    void workingConnectionBox()
+    {
+        QWidget window;
+        window.show();
+        WorkConnection connection(&window);
+        const QString refused = QStringLiteral("Can't connect to server on '127.0.0.1' (115)");
+        connection.reportFailure(refused);
+        QMessageBox *box = connection.failureBox();
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Настройка соединения"));
+        QCOMPARE(box->text(), QStringLiteral("Ошибка соединения с сервером. Сервер базы данных "
+                                             "недоступен."));
+        QCOMPARE(box->detailedText(), refused);
+        QVERIFY(!box->testAttribute(Qt::WA_QuitOnClose));
+
+        const QString gone = QStringLiteral("Server has gone away");
+        connection.reportFailure(gone);
+        QCOMPARE(connection.failureBox(), box);
+        QCOMPARE(box->text(), QStringLiteral("Ошибка соединения с сервером. Соединение с сервером "
+                                             "базы данных потеряно."));
+        QCOMPARE(box->detailedText(), gone);
+    }
+};
+
+QTEST_MAIN(TestServerWords)
+#include "tst_serverwords.moc"
