@@ -211,6 +211,14 @@ bool ModalAnswerer::escapeUntil(const std::function<bool()> &done, int timeoutMs
     return done() && !QApplication::activeModalWidget();
 }
 
+QStringList ModalAnswerer::boxes(int from) const
+{
+    QStringList out;
+    for (int i = from; i < m_seen.size(); ++i)
+        out << m_seen.at(i).title + QLatin1Char('|') + m_seen.at(i).text;
+    return out;
+}
+
 void ModalAnswerer::clear()
 {
     m_answers.clear();

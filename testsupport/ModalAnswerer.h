@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 
@@ -50,6 +51,9 @@ public:
     bool waitHandled(int count, int timeoutMs = 5000);
 
     const QList<Seen> &seen() const { return m_seen; }
+    // "title|text" of each window seen, from the one at `from` on (e.g. 1: those after the
+    // dialog a command opened first).
+    QStringList boxes(int from = 0) const;
     int pending() const { return m_answers.size(); }
     void clear();
 

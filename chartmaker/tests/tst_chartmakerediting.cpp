@@ -127,11 +127,7 @@ class TestChartmakerEditing : public QObject
         m_answerer->clear();
         m_answerer->answerWith(fill);
         (m_w.get()->*command)();
-        QStringList boxes;
-        for (int i = 1; i < m_answerer->seen().size(); ++i)
-            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
-                         m_answerer->seen().at(i).text;
-        return boxes;
+        return m_answerer->boxes(1);
     }
 
     void selectElement(int index)
@@ -281,11 +277,7 @@ class TestChartmakerEditing : public QObject
         m_answerer->clear();
         m_answerer->chooseFile(path);
         (m_w.get()->*command)();
-        QStringList boxes;
-        for (int i = 1; i < m_answerer->seen().size(); ++i)
-            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
-                         m_answerer->seen().at(i).text;
-        return boxes;
+        return m_answerer->boxes(1);
     }
 
 private slots:

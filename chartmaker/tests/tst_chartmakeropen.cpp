@@ -222,11 +222,7 @@ private:
         m_answerer->clear();
         m_answerer->chooseFile(path);
         command->trigger();
-        QStringList boxes;
-        for (int i = 1; i < m_answerer->seen().size(); ++i)
-            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
-                         m_answerer->seen().at(i).text;
-        return boxes;
+        return m_answerer->boxes(1);
     }
 
     static QByteArray contents(const QString &path)

@@ -161,11 +161,7 @@ private:
         if (overwrite != QMessageBox::NoButton)
             m_answerer->answerMessageBox(overwrite);
         ui()->MAP_Save->trigger();
-        QStringList boxes;
-        for (int i = 1; i < m_answerer->seen().size(); ++i)
-            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
-                         m_answerer->seen().at(i).text;
-        return boxes;
+        return m_answerer->boxes(1);
     }
 
     // Deletes the map at `position` of the choice.
@@ -178,11 +174,7 @@ private:
         });
         answerPassword(typed);
         ui()->MAP_Delete->trigger();
-        QStringList boxes;
-        for (int i = 2; i < m_answerer->seen().size(); ++i)
-            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
-                         m_answerer->seen().at(i).text;
-        return boxes;
+        return m_answerer->boxes(2);
     }
 
     // The small map of the editing tests, under a name, with pickets and GPS on element 0.
@@ -198,6 +190,15 @@ private:
         m_answerer->clear();
     }
 
+    // The uids of the shown map's elements, as its last save or load gave them.
+    QVector<qint64> uids()
+    {
+        QVector<qint64> out;
+        for (int i = 0; i < map().Stantion_Count(); ++i)
+            out << map().Get_Stantion(i)->Get_Uid();
+        return out;
+    }
+
     QString saved() { return QStringLiteral("Сохранение карты|Карта успешно сохранена"); }
 
     // Runs a file command on `path`; returns the titles and texts of its boxes.
@@ -206,11 +207,7 @@ private:
         m_answerer->clear();
         m_answerer->chooseFile(path);
         command->trigger();
-        QStringList boxes;
-        for (int i = 1; i < m_answerer->seen().size(); ++i)
-            boxes << m_answerer->seen().at(i).title + QLatin1Char('|') +
-                         m_answerer->seen().at(i).text;
-        return boxes;
+        return m_answerer->boxes(1);
     }
 
     // A station's comment as the monitor writes it: by uid, on a connection of its own.
@@ -608,9 +605,7 @@ private slots:
         showSmallMap(QStringLiteral("Участок"));
         QCOMPARE(save(), QStringList{saved()});
         const qint32 mapId = map().Get_Id();
-        QVector<qint64> uid;
-        for (int i = 0; i < 4; ++i)
-            uid << map().Get_Stantion(i)->Get_Uid();
+        const QVector<qint64> uid = uids();
         const QString repair = QStringLiteral("Ремонт 'БС' д'Артаньян");
         QVERIFY(sql(QStringLiteral("update station set comments=? where uid=?"), {repair, uid[0]}));
         QVERIFY(sql(QStringLiteral("update station set comments=? where uid=?"),
@@ -695,9 +690,7 @@ private slots:
         showSmallMap(QStringLiteral("Участок"));
         QCOMPARE(save(), QStringList{saved()});
         const qint32 mapId = map().Get_Id();
-        QVector<qint64> uid;
-        for (int i = 0; i < 4; ++i)
-            uid << map().Get_Stantion(i)->Get_Uid();
+        const QVector<qint64> uid = uids();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("Участок.netplan"));

@@ -150,6 +150,25 @@ quint32 MapFixture::addMap(const QString &name, const QImage &background, int im
     return run(query) ? query.lastInsertId().toUInt() : 0;
 }
 
+quint32 MapFixture::addStationGrid(const QString &name, int count, int type,
+                                   const std::function<quint32(int)> &ip1)
+{
+    const quint32 map = addMap(name, QImage(), 0, 8000, 8000);
+    QSqlDatabase db = root();
+    if (!map || !db.transaction())
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        Station s;
+        s.name = QStringLiteral("Станция %1").arg(i + 1);
+        s.type = type;
+        s.pos = QPoint(20 + 100 * (i % 70), 20 + 80 * (i / 70));
+        s.ip1 = ip1(i);
+        if (!addStation(map, s))
+            return 0;
+    }
+    return db.commit() ? map : 0;
+}
+
 quint32 MapFixture::addKrug(quint32 map, const QString &name)
 {
     QSqlQuery query(root());

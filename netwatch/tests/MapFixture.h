@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "proto/StationPrototype.h"
@@ -71,6 +72,11 @@ public:
     quint32 addKrug(quint32 map, const QString &name);
     qint64 addStation(quint32 map, const Station &station);
     bool addLink(quint32 map, qint64 first, qint64 second);
+    // A big map (8000 × 8000) of `count` stations of `type`, 70 a row, station i named
+    // "Станция <i + 1>" with the address word `ip1(i)`; written in one transaction. 0 when a
+    // write failed.
+    quint32 addStationGrid(const QString &name, int count, int type,
+                           const std::function<quint32(int)> &ip1);
     // Runs one statement as root; false (with the reason in the test log) when it fails.
     bool exec(const QString &sql);
 

@@ -51,6 +51,28 @@ constexpr int StockReceiveBuffer = 212992;
 // then competes with every other thread for a processor. False when it could not be given up.
 bool dropRealTimeRight();
 
+// What a station heard of the monitor, from the datagrams the simulator captured for it (any
+// list of records with `sent` and `atMs`): the requests, and the longest pause between two.
+struct RequestPauses
+{
+    int requests = 0;
+    double longestPauseMs = 0;
+};
+template <typename Datagrams> RequestPauses requestPauses(const Datagrams &captured)
+{
+    RequestPauses out;
+    double last = -1;
+    for (const auto &d : captured) {
+        if (d.sent)
+            continue;
+        ++out.requests;
+        if (last >= 0)
+            out.longestPauseMs = qMax(out.longestPauseMs, d.atMs - last);
+        last = d.atMs;
+    }
+    return out;
+}
+
 // Runs the event loop until `done` holds or `timeoutMs` have passed; true when it holds. Unlike
 // QTest::qWaitFor it never sleeps between its passes over the events, as the monitor's own event
 // loop does not: replies that came meanwhile would wait, and overrun the socket's buffer.

@@ -7,6 +7,7 @@
 #include "MapFixture.h"
 #include "PollFixture.h"
 
+#include "LoopGapWatch.h"
 #include "ModalAnswerer.h"
 #include "PrivateServer.h"
 #include "TestAddresses.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -156,13 +156,7 @@ private slots:
 
         // The window's thread is watched where it works: the longest it was away from its event
         // loop.
-        QElapsedTimer beat;
-        beat.start();
-        qint64 longestGap = 0;
-        QTimer heartbeat;
-        QObject::connect(&heartbeat, &QTimer::timeout,
-                         [&] { longestGap = qMax(longestGap, beat.restart()); });
-        heartbeat.start(20);
+        LoopGapWatch heartbeat(20);
 
         QString error;
         const QDateTime frozenAt = QDateTime::currentDateTime().addMSecs(-999);
@@ -194,6 +188,7 @@ private slots:
         const qint64 frozenMs = frozen.elapsed();
         QVERIFY2(m_server.thaw(&error), qPrintable(error));
         heartbeat.stop();
+        const qint64 longestGap = heartbeat.longestGap();
 
         // The window answered throughout; the old waiting write held it for a connection
         // attempt (10 s). The bound leaves a busy machine its room.
@@ -203,16 +198,9 @@ private slots:
         // The station heard the monitor every period.
         QVector<stationsim::StationSimProcess::Datagram> received;
         QVERIFY(m_sim.capture(station(), received, true));
-        double last = -1, longestPause = 0;
-        int requests = 0;
-        for (const auto &d : received) {
-            if (d.sent)
-                continue;
-            ++requests;
-            if (last >= 0)
-                longestPause = qMax(longestPause, d.atMs - last);
-            last = d.atMs;
-        }
+        const RequestPauses heard = requestPauses(received);
+        const int requests = heard.requests;
+        const double longestPause = heard.longestPauseMs;
         qInfo("longest pause between the station's requests: %.0f ms (period %d ms)", longestPause,
               kPeriodMs);
         QVERIFY2(requests >= frozenMs / kPeriodMs - 2, qPrintable(QString::number(requests)));

@@ -138,6 +138,20 @@ private:
         return map;
     }
 
+    // The map of kWideCount stations polled for Status alone, on the wide addresses, written in
+    // one transaction.
+    bool addWideMap(const QString &name)
+    {
+        QVector<MapFixture::Station> stations;
+        for (int i = 0; i < kWideCount; ++i) {
+            stations << station(QStringLiteral("Станция %1").arg(i), Single, wideAddress(i),
+                                20 + 10 * (i % 300));
+        }
+        QSqlDatabase root = m_f.root();
+        root.transaction();
+        return addMap(name, stations) && root.commit();
+    }
+
     static MapFixture::Station station(const QString &name, int type, const QString &address,
                                        int x = 100, int disMonitor = 0)
     {
@@ -706,15 +720,7 @@ void TestPolling::requestIdsRunRound()
 // Stations 0 and 256 of a big map keep their values apart: the first is faulty, the other works.
 void TestPolling::moreThan256StationsKeepTheirValuesApart()
 {
-    QVector<MapFixture::Station> stations;
-    for (int i = 0; i < kWideCount; ++i) {
-        stations << station(QStringLiteral("Станция %1").arg(i), Single, wideAddress(i),
-                            20 + 10 * (i % 300));
-    }
-    QSqlDatabase root = m_f.root();
-    root.transaction();
-    QVERIFY(addMap(QStringLiteral("Большая"), stations));
-    QVERIFY(root.commit());
+    QVERIFY(addWideMap(QStringLiteral("Большая")));
     QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 5").arg(wideAddress(0), Status)));
     auto win = open(QStringLiteral("Большая"));
     QVERIFY(win);
@@ -880,15 +886,7 @@ void TestPolling::roundLongerThanThePeriodIsToldOnce()
 // answers within the round.
 void TestPolling::repliesTheBufferDroppedAreAskedAgain()
 {
-    QVector<MapFixture::Station> stations;
-    for (int i = 0; i < kWideCount; ++i) {
-        stations << station(QStringLiteral("Станция %1").arg(i), Single, wideAddress(i),
-                            20 + 10 * (i % 300));
-    }
-    QSqlDatabase root = m_f.root();
-    root.transaction();
-    QVERIFY(addMap(QStringLiteral("Переполнение"), stations));
-    QVERIFY(root.commit());
+    QVERIFY(addWideMap(QStringLiteral("Переполнение")));
     auto win = open(QStringLiteral("Переполнение"));
     QVERIFY(win);
     win->a.receiveBuffer() = 1; // the least the kernel grants: room for a reply or two

@@ -108,19 +108,8 @@ void TestPollingBigMap::initTestCase()
     QVERIFY2(m_f.setUp(&error), qPrintable(error));
     QVERIFY2(m_sim.start(scenario()), qPrintable(m_sim.errorText()));
 
-    const quint32 map = m_f.addMap(QStringLiteral("Магистраль"), QImage(), 0, 8000, 8000);
-    QVERIFY(map);
-    QSqlDatabase root = m_f.root();
-    QVERIFY(root.transaction());
-    for (int i = 0; i < kStations; ++i) {
-        MapFixture::Station s;
-        s.name = QStringLiteral("Станция %1").arg(i + 1);
-        s.type = Radio;
-        s.pos = QPoint(20 + 100 * (i % 70), 20 + 80 * (i / 70));
-        s.ip1 = word(stationAddress(i));
-        QVERIFY(m_f.addStation(map, s));
-    }
-    QVERIFY(root.commit());
+    QVERIFY(m_f.addStationGrid(QStringLiteral("Магистраль"), kStations, Radio,
+                               [](int i) { return word(stationAddress(i)); }));
 }
 
 // Two rounds: the first, in which every answering station changes its state (pictures, log rows

@@ -1,6 +1,7 @@
 // The monitor while its database server is frozen (SIGSTOP for 30 s): polling keeps its period,
 // state changes keep being found and shown, and every one of them is in log_work afterwards, in
 // order, with the time it happened. The server is a private one of this test.
+#include "LoopGapWatch.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -121,14 +121,7 @@ private slots:
         QVERIFY(m_sim.capture(address(0), ignored, true));
 
         // The window's thread is watched: the longest it was away from its event loop.
-        QElapsedTimer beat;
-        beat.start();
-        qint64 longestGap = 0;
-        QTimer heartbeat;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, beat.restart());
-        });
-        heartbeat.start(50);
+        LoopGapWatch heartbeat(50);
 
         QString error;
         const QDateTime frozenAt = QDateTime::currentDateTime().addMSecs(-999);
@@ -154,21 +147,15 @@ private slots:
         const QDateTime thawedAt = QDateTime::currentDateTime();
         QVERIFY2(m_server.thaw(&error), qPrintable(error));
         heartbeat.stop();
+        const qint64 longestGap = heartbeat.longestGap();
 
         // Every round of the freeze went out on time: no pause between a station's requests
         // longer than a period and a margin well below one connection attempt.
         QVector<stationsim::StationSimProcess::Datagram> received;
         QVERIFY(m_sim.capture(address(0), received, true));
-        double last = -1, longestPause = 0;
-        int requests = 0;
-        for (const auto &d : received) {
-            if (d.sent)
-                continue;
-            ++requests;
-            if (last >= 0)
-                longestPause = qMax(longestPause, d.atMs - last);
-            last = d.atMs;
-        }
+        const RequestPauses heard = requestPauses(received);
+        const int requests = heard.requests;
+        const double longestPause = heard.longestPauseMs;
         QVERIFY2(requests >= kFreezeMs / kPeriodMs - 2, qPrintable(QString::number(requests)));
         const double allowed = kPeriodMs + DbConnection::ConnectTimeoutSeconds * 1000 / 2;
         QVERIFY2(longestPause < allowed, qPrintable(QString::number(longestPause)));

@@ -76,20 +76,8 @@ private:
         if (m_maps.contains(stations))
             return m_maps.value(stations);
         const QString name = QStringLiteral("Сеть из %1 станций").arg(stations);
-        const quint32 map = m_f.addMap(name, QImage(), 0, 8000, 8000);
-        QSqlDatabase root = m_f.root();
-        if (!map || !root.transaction())
-            return QString();
-        for (int i = 0; i < stations; ++i) {
-            MapFixture::Station s;
-            s.name = QStringLiteral("Станция %1").arg(i + 1);
-            s.type = TypeNumber;
-            s.pos = QPoint(20 + 100 * (i % 70), 20 + 80 * (i / 70));
-            s.ip1 = word(stationAddress(i));
-            if (!m_f.addStation(map, s))
-                return QString();
-        }
-        if (!root.commit())
+        if (!m_f.addStationGrid(name, stations, TypeNumber,
+                                [](int i) { return word(stationAddress(i)); }))
             return QString();
         m_maps.insert(stations, name);
         return name;

@@ -82,6 +82,14 @@ QString describe(const std::set<QString> &s)
 {
     return QStringList(s.begin(), s.end()).join(QStringLiteral(", "));
 }
+
+// The box of an edit whose user another administrator deleted meanwhile: "title|text".
+QString deletedMeanwhile(const QString &shownLogin)
+{
+    return QStringLiteral("Редактирование пользователя|Пользователь «%1» не найден: его удалили. "
+                          "Список пользователей прочитан заново.")
+        .arg(shownLogin);
+}
 } // namespace
 
 // Adding, changing and deleting users with their server accounts, on a server of the test's
@@ -565,11 +573,7 @@ private slots:
         answerer.answerMessageBox(QMessageBox::Ok);
         w.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
         QVERIFY(answerer.waitHandled(2, 10000));
-        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Редактирование пользователя"));
-        QCOMPARE(answerer.seen().at(1).text,
-                 QStringLiteral("Пользователь «%1» не найден: его удалили. Список пользователей "
-                                "прочитан заново.")
-                     .arg(gone));
+        QCOMPARE(answerer.boxes(1).value(0), deletedMeanwhile(gone));
         QCOMPARE(shownNames(w), QStringList{QStringLiteral("Остаётся О. О.")});
         QCOMPARE(MainWindowTestAccess(w).users().size(), 1);
         QCOMPARE(MainWindowTestAccess(w).users().at(0).Get_Login(), stays);
@@ -614,11 +618,7 @@ private slots:
         answerer.answerMessageBox(QMessageBox::Ok);
         w.Edit_User();
         QVERIFY(answerer.waitHandled(2, 10000));
-        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("Редактирование пользователя"));
-        QCOMPARE(answerer.seen().at(1).text,
-                 QStringLiteral("Пользователь «%1» не найден: его удалили. Список пользователей "
-                                "прочитан заново.")
-                     .arg(stored));
+        QCOMPARE(answerer.boxes(1).value(0), deletedMeanwhile(stored));
         QCOMPARE(table(w)->rowCount(), 0);
         QVERIFY(!accountExists(typed));
     }

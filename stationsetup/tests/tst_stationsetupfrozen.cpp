@@ -4,11 +4,11 @@
 // test ("zelkondb"), the station a simulated one on 127.198.0.1.
 #include "ExchangeFixture.h"
 
+#include "LoopGapWatch.h"
 #include "StartupFixture.h"
 #include "account/EventLogger.h"
 #include "platform/Registry.h"
 
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -70,13 +70,7 @@ private slots:
 
         // The window's thread is watched where it works: the longest it was away from its event
         // loop.
-        QElapsedTimer beat;
-        beat.start();
-        qint64 longestGap = 0;
-        QTimer heartbeat;
-        QObject::connect(&heartbeat, &QTimer::timeout,
-                         [&] { longestGap = qMax(longestGap, beat.restart()); });
-        heartbeat.start(20);
+        LoopGapWatch heartbeat(20);
 
         QString error;
         const QDateTime frozenAt = QDateTime::currentDateTime().addMSecs(-999);
@@ -93,6 +87,7 @@ private slots:
         const QDateTime thawedAt = QDateTime::currentDateTime();
         QVERIFY2(f->server()->thaw(&error), qPrintable(error));
         heartbeat.stop();
+        const qint64 longestGap = heartbeat.longestGap();
 
         // The window answered throughout; the old waiting write held it for a connection
         // attempt (10 s). The bound leaves a busy machine its room.
