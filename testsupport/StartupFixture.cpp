@@ -172,6 +172,17 @@ QString StartupFixture::addUser(const QString &password, uint rights, int ageDay
     return login;
 }
 
+bool StartupFixture::clearLog()
+{
+    EventLogger::Wait_Written(30000);
+    QSqlQuery q(root());
+    if (!q.exec(QStringLiteral("delete from log_work"))) {
+        qWarning("StartupFixture: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
 QStringList StartupFixture::logRows()
 {
     // Rows handed to the event log's writer without waiting are in the table first.

@@ -71,6 +71,9 @@ public:
     // The rows of `log_work` in the order they were written, each as
     // "user|type_obj|id_obj|0x<num_event in hex>|value_event|deskribe".
     QStringList logRows();
+    // Empties `log_work` once every row handed to the event log's writer so far is in it, so a
+    // row of an earlier step never lands after the clearing among the next step's rows.
+    bool clearLog();
     // A text column of such a row as the tests compare it: NULL shows as "<NULL>", so a row
     // written with NULL never passes for one with an empty text.
     static QString logText(const QVariant &value);

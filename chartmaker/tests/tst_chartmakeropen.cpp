@@ -167,7 +167,7 @@ private:
         m_w->show();
         QTRY_VERIFY(access().scene() != nullptr);
         QCOMPARE(access().prototypes().size(), 2);
-        QVERIFY(exec(QStringLiteral("delete from log_work")).isValid());
+        QVERIFY(f->clearLog());
         m_answerer->clear();
     }
 

@@ -139,7 +139,7 @@ private:
         m_w->Set_Password(kPassword);
         m_w->show();
         QTRY_VERIFY(access().scene() != nullptr);
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         m_answerer->clear();
     }
 
@@ -379,7 +379,7 @@ private slots:
         const QStringList first = stored();
 
         // No, or closing the question: nothing changes, nothing logged.
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Escape}) {
             const QStringList boxes = save(answer);
             QCOMPARE(boxes, QStringList({"Сохранение карты|Карта с таким названием существует. "
@@ -431,14 +431,14 @@ private slots:
 
         QCOMPARE(save(), QStringList{saved()});
         const QStringList before = stored();
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         QCOMPARE(remove(0, QStringLiteral("store-map 9")),
                  QStringList({"Удаление карты|Введенный пароль не верен. Карта не удалена"}));
         QCOMPARE(events(), QStringList({"1|Участок|0x104|1"}));
         QCOMPARE(stored(), before);
 
         // The right one deletes the five tables' rows; the open map stays open.
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         QCOMPARE(remove(0), QStringList({"Удаление карты|Карта успешно удалена"}));
         QCOMPARE(events(), QStringList({"1|Участок|0x104|2"}));
         QCOMPARE(stored().size(), 0);
@@ -471,7 +471,7 @@ private slots:
         const QStringList before = stored();
         const qint32 mapId = map().Get_Id();
         const qint64 uid = map().Get_Stantion(0)->Get_Uid();
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         QVERIFY(sql(QStringLiteral("create trigger ") + trigger +
                     QStringLiteral(" for each row signal sqlstate '45000' set message_text = "
                                    "'injected failure'")));
@@ -495,7 +495,7 @@ private slots:
         showSmallMap(QStringLiteral("Участок"));
         QCOMPARE(save(), QStringList{saved()});
         const QStringList before = stored();
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         QVERIFY(sql(QStringLiteral("create trigger fail_delete before delete on soedst for each "
                                    "row signal sqlstate '45000' set message_text = 'no delete'")));
         QCOMPARE(remove(0),
@@ -577,7 +577,7 @@ private slots:
             return out;
         };
         const QStringList open = openMap();
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         QVERIFY(sql(QStringLiteral("create trigger ") + trigger +
                     QStringLiteral(" for each row kill connection_id()")));
 
@@ -771,7 +771,7 @@ private slots:
         const QStringList before = stored();
         MyPixmapItem *icon = map().Get_Stantion(0)->Get_Pixmap_Item();
         icon->setPos(icon->pos() + QPointF(30, 30));
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         f->root().close();
 
         const qint64 pid = f->server()->pid();
@@ -898,7 +898,7 @@ private slots:
         QCOMPARE(map().Get_Name(), name);
         QCOMPARE(ui()->edtNameMAP->text(), name);
 
-        QVERIFY(sql(QStringLiteral("delete from log_work")));
+        QVERIFY(f->clearLog());
         m_answerer->clear();
         // The open map was never stored: the operator agrees to drop it.
         m_answerer->answerMessageBox(QMessageBox::Yes);

@@ -16,6 +16,7 @@
 #include "db/DbConnection.h"
 #include "db/TableCarry.h"
 #include "platform/Registry.h"
+#include "account/EventLogger.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +138,8 @@ protected:
     // event log may have gained the set-up's own rows (0x006, 0x007) after its carried ones.
     QStringList changedTables(const QStringList &tables = carriedTables())
     {
+        // The set-up's own rows go through the event log's writer: all of them, or none.
+        EventLogger::Wait_Written(30000);
         QStringList changed;
         for (const QString &table : tables) {
             const CarryFixture::Snapshot was = m_carried.value(table);
@@ -153,6 +156,7 @@ protected:
 
     QStringList setupRows()
     {
+        EventLogger::Wait_Written(30000);
         return column(QStringLiteral("select num_event from zelkondb.log_work "
                                      "where num_event in (6, 7) order by idlog_work"));
     }

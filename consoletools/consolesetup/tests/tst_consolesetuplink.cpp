@@ -5,6 +5,7 @@
 #include "ModalAnswerer.h"
 #include "TestDatabase.h"
 #include "db/DbConnection.h"
+#include "account/EventLogger.h"
 
 #include <QCryptographicHash>
 #include <QLabel>
@@ -201,6 +202,8 @@ private slots:
                  QCryptographicHash::hash(image, QCryptographicHash::Sha256));
         QCOMPARE(got[0].payload.mid(36) + got[1].payload.mid(4), image);
 
+        // The row goes through the event log's writer, which does not keep the window waiting.
+        EventLogger::Wait_Written(30000);
         QSqlQuery q(db.root());
         QVERIFY(q.exec(QStringLiteral(
             "select user, type_obj, id_obj, num_po, num_event, value_event, deskribe from log_work")));

@@ -114,7 +114,6 @@ private slots:
 
     void cleanup()
     {
-        QSqlDatabase::database(EventLogger::connectionName(), false).close();
         delete m_console;
         m_console = nullptr;
         // The window saves the port it used and the next window opens it again: a closed
@@ -397,6 +396,8 @@ private slots:
 
     int logRows()
     {
+        // Rows go through the event log's writer, which does not keep the window waiting.
+        EventLogger::Wait_Written(30000);
         QSqlQuery q(m_db->root());
         return q.exec(QStringLiteral("select count(*) from log_work")) && q.next()
                    ? q.value(0).toInt()

@@ -118,6 +118,7 @@ private slots:
                                                     : QStringLiteral("Пароли успешно записаны."));
         QCOMPARE(m_console->passwordRecords,
                  refuse ? consoleRecords() : QByteArray(704, '\0'));
+        EventLogger::Wait_Written(30000);
         QSqlQuery q(db.root());
         QVERIFY(q.exec(QStringLiteral("select user, id_obj, num_po, num_event, value_event, "
                                       "deskribe from log_work")));
@@ -130,7 +131,6 @@ private slots:
         QCOMPARE(q.value(5).toString(), refuse ? QStringLiteral("Ошибка записи паролей")
                                                : QStringLiteral("Конфигурация установлена"));
         QVERIFY(!q.next());
-        QSqlDatabase::database(EventLogger::connectionName(), false).close();
     }
 
     void read_data()

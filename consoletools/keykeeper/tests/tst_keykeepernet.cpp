@@ -105,6 +105,8 @@ class TestKeykeeperNet : public QObject
 
     QStringList rows()
     {
+        // Rows go through the event log's writer, which does not keep the window waiting.
+        EventLogger::Wait_Written(30000);
         QSqlQuery q(m_db->root());
         QStringList out;
         if (!q.exec(QStringLiteral("select num_event, value_event, deskribe, id_obj, user "
@@ -144,12 +146,13 @@ private slots:
         const qintptr fd = NetworkNamespace::deviceUdpSocket(kConsole, ConsoleDevice::kPort,
                                                              &error);
         QVERIFY2(fd >= 0 && m_console->adoptUdp(fd, &error), qPrintable(error));
+        // A row the case before handed to the writer lands before the clearing, not among ours.
+        EventLogger::Wait_Written(30000);
         QSqlQuery(m_db->root()).exec(QStringLiteral("delete from log_work"));
     }
 
     void cleanup()
     {
-        QSqlDatabase::database(EventLogger::connectionName(), false).close();
         delete m_console;
         m_console = nullptr;
     }

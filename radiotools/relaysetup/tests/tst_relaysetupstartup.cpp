@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
+#include "account/EventLogger.h"
 
 #include "platform/Registry.h"
 
@@ -112,6 +113,8 @@ private:
     // log_work of a database: program, object type, object, event, value, text, user.
     QStringList rows(const QString &database)
     {
+        // Rows go through the event log's writer, which does not keep the window waiting.
+        EventLogger::Wait_Written(30000);
         QSqlQuery q(f->root());
         QStringList out;
         if (!q.exec(QStringLiteral("SELECT num_po, type_obj, id_obj, num_event, value_event, "

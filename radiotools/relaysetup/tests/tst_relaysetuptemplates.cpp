@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "RepeaterPacket.h"
+#include "account/EventLogger.h"
 
 #include "ModalAnswerer.h"
 #include "NetworkNamespace.h"
@@ -116,6 +117,8 @@ private:
     // log_work: object type, object, event, value, text.
     QStringList logRows()
     {
+        // Rows go through the event log's writer, which does not keep the window waiting.
+        EventLogger::Wait_Written(30000);
         QSqlQuery q(f->root());
         QStringList out;
         q.exec(QStringLiteral("SELECT type_obj, id_obj, num_event, value_event, deskribe "
@@ -141,6 +144,7 @@ private:
         if (!answerer.waitHandled(1))
             return false;
         answerer.clear();
+        EventLogger::Wait_Written(30000);
         exec(QStringLiteral("DELETE FROM zelkondb.log_work"));
         return w.prototypeId() == kPrototype;
     }
