@@ -5,10 +5,10 @@
 #include "MapFile.h"
 #include "MapSave.h"
 
+#include "db/WorkConnection.h"
 #include "map/MapReader.h"
 #include "map/QRVSMap.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QComboBox>
 #include <QFile>

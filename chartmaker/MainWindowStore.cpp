@@ -5,11 +5,11 @@
 #include "MapSave.h"
 
 #include "db/DbConnection.h"
+#include "db/WorkConnection.h"
 #include "map/MapEncoding.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QDialog>
 #include <QFont>

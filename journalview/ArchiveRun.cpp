@@ -3,7 +3,7 @@
 #include "LogArchive.h"
 
 #include "db/DbConnection.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include <QMutex>
 #include <QSqlDatabase>

@@ -7,9 +7,9 @@
 #include "EventTable.h"
 #include "RowDecoding.h"
 
+#include "db/WorkConnection.h"
 #include "map/StationAddress.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QCheckBox>
 #include <QFile>

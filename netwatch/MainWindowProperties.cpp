@@ -3,11 +3,11 @@
 
 #include "EventCatalogue.h"
 #include "PollEvaluation.h"
+#include "db/WorkConnection.h"
 #include "map/MyPixmapItem.h"
 #include "map/QKrug.h"
 #include "map/QRVSMap.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QCheckBox>
 #include <QDialog>

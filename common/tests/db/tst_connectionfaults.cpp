@@ -3,7 +3,7 @@
 // more, and periodic reads never hold up the thread that started them. The read time-out is
 // shortened for the test (ZELKON_DB_READ_TIMEOUT, see CMakeLists.txt).
 #include "db/DbConnection.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include "PrivateServer.h"
 #include "TestDatabase.h"

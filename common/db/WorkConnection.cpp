@@ -1,4 +1,4 @@
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include "db/DbConnection.h"
 #include "db/ServerWords.h"
