@@ -1,5 +1,6 @@
 #include "startup/UpdateCheck.h"
 
+#include "db/BackgroundRead.h"
 #include "db/ProgramRows.h"
 #include "db/WorkConnection.h"
 #include "platform/InstallPaths.h"
