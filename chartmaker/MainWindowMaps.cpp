@@ -5,10 +5,10 @@
 #include "MapFile.h"
 #include "MapSave.h"
 
+#include "db/WorkConnection.h"
 #include "map/MapReader.h"
 #include "map/QRVSMap.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -48,7 +48,8 @@ bool MainWindow::chooseMap(const QString &title, const QString &acceptText, quin
     QVector<quint32> ids;
     // A connection lost since the last statement (the server restarted) is opened again here.
     WorkConnection *connection = startup ? startup->connection() : nullptr;
-    if (!connection || !connection->exec(QStringLiteral("select idrvsmap,namemap from rvsmap"))) {
+    if (!connection || !connection->exec(QStringLiteral("select idrvsmap,namemap from rvsmap"),
+                                         WorkConnection::Repeatable)) {
         if (listFailed)
             *listFailed =
                 connection ? connection->statementError() : QStringLiteral("no connection");

@@ -5,11 +5,11 @@
 #include "MapSave.h"
 
 #include "db/DbConnection.h"
+#include "db/WorkConnection.h"
 #include "map/MapEncoding.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QDialog>
 #include <QFont>
@@ -135,7 +135,8 @@ void MainWindow::on_MAP_New_triggered()
     WorkConnection *connection = startup ? startup->connection() : nullptr;
     QString error = QStringLiteral("no connection");
     if (!connection ||
-        !connection->exec(QStringLiteral("select idrvsmap from rvsmap where namemap=?"), {name})) {
+        !connection->exec(QStringLiteral("select idrvsmap from rvsmap where namemap=?"), {name},
+                          WorkConnection::Repeatable)) {
         if (connection)
             error = connection->statementError();
         if (eventLogger)
@@ -379,7 +380,7 @@ void MainWindow::on_MAP_Save_triggered()
     QString serverText = QStringLiteral("no connection");
     if (!connection ||
         !connection->exec(QStringLiteral("select idrvsmap,version from rvsmap where namemap=?"),
-                          {name})) {
+                          {name}, WorkConnection::Repeatable)) {
         if (connection)
             serverText = connection->statementError();
         log(0, QString(), 0x004, 1, serverText);

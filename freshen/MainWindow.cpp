@@ -3,6 +3,7 @@
 #include "account/EventLogger.h"
 #include "account/SettingsWords.h"
 #include "db/ProgramRows.h"
+#include "db/WorkConnection.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstallPaths.h"
 #include "platform/KillByName.h"
@@ -13,7 +14,6 @@
 #include "startup/ServerProbe.h"
 #include "startup/StartupEvents.h"
 #include "startup/StationTypeCache.h"
-#include "startup/WorkConnection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

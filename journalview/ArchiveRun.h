@@ -1,23 +1,20 @@
 #pragma once
 
+#include "db/BackgroundJob.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
-#include <memory>
 
-class QSqlDatabase;
 class WorkConnection;
 
-// The statements of one archive run, each on a connection and a thread of its own, so that the
-// window answers while the server works, hangs or has gone: a hang holds up only that thread,
-// within the connection's time-outs. Each statement's connection takes the working connection's
-// server, database and account when it starts (a server restarted since the last statement is
-// no matter) and goes when the statement ends. The outcome arrives through readDone() and
-// removeDone(), on the owner's thread; an owner that goes first hears nothing, and what still
-// runs ends on its own.
+// The statements of one archive run, each on a connection and a thread of its own (BackgroundJob),
+// so that the window answers while the server works, hangs or has gone: each takes the working
+// connection's server, database and account when it starts. The outcome arrives through
+// readDone() and removeDone(), on the owner's thread; an owner that goes first hears nothing.
 class ArchiveRun : public QObject
 {
     Q_OBJECT
@@ -38,7 +35,6 @@ public:
     // `where` selects the run's period from `log_work` with `bounds` bound in order.
     ArchiveRun(WorkConnection *source, const QString &where, const QVariantList &bounds,
                QObject *parent = nullptr);
-    ~ArchiveRun() override;
 
     // The period's rows, in an archive written by `hostName` with `interfaceText`. False while a
     // statement of the run still runs (or there is no working connection to take the account
@@ -49,21 +45,14 @@ public:
     // run's thread between the delete and its commit (tests cut the connection there).
     bool remove(int archived, const std::function<void()> &beforeCommit = {});
 
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_job.isRunning(); }
 
 signals:
     void readDone(const ArchiveRun::Result &result);
     void removeDone(const ArchiveRun::Result &result);
 
 private:
-    struct Shared;
-    // Runs on the run's thread with the statement's connection open.
-    using Job = std::function<Result(QSqlDatabase &connection)>;
-    bool start(const Job &job, void (ArchiveRun::*done)(const ArchiveRun::Result &));
-
-    WorkConnection *m_source;
     QString m_where;
     QVariantList m_bounds;
-    std::shared_ptr<Shared> m_shared;
-    bool m_running = false;
+    BackgroundJob m_job;
 };

@@ -31,6 +31,10 @@ class QToolButton;
 
 class StartupSequence;
 
+namespace LogArchive {
+struct Row;
+}
+
 namespace Ui {
 class MainWindow;
 }
@@ -160,8 +164,8 @@ private:
     bool checkingElement = false; // the refusal box is up: leaving the field is no new end
     // Takes the field's text as the element filter; false when it was refused.
     bool takeElementFilter();
-    // The period's statements run through the working connection, which opens it again when it
-    // was lost (the server restarted); `query` follows it.
+    // The viewer's reads run through the working connection, which opens it again when it was
+    // lost (the server restarted) and reads once more; `query` follows it.
     bool runStatement(const QString &sql, const QVariantList &values);
 
     Ui::MainWindow *ui;
@@ -210,4 +214,6 @@ private:
     // is no date.
     QVector<qint64> rowSeconds;
     void appendRowSeconds(const QString &date);
+    // One row into the lists, with its date in seconds (-1 for none).
+    void appendRow(const LogArchive::Row &row, qint64 seconds);
 };

@@ -5,8 +5,8 @@
 #include "DialogSaveLog.h"
 #include "HostIdentity.h"
 
+#include "db/WorkConnection.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QHostInfo>
 #include <QMessageBox>

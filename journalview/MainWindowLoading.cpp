@@ -1,15 +1,16 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "EventTable.h"
 #include "HostIdentity.h"
 #include "LogArchive.h"
 #include "LogCatalogue.h"
-#include "EventTable.h"
+#include "LogRowReader.h"
 #include "RowDecoding.h"
 
+#include "db/WorkConnection.h"
 #include "map/StationAddress.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVariant>
 
 namespace {
@@ -124,10 +124,23 @@ void MainWindow::appendRowSeconds(const QString &date)
     rowSeconds << (t.isValid() ? t.toSecsSinceEpoch() : -1);
 }
 
+void MainWindow::appendRow(const LogArchive::Row &row, qint64 seconds)
+{
+    rowUser << row.user;
+    rowNumPO << row.numPO;
+    rowTypeObj << row.typeObj;
+    rowIdObj << row.idObj;
+    rowNumEvent << row.numEvent;
+    rowValueEvent << row.valueEvent;
+    rowDeskribe << row.deskribe;
+    rowDate << row.date;
+    rowSeconds << seconds;
+}
+
 bool MainWindow::runStatement(const QString &sql, const QVariantList &values)
 {
     WorkConnection *connection = startup->connection();
-    const bool ran = connection->exec(sql, values);
+    const bool ran = connection->exec(sql, values, WorkConnection::Repeatable);
     query = connection->query();
     dbConn = connection->database();
     return ran;
@@ -139,41 +152,24 @@ bool MainWindow::loadPeriod()
     clearRows();
 
     const bool ran = runStatement(
-        QStringLiteral(
-            "select user, num_po, type_obj, id_obj, num_event, value_event, deskribe, "
-            "date_time_event from log_work where (date_time_event>=?) and (date_time_event<=?)"),
+        LogRowReader::select() +
+            QStringLiteral(" where (date_time_event>=?) and (date_time_event<=?)"),
         {wholeSeconds(ui->dateTimeBegin->dateTime()), wholeSeconds(ui->dateTimeEnd->dateTime())});
     if (!ran) {
         reportLoadFailure(1, startup->connection()->statementError());
         return false;
     }
-    // Columns by name, looked up once: a lookup by name per value rebuilds the record.
-    const QSqlRecord columns = query->record();
-    const int user = columns.indexOf(QStringLiteral("user"));
-    const int numPO = columns.indexOf(QStringLiteral("num_po"));
-    const int typeObj = columns.indexOf(QStringLiteral("type_obj"));
-    const int idObj = columns.indexOf(QStringLiteral("id_obj"));
-    const int numEvent = columns.indexOf(QStringLiteral("num_event"));
-    const int valueEvent = columns.indexOf(QStringLiteral("value_event"));
-    const int deskribe = columns.indexOf(QStringLiteral("deskribe"));
-    const int date = columns.indexOf(QStringLiteral("date_time_event"));
+    const LogRowReader reader(*query);
     // Logins are few: each row shares the text of its login instead of a copy of its own.
     QHash<QString, QString> logins;
     while (query->next()) {
-        QString login = query->value(user).toString();
-        auto known = logins.constFind(login);
+        QDateTime at;
+        LogArchive::Row row = reader.row(*query, &at);
+        auto known = logins.constFind(row.user);
         if (known == logins.constEnd())
-            known = logins.insert(login, login);
-        rowUser << *known;
-        rowNumPO << query->value(numPO).toUInt();
-        rowTypeObj << query->value(typeObj).toUInt();
-        rowIdObj << query->value(idObj).toString();
-        rowNumEvent << query->value(numEvent).toUInt();
-        rowValueEvent << query->value(valueEvent).toULongLong();
-        rowDeskribe << query->value(deskribe).toString();
-        const QDateTime at = query->value(date).toDateTime();
-        rowDate << at.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
-        rowSeconds << (at.isValid() ? at.toSecsSinceEpoch() : -1);
+            known = logins.insert(row.user, row.user);
+        row.user = *known;
+        appendRow(row, at.isValid() ? at.toSecsSinceEpoch() : -1);
     }
     query->finish();
     return true;
@@ -404,16 +400,8 @@ void MainWindow::openArchive()
     setWindowTitle(HostIdentity::windowTitle(contents.hostName, contents.interfaceText));
     QDateTime earliest, latest;
     for (const LogArchive::Row &r : contents.rows) {
-        rowUser << r.user;
-        rowNumPO << r.numPO;
-        rowTypeObj << r.typeObj;
-        rowIdObj << r.idObj;
-        rowNumEvent << r.numEvent;
-        rowValueEvent << r.valueEvent;
-        rowDeskribe << r.deskribe;
-        rowDate << r.date;
-        appendRowSeconds(r.date);
         const QDateTime t = QDateTime::fromString(r.date, QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+        appendRow(r, t.isValid() ? t.toSecsSinceEpoch() : -1);
         if (!t.isValid())
             continue;
         if (!earliest.isValid() || t < earliest)

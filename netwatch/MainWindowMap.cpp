@@ -4,9 +4,11 @@
 #include "ui_MainWindow.h"
 
 #include "account/EventLogger.h"
+#include "db/WorkConnection.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "platform/Registry.h"
+#include "startup/StartupSequence.h"
 #include "text/NameList.h"
 #include "widgets/MapViewLimit.h"
 
@@ -32,9 +34,8 @@ namespace {
 
 const QString kOpenTitle = QStringLiteral("Открытие карты");
 
-QString errorText(const QSqlQuery &query)
+QString errorText(const QSqlError &error)
 {
-    const QSqlError error = query.lastError();
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
@@ -143,18 +144,23 @@ bool MainWindow::chooseMap(quint32 &id, QString &name)
     auto *combo = new QComboBox(dialog.get());
     grid->addWidget(combo, 0, 1);
 
+    if (!m_startup)
+        return false;
     Check_DB_Connection();
-    QSqlQuery &query = *m_query;
-    if (!query.exec(QStringLiteral("select idrvsmap,namemap from rvsmap"))) {
-        const QString error = errorText(query);
+    WorkConnection *connection = m_startup->connection();
+    const bool listed = connection->exec(QStringLiteral("select idrvsmap,namemap from rvsmap"), {},
+                                         WorkConnection::Repeatable);
+    m_query = connection->query();
+    if (!listed) {
+        const QString error = errorText(connection->statementFailure());
         logEvent(0, QString(), 0x004, 1, error);
         Add_Event(0, QString(), 0x004, 1, error);
         QMessageBox::warning(this, kOpenTitle,
                              QStringLiteral("Ошибка соединенеия с сервером. Карта не открыта"),
                              QMessageBox::Ok);
-        query.finish();
         return false;
     }
+    QSqlQuery &query = *m_query;
     QVector<quint32> ids;
     while (query.next()) {
         ids.append(quint32(query.value(0).toULongLong()));

@@ -3,11 +3,12 @@
 
 #include "EventCatalogue.h"
 #include "PollEvaluation.h"
+#include "db/BackgroundRead.h"
+#include "db/WorkConnection.h"
 #include "map/MyPixmapItem.h"
 #include "map/QKrug.h"
 #include "map/QRVSMap.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -199,7 +200,7 @@ void MainWindow::editComment(QStantion *station)
     // (the server restarted) is opened again and it runs once more.
     WorkConnection *connection = m_startup->connection();
     if (!connection->exec(QStringLiteral("update station set comments=? where uid=?"),
-                          {text, station->Get_Uid()})) {
+                          {text, station->Get_Uid()}, WorkConnection::Repeatable)) {
         m_query = connection->query();
         reportCommentFailure(connection->statementError());
         return;

@@ -2,10 +2,10 @@
 #include "ui_MainWindow.h"
 
 #include "account/EventLogger.h"
+#include "db/WorkConnection.h"
 #include "platform/HelpPage.h"
 #include "startup/StartupSequence.h"
 #include "startup/UpdateCheck.h"
-#include "startup/WorkConnection.h"
 
 #include <QHostAddress>
 #include <QTimer>

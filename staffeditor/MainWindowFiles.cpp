@@ -3,7 +3,7 @@
 
 #include "UserListFile.h"
 
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include <QFile>
 #include <QFileDialog>

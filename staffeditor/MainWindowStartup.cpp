@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "db/WorkConnection.h"
 #include "startup/StartupSequence.h"
 #include "startup/UpdateCheck.h"
-#include "startup/WorkConnection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -4,7 +4,7 @@
 #include "AddUserDialog.h"
 
 #include "db/AccountStatements.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include <QMenu>
 #include <QMessageBox>

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "db/WorkConnection.h"
 #include "platform/HelpPage.h"
 #include "startup/AccountCheck.h"
 #include "startup/LoginDialog.h"
@@ -8,7 +9,6 @@
 #include "startup/ServerProbe.h"
 #include "startup/StationTypeCache.h"
 #include "startup/UpdateCheck.h"
-#include "startup/WorkConnection.h"
 
 #include <QMessageBox>
 #include <QSqlError>

@@ -6,11 +6,11 @@
 #include "TemplateFile.h"
 
 #include "db/TemplateRows.h"
+#include "db/WorkConnection.h"
 #include "params/ContainerLayout.h"
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "platform/AtomicFile.h"
-#include "startup/WorkConnection.h"
 #include "widgets/QDigitLine.h"
 #include "widgets/TemplateDialogs.h"
 

@@ -6,10 +6,10 @@
 #include "ZelkonGlobalConfig.h"
 
 #include "account/SettingsWords.h"
+#include "db/WorkConnection.h"
 #include "platform/HelpPage.h"
 #include "platform/Registry.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 #include "widgets/AboutBox.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 
 #include "TrapNumbers.h"
 
+#include "db/WorkConnection.h"
 #include "startup/StartupSequence.h"
 #include "startup/UpdateCheck.h"
-#include "startup/WorkConnection.h"
 
 namespace {
 // The administration program's start-up values: program 8, right 6 "Экспорт и восстановление

@@ -10,10 +10,10 @@
 
 #include <QMessageBox>
 
+#include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "startup/ServerProbe.h"
 #include "startup/StationTypeCache.h"
-#include "startup/WorkConnection.h"
 
 #include "StartupFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "account/UserAccount.h"
 #include "db/DbAccounts.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

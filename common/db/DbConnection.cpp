@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 
 #include <QSqlQuery>
+#include <QVariant>
 
 namespace {
 const QString Driver = QStringLiteral("QMYSQL");
@@ -65,6 +66,15 @@ QSqlDatabase DbConnection::open(const QString &name, const QString &host, const 
     QSqlDatabase db = prepare(name, host, database, user, password);
     db.open();
     return db;
+}
+
+bool DbConnection::run(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
 }
 
 QString DbConnection::loggerPassword(const QString &group)

@@ -3,6 +3,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QVariantList>
+
+class QSqlQuery;
 
 // The one place where the suite opens its database connections. Every program's connections
 // ("MyConn" for the user's work, "LogConn" for the event log, "Conn" for dbinstall and
@@ -53,6 +56,10 @@ public:
     // isOpen(), and at lastError().databaseText() for the server's own words.
     static QSqlDatabase open(const QString &name, const QString &host, const QString &database,
                              const QString &user, const QString &password);
+
+    // Prepares `sql` on `query`, binds `values` in order and runs it. False when it did not
+    // run: query.lastError() says why.
+    static bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
 
     // Whether a failed open() means that no server answered (no socket, refused, unknown host,
     // gone away) rather than that one answered and refused the account or the database.

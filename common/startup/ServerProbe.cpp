@@ -1,10 +1,10 @@
 #include "startup/ServerProbe.h"
 
 #include "db/DbConnection.h"
+#include "db/WorkConnection.h"
 #include "platform/InstallPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Registry.h"
-#include "startup/WorkConnection.h"
 
 #include <QMessageBox>
 #include <QPushButton>

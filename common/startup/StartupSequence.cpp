@@ -1,6 +1,7 @@
 #include "startup/StartupSequence.h"
 
 #include "account/EventLogger.h"
+#include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "startup/AccountCheck.h"
 #include "startup/LoginDialog.h"
@@ -9,7 +10,6 @@
 #include "startup/StartupEvents.h"
 #include "startup/StationTypeCache.h"
 #include "startup/UpdateCheck.h"
-#include "startup/WorkConnection.h"
 
 #include <QMessageBox>
 

@@ -1,9 +1,9 @@
 #include "startup/StationTypeCache.h"
 
+#include "db/WorkConnection.h"
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
 #include "proto/PrototipeFile.h"
-#include "startup/WorkConnection.h"
 
 #include <QFile>
 #include <QMap>

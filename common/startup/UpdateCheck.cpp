@@ -1,10 +1,11 @@
 #include "startup/UpdateCheck.h"
 
+#include "db/BackgroundRead.h"
 #include "db/ProgramRows.h"
+#include "db/WorkConnection.h"
 #include "platform/InstallPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Registry.h"
-#include "startup/WorkConnection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

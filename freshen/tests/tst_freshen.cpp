@@ -2,10 +2,10 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 
+#include "db/WorkConnection.h"
 #include "platform/KillByName.h"
 #include "platform/Registry.h"
 #include "startup/UpdateCheck.h"
-#include "startup/WorkConnection.h"
 
 #include "ModalAnswerer.h"
 #include "NetworkNamespace.h"

@@ -12,9 +12,9 @@
 #include "account/EventLogger.h"
 #include "account/LogSpool.h"
 #include "account/SettingsWords.h"
+#include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QDir>
 #include <QElapsedTimer>

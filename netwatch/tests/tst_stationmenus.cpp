@@ -5,10 +5,10 @@
 #include "StationLabel.h"
 
 #include "ModalAnswerer.h"
+#include "db/WorkConnection.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include <QAction>
 #include <QCheckBox>

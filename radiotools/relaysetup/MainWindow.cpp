@@ -3,7 +3,7 @@
 #include "RepeaterAddresses.h"
 #include "RepeaterPacket.h"
 #include "account/EventLogger.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 #include "ui_MainWindow.h"
 
 #include <QIcon>

@@ -2,9 +2,9 @@
 
 #include "account/EventLogger.h"
 #include "account/SettingsWords.h"
+#include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "startup/InstallGroup.h"
-#include "startup/WorkConnection.h"
 #include "ui_MainWindow.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "RepeaterPacket.h"
 #include "account/EventLogger.h"
 #include "db/TemplateRows.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 #include "widgets/TemplateDialogs.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include <QListWidget>
 #include <QStackedWidget>

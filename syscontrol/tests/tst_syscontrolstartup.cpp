@@ -2,10 +2,10 @@
 #include "MainWindowTestAccess.h"
 #include "ZelkonGlobalConfig.h"
 
+#include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "proto/PrototipeTrap.h"
 #include "startup/StartupSequence.h"
-#include "startup/WorkConnection.h"
 
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"

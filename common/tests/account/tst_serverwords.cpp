@@ -2,7 +2,7 @@
 // client library or the server said (English, naming their internals); those words go into the
 // box's details.
 #include "db/ServerWords.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>

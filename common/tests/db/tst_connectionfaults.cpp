@@ -2,8 +2,9 @@
 // test: every wait ends within a time-out, a lost connection is opened again and a read run once
 // more, and periodic reads never hold up the thread that started them. The read time-out is
 // shortened for the test (ZELKON_DB_READ_TIMEOUT, see CMakeLists.txt).
+#include "db/BackgroundRead.h"
 #include "db/DbConnection.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include "PrivateServer.h"
 #include "TestDatabase.h"
@@ -121,7 +122,8 @@ private slots:
                              TestDatabase::rootPassword());
         QVERIFY(connection.open());
         auto id = [&] {
-            return connection.exec(QStringLiteral("select connection_id()")) &&
+            return connection.exec(QStringLiteral("select connection_id()"),
+                                   WorkConnection::Repeatable) &&
                            connection.query()->next()
                        ? connection.query()->value(0).toLongLong()
                        : -1;
@@ -168,11 +170,11 @@ private slots:
         m_db->root().close();
         QString error;
         QVERIFY2(m_server.stop(&error), qPrintable(error));
-        QVERIFY(!connection.exec(QStringLiteral("select 1")));
+        QVERIFY(!connection.exec(QStringLiteral("select 1"), WorkConnection::Repeatable));
         QVERIFY(!connection.statementError().isEmpty());
-        QVERIFY(!connection.exec(QStringLiteral("select 1")));
+        QVERIFY(!connection.exec(QStringLiteral("select 1"), WorkConnection::Repeatable));
         QVERIFY2(m_server.start(&error), qPrintable(error));
-        QVERIFY2(connection.exec(QStringLiteral("select 1")),
+        QVERIFY2(connection.exec(QStringLiteral("select 1"), WorkConnection::Repeatable),
                  qPrintable(connection.statementError()));
     }
 

@@ -1,8 +1,8 @@
+#include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "proto/PrototipeFile.h"
 #include "startup/StartupSequence.h"
 #include "startup/UpdateCheck.h"
-#include "startup/WorkConnection.h"
 
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"

@@ -1,9 +1,9 @@
+#include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "startup/AccountCheck.h"
 #include "startup/LoginDialog.h"
 #include "startup/StationTypeCache.h"
 #include "startup/UpdateCheck.h"
-#include "startup/WorkConnection.h"
 
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"

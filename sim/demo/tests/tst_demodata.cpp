@@ -17,7 +17,7 @@
 #include "map/QRVSMap.h"
 #include "platform/Registry.h"
 #include "startup/StationTypeCache.h"
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 #include "params/ContainerLayout.h"
 #include "station/driver/StationSimProcess.h"
 #include "SubscriberLists.h"

@@ -1,17 +1,13 @@
-#include "startup/WorkConnection.h"
+#include "db/WorkConnection.h"
 
 #include "db/DbConnection.h"
 #include "db/ServerWords.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMutex>
-#include <QThread>
 #include <QMessageBox>
 #include <QSqlError>
-#include <QVariant>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTimer>
 
 WorkConnection::WorkConnection(QWidget *window, QObject *parent)
@@ -92,12 +88,7 @@ bool WorkConnection::reconnect(Report report)
 bool WorkConnection::runOnce(const QString &sql, const QVariantList &values)
 {
     QSqlQuery *q = m_query.get();
-    bool ran = q->prepare(sql);
-    if (ran) {
-        for (const QVariant &value : values)
-            q->addBindValue(value);
-        ran = q->exec();
-    }
+    const bool ran = DbConnection::run(*q, sql, values);
     if (!ran) {
         m_statementFailure = q->lastError();
         m_statementError = m_statementFailure.text();
@@ -168,85 +159,4 @@ void WorkConnection::reportFailure(const QString &errorText)
         m_box.box()->setText(text);
         m_box.box()->setDetailedText(errorText);
     }
-}
-
-struct BackgroundRead::Shared
-{
-    QMutex mutex;
-    BackgroundRead *owner = nullptr; // null once the owner has gone
-};
-
-BackgroundRead::BackgroundRead(WorkConnection *source, QObject *parent)
-    : QObject(parent), m_source(source), m_shared(std::make_shared<Shared>())
-{
-    m_shared->owner = this;
-}
-
-BackgroundRead::~BackgroundRead()
-{
-    QMutexLocker lock(&m_shared->mutex);
-    m_shared->owner = nullptr;
-}
-
-bool BackgroundRead::start(const QString &sql, const QVariantList &values)
-{
-    if (m_running || !m_source || !m_source->isConfigured())
-        return false;
-    const QSqlDatabase db = m_source->database();
-    const QString host = db.hostName();
-    const QString database = db.databaseName();
-    const QString user = db.userName();
-    const QString password = db.password();
-    static QAtomicInt reads;
-    const QString name = WorkConnection::connectionName() +
-                         QStringLiteral(" (read %1)").arg(reads.fetchAndAddRelaxed(1));
-    const std::shared_ptr<Shared> shared = m_shared;
-    m_running = true;
-    QThread *thread = QThread::create([=] {
-        bool ok = false;
-        QVector<QVariantList> rows;
-        QString errorText;
-        {
-            QSqlDatabase c = DbConnection::open(name, host, database, user, password);
-            if (!c.isOpen()) {
-                errorText = c.lastError().text();
-            } else {
-                QSqlQuery q(c);
-                q.setForwardOnly(true);
-                ok = q.prepare(sql);
-                if (ok) {
-                    for (const QVariant &value : values)
-                        q.addBindValue(value);
-                    ok = q.exec();
-                }
-                if (ok) {
-                    const int columns = q.record().count();
-                    while (q.next()) {
-                        QVariantList row;
-                        for (int i = 0; i < columns; ++i)
-                            row << q.value(i);
-                        rows << row;
-                    }
-                } else {
-                    errorText = q.lastError().text();
-                }
-            }
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        QMutexLocker lock(&shared->mutex);
-        if (BackgroundRead *owner = shared->owner) {
-            // Posted under the lock: an owner that goes takes what was posted to it along.
-            QMetaObject::invokeMethod(
-                owner,
-                [owner, ok, rows, errorText] {
-                    owner->m_running = false;
-                    emit owner->finished(ok, rows, errorText);
-                },
-                Qt::QueuedConnection);
-        }
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-    return true;
 }

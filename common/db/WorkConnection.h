@@ -7,7 +7,6 @@
 #include <QSqlError>
 #include <QString>
 #include <QVariantList>
-#include <QVector>
 #include <memory>
 
 class QSqlQuery;
@@ -19,10 +18,12 @@ class QWidget;
 // reconnect() is the programs' Check_DB_Connection: it closes and reopens the connection before
 // a piece of work. exec() mends a connection lost under a statement (the server restarted, was
 // killed, hung past the read time-out): it opens the connection once more and repeats the
-// statement when that is safe. A server that stays away is tried a bounded number of times, 1000 ms apart,
-// with the event loop running in between (the window keeps painting, the timers keep firing),
-// and then the failure is reported in a box that does not wait for the operator: periodic work
-// never stops on it, and while one such box is open no second one appears.
+// statement when its caller said that is safe (Repeat). A server that stays away is tried a
+// bounded number of times, 1000 ms apart, with the event loop running in between (the window
+// keeps painting, the timers keep firing), and then the failure is reported in a box that does
+// not wait for the operator: periodic work never stops on it, and while one such box is open no
+// second one appears. Work that must not wait on the window's thread runs as a BackgroundJob, on
+// a connection of its own with this one's server, database and account.
 class WorkConnection : public QObject
 {
     Q_OBJECT
@@ -71,7 +72,7 @@ public:
     // was lost under it, the connection is opened again (one attempt, without a box) and a
     // Repeatable statement runs once more on the new query. True when it ran; the current
     // query (query()) then holds its result, else its error (statementError()).
-    bool exec(const QString &sql, const QVariantList &values = {}, Repeat repeat = Repeatable);
+    bool exec(const QString &sql, const QVariantList &values, Repeat repeat);
     bool exec(const QString &sql, Repeat repeat) { return exec(sql, QVariantList(), repeat); }
     // The words of the last statement of exec() that failed (the server's and the driver's), or
     // of the attempt to open the connection again that failed after it.
@@ -124,34 +125,4 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
     // Not modal: the operator may go on working while the server is away.
     OneBox m_box;
-};
-
-// One read statement of periodic work (a reload, an update check) on a connection and a thread of
-// its own, so that the window's thread never waits for the server: a server that hangs or has
-// gone holds up only that thread, within the connection's time-outs. The connection takes the
-// working connection's server, database and account when the read starts, and goes when it
-// ends. The outcome arrives through finished(), on the owner's thread.
-class BackgroundRead : public QObject
-{
-    Q_OBJECT
-public:
-    explicit BackgroundRead(WorkConnection *source, QObject *parent = nullptr);
-    // An owner that goes while a read still runs: the read ends on its own, and nobody hears.
-    ~BackgroundRead() override;
-
-    // Starts the statement with `values` bound in order; false while the last read still runs
-    // (or there is no working connection to take the account from).
-    bool start(const QString &sql, const QVariantList &values = {});
-    bool isRunning() const { return m_running; }
-
-signals:
-    // `rows`: every row, the columns in the statement's order. On failure `errorText` holds the
-    // server's and the driver's words.
-    void finished(bool ok, const QVector<QVariantList> &rows, const QString &errorText);
-
-private:
-    struct Shared;
-    WorkConnection *m_source;
-    std::shared_ptr<Shared> m_shared;
-    bool m_running = false;
 };
