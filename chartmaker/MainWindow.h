@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "account/UserAccount.h"
 #include "proto/StationPrototype.h"
 

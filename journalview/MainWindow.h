@@ -16,7 +16,7 @@
 
 #include "ArchiveRun.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "account/UserAccount.h"
 #include "proto/StationPrototype.h"
 

@@ -17,7 +17,7 @@
 #include <deque>
 #include <memory>
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "account/UserAccount.h"
 #include "params/ParamRows.h"
 #include "proto/OIDPrototipe.h"

@@ -3,7 +3,7 @@
 #include "StationPictures.h"
 #include "ui_MainWindow.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/WorkConnection.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"

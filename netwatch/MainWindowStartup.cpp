@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/WorkConnection.h"
 #include "platform/HelpPage.h"
 #include "startup/StartupSequence.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "account/UserAccount.h"
 
 class QSqlError;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "account/UserAccount.h"
 #include "proto/StationPrototype.h"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "account/UserAccount.h"
 #include "proto/StationPrototype.h"
 

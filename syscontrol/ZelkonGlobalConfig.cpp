@@ -1,7 +1,7 @@
 #include "ZelkonGlobalConfig.h"
 #include "ui_ZelkonGlobalConfig.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "account/RegIni.h"
 #include "account/SettingsWords.h"
 #include "platform/InstallPaths.h"

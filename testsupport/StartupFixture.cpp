@@ -1,6 +1,6 @@
 #include "StartupFixture.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"

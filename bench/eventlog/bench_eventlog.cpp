@@ -4,7 +4,7 @@
 // connection.
 //
 //     eval "$(scripts/localdb env)" && build/test/bench/eventlog/bench_eventlog
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
 
 #include "TestDatabase.h"

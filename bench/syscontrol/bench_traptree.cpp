@@ -8,7 +8,7 @@
 //     QT_QPA_PLATFORM=offscreen build/test/bench/syscontrol/bench_traptree
 #include "ZelkonGlobalConfig.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
 
 #include "ModalAnswerer.h"

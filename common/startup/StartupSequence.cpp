@@ -1,6 +1,6 @@
 #include "startup/StartupSequence.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "startup/AccountCheck.h"

@@ -1,6 +1,6 @@
 #include "ConsoleLogSettings.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "platform/Registry.h"
 #include "startup/InstallGroup.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui_MainWindow.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "ConsoleSerial.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "PassWind.h"
 #include "PbxPss.h"
 #include "UsrSel.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

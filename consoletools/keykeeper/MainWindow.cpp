@@ -6,7 +6,7 @@
 #include "ConsoleSerial.h"
 #include "PassWind.h"
 #include "PasswordBlock.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "map/StationAddress.h"
 #include "widgets/SaveFileName.h"
 

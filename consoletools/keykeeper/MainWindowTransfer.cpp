@@ -13,7 +13,7 @@
 #include "PassWind.h"
 #include "PasswordBlock.h"
 #include "UsrSel.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>

@@ -16,7 +16,7 @@
 #include "db/DbConnection.h"
 #include "db/TableCarry.h"
 #include "platform/Registry.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include <QDir>
 #include <QFile>

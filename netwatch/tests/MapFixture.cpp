@@ -1,6 +1,6 @@
 #include "MapFixture.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"

@@ -11,7 +11,7 @@
 #include "ModalAnswerer.h"
 #include "PrivateServer.h"
 #include "TestAddresses.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
 #include "widgets/QDigitLine.h"

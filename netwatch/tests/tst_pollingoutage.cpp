@@ -9,7 +9,7 @@
 #include "PrivateServer.h"
 #include "TestAddresses.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"

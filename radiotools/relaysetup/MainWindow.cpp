@@ -2,7 +2,7 @@
 
 #include "RepeaterAddresses.h"
 #include "RepeaterPacket.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/WorkConnection.h"
 #include "ui_MainWindow.h"
 

@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 #include "platform/DeviceSocket.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include <QHostAddress>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "account/SettingsWords.h"
 #include "db/WorkConnection.h"
 #include "platform/Registry.h"

@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include "RepeaterPacket.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/TemplateRows.h"
 #include "db/WorkConnection.h"
 #include "widgets/TemplateDialogs.h"

@@ -6,7 +6,7 @@
 
 #include "LoopGapWatch.h"
 #include "StartupFixture.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "platform/Registry.h"
 
 #include <QSqlDatabase>

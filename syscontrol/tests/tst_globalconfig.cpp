@@ -2,7 +2,7 @@
 #include "GlobalConfigTestAccess.h"
 #include "ZelkonGlobalConfig.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
 

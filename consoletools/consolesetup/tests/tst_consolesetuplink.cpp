@@ -5,7 +5,7 @@
 #include "ModalAnswerer.h"
 #include "TestDatabase.h"
 #include "db/DbConnection.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include <QCryptographicHash>
 #include <QLabel>

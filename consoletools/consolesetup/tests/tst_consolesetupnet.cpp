@@ -1,7 +1,7 @@
 #include "ConsoleDevice.h"
 #include "ConsoleTestImage.h"
 #include "MainWindow.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "ModalAnswerer.h"
 #include "NetworkNamespace.h"
 #include "PassWind.h"

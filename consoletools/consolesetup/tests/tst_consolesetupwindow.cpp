@@ -2,7 +2,7 @@
 #include "DesktopFont.h"
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "map/StationAddress.h"
 #include "platform/Registry.h"
 

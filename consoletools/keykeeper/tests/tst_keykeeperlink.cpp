@@ -5,7 +5,7 @@
 #include "ModalAnswerer.h"
 #include "PasswordBlock.h"
 #include "TestDatabase.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include <QCryptographicHash>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "PasswordBlock.h"
 #include "PrivateServer.h"
 #include "TestDatabase.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include <QApplication>
 #include <QLabel>

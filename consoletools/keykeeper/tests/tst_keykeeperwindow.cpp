@@ -6,7 +6,7 @@
 #include "ModalAnswerer.h"
 #include "PassWind.h"
 #include "PasswordBlock.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "platform/Registry.h"
 
 #include <QLineEdit>

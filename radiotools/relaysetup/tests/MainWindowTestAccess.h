@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FreshRegistry.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "MainWindow.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include "platform/Registry.h"
 

@@ -3,7 +3,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "RepeaterPacket.h"
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
 #include "ModalAnswerer.h"
 #include "NetworkNamespace.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/LogSpool.h"
+#include "eventlog/LogSpool.h"
 
 #include <QString>
 #include <QVector>

@@ -2,7 +2,7 @@
 // of this test goes through each, so the server the other tests use is never touched. Every event
 // of the outage must reach log_work afterwards, in order and with the time it happened, while the
 // callers never wait for the server and the operator sees one box that is not modal.
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
 
 #include "LogBoxes.h"

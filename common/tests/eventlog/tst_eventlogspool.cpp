@@ -3,8 +3,8 @@
 // times, then removes the file. Files that are damaged or not the user's own are never written:
 // they are left as they are and named. The server is a private one of this test, which it
 // freezes.
-#include "account/EventLogger.h"
-#include "account/LogSpool.h"
+#include "eventlog/EventLogger.h"
+#include "eventlog/LogSpool.h"
 #include "db/DbConnection.h"
 
 #include "LogBoxes.h"

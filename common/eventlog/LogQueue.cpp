@@ -1,6 +1,6 @@
-#include "account/LogQueue.h"
+#include "eventlog/LogQueue.h"
 
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
 #include "db/ServerWords.h"
 

@@ -1,4 +1,4 @@
-#include "account/LogSpool.h"
+#include "eventlog/LogSpool.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/DurableFile.h"

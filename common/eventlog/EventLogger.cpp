@@ -1,6 +1,6 @@
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 
-#include "account/LogQueue.h"
+#include "eventlog/LogQueue.h"
 #include "db/DbConnection.h"
 #include "text/NameList.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/LogRow.h"
+#include "eventlog/LogRow.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // The event-log writer against the test server: the row it writes, the server it writes to, and
 // the one box an operator sees when rows cannot be written.
-#include "account/EventLogger.h"
+#include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
 

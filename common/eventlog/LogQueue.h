@@ -1,9 +1,9 @@
 #pragma once
 
-#include "account/LogNews.h"
-#include "account/LogRow.h"
-#include "account/LogSpool.h"
-#include "account/LogTarget.h"
+#include "eventlog/LogNews.h"
+#include "eventlog/LogRow.h"
+#include "eventlog/LogSpool.h"
+#include "eventlog/LogTarget.h"
 
 #include <QHash>
 #include <QMutex>
