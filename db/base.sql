@@ -58,7 +58,8 @@ CREATE TABLE IF NOT EXISTS programms (
   KEY name_prog (name_prog)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- The common event log; rows are written through the account `logger`, which may only insert.
+-- The common event log; rows are written through the account `logger`, which may only insert
+-- (through add_log_work, which writes each row once).
 CREATE TABLE IF NOT EXISTS log_work (
   idlog_work      BIGINT UNSIGNED NOT NULL AUTO_INCREMENT,
   date_time_event DATETIME,
@@ -71,6 +72,17 @@ CREATE TABLE IF NOT EXISTS log_work (
   deskribe        MEDIUMTEXT,
   PRIMARY KEY (idlog_work),
   KEY date_time_event (date_time_event)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The key of every row add_log_work wrote in the last 30 days: the writing program's run and
+-- the row's number in it. A row sent again (its answer was lost, or a spool of an ended program
+-- is written a second time) finds its key here and is not written twice.
+CREATE TABLE IF NOT EXISTS log_keys (
+  run     BIGINT UNSIGNED NOT NULL,
+  serial  BIGINT UNSIGNED NOT NULL,
+  written DATETIME NOT NULL,
+  PRIMARY KEY (run, serial),
+  KEY written (written)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- ---------------------------------------------------------------------------------------------
@@ -313,6 +325,52 @@ BEGIN
   VALUES (p_id_stantion, p_id_map, p_gps_coord, p_piket_km)
   ON DUPLICATE KEY UPDATE id_map = VALUES(id_map), GPS_coord = VALUES(GPS_coord),
                           Piket_km = VALUES(Piket_km);
+END //
+
+-- One row of the event log, written at most once whatever is sent again: the key goes into
+-- log_keys and the row into log_work in one transaction (the caller's, when it has one open), and
+-- a key that is there already (committed, or still being written by a copy sent before) makes
+-- the call write nothing. Keys older than 30 days go, two at each written row, so the table
+-- keeps about a month of keys. The columns are those of the event log's insert, in its order;
+-- texts are bound as texts and converted by the insert, so a refused value names its column.
+-- `logger` may call it (and insert into log_work), and can neither read nor change a row.
+CREATE OR REPLACE PROCEDURE add_log_work(
+  IN p_run             BIGINT UNSIGNED,
+  IN p_serial          BIGINT UNSIGNED,
+  IN p_date_time_event TEXT,
+  IN p_user            TEXT,
+  IN p_type_obj        INT UNSIGNED,
+  IN p_id_obj          TEXT,
+  IN p_num_po          INT UNSIGNED,
+  IN p_num_event       INT UNSIGNED,
+  IN p_value_event     BIGINT UNSIGNED,
+  IN p_deskribe        MEDIUMTEXT)
+BEGIN
+  DECLARE v_copy INT DEFAULT 0;
+  DECLARE v_own  INT DEFAULT 0;
+  DECLARE CONTINUE HANDLER FOR 1062 SET v_copy = 1;  -- ER_DUP_ENTRY: the key is there
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    IF v_own = 1 THEN
+      ROLLBACK;
+    END IF;
+    RESIGNAL;
+  END;
+  IF @@in_transaction = 0 THEN
+    START TRANSACTION;
+    SET v_own = 1;
+  END IF;
+  INSERT INTO log_keys (run, serial, written) VALUES (p_run, p_serial, NOW());
+  IF v_copy = 0 THEN
+    INSERT INTO log_work (date_time_event, user, type_obj, id_obj, num_po, num_event,
+                          value_event, deskribe)
+    VALUES (p_date_time_event, p_user, p_type_obj, p_id_obj, p_num_po, p_num_event,
+            p_value_event, p_deskribe);
+    DELETE FROM log_keys WHERE written < NOW() - INTERVAL 30 DAY ORDER BY written LIMIT 2;
+  END IF;
+  IF v_own = 1 THEN
+    COMMIT;
+  END IF;
 END //
 
 -- Whether a trap is forwarded: any state above 0 locks it (stored as 1), anything else

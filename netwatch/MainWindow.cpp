@@ -3,10 +3,13 @@
 
 #include "EchoProbe.h"
 #include "StationReplyReader.h"
+#include "startup/EndSignals.h"
 #include "widgets/AboutBox.h"
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QLayout>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -40,6 +43,41 @@ bool tellWaiting(QMessageBox &box, const EventLogger *logger, const QString &out
     return true;
 }
 
+// A box of the close goes beside the log's boxes that are open, never over them: the operator
+// reads what failed while deciding (they lie where the close's box would, over the window).
+void placeBesideLogBoxes(QMessageBox &box, const EventLogger *logger)
+{
+    QRect taken;
+    for (QWidget *shown : {logger ? static_cast<QWidget *>(logger->Get_Box()) : nullptr,
+                           logger ? static_cast<QWidget *>(logger->Get_File_Box()) : nullptr}) {
+        if (shown && shown->isVisible())
+            taken |= shown->frameGeometry();
+    }
+    if (taken.isNull())
+        return;
+    if (box.layout())
+        box.layout()->activate();
+    box.adjustSize();
+    const QSize size = box.frameGeometry().size().expandedTo(box.sizeHint());
+    QScreen *screen = box.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    constexpr int Gap = 8;
+    const int x = taken.center().x() - size.width() / 2;
+    const int y = taken.center().y() - size.height() / 2;
+    const QList<QPoint> places{{x, taken.bottom() + 1 + Gap},
+                               {x, taken.top() - Gap - size.height()},
+                               {taken.right() + 1 + Gap, y},
+                               {taken.left() - Gap - size.width(), y}};
+    for (const QPoint &place : places) {
+        if (area.isNull() || area.contains(QRect(place, size))) {
+            box.move(place);
+            return;
+        }
+    }
+    // No room beside them on the screen: below them, as far as the screen goes.
+    box.move(places.first());
+}
+
 // Waits, with the window answering, until every event of the program is written, or until the
 // operator closes without waiting or goes back to work. True when the program may close.
 bool waitForTheLog(QWidget *window, const EventLogger *logger)
@@ -63,6 +101,7 @@ bool waitForTheLog(QWidget *window, const EventLogger *logger)
     });
     if (!tellWaiting(box, logger, outcome))
         return true;
+    placeBesideLogBoxes(box, logger);
     look.start(LogLookMs);
     box.exec();
     return written || box.clickedButton() == now;
@@ -82,6 +121,7 @@ bool askToClose(QWidget *window, const EventLogger *logger)
     QObject::connect(&look, &QTimer::timeout, &box,
                      [&] { wait->setVisible(tellWaiting(box, logger, outcome)); });
     wait->setVisible(tellWaiting(box, logger, outcome));
+    placeBesideLogBoxes(box, logger);
     look.start(LogLookMs);
     box.exec();
     look.stop();
@@ -173,6 +213,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Before a login exists (and after a start-up failure that cleared it) there is nothing to
     // lose by closing.
     if (m_login.isEmpty()) {
+        event->accept();
+        return;
+    }
+    // A logout, a shutdown or a kill: the close without its question.
+    if (EndSignals::ending()) {
+        endMonitor();
         event->accept();
         return;
     }

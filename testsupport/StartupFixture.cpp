@@ -105,11 +105,16 @@ bool StartupFixture::createZelkondb(QString *error)
         return false;
     QSqlDatabase db = root();
     QSqlQuery q(db);
-    return run(q,
-               QStringLiteral("CREATE USER IF NOT EXISTS logger IDENTIFIED BY ") +
-                   DbAccounts::quoted(db, DbConnection::loggerPassword()),
-               error) &&
-           run(q, QStringLiteral("GRANT INSERT ON zelkondb.log_work TO logger"), error);
+    if (!run(q,
+             QStringLiteral("CREATE USER IF NOT EXISTS logger IDENTIFIED BY ") +
+                 DbAccounts::quoted(db, DbConnection::loggerPassword()),
+             error))
+        return false;
+    for (const QString &grant : DbAccounts::loggerGrants(zelkondb)) {
+        if (!run(q, grant, error))
+            return false;
+    }
+    return true;
 }
 
 bool StartupFixture::reset(QString *error)

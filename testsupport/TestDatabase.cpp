@@ -65,9 +65,10 @@ TestDatabase::~TestDatabase()
         QSqlDatabase db = root();
         if (db.isOpen()) {
             QSqlQuery query(db);
-            if (m_loggerGranted)
-                query.exec(QStringLiteral("REVOKE INSERT ON %1.log_work FROM logger")
-                               .arg(DbAccounts::quotedName(m_name)));
+            if (m_loggerGranted) {
+                for (const QString &revoke : DbAccounts::loggerRevokes(m_name))
+                    query.exec(revoke);
+            }
             const QString drop =
                 QStringLiteral("DROP DATABASE IF EXISTS %1").arg(DbAccounts::quotedName(m_name));
             if (!query.exec(drop)) {
@@ -146,11 +147,10 @@ bool TestDatabase::grantLogger(QString *error)
     if (!createLoggerIfMissing(db, error))
         return false;
     QSqlQuery query(db);
-    if (!exec(query,
-              QStringLiteral("GRANT INSERT ON %1.log_work TO logger")
-                  .arg(DbAccounts::quotedName(m_name)),
-              error))
-        return false;
+    for (const QString &grant : DbAccounts::loggerGrants(m_name)) {
+        if (!exec(query, grant, error))
+            return false;
+    }
     m_loggerGranted = true;
     return true;
 }

@@ -46,8 +46,8 @@ public:
     // A connection as root to this database, under a name of the fixture's own.
     QSqlDatabase root();
 
-    // Gives `logger` (created with DbConnection::loggerPassword() when it does not exist)
-    // INSERT on this database's log_work; the destructor takes it back.
+    // Gives `logger` (created with DbConnection::loggerPassword() when it does not exist) what
+    // it may do in this database (DbAccounts::loggerGrants); the destructor takes it back.
     bool grantLogger(QString *error);
 
     // Makes sure `logger` exists on the server of `server` (an open connection as root) with

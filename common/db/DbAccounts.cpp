@@ -24,11 +24,10 @@ QString DbAccounts::quotedName(const QString &name)
 bool DbAccounts::recreateLogger(const QSqlDatabase &admin, const QString &database,
                                 const QString &password, QString *error)
 {
-    const QStringList statements{
-        QStringLiteral("DROP USER IF EXISTS logger"),
-        QStringLiteral("CREATE USER logger IDENTIFIED BY ") + quoted(admin, password),
-        QStringLiteral("GRANT INSERT ON %1.log_work TO logger").arg(quotedName(database)),
-    };
+    const QStringList statements =
+        QStringList{QStringLiteral("DROP USER IF EXISTS logger"),
+                    QStringLiteral("CREATE USER logger IDENTIFIED BY ") + quoted(admin, password)} +
+        loggerGrants(database);
     QSqlQuery query(admin);
     for (const QString &statement : statements) {
         if (!query.exec(statement)) {
@@ -40,4 +39,18 @@ bool DbAccounts::recreateLogger(const QSqlDatabase &admin, const QString &databa
     if (error)
         error->clear();
     return true;
+}
+
+QStringList DbAccounts::loggerGrants(const QString &database)
+{
+    return {QStringLiteral("GRANT INSERT ON %1.log_work TO logger").arg(quotedName(database)),
+            QStringLiteral("GRANT EXECUTE ON PROCEDURE %1.add_log_work TO logger")
+                .arg(quotedName(database))};
+}
+
+QStringList DbAccounts::loggerRevokes(const QString &database)
+{
+    return {QStringLiteral("REVOKE INSERT ON %1.log_work FROM logger").arg(quotedName(database)),
+            QStringLiteral("REVOKE EXECUTE ON PROCEDURE %1.add_log_work FROM logger")
+                .arg(quotedName(database))};
 }

@@ -18,9 +18,15 @@ public:
 
     // Creates the event-log account `logger` anew on the server of `admin` (an open
     // connection of an account that may create users): any old `logger` account goes with all
-    // it held, the new one has `password` and nothing but INSERT on `database`.log_work, all
-    // every program needs to write the event log and to probe the server. False with the
-    // server's words in *error when a statement fails (the table must exist).
+    // it held, the new one has `password` and nothing but loggerGrants(), all every program
+    // needs to write the event log and to probe the server. False with the server's words in
+    // *error when a statement fails (the table and the procedure must exist).
     static bool recreateLogger(const QSqlDatabase &admin, const QString &database,
                                const QString &password, QString *error = nullptr);
+
+    // What `logger` may do in `database`: call add_log_work (which writes each row once) and
+    // insert into log_work; it can read or change nothing. The statements that give it, and
+    // those that take it back.
+    static QStringList loggerGrants(const QString &database);
+    static QStringList loggerRevokes(const QString &database);
 };

@@ -103,6 +103,20 @@ bool DbConnection::connectionLost(const QSqlError &error)
     return codes.contains(error.nativeErrorCode());
 }
 
+bool DbConnection::refusedValue(const QSqlError &error)
+{
+    // ER_BAD_NULL_ERROR, ER_WARN_DATA_OUT_OF_RANGE, WARN_DATA_TRUNCATED, ER_TRUNCATED_WRONG_VALUE,
+    // ER_TRUNCATED_WRONG_VALUE_FOR_FIELD, ER_ILLEGAL_VALUE_FOR_TYPE, ER_DATA_TOO_LONG,
+    // ER_WRONG_VALUE_FOR_TYPE, ER_DATA_OUT_OF_RANGE, ER_CONSTRAINT_FAILED: the server's SQLSTATE
+    // class 22 (a data exception) and a CHECK that the row fails.
+    static const QStringList codes{QStringLiteral("1048"), QStringLiteral("1264"),
+                                   QStringLiteral("1265"), QStringLiteral("1292"),
+                                   QStringLiteral("1366"), QStringLiteral("1367"),
+                                   QStringLiteral("1406"), QStringLiteral("1411"),
+                                   QStringLiteral("1690"), QStringLiteral("4025")};
+    return codes.contains(error.nativeErrorCode());
+}
+
 QString DbConnection::dataDir(const QSqlDatabase &db, QString *error)
 {
     QSqlQuery q(db);

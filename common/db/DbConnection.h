@@ -71,6 +71,12 @@ public:
     // may or may not have run.
     static bool connectionLost(const QSqlError &error);
 
+    // Whether the server refused a statement for a value it carries (a text longer than its
+    // column, a number out of range, a date that is none, a text that is not valid in the
+    // column's character set): the same statement will never run, while a statement refused
+    // for anything else (rights, a missing table, a lock) may run once that is mended.
+    static bool refusedValue(const QSqlError &error);
+
     // The server's data folder (`@@datadir`) over an open connection; empty, with the server's
     // words in *error when given, where the server does not name one.
     static QString dataDir(const QSqlDatabase &db, QString *error = nullptr);

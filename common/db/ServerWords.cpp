@@ -1,5 +1,7 @@
 #include "db/ServerWords.h"
 
+#include "db/DbConnection.h"
+
 #include <QStringList>
 
 namespace {
@@ -110,6 +112,16 @@ QString reason(const QSqlError &error)
     if (kind == Kind::Other)
         kind = byText(text);
     return sentence(kind, text);
+}
+
+QString reason(const QSqlError &error, qint64 waitedMs)
+{
+    // The client library says the same as for a server that went away; the time tells them
+    // apart (its own timer may end a little early).
+    const qint64 timeout = qint64(DbConnection::readTimeoutSeconds()) * 1000;
+    if (error.nativeErrorCode() == QLatin1String("2013") && waitedMs >= timeout * 9 / 10)
+        return QStringLiteral("сервер базы данных не ответил вовремя");
+    return reason(error);
 }
 
 QString reason(const QString &serverText)

@@ -10,6 +10,11 @@ namespace ServerWords {
 
 // A short sentence without a full stop, e.g. "сервер базы данных недоступен".
 QString reason(const QSqlError &error);
+// The same for a statement that failed after waiting `waitedMs` for its answer: a connection
+// lost once the whole read time-out had passed was given up by the client, and the statement
+// outlived the time-out (a lock, a slow disk, a frozen server): the server did not answer in
+// time, which is not a lost connection.
+QString reason(const QSqlError &error, qint64 waitedMs);
 // The same from the client library's or the server's text alone, where only that was kept.
 QString reason(const QString &serverText);
 

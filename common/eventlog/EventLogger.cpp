@@ -16,6 +16,21 @@ const char *const WorkingConnection = "MyConn";
 
 const QString Title = QStringLiteral("лог");
 
+// The local time now as the log writes it. A burst of rows falls in few seconds: the text of a
+// second is made once.
+QString nowText()
+{
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        second = now;
+        text = QDateTime::fromMSecsSinceEpoch(now * 1000).toString(
+            QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    return text;
+}
+
 } // namespace
 
 EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &host,
@@ -23,7 +38,7 @@ EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &hos
     : m_parent(parent), m_program(programNumber), m_host(host), m_database(database), m_group(group)
 {
     // The writer thread only tells that there is news; what it is, is read here.
-    const LogTarget target{Get_Host(), m_database, m_group, DbConnection::loggerPassword(m_group)};
+    const LogTarget target{Get_Host(), m_database, m_group};
     m_id = LogQueue::instance().addWriter(&m_news, [this] { refreshBox(); }, target);
 }
 
@@ -54,7 +69,7 @@ void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_eve
 {
     LogRow row;
     row.writer = m_id;
-    row.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    row.time = nowText();
     row.user = m_user;
     row.type = type_obj;
     row.id = id_obj;
@@ -62,8 +77,7 @@ void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_eve
     row.event = num_event;
     row.value = value_event;
     row.deskribe = deskribe;
-    LogQueue::instance().append(
-        row, LogTarget{Get_Host(), m_database, m_group, DbConnection::loggerPassword(m_group)});
+    LogQueue::instance().append(std::move(row), Get_Host());
     // The open box counts this row too, also while the writer is held up by the server.
     if (m_box.isOpen())
         refreshBox();
@@ -110,9 +124,14 @@ bool EventLogger::Wait_Written(int ms)
     return LogQueue::instance().waitWritten(ms);
 }
 
+bool EventLogger::Wait_Kept(int ms)
+{
+    return LogQueue::instance().waitKept(ms);
+}
+
 void EventLogger::refreshBox()
 {
-    const LogNews news = LogQueue::instance().take(m_id);
+    const LogNews news = LogQueue::instance().news(m_id);
     if (!news.spoolProblems.isEmpty()) {
         // The folder once, then the files: a long folder never hides the files' own names.
         QStringList names, details;

@@ -19,13 +19,16 @@ class QWidget;
 //
 // The rows go through one writer thread per program (LogQueue), in the order they were given,
 // each with the time its event happened. Write_Event hands its row over and returns: no caller
-// ever waits for the server. A row the server cannot take now (it is down, frozen, restarting,
-// or refuses the account) waits and is written, with its own time, as soon as the server is
-// back; at most WaitingLimit rows wait, and beyond that the oldest are dropped and counted in
-// one row of their own (event 0x004, value 1) written in their place. A row the server refuses
-// for itself (a text longer than its column) is dropped and reported. Rows that still wait when
-// the program ends are kept in the user's own folder and written by the next program of the
-// suite that starts (LogSpool).
+// ever waits for the server or the disk. Each row is written exactly once: it gets a key of its
+// own when it is handed over, and the server writes a key once, so a row sent again after an
+// answer was lost is not written twice. A row the server cannot take now (it is down, frozen,
+// restarting, or refuses the account) waits and is written, with its own time, as soon as the
+// server is back; at most WaitingLimit rows wait, and beyond that the oldest are dropped and
+// counted in one row of their own (event 0x004, value 1) written in their place. A row the
+// server refuses for a value of its own (a text longer than its column) is dropped and
+// reported. Rows that wait are on disk in the user's own folder within LogJournal::GroupMs and
+// a sync of being handed over; whatever ends the program (its window, a signal, a lost display,
+// a kill, a power cut), the next program of the suite that starts writes them (LogSpool).
 //
 // Failures never stop the caller and never stack up: one box at a time, not modal, says in the
 // system's words what failed (the server's own words in its details) and how many events wait;
@@ -93,6 +96,10 @@ public:
     // Waits until every row given so far by any writer of the program is written (or dropped);
     // false when rows still wait after `ms`. For tests and benchmarks.
     static bool Wait_Written(int ms);
+    // Waits until every row given so far is on disk or written: from then on no end of the
+    // program loses it. For tests and benchmarks (the rows get there by themselves within
+    // LogJournal::GroupMs and a sync).
+    static bool Wait_Kept(int ms);
 
     static QString connectionName() { return QStringLiteral("LogConn (writer)"); }
 

@@ -6,18 +6,20 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <cstdlib>
+
 namespace {
 
-const char *const Columns =
-    "insert into log_work(date_time_event, user,  type_obj, id_obj, num_po, num_event, "
-    "value_event, deskribe) values ";
-const char *const OneRow = "(?,?,?,?,?,?,?,?)";
-// Rows that waited go in statements of this many rows: one statement is one step of the log.
-constexpr int RowsPerStatement = 100;
+// The row and its key, written once (db/base.sql).
+const char *const Call = "call add_log_work(?,?,?,?,?,?,?,?,?,?)";
+// Rows that waited go to the server this many at a time: one batch is one step of the log.
+constexpr int RowsPerBatch = 100;
 // Nobody may read the news for a while (no event loop): only the latest failures are kept.
 constexpr int KeptFailures = 100;
 
@@ -29,11 +31,12 @@ QString errorText(const QSqlError &e)
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
-LogNews::Failure failureOf(LogNews::Failure::Kind kind, const QSqlError &e)
+// `waitedMs`: how long the statement waited for its answer (a connection has none).
+LogNews::Failure failureOf(LogNews::Failure::Kind kind, const QSqlError &e, qint64 waitedMs = 0)
 {
     LogNews::Failure f;
     f.kind = kind;
-    f.reason = ServerWords::reason(e);
+    f.reason = ServerWords::reason(e, waitedMs);
     f.text = errorText(e);
     return f;
 }
@@ -52,7 +55,21 @@ void tellFailure(QVector<LogNews::Failure> &failures, const LogNews::Failure &fa
     failures.append(failure);
 }
 
+quint64 newRun()
+{
+    quint64 run = 0;
+    while (run == 0)
+        run = QRandomGenerator::system()->generate64();
+    return run;
+}
+
 } // namespace
+
+LogQueue::LogQueue() : m_run(newRun())
+{
+    // The thread's name is its own (`top -H`, a debugger).
+    setObjectName(QStringLiteral("LogQueue"));
+}
 
 LogQueue *LogQueue::existing()
 {
@@ -63,12 +80,21 @@ LogQueue &LogQueue::instance()
 {
     if (!g_queue) {
         g_queue = new LogQueue;
-        g_queue->setObjectName(QStringLiteral("EventLogger"));
-        // The thread ends with the application, before its driver plugins go.
+        // The threads end with the application, before its driver plugins go.
         qAddPostRoutine(&LogQueue::stopAtExit);
+        // A program that ends without its application object ending (its display went away,
+        // exit() from a library) keeps on disk what was handed over just before.
+        std::atexit(&LogQueue::keepAtExit);
+        g_queue->m_journal.start();
         g_queue->start();
     }
     return *g_queue;
+}
+
+void LogQueue::keepAtExit()
+{
+    if (LogQueue *queue = g_queue)
+        queue->m_journal.waitKept(1000);
 }
 
 void LogQueue::stopAtExit()
@@ -106,37 +132,61 @@ void LogQueue::stopAtExit()
 void LogQueue::saveWaiting()
 {
     QMutexLocker lock(&m_mutex);
+    // Everything handed over is on disk first: the file below may fail.
+    const QStringList journal = m_journal.finish(ExitWaitMs);
     // The rows of each installation, in the order they were given.
     QVector<QPair<QString, QString>> installations;
     QHash<QPair<QString, QString>, QVector<LogRow>> rows;
-    auto add = [&](const LogTarget &target, const LogRow &row) {
-        const QPair<QString, QString> key{target.group, target.database};
+    auto add = [&](const LogRow &row) {
+        const QPair<QString, QString> key = installation(row.writer);
         if (!rows.contains(key))
             installations << key;
         rows[key] << row;
     };
-    if (m_droppedRows > 0)
-        add(m_droppedTarget, droppedRow());
+    if (m_sending)
+        add(markerRow(*m_sending));
+    if (m_open) {
+        m_open->row.key = LogKey{m_run, m_nextSerial++};
+        add(markerRow(*m_open));
+    }
     for (const LogRow &row : m_queue)
-        add(m_writers.value(row.writer).target, row);
+        add(row);
     // A thread held up by the server finds nothing more to write once it goes on.
     m_queue.clear();
-    m_droppedRows = 0;
+    m_inFlight = 0;
+    m_open.reset();
+    m_sending.reset();
 
+    QMutexLocker spool(&m_spoolMutex);
+    bool allSaved = true;
     for (const auto &key : qAsConst(installations)) {
         const QVector<LogRow> &kept = rows[key];
         QString path, error;
         if (LogSpool::save(key.first, key.second, kept, &path, &error)) {
             // Its rows are in the new file, with the ones of earlier programs that still waited.
-            m_spool.finishAll(key.first, key.second);
+            m_spool.removeClaimed(key.first, key.second);
             qWarning("лог: событий ожидают записи: %d; они сохранены в %s и будут записаны при "
                      "следующем запуске программы комплекса",
                      kept.size(), qUtf8Printable(path));
         } else {
-            qWarning("лог: событий не записано, сервер недоступен: %d (%s)", kept.size(),
-                     qUtf8Printable(error));
+            allSaved = false;
+            qWarning("лог: событий ожидают записи: %d; файл для них не записан (%s)%s",
+                     kept.size(), qUtf8Printable(error),
+                     journal.isEmpty()
+                         ? ""
+                         : qUtf8Printable(QStringLiteral(", они остаются в ") +
+                                          journal.join(QStringLiteral(", "))));
         }
     }
+    // The program's own files hold nothing that is not in the log or in the new files.
+    if (allSaved)
+        m_journal.removeFiles();
+}
+
+QPair<QString, QString> LogQueue::installation(quint64 writer) const
+{
+    const LogTarget target = m_writers.value(writer).target;
+    return {target.group, target.database};
 }
 
 quint64 LogQueue::addWriter(QObject *news, std::function<void()> tell, const LogTarget &target)
@@ -148,32 +198,13 @@ quint64 LogQueue::addWriter(QObject *news, std::function<void()> tell, const Log
     writer.tell = std::move(tell);
     writer.target = target;
 
-    // The first writer of an installation writes what earlier programs of it left waiting.
-    const QPair<QString, QString> installation{target.group, target.database};
-    if (m_spoolTaken.contains(installation))
-        return id;
-    m_spoolTaken.insert(installation);
-    QVector<LogSpool::Problem> problems;
-    const QVector<LogRow> rows = m_spool.take(target.group, target.database, &problems);
-    for (LogRow row : rows) {
-        row.writer = id;
-        if (row.spool >= m_spoolLeft.size())
-            m_spoolLeft.resize(row.spool + 1);
-        ++m_spoolLeft[row.spool];
-        if (int(m_queue.size()) >= EventLogger::WaitingLimit)
-            dropOldest();
-        row.seq = m_nextSeq++;
-        m_queue.push_back(row);
-        ++writer.waiting;
-    }
-    if (!rows.isEmpty())
+    // The first writer of an installation has the thread write what earlier programs of it
+    // left waiting.
+    const QPair<QString, QString> key{target.group, target.database};
+    if (!m_claimed.contains(key)) {
+        m_claimed.insert(key);
+        m_toClaim << id;
         m_work.wakeAll();
-    for (const LogSpool::Problem &p : qAsConst(problems))
-        qWarning("лог: %s, он оставлен без изменений: %s (%s)", qUtf8Printable(p.what),
-                 qUtf8Printable(p.path), qUtf8Printable(p.details));
-    if (!problems.isEmpty()) {
-        writer.spoolProblems = problems;
-        notify(id);
     }
     return id;
 }
@@ -186,45 +217,52 @@ void LogQueue::removeWriter(quint64 id)
         it->news = nullptr;
 }
 
-void LogQueue::append(LogRow row, const LogTarget &target)
+void LogQueue::append(LogRow row, const QString &host)
 {
     QMutexLocker lock(&m_mutex);
     WriterState &writer = m_writers[row.writer];
-    writer.target = target;
+    writer.target.host = host;
     if (int(m_queue.size()) >= EventLogger::WaitingLimit)
         dropOldest();
-    row.seq = m_nextSeq++;
-    m_queue.push_back(row);
+    row.key = LogKey{m_run, m_nextSerial++};
+    m_journal.keep(writer.target.group, writer.target.database, row);
+    m_queue.push_back(std::move(row));
     ++writer.waiting;
     m_work.wakeAll();
 }
 
-void LogQueue::rowGone(const LogRow &row)
+void LogQueue::rowGone(const LogRow &row, bool written)
 {
-    if (row.spool < 0 || row.spool >= m_spoolLeft.size())
+    if (row.spool >= 0) {
+        if (row.spool < m_spoolLeft.size() && --m_spoolLeft[row.spool] == 0)
+            m_spoolDone << row.spool;
         return;
-    if (--m_spoolLeft[row.spool] == 0)
-        m_spool.finished(row.spool);
+    }
+    if (written)
+        m_journal.settle(row.key);
+    else
+        m_journal.drop(row.key);
 }
 
-// The oldest row that is not being written gives way; the row that stands for the dropped ones
-// takes the time of the first of them.
+// The oldest row that is not being written, and may not have been, gives way; the row that
+// stands for the dropped ones takes the time of the first of them.
 void LogQueue::dropOldest()
 {
-    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-        if (m_inFlight != 0 && it->seq <= m_inFlight)
+    for (auto it = m_queue.begin() + m_inFlight; it != m_queue.end(); ++it) {
+        if (it->sent || it->marker)
             continue;
-        if (m_droppedRows == 0) {
-            m_droppedFirst = *it;
-            m_droppedTarget = m_writers.value(it->writer).target;
-        }
-        ++m_droppedRows;
         const LogRow gone = *it;
+        if (!m_open) {
+            m_open = Marker{gone, 0};
+            // Its key is given when it is sent.
+            m_open->row.key = LogKey();
+        }
+        ++m_open->count;
         WriterState &writer = m_writers[gone.writer];
         --writer.waiting;
         ++writer.dropped;
         m_queue.erase(it);
-        rowGone(gone);
+        rowGone(gone, false);
         notify(gone.writer);
         return;
     }
@@ -246,7 +284,8 @@ bool LogQueue::waitWritten(int ms)
     QDeadlineTimer deadline(ms);
     QMutexLocker lock(&m_mutex);
     for (;;) {
-        if (m_queue.empty() && m_droppedRows == 0 && !m_busy)
+        if (m_queue.empty() && !m_open && !m_sending && !m_busy && m_toClaim.isEmpty() &&
+            !m_claiming && m_spoolDone.isEmpty())
             return true;
         if (deadline.hasExpired())
             return false;
@@ -254,7 +293,12 @@ bool LogQueue::waitWritten(int ms)
     }
 }
 
-LogNews LogQueue::take(quint64 id)
+bool LogQueue::waitKept(int ms)
+{
+    return m_journal.waitKept(ms);
+}
+
+LogNews LogQueue::news(quint64 id)
 {
     QMutexLocker lock(&m_mutex);
     WriterState &writer = m_writers[id];
@@ -289,7 +333,7 @@ int LogQueue::dropped(quint64 id)
 int LogQueue::pending()
 {
     QMutexLocker lock(&m_mutex);
-    return int(m_queue.size()) + (m_droppedRows > 0 ? 1 : 0);
+    return int(m_queue.size()) + (m_open ? 1 : 0) + (m_sending ? 1 : 0);
 }
 
 LogNews::Failure LogQueue::failure(quint64 id)
@@ -299,37 +343,43 @@ LogNews::Failure LogQueue::failure(quint64 id)
     return writer.away ? writer.last : LogNews::Failure();
 }
 
-LogRow LogQueue::droppedRow() const
+LogRow LogQueue::markerRow(const Marker &marker) const
 {
     // The dropped rows were the oldest: their row goes first, with the first one's time.
-    LogRow row = m_droppedFirst;
+    LogRow row = marker.row;
     row.spool = -1;
+    row.marker = true;
     row.type = 0;
     row.id = QString();
     row.event = 0x004;
     row.value = 1;
     row.deskribe =
-        QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(m_droppedRows);
+        QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(marker.count);
     return row;
 }
 
-QVector<LogRow> LogQueue::nextBatch(LogTarget &target, bool &marker, int &markerCount)
+QVector<LogRow> LogQueue::nextBatch(LogTarget &target, bool &marker)
 {
     QVector<LogRow> batch;
     marker = false;
-    markerCount = 0;
-    if (m_droppedRows > 0) {
-        target = m_droppedTarget;
+    m_inFlight = 0;
+    if (m_open) {
+        // Its count is fixed once it is sent: rows that give way meanwhile start a new one.
+        m_sending = std::move(m_open);
+        m_open.reset();
+        if (m_sending->row.key.isNull())
+            m_sending->row.key = LogKey{m_run, m_nextSerial++};
+        target = m_writers.value(m_sending->row.writer).target;
         marker = true;
-        markerCount = m_droppedRows;
-        batch << droppedRow();
-        return batch;
+        batch << markerRow(*m_sending);
+    } else {
+        target = m_writers.value(m_queue.front().writer).target;
     }
-    target = m_writers.value(m_queue.front().writer).target;
     for (const LogRow &row : m_queue) {
-        if (batch.size() >= RowsPerStatement || m_writers.value(row.writer).target != target)
+        if (batch.size() >= RowsPerBatch || m_writers.value(row.writer).target != target)
             break;
         batch << row;
+        ++m_inFlight;
     }
     return batch;
 }
@@ -337,8 +387,28 @@ QVector<LogRow> LogQueue::nextBatch(LogTarget &target, bool &marker, int &marker
 LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRow> &rows)
 {
     Outcome o;
+    o.results.fill(Outcome::Unsent, rows.size());
     QSqlDatabase db = QSqlDatabase::database(connection, false);
-    auto bind = [](QSqlQuery &q, const LogRow &r) {
+    QElapsedTimer waited;
+    const auto stopped = [&o, &waited](const QSqlError &e, int at) {
+        o.failed = true;
+        o.lost = DbConnection::connectionLost(e) || DbConnection::unreachable(e);
+        if (o.lost)
+            o.lostAt = at;
+        o.failure = failureOf(LogNews::Failure::Write, e, waited.elapsed());
+    };
+    QSqlQuery q(db);
+    waited.start();
+    if (!q.prepare(QString::fromLatin1(Call))) {
+        stopped(q.lastError(), -1);
+        return o;
+    }
+    // Each row is its own call and its own transaction: a row is written or not, and the one
+    // whose answer is lost is the only one that may have been written unseen.
+    for (int i = 0; i < rows.size(); ++i) {
+        const LogRow &r = rows.at(i);
+        q.addBindValue(QVariant::fromValue<qulonglong>(r.key.run));
+        q.addBindValue(QVariant::fromValue<qulonglong>(r.key.serial));
         q.addBindValue(r.time);
         q.addBindValue(columnText(r.user));
         q.addBindValue(r.type);
@@ -347,54 +417,27 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
         q.addBindValue(r.event);
         q.addBindValue(QVariant::fromValue<qulonglong>(r.value));
         q.addBindValue(columnText(r.deskribe));
-    };
-    auto failed = [&o](const QSqlError &e) {
-        o.failed = true;
-        o.lost = DbConnection::connectionLost(e) || DbConnection::unreachable(e);
-        o.failure = failureOf(LogNews::Failure::Write, e);
-    };
-
-    if (rows.size() > 1) {
-        QStringList values;
-        for (int i = 0; i < rows.size(); ++i)
-            values << QString::fromLatin1(OneRow);
-        QSqlQuery q(db);
-        bool ok = q.prepare(QString::fromLatin1(Columns) + values.join(QLatin1Char(',')));
-        if (ok) {
-            for (const LogRow &r : rows)
-                bind(q, r);
-            ok = q.exec();
+        waited.start();
+        if (q.exec()) {
+            o.results[i] = Outcome::Written;
+            continue;
         }
-        if (ok) {
-            o.written = rows.size();
-            return o;
+        const QSqlError e = q.lastError();
+        if (DbConnection::refusedValue(e)) {
+            // The server will never take this row: it goes, and the operator is told.
+            o.results[i] = Outcome::Refused;
+            o.refusals << failureOf(LogNews::Failure::Write, e);
+            continue;
         }
-        failed(q.lastError());
-        if (o.lost)
-            return o;
-        // One of them is refused: each on its own finds which.
-        o = Outcome();
-    }
-    QSqlQuery q(db);
-    if (!q.prepare(QString::fromLatin1(Columns) + QString::fromLatin1(OneRow))) {
-        failed(q.lastError());
-        return o;
-    }
-    for (const LogRow &r : rows) {
-        bind(q, r);
-        if (!q.exec()) {
-            failed(q.lastError());
-            return o;
-        }
-        ++o.written;
+        stopped(e, i);
+        break;
     }
     return o;
 }
 
-void LogQueue::settle(const QVector<LogRow> &batch, bool marker, int markerCount,
-                      const Outcome &o)
+void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &o)
 {
-    // Under the lock. Rows written from the front, then the failure.
+    // Under the lock. Rows in the order of the batch, then the failure.
     QSet<quint64> told;
     auto written = [&](quint64 id) {
         WriterState &writer = m_writers[id];
@@ -411,58 +454,88 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, int markerCount
             told.insert(id);
         }
     };
-    // Rows may have given way meanwhile, or been saved for the next program at the end: only
-    // what is still at the front goes.
-    auto popFront = [&](const LogRow &row) {
-        if (m_queue.empty() || m_queue.front().seq != row.seq)
-            return false;
-        const LogRow gone = m_queue.front();
-        m_queue.pop_front();
-        --m_writers[gone.writer].waiting;
-        rowGone(gone);
-        return true;
-    };
-    if (marker) {
-        if (o.written > 0) {
-            m_droppedRows = qMax(0, m_droppedRows - markerCount);
-            written(batch.first().writer);
+    int refusal = 0;
+    auto refused = [&](quint64 id) {
+        WriterState &writer = m_writers[id];
+        tellFailure(writer.failures, o.refusals.value(refusal++));
+        if (writer.away && writer.waiting == 0) {
+            writer.away = false;
+            writer.tellResumed = writer.resumed > 0;
+            writer.resumedCount = writer.resumed;
+            writer.droppedCount = writer.dropped;
+            writer.resumed = 0;
+            writer.dropped = 0;
         }
-    } else {
-        for (int i = 0; i < o.written; ++i) {
-            if (popFront(batch.at(i)))
-                written(batch.at(i).writer);
+        told.insert(id);
+    };
+
+    int first = 0;
+    if (marker) {
+        first = 1;
+        const Outcome::Result result = o.results.value(0);
+        if (result != Outcome::Unsent) {
+            m_journal.dropsCounted(m_sending->count);
+            m_written += result == Outcome::Written;
+            if (result == Outcome::Written)
+                written(batch.first().writer);
+            else
+                refused(batch.first().writer);
+            m_sending.reset();
+        } else if (o.lostAt == 0) {
+            // It may be written: it stays, with its key, as a row of its own.
+            LogRow row = batch.first();
+            row.sent = true;
+            const QPair<QString, QString> key = installation(row.writer);
+            m_journal.keep(key.first, key.second, row);
+            m_journal.dropsCounted(m_sending->count);
+            m_queue.push_front(row);
+            m_sending.reset();
+        } else {
+            // Not sent: it goes on counting, with the rows dropped meanwhile, under a key it
+            // will get when it is sent.
+            if (m_open)
+                m_sending->count += m_open->count;
+            m_open = std::move(m_sending);
+            m_sending.reset();
+            m_open->row.key = LogKey();
         }
     }
-    if (o.written > 0)
-        m_away = false;
-    m_written += quint64(o.written);
-    if (o.failed) {
-        const LogRow &row = batch.at(qMin(o.written, batch.size() - 1));
-        WriterState &writer = m_writers[row.writer];
-        if (o.lost) {
-            // The row waits; the writer says so once for the outage.
-            m_away = true;
-            writer.last = o.failure;
-            if (!writer.away) {
-                writer.away = true;
-                writer.resumed = 0;
-                tellFailure(writer.failures, o.failure);
-            }
+    for (int i = first; i < batch.size(); ++i) {
+        const Outcome::Result result = o.results.value(i);
+        const LogRow &row = batch.at(i);
+        // The rows of the batch are still at the front: nothing drops a row being written.
+        if (m_queue.empty() || m_queue.front().key != row.key)
+            break;
+        if (result == Outcome::Unsent) {
+            // Its answer was lost: it may be written, and is never dropped now.
+            if (o.lostAt == i)
+                m_queue.front().sent = true;
+            break;
+        }
+        m_queue.pop_front();
+        --m_writers[row.writer].waiting;
+        rowGone(row, true);
+        if (result == Outcome::Written) {
+            ++m_written;
+            written(row.writer);
         } else {
-            // The server will never take this row: it goes, and the operator is told.
-            if (marker)
-                m_droppedRows = qMax(0, m_droppedRows - markerCount);
-            else
-                popFront(row);
+            refused(row.writer);
+        }
+    }
+    const bool progress = std::any_of(o.results.begin(), o.results.end(),
+                                      [](Outcome::Result r) { return r != Outcome::Unsent; });
+    if (progress)
+        m_away = false;
+    if (o.failed) {
+        // The rows wait; the writer says so once for the outage.
+        const LogRow &row = batch.at(qMax(0, o.lostAt));
+        WriterState &writer = m_writers[row.writer];
+        m_away = true;
+        writer.last = o.failure;
+        if (!writer.away) {
+            writer.away = true;
+            writer.resumed = 0;
             tellFailure(writer.failures, o.failure);
-            if (writer.away && writer.waiting == 0) {
-                writer.away = false;
-                writer.tellResumed = writer.resumed > 0;
-                writer.resumedCount = writer.resumed;
-                writer.droppedCount = writer.dropped;
-                writer.resumed = 0;
-                writer.dropped = 0;
-            }
         }
         told.insert(row.writer);
     }
@@ -473,6 +546,55 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, int markerCount
         notify(id);
 }
 
+void LogQueue::claim(QMutexLocker &lock, quint64 writerId)
+{
+    const LogTarget target = m_writers.value(writerId).target;
+    const int room = qMax(0, EventLogger::WaitingLimit - int(m_queue.size()));
+    m_claiming = true;
+    lock.unlock();
+    const QSet<QString> own = m_journal.files();
+    QVector<LogSpool::Problem> problems;
+    bool more = false;
+    QVector<LogRow> rows;
+    {
+        QMutexLocker spool(&m_spoolMutex);
+        rows = m_spool.claim(target.group, target.database, room, own, &problems, &more);
+    }
+    for (const LogSpool::Problem &p : qAsConst(problems))
+        qWarning("лог: %s, он оставлен без изменений: %s (%s)", qUtf8Printable(p.what),
+                 qUtf8Printable(p.path), qUtf8Printable(p.details));
+    lock.relock();
+    m_claiming = false;
+    const QPair<QString, QString> installation{target.group, target.database};
+    if (more)
+        m_moreToClaim.insert(installation);
+    else
+        m_moreToClaim.remove(installation);
+    WriterState &writer = m_writers[writerId];
+    // Older than the program's own rows: they go first.
+    std::deque<LogRow> claimed;
+    for (LogRow row : rows) {
+        row.writer = writerId;
+        if (row.spool >= m_spoolLeft.size())
+            m_spoolLeft.resize(row.spool + 1);
+        ++m_spoolLeft[row.spool];
+        ++writer.waiting;
+        claimed.push_back(std::move(row));
+    }
+    m_queue.insert(m_queue.begin(), claimed.begin(), claimed.end());
+    while (int(m_queue.size()) > EventLogger::WaitingLimit) {
+        const size_t before = m_queue.size();
+        dropOldest();
+        if (m_queue.size() == before)
+            break;
+    }
+    if (!problems.isEmpty()) {
+        writer.spoolProblems << problems;
+        notify(writerId);
+    }
+    m_done.wakeAll();
+}
+
 void LogQueue::run()
 {
     const QString connection = EventLogger::connectionName();
@@ -480,7 +602,25 @@ void LogQueue::run()
     bool open = false;
     QMutexLocker lock(&m_mutex);
     for (;;) {
-        if (m_queue.empty() && m_droppedRows == 0) {
+        if (!m_spoolDone.isEmpty()) {
+            // They stay listed until they are gone: waitWritten() waits for that too.
+            const QVector<int> done = m_spoolDone;
+            lock.unlock();
+            {
+                QMutexLocker spool(&m_spoolMutex);
+                for (int file : done)
+                    m_spool.remove(file);
+            }
+            lock.relock();
+            m_spoolDone.erase(m_spoolDone.begin(), m_spoolDone.begin() + done.size());
+            m_done.wakeAll();
+            continue;
+        }
+        if (!m_toClaim.isEmpty() && !m_stopping) {
+            claim(lock, m_toClaim.takeFirst());
+            continue;
+        }
+        if (m_queue.empty() && !m_open) {
             if (open) {
                 // Between writes no connection stays open.
                 lock.unlock();
@@ -491,6 +631,18 @@ void LogQueue::run()
             }
             if (m_stopping)
                 break;
+            // Files left for want of room are claimed once the queue has room again.
+            if (!m_moreToClaim.isEmpty() && !m_away) {
+                const QPair<QString, QString> next = *m_moreToClaim.begin();
+                for (auto it = m_writers.cbegin(); it != m_writers.cend(); ++it) {
+                    if (it->target.group == next.first && it->target.database == next.second) {
+                        m_toClaim << it.key();
+                        break;
+                    }
+                }
+                m_moreToClaim.remove(next);
+                continue;
+            }
             m_work.wait(&m_mutex);
             continue;
         }
@@ -499,24 +651,24 @@ void LogQueue::run()
             if (m_stopping)
                 break;
             m_work.wait(&m_mutex, EventLogger::RetryIntervalMs);
-            if (m_stopping || (m_queue.empty() && m_droppedRows == 0))
+            if (m_stopping || (m_queue.empty() && !m_open))
                 continue;
         }
         LogTarget target;
         bool marker = false;
-        int markerCount = 0;
-        const QVector<LogRow> batch = nextBatch(target, marker, markerCount);
-        m_inFlight = marker ? 0 : batch.last().seq;
+        const QVector<LogRow> batch = nextBatch(target, marker);
         m_busy = true;
         lock.unlock();
 
         Outcome outcome;
         if (!open || target != current) {
-            QSqlDatabase db = DbConnection::open(connection, target.host, target.database,
-                                                 QStringLiteral("logger"), target.password);
+            QSqlDatabase db =
+                DbConnection::open(connection, target.host, target.database,
+                                   QStringLiteral("logger"), DbConnection::loggerPassword(target.group));
             open = db.isOpen();
             current = target;
             if (!open) {
+                outcome.results.fill(Outcome::Unsent, batch.size());
                 outcome.failed = true;
                 outcome.lost = true;
                 outcome.failure = failureOf(LogNews::Failure::Connect, db.lastError());
@@ -533,7 +685,7 @@ void LogQueue::run()
         lock.relock();
         m_inFlight = 0;
         m_busy = false;
-        settle(batch, marker, markerCount, outcome);
+        settle(batch, marker, outcome);
         m_done.wakeAll();
     }
     m_busy = false;

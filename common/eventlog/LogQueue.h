@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eventlog/LogJournal.h"
 #include "eventlog/LogNews.h"
 #include "eventlog/LogRow.h"
 #include "eventlog/LogSpool.h"
@@ -14,21 +15,29 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 // The program's one writer thread of the event log: the rows of every EventLogger in one queue,
 // in the order they were given, written as the account `logger` over a connection of the
-// thread's own (EventLogger::connectionName()), many rows to a statement.
+// thread's own (EventLogger::connectionName()), one call of add_log_work a row.
 //
-// A row the server cannot take now (it is down, frozen, restarting, or refuses the account)
-// waits, and the thread tries again every EventLogger::RetryIntervalMs; at most
-// EventLogger::WaitingLimit rows wait, and beyond that the oldest give way to one row that counts
-// them. A row the server refuses for itself (a text longer than its column) goes, and is told.
-// Between writes no connection stays open.
+// Every row gets its key when it is handed over (append()), and the server writes a key once:
+// so a row whose answer was lost (a read time-out, a connection gone under it, a program that
+// ended while its statement waited) is simply sent again, and the copy the server may still be
+// running writes nothing twice. The rows are also kept on disk (LogJournal) from GroupMs after
+// they are handed over until the server holds them.
+//
+// A row the server cannot take now (it is down, frozen, restarting, refuses the account, or
+// lacks what the row needs) waits, and the thread tries again every
+// EventLogger::RetryIntervalMs; at most EventLogger::WaitingLimit rows wait, and beyond that the
+// oldest give way to one row that counts them. A row the server refuses for a value of its own
+// (a text longer than its column) goes, and is told. Between writes no connection stays open.
 //
 // When the program ends, the rows not yet tried are written while the server answers and the
-// writer gets on with them (ExitWaitMs, ExitLimitMs); whatever still waits then is saved for the
-// next program of the suite (LogSpool), which writes it with its own rows. The first writer of an installation takes what
-// earlier programs saved so.
+// writer gets on with them (ExitWaitMs, ExitLimitMs); whatever still waits then is saved in one
+// file for the next program of the suite (LogSpool), which writes it with its own rows. The
+// thread claims the files that earlier programs of an installation left when the first writer
+// of that installation comes, never on the caller's thread.
 class LogQueue : public QThread
 {
 public:
@@ -46,12 +55,15 @@ public:
     quint64 addWriter(QObject *news, std::function<void()> tell, const LogTarget &target);
     // Its rows stay and are written; only its news have nobody to go to.
     void removeWriter(quint64 id);
-    // Queues the row (its sequence number is set here) for the writer's server `target`.
-    void append(LogRow row, const LogTarget &target);
-    // Waits until every row given so far is written (or dropped); false when rows still wait
-    // after `ms`.
+    // Queues the row of writer row.writer for the server `host`; its key is given here.
+    void append(LogRow row, const QString &host);
+    // Waits until every row given so far is written (or dropped), the rows of earlier programs
+    // the thread is about to claim included; false when rows still wait after `ms`.
     bool waitWritten(int ms);
-    LogNews take(quint64 writer);
+    // Waits until every row given so far is on disk or written; false after `ms`.
+    bool waitKept(int ms);
+    // What is new for a writer's box since it last looked.
+    LogNews news(quint64 writer);
     int waiting(quint64 writer);
     int dropped(quint64 writer);
     // Every row of the program that waits, the one standing for dropped rows included.
@@ -84,49 +96,68 @@ private:
         QVector<LogSpool::Problem> spoolProblems;
     };
 
-    // Outcome of one batch: how many rows from the front went in, and how the next one failed.
+    // The row that counts the rows that gave way, from the first of them on.
+    struct Marker
+    {
+        LogRow row; // the first dropped row's writer, user, program and time
+        int count = 0;
+    };
+
+    // Outcome of one batch.
     struct Outcome
     {
-        int written = 0;
-        bool failed = false;
-        bool lost = false; // the connection failed: the rows wait
+        enum Result { Unsent, Written, Refused };
+        QVector<Result> results; // per row of the batch
+        bool failed = false;     // the server stopped the batch: the rest waits
+        bool lost = false;       // and the connection is gone
+        int lostAt = -1;         // the row whose answer was lost: it may be written
+        QVector<LogNews::Failure> refusals; // of the refused rows, in order
         LogNews::Failure failure;
     };
 
-    LogQueue() = default;
+    LogQueue();
     static void stopAtExit();
+    static void keepAtExit();
 
+    QPair<QString, QString> installation(quint64 writer) const;
     void dropOldest();
     void notify(quint64 writer);
     // A row has left the queue: written, refused, or given way.
-    void rowGone(const LogRow &row);
-    // The row that stands for the rows dropped because too many waited.
-    LogRow droppedRow() const;
+    void rowGone(const LogRow &row, bool written);
+    LogRow markerRow(const Marker &marker) const;
     // The rows in the order they go to the server: the row standing for dropped ones first.
-    QVector<LogRow> nextBatch(LogTarget &target, bool &marker, int &markerCount);
+    QVector<LogRow> nextBatch(LogTarget &target, bool &marker);
     Outcome write(const QString &connection, const QVector<LogRow> &rows);
-    void settle(const QVector<LogRow> &batch, bool marker, int markerCount, const Outcome &o);
-    // At the end: what still waits goes to files for the next program.
+    void settle(const QVector<LogRow> &batch, bool marker, const Outcome &o);
+    // Claims the files earlier programs left for the installation of `writer` (unlocked).
+    void claim(QMutexLocker &lock, quint64 writer);
+    // At the end: what still waits goes to one file for the next program.
     void saveWaiting();
 
     QMutex m_mutex;
     QWaitCondition m_work;
     QWaitCondition m_done;
+    const quint64 m_run; // the first half of every key of this program
+    quint64 m_nextSerial = 1;
     std::deque<LogRow> m_queue;
     QHash<quint64, WriterState> m_writers;
-    quint64 m_nextSeq = 1;
     quint64 m_nextWriter = 1;
-    quint64 m_inFlight = 0; // the last row of the batch being written, 0 when none
-    bool m_away = false;    // the last attempt failed: wait between attempts
+    int m_inFlight = 0;   // rows at the front in the batch being written
+    bool m_away = false;  // the last attempt failed: wait between attempts
     bool m_stopping = false;
-    // The rows dropped because too many waited, told in one row before the others.
-    int m_droppedRows = 0;
-    LogRow m_droppedFirst;
-    LogTarget m_droppedTarget;
-    bool m_busy = false; // a batch is being written
+    std::optional<Marker> m_open;    // counts rows dropped since
+    std::optional<Marker> m_sending; // in the batch being written
+    bool m_busy = false;   // a batch is being written
     quint64 m_written = 0; // rows written, ever
     // Rows of earlier programs: the files they came from, and how many of each still wait.
+    // m_spool is the thread's (and the end's, under m_spoolMutex).
+    QMutex m_spoolMutex;
     LogSpool m_spool;
     QVector<int> m_spoolLeft;
-    QSet<QPair<QString, QString>> m_spoolTaken; // installations whose files were taken
+    QVector<int> m_spoolDone;                     // files whose rows are all gone: to remove
+    QVector<quint64> m_toClaim;                   // writers whose installation is to be claimed
+    bool m_claiming = false;
+    QSet<QPair<QString, QString>> m_claimed;      // installations whose files were claimed
+    QSet<QPair<QString, QString>> m_moreToClaim;  // and that have files left for want of room
+    LogJournal m_journal;
 };

@@ -3,6 +3,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/DurableFile.h"
 
+#include <QAtomicInt>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,16 +28,35 @@ namespace {
 
 const char Magic[] = "ZLKEVLOG"; // 8 bytes, no terminator in the file
 constexpr int MagicSize = 8;
-constexpr quint32 Version = 1;
-constexpr int HashSize = 32; // SHA-256 of everything before it
-const char *const TimeFormat = "yyyy-MM-dd hh:mm:ss";
-// The least a row takes: its time text, four empty texts' lengths, three numbers of 4 bytes and
-// one of 8.
-constexpr int SmallestRow = 4 + 19 + 3 * 4 + 3 * 4 + 8;
+// 1: one block of rows without keys and one checksum over the whole file (programs before the
+// keys); 2: frames.
+constexpr quint32 OldVersion = 1;
+constexpr quint32 Version = 2;
+constexpr int HashSize = 32; // SHA-256
+constexpr int FrameHead = 1 + 4; // kind, payload length
+constexpr char HeaderFrame = 'H';
+constexpr char RowsFrame = 'R';
+constexpr char SettledFrame = 'S';
+constexpr quint8 AppendedFlag = 1;
+constexpr quint8 MarkerFlag = 1;
+// The least a row takes: its time text, four texts' lengths, three numbers of 4 bytes and one
+// of 8; in frames also its key and flags.
+constexpr int SmallestOldRow = 4 + 19 + 3 * 4 + 3 * 4 + 8;
+constexpr int SmallestRow = 8 + 8 + 1 + SmallestOldRow;
 
 QString damaged()
 {
     return QStringLiteral("файл повреждён");
+}
+
+QString cutOrChanged()
+{
+    return QStringLiteral("контрольная сумма не совпадает: файл обрезан или изменён");
+}
+
+void putNumber(QByteArray &out, quint8 v)
+{
+    out.append(char(v));
 }
 
 void putNumber(QByteArray &out, quint32 v)
@@ -57,13 +80,47 @@ void putText(QByteArray &out, const QString &text)
     out.append(utf8);
 }
 
-// Reads the body of a file, every length held against the bytes that remain.
+QByteArray frame(char kind, const QByteArray &payload)
+{
+    QByteArray out;
+    out.reserve(FrameHead + payload.size() + HashSize);
+    out.append(kind);
+    putNumber(out, quint32(payload.size()));
+    out.append(payload);
+    out.append(QCryptographicHash::hash(out, QCryptographicHash::Sha256));
+    return out;
+}
+
+void putRow(QByteArray &out, const LogRow &r)
+{
+    putNumber(out, r.key.run);
+    putNumber(out, r.key.serial);
+    putNumber(out, quint8(r.marker ? MarkerFlag : 0));
+    putText(out, r.time);
+    putText(out, r.user);
+    putNumber(out, quint32(r.type));
+    putText(out, r.id);
+    putNumber(out, quint32(r.program));
+    putNumber(out, quint32(r.event));
+    putNumber(out, quint64(r.value));
+    putText(out, r.deskribe);
+}
+
+// Reads bytes, every length held against the bytes that remain.
 class Reader
 {
 public:
     Reader(const QByteArray &bytes, int from, int end) : m_bytes(bytes), m_at(from), m_end(end) {}
 
     int left() const { return m_end - m_at; }
+    bool number(quint8 *v)
+    {
+        if (left() < 1)
+            return false;
+        *v = quint8(m_bytes.at(m_at));
+        m_at += 1;
+        return true;
+    }
     bool number(quint32 *v)
     {
         if (left() < 4)
@@ -80,14 +137,16 @@ public:
         m_at += 8;
         return true;
     }
+    // Strict UTF-8, every character kept: a leading U+FEFF is a character of the text, not a
+    // mark to take away.
     bool text(QString *v)
     {
         quint32 size = 0;
         if (!number(&size) || size > quint32(left()))
             return false;
-        QTextCodec::ConverterState state;
-        *v = QTextCodec::codecForName("UTF-8")->toUnicode(m_bytes.constData() + m_at, int(size),
-                                                          &state);
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        *v = QTextCodec::codecForMib(106)->toUnicode(m_bytes.constData() + m_at, int(size),
+                                                     &state);
         m_at += int(size);
         return state.invalidChars == 0 && state.remainingChars == 0;
     }
@@ -98,15 +157,268 @@ private:
     int m_end;
 };
 
-enum class Read { Whole, Gone, LeftAlone };
+// The columns of a row after its key; false when any is wrong.
+bool readColumns(Reader &in, LogRow *r)
+{
+    quint32 type = 0, program = 0, event = 0;
+    quint64 value = 0;
+    if (!in.text(&r->time) || !in.text(&r->user) || !in.number(&type) || !in.text(&r->id) ||
+        !in.number(&program) || !in.number(&event) || !in.number(&value) ||
+        !in.text(&r->deskribe))
+        return false;
+    r->type = type;
+    r->program = program;
+    r->event = event;
+    r->value = value;
+    return true;
+}
+
+// What a file holds.
+struct Content
+{
+    QString group;
+    QString database;
+    QVector<LogRow> rows; // in order, the settled ones left out
+};
+
+// The earlier format: a header with the count, the rows, one checksum over everything before
+// it. Its rows get keys from the checksum and their places.
+bool decodeOld(const QByteArray &bytes, Content *out, QString *what)
+{
+    if (bytes.size() < MagicSize + 4 + HashSize) {
+        *what = QStringLiteral("файл обрезан");
+        return false;
+    }
+    const int end = bytes.size() - HashSize;
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromRawData(bytes.constData(), end),
+                                                     QCryptographicHash::Sha256);
+    if (hash != bytes.mid(end)) {
+        *what = cutOrChanged();
+        return false;
+    }
+    Reader in(bytes, MagicSize + 4, end);
+    quint32 count = 0;
+    if (!in.text(&out->group) || !in.text(&out->database) || !in.number(&count) ||
+        quint64(count) * SmallestOldRow > quint64(in.left())) {
+        *what = QStringLiteral("неверный заголовок");
+        return false;
+    }
+    if (count > quint32(LogSpool::MaxRows)) {
+        *what = QStringLiteral("записей %1, больше допустимого (%2)").arg(count).arg(LogSpool::MaxRows);
+        return false;
+    }
+    const quint64 run = qFromBigEndian<quint64>(hash.constData()) | 1;
+    out->rows.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        LogRow r;
+        if (!readColumns(in, &r)) {
+            *what = QStringLiteral("неверная запись %1").arg(i + 1);
+            return false;
+        }
+        if (!LogSpool::validTime(r.time)) {
+            *what = QStringLiteral("неверное время события в записи %1").arg(i + 1);
+            return false;
+        }
+        r.key = LogKey{run, i + 1};
+        out->rows << r;
+    }
+    if (in.left() != 0) {
+        *what = QStringLiteral("лишние данные после записи %1").arg(count);
+        return false;
+    }
+    return true;
+}
+
+// Reads exactly `size` bytes.
+bool readExactly(QIODevice &in, qint64 size, QByteArray *bytes)
+{
+    bytes->resize(int(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = in.read(bytes->data() + got, size - got);
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+// Reads a file of `size` bytes from `in`. With `headerOnly`, only what names the installation
+// (it is checked once the file is held). False with the fault in *what.
+bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool headerOnly = false)
+{
+    QByteArray start;
+    if (size < MagicSize || !readExactly(in, MagicSize, &start) ||
+        start != QByteArray(Magic, MagicSize)) {
+        *what = QStringLiteral("неизвестный формат");
+        return false;
+    }
+    QByteArray versionBytes;
+    if (size < MagicSize + 4 || !readExactly(in, 4, &versionBytes)) {
+        *what = QStringLiteral("файл обрезан");
+        return false;
+    }
+    const quint32 version = qFromBigEndian<quint32>(versionBytes.constData());
+    if (version == OldVersion) {
+        QByteArray rest;
+        if (!readExactly(in, size - MagicSize - 4, &rest)) {
+            *what = QStringLiteral("файл не читается");
+            return false;
+        }
+        return decodeOld(start + versionBytes + rest, out, what);
+    }
+    if (version != Version) {
+        *what = QStringLiteral("неизвестная версия формата: %1").arg(version);
+        return false;
+    }
+
+    qint64 at = MagicSize + 4;
+    bool appended = false;
+    bool haveHeader = false;
+    quint32 wholeCount = 0; // of a file written whole
+    int rowCount = 0;
+    QVector<LogRow> rows;
+    QSet<LogKey> settled;
+    QByteArray payload;
+    while (at < size) {
+        // A frame cut short is the end of a file whose program died while appending to it; in
+        // a file written whole it is damage.
+        const auto cutShort = [&] {
+            if (appended)
+                return true;
+            *what = QStringLiteral("файл обрезан");
+            return false;
+        };
+        QByteArray head;
+        if (size - at < FrameHead) {
+            if (cutShort())
+                break;
+            return false;
+        }
+        if (!readExactly(in, FrameHead, &head)) {
+            *what = QStringLiteral("файл не читается");
+            return false;
+        }
+        const char kind = head.at(0);
+        const quint32 length = qFromBigEndian<quint32>(head.constData() + 1);
+        if (length > quint32(LogSpool::MaxFrameBytes)) {
+            *what = QStringLiteral("неверная длина блока на смещении %1").arg(at);
+            return false;
+        }
+        if (size - at < FrameHead + qint64(length) + HashSize) {
+            if (cutShort())
+                break;
+            return false;
+        }
+        QByteArray hash;
+        if (!readExactly(in, length, &payload) || !readExactly(in, HashSize, &hash)) {
+            *what = QStringLiteral("файл не читается");
+            return false;
+        }
+        QCryptographicHash check(QCryptographicHash::Sha256);
+        check.addData(head);
+        check.addData(payload);
+        if (check.result() != hash) {
+            *what = cutOrChanged();
+            return false;
+        }
+        at += FrameHead + length + HashSize;
+
+        Reader in(payload, 0, payload.size());
+        if (!haveHeader) {
+            quint8 flags = 0;
+            if (kind != HeaderFrame || !in.text(&out->group) || !in.text(&out->database) ||
+                !in.number(&flags) || !in.number(&wholeCount) || in.left() != 0) {
+                *what = QStringLiteral("неверный заголовок");
+                return false;
+            }
+            appended = flags & AppendedFlag;
+            // No program writes more: none of them is read.
+            if (wholeCount > quint32(LogSpool::MaxRows)) {
+                *what = QStringLiteral("записей %1, больше допустимого (%2)")
+                            .arg(wholeCount)
+                            .arg(LogSpool::MaxRows);
+                return false;
+            }
+            haveHeader = true;
+            if (headerOnly)
+                return true;
+            continue;
+        }
+        quint32 count = 0;
+        if (kind == RowsFrame) {
+            if (!in.number(&count) || quint64(count) * SmallestRow > quint64(in.left())) {
+                *what = QStringLiteral("неверный блок записей после записи %1").arg(rowCount);
+                return false;
+            }
+            if (rowCount + qint64(count) > (appended ? LogSpool::MaxRows : qint64(wholeCount))) {
+                *what = appended ? QStringLiteral("записей больше допустимого (%1)")
+                                       .arg(LogSpool::MaxRows)
+                                 : QStringLiteral("записей больше, чем в заголовке (%1)")
+                                       .arg(wholeCount);
+                return false;
+            }
+            for (quint32 i = 0; i < count; ++i) {
+                LogRow r;
+                quint8 flags = 0;
+                ++rowCount;
+                if (!in.number(&r.key.run) || !in.number(&r.key.serial) || !in.number(&flags) ||
+                    !readColumns(in, &r)) {
+                    *what = QStringLiteral("неверная запись %1").arg(rowCount);
+                    return false;
+                }
+                if (!LogSpool::validTime(r.time)) {
+                    *what = QStringLiteral("неверное время события в записи %1").arg(rowCount);
+                    return false;
+                }
+                r.marker = flags & MarkerFlag;
+                rows << r;
+            }
+        } else if (kind == SettledFrame) {
+            if (!in.number(&count) || quint64(count) * 16 != quint64(in.left())) {
+                *what = QStringLiteral("неверный блок записанных событий");
+                return false;
+            }
+            for (quint32 i = 0; i < count; ++i) {
+                LogKey key;
+                in.number(&key.run);
+                in.number(&key.serial);
+                settled.insert(key);
+            }
+        } else {
+            *what = QStringLiteral("неизвестный блок на смещении %1").arg(at - FrameHead - length -
+                                                                          HashSize);
+            return false;
+        }
+        if (in.left() != 0) {
+            *what = QStringLiteral("лишние данные после записи %1").arg(rowCount);
+            return false;
+        }
+    }
+    if (!haveHeader || (!appended && quint32(rowCount) != wholeCount)) {
+        *what = QStringLiteral("файл обрезан");
+        return false;
+    }
+    QSet<LogKey> seen;
+    for (const LogRow &r : qAsConst(rows)) {
+        if (!settled.contains(r.key) && !seen.contains(r.key)) {
+            seen.insert(r.key);
+            out->rows << r;
+        }
+    }
+    return true;
+}
+
+enum class Opened { Ready, Gone, LeftAlone };
 
 QString modeText(mode_t mode)
 {
     return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
 }
 
-// Reads `path` when it is a plain file of this user that nobody else may read or write.
-Read readOwn(const QString &path, QByteArray *bytes, LogSpool::Problem *problem)
+// Opens `path` for reading into *file when it is a plain file of this user that nobody else
+// may read or write and whose size is one a program writes.
+Opened openOwn(const QString &path, QFile *file, qint64 *size, LogSpool::Problem *problem)
 {
     problem->path = path;
     const QByteArray native = QFile::encodeName(path);
@@ -115,7 +427,7 @@ Read readOwn(const QString &path, QByteArray *bytes, LogSpool::Problem *problem)
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
-            return Read::Gone;
+            return Opened::Gone;
         if (error == ELOOP) {
             problem->what = QStringLiteral("не обычный файл");
             problem->details = QStringLiteral("символическая ссылка");
@@ -123,59 +435,42 @@ Read readOwn(const QString &path, QByteArray *bytes, LogSpool::Problem *problem)
             problem->what = QStringLiteral("файл не читается");
             problem->details = QString::fromLocal8Bit(std::strerror(error));
         }
-        return Read::LeftAlone;
+        return Opened::LeftAlone;
     }
-    struct FdCloser
-    {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    const auto leftAlone = [&](const QString &what, const QString &details) {
+        ::close(fd);
+        problem->what = what;
+        problem->details = details;
+        return Opened::LeftAlone;
+    };
+    if (::fstat(fd, &st) != 0)
+        return leftAlone(QStringLiteral("файл не читается"),
+                         QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        return leftAlone(QStringLiteral("не обычный файл"),
+                         QStringLiteral("тип и права: %1").arg(uint(st.st_mode), 0, 8));
+    if (st.st_uid != ::geteuid())
+        return leftAlone(QStringLiteral("файл принадлежит другому пользователю"),
+                         QStringLiteral("владелец: uid %1, права: %2")
+                             .arg(st.st_uid)
+                             .arg(modeText(st.st_mode)));
+    if ((st.st_mode & 077) != 0)
+        return leftAlone(QStringLiteral("файл доступен другим пользователям"),
+                         QStringLiteral("права: %1, ожидались 0600").arg(modeText(st.st_mode)));
+    // No program writes more: nothing of it is read.
+    if (st.st_size > LogSpool::MaxFileBytes)
+        return leftAlone(damaged(), QStringLiteral("размер %1 байт больше допустимого (%2)")
+                                        .arg(st.st_size)
+                                        .arg(LogSpool::MaxFileBytes));
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         problem->what = QStringLiteral("файл не читается");
-        problem->details = QString::fromLocal8Bit(std::strerror(errno));
-        return Read::LeftAlone;
+        problem->details = file->errorString();
+        return Opened::LeftAlone;
     }
-    if (!S_ISREG(st.st_mode)) {
-        problem->what = QStringLiteral("не обычный файл");
-        problem->details = QStringLiteral("тип и права: %1").arg(uint(st.st_mode), 0, 8);
-        return Read::LeftAlone;
-    }
-    if (st.st_uid != ::geteuid()) {
-        problem->what = QStringLiteral("файл принадлежит другому пользователю");
-        problem->details = QStringLiteral("владелец: uid %1, права: %2")
-                               .arg(st.st_uid)
-                               .arg(modeText(st.st_mode));
-        return Read::LeftAlone;
-    }
-    if ((st.st_mode & 077) != 0) {
-        problem->what = QStringLiteral("файл доступен другим пользователям");
-        problem->details = QStringLiteral("права: %1, ожидались 0600").arg(modeText(st.st_mode));
-        return Read::LeftAlone;
-    }
-    if (st.st_size > LogSpool::MaxFileBytes) {
-        problem->what = damaged();
-        problem->details = QStringLiteral("размер %1 байт больше допустимого").arg(st.st_size);
-        return Read::LeftAlone;
-    }
-    bytes->resize(int(st.st_size));
-    qint64 got = 0;
-    while (got < st.st_size) {
-        const ssize_t n = ::read(fd, bytes->data() + got, size_t(st.st_size - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            problem->what = QStringLiteral("файл не читается");
-            problem->details = QString::fromLocal8Bit(std::strerror(errno));
-            return Read::LeftAlone;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    // A file that changed its size under the read is not what fstat saw.
-    bytes->resize(int(got));
-    return Read::Whole;
+    *size = st.st_size;
+    return Opened::Ready;
 }
 
 // A name the folder gives its own files: never a temporary name or a lock.
@@ -184,6 +479,18 @@ bool spoolName(const QString &name)
     static const QRegularExpression pattern(
         QStringLiteral("^events-\\d{8}-\\d{9}-\\d+-\\d+\\.spool$"));
     return pattern.match(name).hasMatch();
+}
+
+int digits(const QString &text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 } // namespace
@@ -198,157 +505,7 @@ QString LogSpool::folder()
            QStringLiteral("/zelkon/eventlog");
 }
 
-QByteArray LogSpool::encode(const QString &group, const QString &database,
-                            const QVector<LogRow> &rows)
-{
-    QByteArray out(Magic, MagicSize);
-    putNumber(out, Version);
-    putText(out, group);
-    putText(out, database);
-    putNumber(out, quint32(rows.size()));
-    for (const LogRow &r : rows) {
-        putText(out, r.time);
-        putText(out, r.user);
-        putNumber(out, quint32(r.type));
-        putText(out, r.id);
-        putNumber(out, quint32(r.program));
-        putNumber(out, quint32(r.event));
-        putNumber(out, quint64(r.value));
-        putText(out, r.deskribe);
-    }
-    out.append(QCryptographicHash::hash(out, QCryptographicHash::Sha256));
-    return out;
-}
-
-bool LogSpool::decode(const QByteArray &bytes, QString *group, QString *database,
-                      QVector<LogRow> *rows, QString *what)
-{
-    rows->clear();
-    if (bytes.size() < MagicSize + 4 + HashSize || !bytes.startsWith(QByteArray(Magic, MagicSize))) {
-        *what = bytes.startsWith(QByteArray(Magic, MagicSize)) ? QStringLiteral("файл обрезан")
-                                                               : QStringLiteral("неизвестный формат");
-        return false;
-    }
-    const int end = bytes.size() - HashSize;
-    Reader in(bytes, MagicSize, end);
-    quint32 version = 0;
-    in.number(&version);
-    if (version != Version) {
-        *what = QStringLiteral("неизвестная версия формата: %1").arg(version);
-        return false;
-    }
-    if (QCryptographicHash::hash(QByteArray::fromRawData(bytes.constData(), end),
-                                 QCryptographicHash::Sha256) != bytes.mid(end)) {
-        *what = QStringLiteral("контрольная сумма не совпадает: файл обрезан или изменён");
-        return false;
-    }
-    quint32 count = 0;
-    if (!in.text(group) || !in.text(database) || !in.number(&count) ||
-        quint64(count) * SmallestRow > quint64(in.left())) {
-        *what = QStringLiteral("неверный заголовок");
-        return false;
-    }
-    QVector<LogRow> out;
-    out.reserve(int(count));
-    for (quint32 i = 0; i < count; ++i) {
-        LogRow r;
-        quint32 type = 0, program = 0, event = 0;
-        quint64 value = 0;
-        if (!in.text(&r.time) || !in.text(&r.user) || !in.number(&type) || !in.text(&r.id) ||
-            !in.number(&program) || !in.number(&event) || !in.number(&value) ||
-            !in.text(&r.deskribe)) {
-            *what = QStringLiteral("неверная запись %1").arg(i + 1);
-            return false;
-        }
-        if (!QDateTime::fromString(r.time, QString::fromLatin1(TimeFormat)).isValid()) {
-            *what = QStringLiteral("неверное время события в записи %1").arg(i + 1);
-            return false;
-        }
-        r.type = type;
-        r.program = program;
-        r.event = event;
-        r.value = value;
-        out << r;
-    }
-    if (in.left() != 0) {
-        *what = QStringLiteral("лишние данные после записи %1").arg(count);
-        return false;
-    }
-    *rows = out;
-    return true;
-}
-
-QVector<LogRow> LogSpool::take(const QString &group, const QString &database,
-                               QVector<Problem> *problems)
-{
-    QVector<LogRow> taken;
-    const QDir dir(folder());
-    const QStringList names =
-        dir.entryList({QStringLiteral("events-*.spool")},
-                      QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                      QDir::Name);
-    for (const QString &name : names) {
-        if (!spoolName(name))
-            continue;
-        const QString path = dir.filePath(name);
-        // Already taken by this program, and not yet finished.
-        if (std::any_of(m_taken.begin(), m_taken.end(),
-                        [&](const Taken &t) { return t.path == path && t.lock; }))
-            continue;
-        QByteArray bytes;
-        Problem problem;
-        const Read read = readOwn(path, &bytes, &problem);
-        if (read == Read::Gone)
-            continue;
-        QString fileGroup, fileDatabase;
-        QVector<LogRow> rows;
-        if (read == Read::Whole &&
-            !decode(bytes, &fileGroup, &fileDatabase, &rows, &problem.details))
-            problem.what = damaged();
-        if (!problem.what.isEmpty()) {
-            problems->append(problem);
-            continue;
-        }
-        if (fileGroup != group || fileDatabase != database)
-            continue;
-        // Another program of the suite may be writing these rows.
-        auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
-            continue;
-        // It may have finished them just before.
-        if (!QFile::exists(path))
-            continue;
-        const int file = int(m_taken.size());
-        for (LogRow &r : rows) {
-            r.spool = file;
-            taken << r;
-        }
-        m_taken.push_back(Taken{path, group, database, std::move(lock)});
-    }
-    return taken;
-}
-
-void LogSpool::finished(int file)
-{
-    if (file < 0 || file >= int(m_taken.size()) || !m_taken[size_t(file)].lock)
-        return;
-    Taken &t = m_taken[size_t(file)];
-    QFile::remove(t.path);
-    DurableFile::syncFolder(folder());
-    t.lock.reset();
-}
-
-void LogSpool::finishAll(const QString &group, const QString &database)
-{
-    for (size_t i = 0; i < m_taken.size(); ++i) {
-        if (m_taken[i].group == group && m_taken[i].database == database)
-            finished(int(i));
-    }
-}
-
-bool LogSpool::save(const QString &group, const QString &database, const QVector<LogRow> &rows,
-                    QString *path, QString *error)
+bool LogSpool::makeFolder(QString *error)
 {
     const QString dir = folder();
     if (!QDir().mkpath(dir)) {
@@ -358,16 +515,244 @@ bool LogSpool::save(const QString &group, const QString &database, const QVector
     // The folder is the user's alone: nobody else sees which events wait, or puts files there.
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                    QFileDevice::ExeOwner);
-    static int saved = 0;
-    const QString name = QStringLiteral("events-%1-%2-%3.spool")
-                             .arg(QDateTime::currentDateTime().toString(
-                                      QStringLiteral("yyyyMMdd-hhmmsszzz")))
-                             .arg(::getpid())
-                             .arg(++saved);
-    *path = QDir(dir).filePath(name);
+    return true;
+}
+
+QString LogSpool::newPath()
+{
+    // Made with the C library alone: a program that ends without its application object (its
+    // display gone) names its last file after Qt's locale data may have gone.
+    static QAtomicInt made;
+    timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local = {};
+    ::localtime_r(&now.tv_sec, &local);
+    char name[96];
+    std::snprintf(name, sizeof name, "events-%04d%02d%02d-%02d%02d%02d%03ld-%lld-%d.spool",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, long(now.tv_nsec / 1000000),
+                  static_cast<long long>(::getpid()), made.fetchAndAddRelaxed(1) + 1);
+    return folder() + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+bool LogSpool::validTime(const QString &time)
+{
+    if (time.size() != 19 || time.at(4) != QLatin1Char('-') || time.at(7) != QLatin1Char('-') ||
+        time.at(10) != QLatin1Char(' ') || time.at(13) != QLatin1Char(':') ||
+        time.at(16) != QLatin1Char(':'))
+        return false;
+    const int year = digits(time, 0, 4), month = digits(time, 5, 2), day = digits(time, 8, 2);
+    const int hour = digits(time, 11, 2), minute = digits(time, 14, 2),
+              second = digits(time, 17, 2);
+    // The server's DATETIME takes the years 1000 to 9999.
+    if (year < 1000 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+QByteArray LogSpool::header(const QString &group, const QString &database, bool appended,
+                            int rows)
+{
+    QByteArray out(Magic, MagicSize);
+    putNumber(out, Version);
+    QByteArray payload;
+    putText(payload, group);
+    putText(payload, database);
+    putNumber(payload, quint8(appended ? AppendedFlag : 0));
+    putNumber(payload, quint32(appended ? 0 : rows));
+    out.append(frame(HeaderFrame, payload));
+    return out;
+}
+
+QByteArray LogSpool::rowFrames(const QVector<LogRow> &rows, int *skipped)
+{
+    QByteArray out;
+    QByteArray payload;
+    quint32 count = 0;
+    const auto flush = [&] {
+        if (count == 0)
+            return;
+        QByteArray counted;
+        putNumber(counted, count);
+        out.append(frame(RowsFrame, counted + payload));
+        payload.clear();
+        count = 0;
+    };
+    if (skipped)
+        *skipped = 0;
+    for (const LogRow &r : rows) {
+        QByteArray one;
+        putRow(one, r);
+        // Longer than any column of the server takes: it could never be written.
+        if (one.size() > MaxFrameBytes - 4) {
+            if (skipped)
+                ++*skipped;
+            continue;
+        }
+        if (count > 0 && payload.size() + one.size() > FrameBytes)
+            flush();
+        payload.append(one);
+        ++count;
+    }
+    flush();
+    return out;
+}
+
+QByteArray LogSpool::settledFrame(const QVector<LogKey> &keys)
+{
+    QByteArray payload;
+    putNumber(payload, quint32(keys.size()));
+    for (const LogKey &key : keys) {
+        putNumber(payload, key.run);
+        putNumber(payload, key.serial);
+    }
+    return frame(SettledFrame, payload);
+}
+
+QByteArray LogSpool::encode(const QString &group, const QString &database,
+                            const QVector<LogRow> &rows)
+{
+    int skipped = 0;
+    const QByteArray frames = rowFrames(rows, &skipped);
+    return header(group, database, false, rows.size() - skipped) + frames;
+}
+
+bool LogSpool::decode(const QByteArray &bytes, QString *group, QString *database,
+                      QVector<LogRow> *rows, QString *what)
+{
+    rows->clear();
+    if (bytes.size() > MaxFileBytes) {
+        *what = QStringLiteral("размер %1 байт больше допустимого (%2)")
+                    .arg(bytes.size())
+                    .arg(MaxFileBytes);
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Content content;
+    if (!readContent(buffer, bytes.size(), &content, what))
+        return false;
+    *group = content.group;
+    *database = content.database;
+    *rows = content.rows;
+    return true;
+}
+
+QVector<LogRow> LogSpool::claim(const QString &group, const QString &database, int room,
+                                const QSet<QString> &passOver, QVector<Problem> *problems,
+                                bool *more)
+{
+    QVector<LogRow> claimed;
+    QSet<LogKey> keys;
+    *more = false;
+    const QDir dir(folder());
+    const QStringList names =
+        dir.entryList({QStringLiteral("events-*.spool")},
+                      QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDir::Name);
+    const auto leftAlone = [&](const Problem &problem) {
+        const QString seen = problem.path + QLatin1Char('\n') + problem.what +
+                             QLatin1Char('\n') + problem.details;
+        if (m_named.contains(seen))
+            return;
+        m_named.insert(seen);
+        problems->append(problem);
+    };
+    for (const QString &name : names) {
+        if (!spoolName(name))
+            continue;
+        const QString path = dir.filePath(name);
+        if (passOver.contains(path) ||
+            std::any_of(m_claimed.begin(), m_claimed.end(),
+                        [&](const Claimed &c) { return c.path == path && c.lock; }))
+            continue;
+        QFile file;
+        qint64 size = 0;
+        Problem problem;
+        const Opened opened = openOwn(path, &file, &size, &problem);
+        if (opened == Opened::Gone)
+            continue;
+        if (opened == Opened::LeftAlone) {
+            leftAlone(problem);
+            continue;
+        }
+        Content head;
+        if (!readContent(file, size, &head, &problem.details, true)) {
+            problem.what = damaged();
+            leftAlone(problem);
+            continue;
+        }
+        if (head.group != group || head.database != database)
+            continue;
+        if (room <= claimed.size()) {
+            *more = true;
+            continue;
+        }
+        // Another program of the suite may be writing these rows.
+        auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            continue;
+        // Its program may have finished it just before.
+        if (!QFile::exists(path))
+            continue;
+        Content content;
+        if (!file.seek(0) || !readContent(file, size, &content, &problem.details)) {
+            problem.what = damaged();
+            leftAlone(problem);
+            continue;
+        }
+        const int index = int(m_claimed.size());
+        m_claimed.push_back(Claimed{path, group, database, std::move(lock)});
+        int added = 0;
+        for (LogRow &r : content.rows) {
+            // Two files may hold one row: a program that ended after saving its rows anew and
+            // before removing the files they came from.
+            if (keys.contains(r.key))
+                continue;
+            keys.insert(r.key);
+            r.spool = index;
+            r.sent = false;
+            claimed << r;
+            ++added;
+        }
+        if (added == 0)
+            remove(index);
+    }
+    return claimed;
+}
+
+void LogSpool::remove(int file)
+{
+    if (file < 0 || file >= int(m_claimed.size()) || !m_claimed[size_t(file)].lock)
+        return;
+    Claimed &c = m_claimed[size_t(file)];
+    QFile::remove(c.path);
+    DurableFile::syncFolder(folder());
+    c.lock.reset();
+}
+
+void LogSpool::removeClaimed(const QString &group, const QString &database)
+{
+    for (size_t i = 0; i < m_claimed.size(); ++i) {
+        if (m_claimed[i].group == group && m_claimed[i].database == database)
+            remove(int(i));
+    }
+}
+
+bool LogSpool::save(const QString &group, const QString &database, const QVector<LogRow> &rows,
+                    QString *path, QString *error)
+{
+    if (!makeFolder(error))
+        return false;
+    *path = newPath();
     switch (AtomicFile::write(*path, encode(group, database, rows), 0600)) {
     case AtomicFile::Written:
-        DurableFile::syncFolder(dir);
+        DurableFile::syncFolder(folder());
         return true;
     case AtomicFile::OpenFailed:
         *error = QStringLiteral("не удалось создать файл %1").arg(*path);

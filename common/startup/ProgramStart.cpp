@@ -1,6 +1,7 @@
 #include "startup/ProgramStart.h"
 
 #include "platform/SingleInstance.h"
+#include "startup/EndSignals.h"
 #include "startup/QtTranslations.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,8 @@ ProgramStart::ProgramStart(int &argc, char **argv) : ProgramStart(argc, argv, Op
 ProgramStart::ProgramStart(int &argc, char **argv, const Options &options)
     : m_before(options), m_argc(argc), m_argv(argv), m_application(argc, argv)
 {
+    // From here on a logout, a shutdown or a kill ends the program as its window's close does.
+    EndSignals::install();
     QtTranslations::install();
     if (!options.style.isEmpty())
         QApplication::setStyle(options.style);
@@ -125,5 +128,6 @@ QStringList ProgramStart::report()
             QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat),
         QStringLiteral("file sizes: ") + system.formattedDataSize(97) + QStringLiteral(", ") +
             system.formattedDataSize(191170),
+        QStringLiteral("ended as closed by: ") + EndSignals::handled().join(QLatin1Char(' ')),
     };
 }

@@ -11,7 +11,8 @@ class QWidget;
 class SingleInstance;
 
 // The start of every GUI program of the suite, made once in main() before anything of the
-// program's own: the application object, Qt's own texts in Russian (QtTranslations), the
+// program's own: the application object, the end of the program on SIGTERM, SIGHUP and SIGINT
+// as by its window's close (EndSignals), Qt's own texts in Russian (QtTranslations), the
 // Russian locale for what Qt formats on screen (date fields, the sizes and dates of the file
 // dialogs), and, for a program that keeps to one copy per machine, the single-instance guard.
 //

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 
+#include "db/DbAccounts.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 
@@ -351,7 +352,8 @@ private slots:
     void emptyLogSetsNoLimit()
     {
         QVERIFY(exec("GRANT SELECT ON zelkondb.programms TO logger"));
-        QVERIFY(exec("REVOKE INSERT ON zelkondb.log_work FROM logger"));
+        for (const QString &revoke : DbAccounts::loggerRevokes(QStringLiteral("zelkondb")))
+            QVERIFY(exec(revoke));
         const QString login = f->addUser(password, logRight, 3);
         MainWindow w;
         const QDateTime formMinimum = child<QDateTimeEdit>(w, "dateTimeBegin")->minimumDateTime();
@@ -360,14 +362,16 @@ private slots:
         ModalAnswerer answerer;
         w.show();
         QTRY_VERIFY(started(w));
-        QVERIFY(exec("GRANT INSERT ON zelkondb.log_work TO logger"));
-        QVERIFY(exec("REVOKE SELECT ON zelkondb.programms FROM logger"));
         // Only the writer's own report of the rows it could not write.
         for (const ModalAnswerer::Seen &seen : answerer.seen())
             QCOMPARE(seen.title, QStringLiteral("лог"));
         QCOMPARE(f->logRows(), QStringList());
         QVERIFY(!MainWindowTestAccess(w).logStart().isValid());
         QCOMPARE(child<QDateTimeEdit>(w, "dateTimeBegin")->minimumDateTime(), formMinimum);
+        // The rows waited meanwhile: they are written once `logger` may again.
+        for (const QString &grant : DbAccounts::loggerGrants(QStringLiteral("zelkondb")))
+            QVERIFY(exec(grant));
+        QVERIFY(exec("REVOKE SELECT ON zelkondb.programms FROM logger"));
         // The writer's own failure boxes are no modal boxes; they go with the window.
     }
 

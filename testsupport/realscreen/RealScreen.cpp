@@ -80,6 +80,18 @@ RealScreen::~RealScreen()
     }
 }
 
+bool RealScreen::kill()
+{
+    if (m_pid <= 0)
+        return false;
+    ::kill(pid_t(m_pid), SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_t(m_pid), &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = 0;
+    return true;
+}
+
 bool RealScreen::start(QString *error, const QSize &size)
 {
     // What the server says goes to a file of its own, read only when it does not start.

@@ -39,6 +39,9 @@ public:
     // not start.
     bool start(QString *error, const QSize &size = QSize(1280, 1024));
     QString display() const { return m_display; }
+    // The server goes away at once (SIGKILL), as a display that crashes or whose session ends:
+    // the programs on it lose their connection. False when none ran.
+    bool kill();
 
     // Waits until no menu and no modal window is up (the answers to them were taken); false
     // when one stays up for `timeoutMs`.

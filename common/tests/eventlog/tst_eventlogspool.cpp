@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,9 +84,70 @@ QStringList texts(const QList<QVariantList> &rows)
     return out;
 }
 
-QByteArray withHash(const QByteArray &body)
+QByteArray number32(quint32 v)
 {
-    return body + QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+    char b[4];
+    qToBigEndian(v, b);
+    return QByteArray(b, 4);
+}
+
+QByteArray text(const QString &t)
+{
+    const QByteArray utf8 = t.toUtf8();
+    return number32(quint32(utf8.size())) + utf8;
+}
+
+// A frame of the file: kind, length, payload and its SHA-256, as the writer makes it.
+QByteArray frame(char kind, const QByteArray &payload)
+{
+    const QByteArray head = QByteArray(1, kind) + number32(quint32(payload.size()));
+    return head + payload + QCryptographicHash::hash(head + payload, QCryptographicHash::Sha256);
+}
+
+// The payload of the first frame after the header of a file written whole, and the file again
+// with another payload there (its checksum made right): a fault the checksum cannot see.
+struct Framed
+{
+    QByteArray header;  // magic, version, header frame
+    QByteArray payload; // of the first rows frame
+    QByteArray rest;    // what follows it
+
+    explicit Framed(const QByteArray &file)
+    {
+        const int headerLength = qFromBigEndian<quint32>(file.constData() + 12 + 1);
+        const int rowsAt = 12 + 5 + headerLength + 32;
+        header = file.left(rowsAt);
+        const int length = qFromBigEndian<quint32>(file.constData() + rowsAt + 1);
+        payload = file.mid(rowsAt + 5, length);
+        rest = file.mid(rowsAt + 5 + length + 32);
+    }
+    QByteArray with(const QByteArray &newPayload, char kind = 'R') const
+    {
+        return header + frame(kind, newPayload) + rest;
+    }
+};
+
+// A file of the programs before the keys: one checksum over the whole file.
+QByteArray oldFile(const QString &group, const QString &database, const QVector<LogRow> &rows)
+{
+    QByteArray out = QByteArray("ZLKEVLOG", 8) + number32(1) + text(group) + text(database) +
+                     number32(quint32(rows.size()));
+    for (const LogRow &r : rows) {
+        out += text(r.time) + text(r.user) + number32(r.type) + text(r.id) + number32(r.program) +
+               number32(r.event);
+        char v[8];
+        qToBigEndian(quint64(r.value), v);
+        out += QByteArray(v, 8) + text(r.deskribe);
+    }
+    return out + QCryptographicHash::hash(out, QCryptographicHash::Sha256);
+}
+
+// Rows with keys, as a program hands them over.
+QVector<LogRow> keyed(QVector<LogRow> rows, quint64 run = 77)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i].key = LogKey{run, quint64(i + 1)};
+    return rows;
 }
 
 // The mode bits of a file, or -1.
@@ -104,6 +166,8 @@ QStringList spoolFiles()
 
 } // namespace
 
+static QString endText();
+
 class TestEventLogSpool : public QObject
 {
     Q_OBJECT
@@ -117,10 +181,12 @@ private:
     // takes what earlier programs left.
     QString newGroup() { return QStringLiteral("Zelkon-%1").arg(++m_installations); }
 
+    // A file an earlier program saved: its rows have keys of that program's run.
     QString savedFile(const QString &group, const QVector<LogRow> &rows)
     {
+        static quint64 run = 1000;
         QString path, error;
-        if (!LogSpool::save(group, m_db->name(), rows, &path, &error))
+        if (!LogSpool::save(group, m_db->name(), keyed(rows, ++run), &path, &error))
             qWarning("%s", qPrintable(error));
         return path;
     }
@@ -146,6 +212,7 @@ private slots:
         QString error;
         QVERIFY2(m_server.thaw(&error), qPrintable(error));
         QVERIFY(EventLogger::Wait_Written(60000));
+        QVERIFY(EventLogger::Wait_Kept(60000));
         QSqlQuery q(m_db->root());
         QVERIFY2(q.exec(QStringLiteral("delete from log_work")), qPrintable(q.lastError().text()));
         QVERIFY(QDir(LogSpool::folder()).removeRecursively());
@@ -159,58 +226,178 @@ private slots:
         QDir(LogSpool::folder()).removeRecursively();
     }
 
-    // What a file holds comes back as it was; a file that is wrong anywhere gives no row at all.
+    // What a file holds comes back as it was, keys included; a file that is wrong anywhere gives
+    // no row at all. A file its program was appending to when it died loses only a last frame
+    // that was cut short.
     void decodeRefusesDamage_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("what"); // empty: the file is whole
-        const QByteArray good = LogSpool::encode("Zelkon", "zelkondb", earlierRows("r"));
-        const QByteArray body = good.left(good.size() - 32);
-        QTest::newRow("whole") << good << QString();
-        QTest::newRow("empty") << QByteArray() << "неизвестный формат";
-        QTest::newRow("another file") << QByteArray("PNG\r\n\x1a\n0123456789012345678901234567890123456789")
-                                      << "неизвестный формат";
-        QTest::newRow("cut by one byte") << good.left(good.size() - 1) << "контрольная сумма";
-        QTest::newRow("cut after the header") << good.left(20) << "файл обрезан";
+        QTest::addColumn<int>("rows");     // when whole: how many of earlierRows() come back
+        const QVector<LogRow> rows = keyed(earlierRows("r"));
+        const QByteArray good = LogSpool::encode("Zelkon", "zelkondb", rows);
+        const Framed framed(good);
+        QTest::newRow("whole") << good << QString() << 3;
+        QTest::newRow("empty") << QByteArray() << "неизвестный формат" << 0;
+        QTest::newRow("another file")
+            << QByteArray("PNG\r\n\x1a\n0123456789012345678901234567890123456789")
+            << "неизвестный формат" << 0;
+        QTest::newRow("cut by one byte") << good.left(good.size() - 1) << "файл обрезан" << 0;
+        QTest::newRow("cut after the header") << framed.header << "файл обрезан" << 0;
         QByteArray flipped = good;
-        flipped[good.size() / 2] = char(flipped.at(good.size() / 2) ^ 0x40);
-        QTest::newRow("one byte changed") << flipped << "контрольная сумма";
-        QByteArray version = body;
+        flipped[good.size() - 40] = char(flipped.at(good.size() - 40) ^ 0x40);
+        QTest::newRow("one byte changed") << flipped << "контрольная сумма" << 0;
+        QByteArray version = good;
         qToBigEndian(quint32(7), version.data() + 8);
-        QTest::newRow("another version") << withHash(version) << "версия формата: 7";
+        QTest::newRow("another version") << version << "версия формата: 7" << 0;
         // Right checksums over wrong contents: the bounds hold by themselves.
-        QByteArray count = body;
-        const int countAt = 8 + 4 + 4 + 6 + 4 + 8; // magic, version, "Zelkon", "zelkondb"
-        qToBigEndian(quint32(0xFFFFFFFF), count.data() + countAt);
-        QTest::newRow("a count beyond the bytes") << withHash(count) << "неверный заголовок";
-        QByteArray longText = body;
-        qToBigEndian(quint32(0x7FFFFFFF), longText.data() + countAt + 4);
-        QTest::newRow("a text beyond the bytes") << withHash(longText) << "неверная запись 1";
-        QByteArray time = body;
-        time.replace("2001-02-03 04:05:07", "2001-02-33 04:05:07");
-        QTest::newRow("a time that is none") << withHash(time) << "неверное время события в записи 2";
-        QByteArray utf8 = body;
+        QTest::newRow("a count beyond the bytes")
+            << framed.with(number32(0xFFFFFFFF) + framed.payload.mid(4)) << "неверный блок записей"
+            << 0;
+        QByteArray longText = framed.payload;
+        qToBigEndian(quint32(0x7FFFFFFF), longText.data() + 4 + 17);
+        QTest::newRow("a text beyond the bytes") << framed.with(longText) << "неверная запись 1" << 0;
+        QByteArray time = framed.payload;
+        time.replace("2001-02-03 04:05:07", "2001-02-29 04:05:07");
+        QTest::newRow("a time that is none") << framed.with(time)
+                                             << "неверное время события в записи 2" << 0;
+        QByteArray utf8 = framed.payload;
         utf8.replace(QStringLiteral("tech01").toUtf8(), QByteArray("tech\xC3\x28", 6));
-        QTest::newRow("a text that is not UTF-8") << withHash(utf8) << "неверная запись 3";
-        QTest::newRow("bytes after the rows") << withHash(body + "x") << "лишние данные";
+        QTest::newRow("a text that is not UTF-8") << framed.with(utf8) << "неверная запись 3" << 0;
+        QTest::newRow("bytes after the rows") << framed.with(framed.payload + "x") << "лишние данные"
+                                              << 0;
+        QTest::newRow("a frame of no kind") << framed.with(framed.payload, 'Q') << "неизвестный блок"
+                                            << 0;
+        // More rows than any program writes, refused from the count before a row is read.
+        QByteArray header = framed.header;
+        const int countAt = header.size() - 32 - 4;
+        qToBigEndian(quint32(LogSpool::MaxRows + 1), header.data() + countAt);
+        const QByteArray headerPayload = header.mid(12 + 5, header.size() - 12 - 5 - 32);
+        QTest::newRow("more rows than a program writes")
+            << header.left(12) + frame('H', headerPayload) + frame('R', number32(0xFFFF))
+            << "больше допустимого (10001)" << 0;
+        // A file appended to while its program ran.
+        const QByteArray appended = LogSpool::header("Zelkon", "zelkondb", true) +
+                                    LogSpool::rowFrames(rows.mid(0, 2)) +
+                                    LogSpool::rowFrames(rows.mid(2));
+        QTest::newRow("appended") << appended << QString() << 3;
+        QTest::newRow("appended, its last frame cut short")
+            << appended.left(appended.size() - 10) << QString() << 2;
+        QByteArray appendedFlipped = appended;
+        appendedFlipped[appended.size() - 40] = char(appendedFlipped.at(appended.size() - 40) ^ 1);
+        QTest::newRow("appended, its last frame changed")
+            << appendedFlipped << "контрольная сумма" << 0;
+        QTest::newRow("appended, rows written since")
+            << appended + LogSpool::settledFrame({rows.at(1).key, rows.at(2).key}) << QString()
+            << 1;
+        // Files of the programs before the keys.
+        const QByteArray old = oldFile("Zelkon", "zelkondb", earlierRows("r"));
+        QTest::newRow("earlier format") << old << QString() << 3;
+        QTest::newRow("earlier format, cut") << old.left(old.size() - 1) << "контрольная сумма" << 0;
     }
     void decodeRefusesDamage()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, what);
+        QFETCH(int, rows);
         QString group, database, found;
-        QVector<LogRow> rows{LogRow()};
-        const bool whole = LogSpool::decode(bytes, &group, &database, &rows, &found);
+        QVector<LogRow> decoded{LogRow()};
+        const bool whole = LogSpool::decode(bytes, &group, &database, &decoded, &found);
         if (what.isEmpty()) {
             QVERIFY2(whole, qPrintable(found));
             QCOMPARE(group, QStringLiteral("Zelkon"));
             QCOMPARE(database, QStringLiteral("zelkondb"));
-            QCOMPARE(texts(rows), texts(earlierRows("r")));
+            QCOMPARE(texts(decoded), texts(earlierRows("r").mid(0, rows)));
+            // Every row has a key of its own, the same at every reading.
+            QSet<LogKey> keys;
+            for (const LogRow &r : decoded) {
+                QVERIFY(!r.key.isNull());
+                keys.insert(r.key);
+            }
+            QCOMPARE(keys.size(), decoded.size());
+            QVector<LogRow> again;
+            QVERIFY(LogSpool::decode(bytes, &group, &database, &again, &found));
+            QCOMPARE(again.first().key, decoded.first().key);
             return;
         }
         QVERIFY(!whole);
-        QVERIFY(rows.isEmpty());
+        QVERIFY(decoded.isEmpty());
         QVERIFY2(found.contains(what), qPrintable(found));
+    }
+
+    // A row's time is checked on the calendar alone: a time that falls into a gap of the
+    // reader's daylight-saving time (or of any zone) is a time, and nothing of the zone is read.
+    void timesCheckedWithoutTheZone_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "2021-03-02 09:05:03" << true;
+        QTest::newRow("in the spring gap of Europe") << "2024-03-31 02:30:00" << true;
+        QTest::newRow("in the spring gap of Moscow, 1990") << "1990-03-25 02:15:00" << true;
+        QTest::newRow("29 February of a leap year") << "2024-02-29 23:59:59" << true;
+        QTest::newRow("29 February of 2100") << "2100-02-29 00:00:00" << false;
+        QTest::newRow("29 February of 2000") << "2000-02-29 00:00:00" << true;
+        QTest::newRow("31 April") << "2021-04-31 00:00:00" << false;
+        QTest::newRow("month 13") << "2021-13-01 00:00:00" << false;
+        QTest::newRow("hour 24") << "2021-03-02 24:00:00" << false;
+        QTest::newRow("second 60") << "2021-03-02 10:00:60" << false;
+        QTest::newRow("before the year 1000") << "0999-12-31 23:59:59" << false;
+        QTest::newRow("T for the blank") << "2021-03-02T09:05:03" << false;
+        QTest::newRow("short") << "2021-3-2 9:05:03" << false;
+        QTest::newRow("signs for digits") << "2021-03-02 +9:05:03" << false;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٢٠٢١-03-02 09:05:03") << false;
+    }
+    void timesCheckedWithoutTheZone()
+    {
+        QFETCH(QString, time);
+        QFETCH(bool, valid);
+        const QByteArray zone = qgetenv("TZ");
+        for (const char *tz : {"UTC", "Europe/Berlin", "Europe/Moscow", "America/Havana"}) {
+            qputenv("TZ", tz);
+            ::tzset();
+            QCOMPARE(LogSpool::validTime(time), valid);
+            QVector<LogRow> rows{row(time, "op", 4, "z", 1)};
+            QString group, database, what;
+            QVector<LogRow> decoded;
+            QCOMPARE(LogSpool::decode(LogSpool::encode("Zelkon", "zelkondb", keyed(rows)), &group,
+                                      &database, &decoded, &what),
+                     valid);
+        }
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        ::tzset();
+    }
+
+    // Texts come back whole: a leading U+FEFF (which a reader of UTF-8 may take for a mark and
+    // drop), NUL, surrogate pairs, the empty text.
+    void textsRoundTripWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF)) + QStringLiteral("Станция");
+        QTest::newRow("only U+FEFF") << QString(QChar(0xFEFF));
+        QTest::newRow("two U+FEFF") << QString(2, QChar(0xFEFF));
+        QTest::newRow("NUL inside") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x93\xA1 антенна");
+        QTest::newRow("empty") << QString("");
+    }
+    void textsRoundTripWhole()
+    {
+        QFETCH(QString, text);
+        LogRow r = row("2021-03-02 09:05:03", text, 4, text, 1, text);
+        const QVector<LogRow> rows = keyed({r});
+        QString group, database, what;
+        QVector<LogRow> decoded;
+        QVERIFY2(LogSpool::decode(LogSpool::encode(text, text, rows), &group, &database, &decoded,
+                                  &what),
+                 qPrintable(what));
+        QCOMPARE(group, text);
+        QCOMPARE(database, text);
+        QCOMPARE(decoded.size(), 1);
+        QCOMPARE(decoded.first().user, text);
+        QCOMPARE(decoded.first().id, text);
+        QCOMPARE(decoded.first().deskribe, text);
     }
 
     // The first writer of the installation writes what waited, in order, with the times, users
@@ -255,6 +442,8 @@ private slots:
         QTest::newRow("open to others") << "mode" << "файл доступен другим пользователям";
         QTest::newRow("a link") << "link" << "не обычный файл";
         QTest::newRow("a folder") << "folder" << "не обычный файл";
+        // Refused from its size: nothing of it is read, on any thread.
+        QTest::newRow("huge") << "huge" << "файл повреждён";
     }
     void badFilesLeftAloneAndNamed()
     {
@@ -265,7 +454,7 @@ private slots:
         QVERIFY(!good.isEmpty());
         // Named so that it comes first.
         const QString bad = LogSpool::folder() + QStringLiteral("/events-20000101-000000000-1-1.spool");
-        const QByteArray content = LogSpool::encode(group, m_db->name(), earlierRows("bad"));
+        const QByteArray content = LogSpool::encode(group, m_db->name(), keyed(earlierRows("bad")));
         QTemporaryDir elsewhere;
         if (fault == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(bad));
@@ -287,10 +476,13 @@ private slots:
                             fault == QLatin1String("mode") ? 0644 : 0600) == 0);
             if (fault == QLatin1String("owner"))
                 QVERIFY(::chown(QFile::encodeName(bad).constData(), 65534, 65534) == 0);
+            // 256 MiB that take no room on the disk.
+            if (fault == QLatin1String("huge"))
+                QVERIFY(::truncate(QFile::encodeName(bad).constData(), 256 * 1024 * 1024) == 0);
         }
         const QFileInfo before(bad);
         QByteArray bytesBefore;
-        if (before.isFile()) {
+        if (before.isFile() && before.size() < 1024 * 1024) {
             QFile f(bad);
             QVERIFY(f.open(QIODevice::ReadOnly));
             bytesBefore = f.readAll();
@@ -331,6 +523,14 @@ private slots:
                  qPrintable(box->text()));
         QVERIFY2(box->detailedText().contains(bad), qPrintable(box->detailedText()));
         QVERIFY2(box->detailedText().contains(what), qPrintable(box->detailedText()));
+        QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
+        QCOMPARE(after.size(), before.size());
+
+        // Named once: the writer of another installation of the program does not name it again.
+        EventLogger other(&m_window, 4, TestDatabase::host(), m_db->name(), newGroup());
+        QVERIFY(EventLogger::Wait_Written(60000));
+        QCoreApplication::processEvents();
+        QVERIFY(other.Get_File_Box() == nullptr);
         QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
     }
 
@@ -408,13 +608,26 @@ private slots:
         for (const QVariantList &r : rows) {
             ids << r[3].toString();
             QCOMPARE(r[1].toString(), QStringLiteral("ender"));
+
             const QDateTime at = r[0].toDateTime();
             QVERIFY2(at >= from && at <= to, qPrintable(at.toString(Qt::ISODate)));
         }
         QCOMPARE(ids, (QStringList{"e1", "e2", "e3", "e4"}));
+        // The texts whole: the server's own bytes (a reader of UTF-8 may drop the first
+        // character itself).
+        QSqlQuery q(m_db->root());
+        QVERIFY(q.exec(QStringLiteral("select hex(deskribe) from log_work")));
+        while (q.next())
+            QCOMPARE(q.value(0).toString(), QString::fromLatin1(endText().toUtf8().toHex().toUpper()));
         QVERIFY(spoolFiles().isEmpty());
     }
 };
+
+// A text that must come back whole: a reader of UTF-8 may take its first character for a mark.
+static QString endText()
+{
+    return QString(QChar(0xFEFF)) + QStringLiteral("состояние");
+}
 
 // The program of endOfProgramKeepsWhatWaits: it writes four rows to `host` and ends with them
 // waiting.
@@ -425,7 +638,7 @@ static int endWithRows(int argc, char **argv)
     EventLogger logger(nullptr, 4, args.at(2), args.at(3), args.at(4));
     logger.Set_User(QStringLiteral("ender"));
     for (int i = 1; i <= 4; ++i)
-        logger.Write_Event(1, QStringLiteral("e%1").arg(i), 0x401, 2, QString());
+        logger.Write_Event(1, QStringLiteral("e%1").arg(i), 0x401, 2, endText());
     std::printf("ending\n");
     std::fflush(stdout);
     return 0;

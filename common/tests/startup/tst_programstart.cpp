@@ -222,6 +222,7 @@ private slots:
                                     QStringLiteral("display locale: ru_RU"),
                                     QStringLiteral("date field: 15.12.2026"),
                                     QStringLiteral("file sizes: 97 байты, 186,69 KiB"),
+                                    QStringLiteral("ended as closed by: SIGTERM SIGHUP SIGINT"),
                                 }));
     }
 

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "eventlog/EventLogger.h"
+#include "db/DbAccounts.h"
 
 #include "platform/Registry.h"
 
@@ -408,7 +409,8 @@ private slots:
         QVERIFY2(TestDatabase::loadSchema(work, &error), qPrintable(error));
         QVERIFY(exec(QStringLiteral("INSERT INTO relaywork.rvsprototipe (idRVSPrototipe, "
                                     "RVSPrName) VALUES (99, 'CT840D72')")));
-        QVERIFY(exec(QStringLiteral("GRANT INSERT ON relaywork.log_work TO logger")));
+        for (const QString &grant : DbAccounts::loggerGrants(work))
+            QVERIFY(exec(grant));
         const QString login = f->addUser(kPassword, 0, 0, false);
         QVERIFY(!login.isEmpty());
         QVERIFY(exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON relaywork.* TO `%1`")

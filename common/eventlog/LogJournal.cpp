@@ -1,0 +1,398 @@
+#include "eventlog/LogJournal.h"
+
+#include "eventlog/LogSpool.h"
+#include "platform/DurableFile.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLockFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Room kept in a file for the marks of its rows once they are written: a key each, and a frame
+// per group.
+constexpr qint64 MarkRoom = 1024 * 1024;
+
+// What a row takes in a file at most (texts in UTF-8 take up to three bytes a UTF-16 unit).
+qint64 rowBytesAtMost(const LogRow &r)
+{
+    return 64 + 3 * qint64(r.time.size() + r.user.size() + r.id.size() + r.deskribe.size());
+}
+
+} // namespace
+
+struct LogJournal::File
+{
+    QString path;
+    QString group;
+    QString database;
+    int fd = -1;
+    std::unique_ptr<QLockFile> lock;
+    qint64 bytes = 0;    // on disk and synced
+    qint64 planned = 0;  // bytes + what this group adds, at most
+    int rows = 0;        // rows in it, this group's included
+    int live = 0;        // rows that still need writing or a count
+    bool full = false;   // takes no more rows
+    QVector<LogRow> newRows;
+    QVector<LogKey> newMarks;
+    QVector<LogKey> newDropMarks; // written once the rows of the group are on disk everywhere
+};
+
+LogJournal::LogJournal()
+{
+    setObjectName(QStringLiteral("LogJournal"));
+    m_clock.start();
+}
+
+LogJournal::~LogJournal()
+{
+    finish(2000);
+    for (const auto &file : m_files) {
+        if (file->fd >= 0)
+            ::close(file->fd);
+    }
+}
+
+void LogJournal::keep(const QString &group, const QString &database, const LogRow &row)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_stopping)
+        return;
+    if (m_changes.empty())
+        m_firstTold = m_clock.elapsed();
+    Change change{Change::Keep, row.key, 0, group, database, row};
+    m_changes.push_back(std::move(change));
+    ++m_told;
+    m_wake.wakeOne();
+}
+
+void LogJournal::settle(const LogKey &key)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_stopping)
+        return;
+    if (m_changes.empty())
+        m_firstTold = m_clock.elapsed();
+    m_changes.push_back(Change{Change::Settle, key, 0, QString(), QString(), LogRow()});
+    ++m_told;
+    m_wake.wakeOne();
+}
+
+void LogJournal::drop(const LogKey &key)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_stopping)
+        return;
+    if (m_changes.empty())
+        m_firstTold = m_clock.elapsed();
+    m_changes.push_back(Change{Change::Drop, key, 0, QString(), QString(), LogRow()});
+    ++m_told;
+    m_wake.wakeOne();
+}
+
+void LogJournal::dropsCounted(int count)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_stopping || count <= 0)
+        return;
+    if (m_changes.empty())
+        m_firstTold = m_clock.elapsed();
+    m_changes.push_back(Change{Change::Counted, LogKey(), count, QString(), QString(), LogRow()});
+    ++m_told;
+    m_wake.wakeOne();
+}
+
+bool LogJournal::waitKept(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QMutexLocker lock(&m_mutex);
+    const quint64 target = m_told;
+    m_now = true;
+    m_wake.wakeOne();
+    while (m_done < target) {
+        if (!isRunning() || !m_kept.wait(&m_mutex, deadline))
+            break;
+    }
+    m_now = false;
+    return m_done >= target;
+}
+
+QSet<QString> LogJournal::files() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_paths;
+}
+
+QStringList LogJournal::finish(int ms)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = true;
+        m_now = true;
+        m_wake.wakeOne();
+    }
+    if (isRunning() && !wait(QDeadlineTimer(ms))) {
+        // Held up by the disk: its files are as the last group left them.
+        QMutexLocker lock(&m_mutex);
+        return m_paths.values();
+    }
+    QStringList waiting;
+    for (const auto &file : m_files) {
+        if (file->live > 0)
+            waiting << file->path;
+    }
+    return waiting;
+}
+
+void LogJournal::removeFiles()
+{
+    if (isRunning())
+        return;
+    for (const auto &file : m_files)
+        removeFile(*file);
+    m_files.clear();
+    m_where.clear();
+    DurableFile::syncFolder(LogSpool::folder());
+}
+
+void LogJournal::run()
+{
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        if (m_changes.empty() && !m_behind) {
+            if (m_stopping)
+                break;
+            m_wake.wait(&m_mutex);
+            continue;
+        }
+        // A group is what is told within GroupMs of its first change: a row the server takes
+        // meanwhile never goes to disk, and a burst goes in one write.
+        const qint64 due = (m_changes.empty() ? m_clock.elapsed() : m_firstTold) + GroupMs;
+        if (!m_now && !m_stopping && m_clock.elapsed() < due) {
+            m_wake.wait(&m_mutex, QDeadlineTimer(due - m_clock.elapsed()));
+            continue;
+        }
+        std::vector<Change> changes;
+        changes.swap(m_changes);
+        const quint64 upTo = m_told;
+        lock.unlock();
+        const bool whole = apply(changes);
+        lock.relock();
+        m_behind = !whole;
+        if (whole)
+            m_done = upTo;
+        m_kept.wakeAll();
+        // At the end a disk that fails is not waited for: what could not be kept is in the
+        // queue, which the end saves elsewhere.
+        if (!whole && m_stopping)
+            break;
+        if (!whole) {
+            m_wake.wait(&m_mutex, QDeadlineTimer(GroupMs));
+        }
+    }
+    m_kept.wakeAll();
+}
+
+LogJournal::File *LogJournal::openFile(const QString &group, const QString &database)
+{
+    QString error;
+    if (!LogSpool::makeFolder(&error)) {
+        qWarning("лог: %s", qUtf8Printable(error));
+        return nullptr;
+    }
+    auto file = std::make_unique<File>();
+    file->path = LogSpool::newPath();
+    file->group = group;
+    file->database = database;
+    file->lock = std::make_unique<QLockFile>(file->path + QStringLiteral(".lock"));
+    file->lock->setStaleLockTime(0);
+    if (!file->lock->tryLock(0)) {
+        qWarning("лог: файл %s занят", qUtf8Printable(file->path));
+        return nullptr;
+    }
+    const QByteArray native = QFile::encodeName(file->path);
+    file->fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file->fd < 0) {
+        qWarning("лог: не удалось создать файл %s: %s", native.constData(), std::strerror(errno));
+        return nullptr;
+    }
+    const QByteArray header = LogSpool::header(group, database, true);
+    if (!write(*file, header) || !DurableFile::syncFolder(LogSpool::folder())) {
+        ::close(file->fd);
+        ::unlink(native.constData());
+        return nullptr;
+    }
+    file->planned = file->bytes;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_paths.insert(file->path);
+    }
+    m_files.push_back(std::move(file));
+    return m_files.back().get();
+}
+
+bool LogJournal::write(File &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(file.fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done == bytes.size() && ::fdatasync(file.fd) == 0) {
+        file.bytes += bytes.size();
+        return true;
+    }
+    // Back to the last whole group: a frame cut short in the middle would spoil the file.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        qWarning("лог: не удалось записать файл %s: %s", qUtf8Printable(file.path),
+                 std::strerror(errno));
+    }
+    if (::ftruncate(file.fd, file.bytes) == 0)
+        ::lseek(file.fd, file.bytes, SEEK_SET);
+    return false;
+}
+
+void LogJournal::removeFile(File &file)
+{
+    if (file.fd >= 0) {
+        ::close(file.fd);
+        file.fd = -1;
+    }
+    QFile::remove(file.path);
+    file.lock.reset();
+    QMutexLocker lock(&m_mutex);
+    m_paths.remove(file.path);
+}
+
+bool LogJournal::apply(std::vector<Change> &told)
+{
+    // Rows that could not be placed before come first.
+    std::vector<Change> changes;
+    changes.swap(m_homeless);
+    for (Change &change : told)
+        changes.push_back(std::move(change));
+
+    // Rows the server took before their group was due never go to disk.
+    QSet<LogKey> settledNow;
+    for (const Change &change : changes) {
+        if (change.kind == Change::Settle)
+            settledNow.insert(change.key);
+    }
+    QSet<LogKey> passed;
+    QHash<QPair<QString, QString>, File *> current;
+    for (const auto &file : m_files) {
+        if (!file->full)
+            current.insert({file->group, file->database}, file.get());
+    }
+    bool counted = false;
+    const auto mark = [&](const LogKey &key, bool dropped) {
+        File *file = m_where.take(key);
+        if (!file)
+            return;
+        (dropped ? file->newDropMarks : file->newMarks) << key;
+        --file->live;
+    };
+    for (Change &change : changes) {
+        switch (change.kind) {
+        case Change::Keep: {
+            if (m_where.contains(change.key))
+                break;
+            if (settledNow.contains(change.key)) {
+                passed.insert(change.key);
+                break;
+            }
+            const auto installation = qMakePair(change.group, change.database);
+            File *file = current.value(installation);
+            const qint64 size = rowBytesAtMost(change.row);
+            if (file && (file->rows >= LogSpool::MaxRows ||
+                         file->planned + size > LogSpool::MaxFileBytes - MarkRoom)) {
+                file->full = true;
+                file = nullptr;
+            }
+            if (!file) {
+                file = openFile(change.group, change.database);
+                if (!file) {
+                    m_homeless.push_back(std::move(change));
+                    break;
+                }
+                current.insert(installation, file);
+            }
+            file->newRows << change.row;
+            file->planned += size;
+            ++file->rows;
+            ++file->live;
+            m_where.insert(change.key, file);
+            break;
+        }
+        case Change::Settle:
+            if (!passed.contains(change.key))
+                mark(change.key, false);
+            break;
+        case Change::Drop:
+            m_drops.push_back(change.key);
+            break;
+        case Change::Counted:
+            for (int i = 0; i < change.count && !m_drops.empty(); ++i) {
+                mark(m_drops.front(), true);
+                m_drops.pop_front();
+            }
+            counted = true;
+            break;
+        }
+    }
+
+    // The rows first, everywhere; the marks of rows that gave way only once the row that
+    // counts them is on disk, so that neither is ever found without the other.
+    bool whole = m_homeless.empty();
+    for (const auto &file : m_files) {
+        if (file->newRows.isEmpty() && file->newMarks.isEmpty() &&
+            (counted || file->newDropMarks.isEmpty()))
+            continue;
+        QByteArray bytes = LogSpool::rowFrames(file->newRows);
+        if (!file->newMarks.isEmpty())
+            bytes += LogSpool::settledFrame(file->newMarks);
+        if (!counted && !file->newDropMarks.isEmpty())
+            bytes += LogSpool::settledFrame(file->newDropMarks);
+        if (write(*file, bytes)) {
+            file->newRows.clear();
+            file->newMarks.clear();
+            if (!counted)
+                file->newDropMarks.clear();
+        } else {
+            whole = false;
+        }
+        file->planned = file->bytes + file->newRows.size() * 64;
+    }
+    if (counted && whole) {
+        for (const auto &file : m_files) {
+            if (file->newDropMarks.isEmpty())
+                continue;
+            if (write(*file, LogSpool::settledFrame(file->newDropMarks)))
+                file->newDropMarks.clear();
+            else
+                whole = false;
+        }
+    }
+    // A file whose rows are all written goes.
+    for (auto it = m_files.begin(); it != m_files.end();) {
+        File &file = **it;
+        if (file.live == 0 && file.newRows.isEmpty() && file.newDropMarks.isEmpty()) {
+            removeFile(file);
+            it = m_files.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return whole;
+}

@@ -1,0 +1,465 @@
+// Every row handed to the event log reaches log_work exactly once, whatever answer is lost and
+// however a program ends: a statement that outlives the read time-out behind a lock or a frozen
+// server, a program that ends or is killed while its rows are under way, signals, and a display
+// that goes away. Each case counts every row of log_work afterwards: none missing, none twice.
+// The server is a private one of this test (it locks tables, freezes the server); the read
+// time-out is 2 s (ZELKON_DB_READ_TIMEOUT); the programs that end are this test's own
+// executable, started again in a mode of its own.
+#include "eventlog/EventLogger.h"
+#include "eventlog/LogSpool.h"
+#include "db/DbConnection.h"
+#include "startup/EndSignals.h"
+#include "startup/ProgramStart.h"
+
+#include "LogBoxes.h"
+#include "PrivateServer.h"
+#include "RealScreen.h"
+#include "TestDatabase.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSqlError>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+enum class Case {
+    LockedPastTimeOut,
+    FrozenMidBurst,
+    EndWhileLocked,
+    KilledWritingSpool,
+    Term,
+    Hup,
+    Kill,
+    LostDisplay,
+};
+
+// Rows of a case: ids "<tag>-<n>".
+QStringList ids(const QString &tag, int count, int from = 1)
+{
+    QStringList out;
+    for (int i = from; i < from + count; ++i)
+        out << QStringLiteral("%1-%2").arg(tag).arg(i);
+    return out;
+}
+
+// The window of the programs that end by a signal: its close would ask, as netwatch's does.
+class AskingWindow : public QMainWindow
+{
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!EndSignals::ending() &&
+            QMessageBox::question(this, QStringLiteral("Подтверждение"),
+                                  QStringLiteral("Закрыть?")) != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        std::printf("closed\n");
+        std::fflush(stdout);
+        event->accept();
+    }
+};
+
+} // namespace
+Q_DECLARE_METATYPE(Case)
+
+class TestEventLogOnce : public QObject
+{
+    Q_OBJECT
+private:
+    PrivateServer m_server;
+    std::unique_ptr<TestDatabase> m_db;
+    int m_installations = 1;
+    const QString m_locker = QStringLiteral("TestEventLogOnceLocker");
+
+    // Every case is a new installation of this process: its first writer claims what earlier
+    // programs of it left.
+    QString newGroup() { return QStringLiteral("Zelkon-%1").arg(++m_installations); }
+
+    // A session of its own whose transaction locks every row of log_work and the room after
+    // them, so that no row can be added until it ends: the wait is the storage engine's, which
+    // goes on when the waiting statement's client has given up (a LOCK TABLES wait is ended by
+    // the server once it notices, about a second later).
+    QSqlDatabase locker()
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_locker, false);
+        if (db.isOpen())
+            return db;
+        return DbConnection::open(m_locker, TestDatabase::host(), m_db->name(),
+                                  QStringLiteral("root"), TestDatabase::rootPassword());
+    }
+    bool lock(bool on)
+    {
+        QSqlQuery q(locker());
+        const bool ok =
+            on ? q.exec(QStringLiteral("start transaction")) &&
+                     q.exec(QStringLiteral("select idlog_work from log_work for update"))
+               : q.exec(QStringLiteral("commit"));
+        if (!ok)
+            qWarning("%s", qPrintable(q.lastError().text()));
+        return ok;
+    }
+
+    int rowCount()
+    {
+        QSqlQuery q(m_db->root());
+        return q.exec(QStringLiteral("select count(*) from log_work")) && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    }
+
+    // The calls of add_log_work the server runs for `logger` just now: copies whose client may
+    // have given up on them included.
+    int callsRunning()
+    {
+        QSqlQuery q(m_db->root());
+        // Inside the procedure the server names its definer, not `logger`.
+        q.prepare(QStringLiteral("select count(*) from information_schema.processlist where "
+                                 "db = ? and id <> connection_id() and command <> 'Sleep' and "
+                                 "(info like 'call add_log_work%' or info like 'INSERT INTO log_%')"));
+        q.addBindValue(m_db->name());
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // How often each id_obj is in log_work.
+    QMap<QString, int> counted()
+    {
+        QMap<QString, int> counts;
+        QSqlQuery q(m_db->root());
+        q.exec(QStringLiteral("select id_obj from log_work"));
+        while (q.next())
+            ++counts[q.value(0).toString()];
+        return counts;
+    }
+
+    QStringList spoolFiles()
+    {
+        return QDir(LogSpool::folder()).entryList({QStringLiteral("events-*.spool")}, QDir::Files);
+    }
+
+    // This executable as a program of the suite (main() below), with `env` on top of the test's.
+    bool startChild(QProcess &child, const QStringList &args,
+                    const QMap<QString, QString> &env = {})
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (auto it = env.cbegin(); it != env.cend(); ++it)
+            e.insert(it.key(), it.value());
+        child.setProcessEnvironment(e);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setReadChannel(QProcess::StandardOutput);
+        child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+        return child.waitForStarted();
+    }
+    // Waits for a line the child prints.
+    bool awaitLine(QProcess &child, const QByteArray &line)
+    {
+        bool seen = false;
+        (void)QTest::qWaitFor(
+            [&] {
+                while (child.canReadLine())
+                    seen = seen || child.readLine().trimmed() == line;
+                return seen || child.state() == QProcess::NotRunning;
+            },
+            120000);
+        if (!seen)
+            qWarning("the child did not say \"%s\": %s", line.constData(),
+                     child.readAllStandardError().constData());
+        return seen;
+    }
+    bool ended(QProcess &child)
+    {
+        return QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120000);
+    }
+
+    // The next program of the installation: it writes what earlier ones left.
+    bool nextProgramWrites(const QString &group)
+    {
+        EventLogger next(nullptr, 4, TestDatabase::host(), m_db->name(), group);
+        return EventLogger::Wait_Written(120000) &&
+               QTest::qWaitFor([&] { return callsRunning() == 0; }, 120000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<Case>();
+        QVERIFY2(DbConnection::readTimeoutSeconds() == 2,
+                 "the test expects ZELKON_DB_READ_TIMEOUT=2 (CMakeLists.txt)");
+        QString error;
+        QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("logonce"));
+        QVERIFY2(m_db->create(&error), qPrintable(error));
+        QVERIFY2(m_db->grantLogger(&error), qPrintable(error));
+        m_db->writeRegistry();
+        // CTest gives the test a data folder of its own; run by hand, it gets one here.
+        if (!LogSpool::folder().contains(QLatin1String("testhome"))) {
+            static QTemporaryDir home;
+            qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        }
+    }
+
+    void init()
+    {
+        QString error;
+        QVERIFY2(m_server.thaw(&error), qPrintable(error));
+        // What the case before left is written, and its files gone, before the folder goes.
+        QVERIFY(EventLogger::Wait_Written(120000));
+        QVERIFY(EventLogger::Wait_Kept(120000));
+        QSqlQuery q(m_db->root());
+        QVERIFY2(q.exec(QStringLiteral("delete from log_work")), qPrintable(q.lastError().text()));
+        QVERIFY(QDir(LogSpool::folder()).removeRecursively());
+    }
+
+    void cleanup()
+    {
+        QString error;
+        m_server.thaw(&error);
+        lock(false);
+        QSqlDatabase::database(m_locker, false).close();
+        LogBoxes::closeAll();
+    }
+
+    void cleanupTestCase()
+    {
+        QSqlDatabase::removeDatabase(m_locker);
+    }
+
+    void everyRowOnce_data()
+    {
+        QTest::addColumn<Case>("fault");
+        QTest::newRow("a row on an open connection, log_work locked past the read time-out")
+            << Case::LockedPastTimeOut;
+        QTest::newRow("100-row statements, the server frozen past the read time-out")
+            << Case::FrozenMidBurst;
+        QTest::newRow("a program ending while its statement waits on the lock")
+            << Case::EndWhileLocked;
+        QTest::newRow("a program killed while writing an earlier program's file")
+            << Case::KilledWritingSpool;
+        QTest::newRow("SIGTERM, rows waiting for an absent server") << Case::Term;
+        QTest::newRow("SIGHUP, rows waiting for an absent server") << Case::Hup;
+        QTest::newRow("SIGKILL, rows waiting for an absent server") << Case::Kill;
+        QTest::newRow("the display gone, rows waiting for an absent server") << Case::LostDisplay;
+    }
+
+    void everyRowOnce()
+    {
+        QFETCH(Case, fault);
+        const QString group = newGroup();
+        QStringList expected;
+        QString error;
+        switch (fault) {
+        case Case::LockedPastTimeOut: {
+            EventLogger logger(nullptr, 4, TestDatabase::host(), m_db->name(), group);
+            logger.Write_Event(1, QStringLiteral("open-1"), 0x401, 2, QString());
+            QVERIFY(EventLogger::Wait_Written(60000));
+            QVERIFY(lock(true));
+            logger.Write_Event(1, QStringLiteral("open-2"), 0x401, 3, QString());
+            // The first copy outlived the read time-out and was sent again: two wait in the
+            // server, and the operator is told that the server did not answer in time.
+            QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 2, 60000);
+            QCOMPARE(logger.Get_Failure_Reason(),
+                     QStringLiteral("сервер базы данных не ответил вовремя"));
+            QVERIFY(lock(false));
+            QVERIFY(EventLogger::Wait_Written(60000));
+            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+            expected = ids("open", 2);
+            break;
+        }
+        case Case::FrozenMidBurst: {
+            EventLogger logger(nullptr, 4, TestDatabase::host(), m_db->name(), group);
+            const int rows = 2000;
+            for (const QString &id : ids("burst", rows))
+                logger.Post_Event(1, id, 0x401, 2, QString());
+            // Frozen while the statements go: one of them is in the server, unanswered.
+            int before = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((before = rowCount()) >= 1, 60000);
+            QVERIFY2(m_server.freeze(&error), qPrintable(error));
+            QVERIFY2(before < rows, "every row was written before the freeze");
+            QTRY_VERIFY_WITH_TIMEOUT(!logger.Get_Failure_Reason().isEmpty(), 60000);
+            QVERIFY2(m_server.thaw(&error), qPrintable(error));
+            QVERIFY(EventLogger::Wait_Written(120000));
+            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+            expected = ids("burst", rows);
+            break;
+        }
+        case Case::EndWhileLocked: {
+            QVERIFY(lock(true));
+            QProcess child;
+            QVERIFY(startChild(child, {"end", TestDatabase::host(), m_db->name(), group}));
+            QVERIFY(awaitLine(child, "handed"));
+            // Its first row waits on the lock in the server when the program ends.
+            QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 1, 60000);
+            child.write("end\n");
+            QVERIFY(ended(child));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            QCOMPARE(spoolFiles().size(), 1);
+            // The row the server still held goes in now.
+            QVERIFY(lock(false));
+            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+            QVERIFY(nextProgramWrites(group));
+            expected = ids("end", 4);
+            break;
+        }
+        case Case::KilledWritingSpool: {
+            // An earlier program's file; the next one is killed while it writes the rows.
+            const int rows = 6000;
+            QVector<LogRow> kept;
+            for (int i = 1; i <= rows; ++i) {
+                LogRow r;
+                r.key = LogKey{4242, quint64(i)};
+                r.time = QStringLiteral("2001-02-03 04:05:06");
+                r.user = QStringLiteral("earlier");
+                r.type = 1;
+                r.id = QStringLiteral("kept-%1").arg(i);
+                r.program = 4;
+                r.event = 0x401;
+                r.value = 2;
+                kept << r;
+            }
+            QString path;
+            QVERIFY2(LogSpool::save(group, m_db->name(), kept, &path, &error), qPrintable(error));
+            QProcess child;
+            QVERIFY(startChild(child, {"claim", TestDatabase::host(), m_db->name(), group}));
+            int before = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((before = rowCount()) >= 1, 60000);
+            QVERIFY(lock(true));
+            QVERIFY2(before < rows, "every row was written before the kill");
+            child.kill();
+            QVERIFY(ended(child));
+            QVERIFY(lock(false));
+            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+            QVERIFY(nextProgramWrites(group));
+            QVERIFY(spoolFiles().isEmpty());
+            expected = ids("kept", rows);
+            break;
+        }
+        case Case::Term:
+        case Case::Hup:
+        case Case::Kill:
+        case Case::LostDisplay: {
+            // 127.0.0.2 refuses at once: the rows wait.
+            QMap<QString, QString> env;
+            std::unique_ptr<RealScreen> screen;
+            if (fault == Case::LostDisplay) {
+                screen = std::make_unique<RealScreen>();
+                QVERIFY2(screen->start(&error), qPrintable(error));
+                env.insert(QStringLiteral("DISPLAY"), screen->display());
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+                env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+                // The X keyboard library reads a buffer without a final zero.
+                env.insert(QStringLiteral("ASAN_OPTIONS"),
+                           QStringLiteral("detect_leaks=0:strict_string_checks=0"));
+            }
+            // A kill leaves nothing but what is on disk: the program says when its rows are.
+            if (fault == Case::Kill)
+                env.insert(QStringLiteral("TEST_KEEP_FIRST"), QStringLiteral("1"));
+            QProcess child;
+            QVERIFY(startChild(child, {"window", QStringLiteral("127.0.0.2"), m_db->name(), group},
+                               env));
+            QVERIFY(awaitLine(child, "ready"));
+            switch (fault) {
+            case Case::Term:
+                ::kill(pid_t(child.processId()), SIGTERM);
+                break;
+            case Case::Hup:
+                ::kill(pid_t(child.processId()), SIGHUP);
+                break;
+            case Case::Kill:
+                ::kill(pid_t(child.processId()), SIGKILL);
+                break;
+            default:
+                QVERIFY(screen->kill());
+                break;
+            }
+            QVERIFY(ended(child));
+            const QByteArray said = child.readAllStandardOutput();
+            if (fault == Case::Term || fault == Case::Hup) {
+                // As its window's close, without the question.
+                QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+                QCOMPARE(child.exitCode(), 0);
+                QVERIFY2(said.contains("closed"), said.constData());
+            } else if (fault == Case::Kill) {
+                QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            }
+            QVERIFY(!spoolFiles().isEmpty());
+            QVERIFY(nextProgramWrites(group));
+            QVERIFY2(spoolFiles().isEmpty(), qPrintable(spoolFiles().join(' ') + ' ' + said));
+            expected = ids("wait", 4);
+            break;
+        }
+        }
+
+        // None missing, none twice.
+        const QMap<QString, int> counts = counted();
+        QStringList twice, missing;
+        for (const QString &id : qAsConst(expected)) {
+            if (counts.value(id) == 0)
+                missing << id;
+            else if (counts.value(id) > 1)
+                twice << QStringLiteral("%1 (%2)").arg(id).arg(counts.value(id));
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing: ") + missing.join(' ')));
+        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("twice: ") + twice.join(' ')));
+        QCOMPARE(counts.size(), expected.size());
+    }
+};
+
+// The programs of the cases, by the first argument after "--child": `end` writes four rows and
+// ends when told; `claim` writes what earlier programs left and runs until killed; `window` has
+// a window whose close would ask, writes four rows and runs until it ends.
+static int child(int argc, char **argv)
+{
+    const QString mode = QString::fromLatin1(argv[2]);
+    const QString host = QString::fromUtf8(argv[3]);
+    const QString database = QString::fromUtf8(argv[4]);
+    const QString group = QString::fromUtf8(argv[5]);
+    const auto say = [](const char *line) {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    };
+    if (mode == QLatin1String("window")) {
+        ProgramStart start(argc, argv);
+        AskingWindow window;
+        EventLogger logger(&window, 4, host, database, group);
+        logger.Set_User(QStringLiteral("ender"));
+        for (const QString &id : ids("wait", 4))
+            logger.Write_Event(1, id, 0x401, 2, QString());
+        if (qEnvironmentVariableIsSet("TEST_KEEP_FIRST") && !EventLogger::Wait_Kept(60000))
+            return 3;
+        say("ready");
+        return start.exec(window);
+    }
+    QApplication app(argc, argv);
+    EventLogger logger(nullptr, 4, host, database, group);
+    logger.Set_User(QStringLiteral("ender"));
+    if (mode == QLatin1String("claim"))
+        return app.exec();
+    for (const QString &id : ids("end", 4))
+        logger.Write_Event(1, id, 0x401, 2, QString());
+    say("handed");
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 6 && qstrcmp(argv[1], "--child") == 0)
+        return child(argc, argv);
+    QApplication app(argc, argv);
+    TestEventLogOnce test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_eventlogonce.moc"
