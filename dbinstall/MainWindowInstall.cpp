@@ -602,7 +602,7 @@ void MainWindow::installDatabase()
         recreateAccounts();
     }
 
-    // 11. `logger`, with INSERT on the event log only.
+    // 11. `logger`, which may only write the event log.
     setProgress(44);
     QString error;
     if (!DbAccounts::recreateLogger(ConnDB, QStringLiteral("zelkondb"),

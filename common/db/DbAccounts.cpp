@@ -24,11 +24,19 @@ QString DbAccounts::quotedName(const QString &name)
 bool DbAccounts::recreateLogger(const QSqlDatabase &admin, const QString &database,
                                 const QString &password, QString *error)
 {
+    QSqlQuery query(admin);
+    // A database of an earlier release has no procedure of the log yet: its grant waits for the
+    // upgrade that brings it (the writer inserts the rows meanwhile).
+    QStringList grants = loggerGrants(database);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.routines WHERE "
+                                 "routine_schema = ? AND routine_name = 'add_log_work'"));
+    query.addBindValue(database);
+    if (query.exec() && query.next() && query.value(0).toInt() == 0)
+        grants = grants.filter(QStringLiteral("log_work TO"));
     const QStringList statements =
         QStringList{QStringLiteral("DROP USER IF EXISTS logger"),
                     QStringLiteral("CREATE USER logger IDENTIFIED BY ") + quoted(admin, password)} +
-        loggerGrants(database);
-    QSqlQuery query(admin);
+        grants;
     for (const QString &statement : statements) {
         if (!query.exec(statement)) {
             if (error)

@@ -107,18 +107,21 @@ void LogJournal::dropsCounted(int count)
     m_wake.wakeOne();
 }
 
-bool LogJournal::waitKept(int ms)
+bool LogJournal::waitKept(int ms, bool hurry)
 {
     QDeadlineTimer deadline(ms);
     QMutexLocker lock(&m_mutex);
     const quint64 target = m_told;
-    m_now = true;
-    m_wake.wakeOne();
+    if (hurry) {
+        m_now = true;
+        m_wake.wakeOne();
+    }
     while (m_done < target) {
         if (!isRunning() || !m_kept.wait(&m_mutex, deadline))
             break;
     }
-    m_now = false;
+    if (hurry)
+        m_now = false;
     return m_done >= target;
 }
 

@@ -55,8 +55,9 @@ public:
     // The oldest `count` rows that gave way are counted in a row now.
     void dropsCounted(int count);
 
-    // Waits until everything told so far is on disk; false when it is not after `ms`.
-    bool waitKept(int ms);
+    // Waits until everything told so far is on disk; false when it is not after `ms`. With
+    // `hurry` the group goes at once, else when it is due.
+    bool waitKept(int ms, bool hurry = true);
     // The files of the program, for LogSpool::claim to pass over (their rows are in the queue).
     QSet<QString> files() const;
     // Ends the thread once everything told so far is on disk (at most `ms`). Returns the files

@@ -18,6 +18,10 @@ namespace {
 
 // The row and its key, written once (db/base.sql).
 const char *const Call = "call add_log_work(?,?,?,?,?,?,?,?,?,?)";
+// The row alone, where the procedure is missing.
+const char *const Insert =
+    "insert into log_work(date_time_event, user,  type_obj, id_obj, num_po, num_event, "
+    "value_event, deskribe) values (?,?,?,?,?,?,?,?)";
 // Rows that waited go to the server this many at a time: one batch is one step of the log.
 constexpr int RowsPerBatch = 100;
 // Nobody may read the news for a while (no event loop): only the latest failures are kept.
@@ -293,9 +297,9 @@ bool LogQueue::waitWritten(int ms)
     }
 }
 
-bool LogQueue::waitKept(int ms)
+bool LogQueue::waitKept(int ms, bool hurry)
 {
-    return m_journal.waitKept(ms);
+    return m_journal.waitKept(ms, hurry);
 }
 
 LogNews LogQueue::news(quint64 id)
@@ -397,9 +401,34 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
             o.lostAt = at;
         o.failure = failureOf(LogNews::Failure::Write, e, waited.elapsed());
     };
+    // A database the procedure has not reached yet (not upgraded, or `logger` not given it)
+    // still takes the rows, with the insert of old: written, though not guarded against a
+    // second copy.
+    const auto withoutProcedure = [](const QSqlError &e) {
+        const QString code = e.nativeErrorCode();
+        return code == QLatin1String("1305") || code == QLatin1String("1370");
+    };
+    bool plain = false;
     QSqlQuery q(db);
-    waited.start();
-    if (!q.prepare(QString::fromLatin1(Call))) {
+    const auto insertInstead = [&](const QSqlError &e) {
+        plain = true;
+        static QSet<QString> told;
+        if (!told.contains(db.databaseName())) {
+            told.insert(db.databaseName());
+            qWarning("лог: в базе данных %s нет процедуры add_log_work или она недоступна: "
+                     "события записываются без защиты от повторной записи (%s)",
+                     qUtf8Printable(db.databaseName()), qUtf8Printable(errorText(e)));
+        }
+        waited.start();
+        return q.prepare(QString::fromLatin1(Insert));
+    };
+    const auto prepare = [&] {
+        waited.start();
+        if (q.prepare(QString::fromLatin1(Call)))
+            return true;
+        return withoutProcedure(q.lastError()) && insertInstead(q.lastError());
+    };
+    if (!prepare()) {
         stopped(q.lastError(), -1);
         return o;
     }
@@ -407,8 +436,10 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
     // whose answer is lost is the only one that may have been written unseen.
     for (int i = 0; i < rows.size(); ++i) {
         const LogRow &r = rows.at(i);
-        q.addBindValue(QVariant::fromValue<qulonglong>(r.key.run));
-        q.addBindValue(QVariant::fromValue<qulonglong>(r.key.serial));
+        if (!plain) {
+            q.addBindValue(QVariant::fromValue<qulonglong>(r.key.run));
+            q.addBindValue(QVariant::fromValue<qulonglong>(r.key.serial));
+        }
         q.addBindValue(r.time);
         q.addBindValue(columnText(r.user));
         q.addBindValue(r.type);
@@ -423,6 +454,15 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
             continue;
         }
         const QSqlError e = q.lastError();
+        if (!plain && withoutProcedure(e)) {
+            // The same row again, with the insert.
+            if (!insertInstead(e)) {
+                stopped(q.lastError(), i);
+                break;
+            }
+            --i;
+            continue;
+        }
         if (DbConnection::refusedValue(e)) {
             // The server will never take this row: it goes, and the operator is told.
             o.results[i] = Outcome::Refused;

@@ -60,8 +60,9 @@ public:
     // Waits until every row given so far is written (or dropped), the rows of earlier programs
     // the thread is about to claim included; false when rows still wait after `ms`.
     bool waitWritten(int ms);
-    // Waits until every row given so far is on disk or written; false after `ms`.
-    bool waitKept(int ms);
+    // Waits until every row given so far is on disk or written; false after `ms`. With `hurry`
+    // the rows go to disk at once, else when their group is due.
+    bool waitKept(int ms, bool hurry = true);
     // What is new for a writer's box since it last looked.
     LogNews news(quint64 writer);
     int waiting(quint64 writer);

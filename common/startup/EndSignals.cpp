@@ -33,18 +33,9 @@ extern "C" void onEndSignal(int number)
     errno = saved;
 }
 
-void endAsClosed()
+// Closes every window and ends every event loop.
+void closeAll()
 {
-    if (g_ending) {
-        // Once more from the event loop of main(): an earlier end inside a nested loop (a
-        // dialog of the start-up) is not forgotten when the main loop begins.
-        QCoreApplication::exit(0);
-        return;
-    }
-    g_ending = true;
-    // A second signal ends the program at once; what waits for the log is on disk by then.
-    for (const auto &s : Signals)
-        ::signal(s.number, SIG_DFL);
     QList<QPointer<QWidget>> windows, dialogs;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -63,7 +54,22 @@ void endAsClosed()
     }
     // Every event loop ends, a box's that ignored its close included.
     QCoreApplication::exit(0);
-    QTimer::singleShot(0, QCoreApplication::instance(), &endAsClosed);
+}
+
+void endAsClosed()
+{
+    if (g_ending)
+        return;
+    g_ending = true;
+    // A second signal ends the program at once; what waits for the log is on disk by then.
+    for (const auto &s : Signals)
+        ::signal(s.number, SIG_DFL);
+    closeAll();
+    // Again from whichever event loop runs next: an end inside a dialog of the start-up (a
+    // nested loop) is not forgotten when the loop of main() begins with the window it shows.
+    auto *again = new QTimer(QCoreApplication::instance());
+    QObject::connect(again, &QTimer::timeout, again, &closeAll);
+    again->start(50);
 }
 
 } // namespace

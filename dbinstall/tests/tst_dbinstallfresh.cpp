@@ -22,8 +22,8 @@ private slots:
 
     void init() { QVERIFY(newInstallation()); }
 
-    // Every table of base.sql with the shipped rows, `logger` with INSERT on the event log
-    // only, the strings of a short reg.ini in the registry and the other values kept,
+    // Every table of base.sql with the shipped rows, `logger` with the event log's insert and
+    // procedure only, the strings of a short reg.ini in the registry and the other values kept,
     // Version 4, and neither shipped folder nor script left.
     void freshInstall()
     {
@@ -70,6 +70,9 @@ private slots:
             QVERIFY2(logger.isOpen(), qPrintable(logger.lastError().text()));
             QSqlQuery q(logger);
             QVERIFY2(q.exec(QStringLiteral("insert into log_work (user) values ('Журнал')")),
+                     qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec(QStringLiteral("call add_log_work(1, 1, '2021-03-02 09:05:03', "
+                                           "'Журнал', 0, ' ', 4, 1, 0, '')")),
                      qPrintable(q.lastError().text()));
             QVERIFY(!q.exec(QStringLiteral("select * from log_work")));
             QVERIFY(!q.exec(QStringLiteral("insert into rvsmap (namemap) values ('x')")));

@@ -221,6 +221,43 @@ private slots:
         QCOMPARE(EventLogger::Get_Pending(), 4);
     }
 
+    // The log's box that is already open when the operator closes lies beside the question and
+    // beside the box that waits for the log, never under them.
+    void logBoxBesideTheQuestions()
+    {
+        MainWindow w;
+        QVERIFY(openWindow(w));
+        w.resize(600, 400);
+        w.show();
+        QVERIFY(fourEventsWait(w));
+        MainWindowTestAccess a(w);
+        QMessageBox *logBox = a.logger()->Get_Box();
+        QVERIFY(logBox && logBox->isVisible());
+        QRect question, waiting;
+        ModalAnswerer answerer;
+        answerer.answerWith([&](QWidget *box) {
+            question = box->frameGeometry();
+            for (QAbstractButton *b : qobject_cast<QMessageBox *>(box)->buttons()) {
+                if (b->text() == QStringLiteral("Дождаться записи"))
+                    b->click();
+            }
+        });
+        answerer.answerWith([&](QWidget *box) {
+            waiting = box->frameGeometry();
+            qobject_cast<QMessageBox *>(box)->button(QMessageBox::Cancel)->click();
+        });
+        w.close();
+        QVERIFY(answerer.waitHandled(2, 30000));
+        QVERIFY(w.isVisible());
+        QVERIFY(logBox->isVisible());
+        const QRect log = logBox->frameGeometry();
+        const auto where = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QVERIFY2(!question.intersects(log), qPrintable(where(question) + " over " + where(log)));
+        QVERIFY2(!waiting.intersects(log), qPrintable(where(waiting) + " over " + where(log)));
+    }
+
     // The operator waits for the server: once it is back and the events are written, the
     // window closes by itself; nothing is kept for later.
     void closeAfterWaiting()

@@ -63,7 +63,8 @@ private slots:
         QCOMPARE(DbAccounts::quotedName("a`b"), QStringLiteral("`a``b`"));
     }
 
-    // The account may write the event log and nothing else, whatever it held before.
+    // The account may write the event log (each row once) and nothing else, whatever it held
+    // before.
     void loggerMayOnlyInsertIntoTheLog_data()
     {
         QTest::addColumn<QString>("password");
@@ -100,8 +101,17 @@ private slots:
         q.addBindValue(quint64(0));
         q.addBindValue(QString());
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        // The event log's writer: a row and its key, once.
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(q.exec("CALL add_log_work(5, 1, '2021-03-02 09:05:03', 'none', 0, ' ', 4, "
+                            "1, 0, 'once')"),
+                     qPrintable(q.lastError().text()));
 
         const QStringList refused{"DROP TABLE log_work",
+                                  "SELECT * FROM log_keys",
+                                  "DELETE FROM log_keys",
+                                  "INSERT INTO log_keys VALUES (5, 2, NOW())",
+                                  "CALL add_rvs_map('x', '1', '', 0, 1, 1, 1, 100, 0)",
                                   "DELETE FROM log_work",
                                   "SELECT * FROM log_work",
                                   "SELECT * FROM rvsusers",
@@ -115,6 +125,12 @@ private slots:
         QSqlQuery check(m_db.root());
         QVERIFY(check.exec("SELECT COUNT(*) FROM log_work WHERE user='none'") && check.next());
         QVERIFY(check.value(0).toInt() >= 1);
+        QVERIFY(check.exec("SELECT COUNT(*) FROM log_work WHERE deskribe='once'") && check.next());
+        QCOMPARE(check.value(0).toInt(), 1);
+        QVERIFY(check.exec("DELETE FROM log_work WHERE deskribe='once'"));
+        QVERIFY(check.exec("DELETE FROM log_keys"));
+        QVERIFY(check.exec("SELECT COUNT(*) FROM rvsmap") && check.next());
+        QCOMPARE(check.value(0).toInt(), 0);
     }
 
     void missingLogTableIsReported()

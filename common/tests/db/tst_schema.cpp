@@ -21,6 +21,7 @@ const QStringList Tables{"autorelements",
                          "ext_po",
                          "idkmap",
                          "krugrvs",
+                         "log_keys",
                          "log_work",
                          "nodemap",
                          "oidlist",
@@ -50,8 +51,9 @@ const QStringList Tables{"autorelements",
                          "typeelementmap",
                          "waymap"};
 
-const QStringList Procedures{"Set_Trap_Lock_State", "add_krug_rvs",  "add_rvs_map",
-                             "add_soed_stantion",   "add_st_coords", "add_stantion"};
+const QStringList Procedures{"Set_Trap_Lock_State", "add_krug_rvs",      "add_log_work",
+                             "add_rvs_map",         "add_soed_stantion", "add_st_coords",
+                             "add_stantion"};
 
 // A QDataStream list of 32-bit numbers, as the map editor writes kruglist and Piket_km.
 QByteArray intList(const QVector<qint32> &values)
@@ -264,6 +266,91 @@ private slots:
         }
         q.exec("DROP USER '" + user + "'");
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join('\n')));
+    }
+
+    // The event log's procedure writes a key once, whoever sends it again and however: the row
+    // and its key go in together or not at all, and keys of more than 30 days go.
+    void logProcedureWritesEachKeyOnce_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // each a batch of its own
+        QTest::addColumn<int>("rows");               // of log_work afterwards
+        QTest::addColumn<int>("keys");               // of log_keys afterwards
+        const QString call = QStringLiteral("CALL add_log_work(%1, %2, '2021-03-02 09:05:03', "
+                                            "'op', 1, '10.0.0.1', 4, 1025, 3, %3)");
+        const QString once = call.arg(7).arg(1).arg("''");
+        QTest::newRow("once") << QStringList{once} << 1 << 1;
+        QTest::newRow("sent twice") << QStringList{once, once} << 1 << 1;
+        QTest::newRow("twice in one transaction")
+            << QStringList{"START TRANSACTION", once, once, "COMMIT"} << 1 << 1;
+        QTest::newRow("its transaction rolled back: neither row nor key")
+            << QStringList{"START TRANSACTION", once, "ROLLBACK"} << 0 << 0;
+        QTest::newRow("rolled back, then sent again")
+            << QStringList{"START TRANSACTION", once, "ROLLBACK", once} << 1 << 1;
+        QTest::newRow("another run, same number") << QStringList{once, call.arg(8).arg(1).arg("''")}
+                                                   << 2 << 2;
+        QTest::newRow("a value refused: neither row nor key")
+            << QStringList{call.arg(7).arg(1).arg("REPEAT('x', 20000000)")} << 0 << 0;
+        QTest::newRow("keys of more than 30 days go, two a row")
+            << QStringList{"INSERT INTO log_keys VALUES (1, 1, NOW() - INTERVAL 40 DAY), "
+                           "(1, 2, NOW() - INTERVAL 31 DAY), (1, 3, NOW() - INTERVAL 31 DAY), "
+                           "(1, 4, NOW() - INTERVAL 29 DAY)",
+                           once}
+            << 1 << 3;
+    }
+    void logProcedureWritesEachKeyOnce()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(int, rows);
+        QFETCH(int, keys);
+        QSqlQuery q(conn());
+        EXEC(q, "DELETE FROM log_work");
+        EXEC(q, "DELETE FROM log_keys");
+        for (const QString &statement : statements) {
+            const bool refused = statement.contains("REPEAT");
+            QCOMPARE(q.exec(statement), !refused);
+        }
+        EXEC(q, "SELECT COUNT(*) FROM log_work");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), rows);
+        EXEC(q, "SELECT COUNT(*) FROM log_keys");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), keys);
+        if (QTest::currentDataTag() == QLatin1String("keys of more than 30 days go, two a row")) {
+            EXEC(q, "SELECT serial FROM log_keys WHERE run = 1 ORDER BY serial");
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 3);
+        }
+    }
+
+    // What the event log's writer binds comes back whole through the procedure.
+    void logProcedureKeepsValuesWhole()
+    {
+        QSqlQuery q(conn());
+        EXEC(q, "DELETE FROM log_work");
+        const QString text = QString(QChar(0xFEFF)) + QStringLiteral("Станция «Южная»");
+        q.prepare("call add_log_work(?,?,?,?,?,?,?,?,?,?)");
+        q.addBindValue(QVariant::fromValue<qulonglong>(~quint64(0)));
+        q.addBindValue(QVariant::fromValue<qulonglong>(~quint64(0)));
+        q.addBindValue(QStringLiteral("2021-03-02 09:05:03"));
+        q.addBindValue(QStringLiteral("operator1"));
+        q.addBindValue(4294967295u);
+        q.addBindValue(text);
+        q.addBindValue(4u);
+        q.addBindValue(0x401u);
+        q.addBindValue(QVariant::fromValue<qulonglong>(~quint64(0)));
+        q.addBindValue(QString(70000, QChar(0x0436)));
+        EXEC_PREPARED(q);
+        EXEC(q, "SELECT date_time_event, user, type_obj, HEX(id_obj), num_po, num_event, "
+                "value_event, CHAR_LENGTH(deskribe) FROM log_work");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDateTime(), QDateTime(QDate(2021, 3, 2), QTime(9, 5, 3)));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("operator1"));
+        QCOMPARE(q.value(2).toUInt(), 4294967295u);
+        QCOMPARE(q.value(3).toString(), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+        QCOMPARE(q.value(4).toUInt(), 4u);
+        QCOMPARE(q.value(5).toUInt(), 0x401u);
+        QCOMPARE(q.value(6).toULongLong(), ~quint64(0));
+        QCOMPARE(q.value(7).toInt(), 70000);
     }
 
     void mapProceduresStoreWhatTheEditorPasses()

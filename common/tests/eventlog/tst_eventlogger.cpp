@@ -1,6 +1,7 @@
 // The event-log writer against the test server: the row it writes, the server it writes to, and
 // the one box an operator sees when rows cannot be written.
 #include "eventlog/EventLogger.h"
+#include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
 
@@ -285,6 +286,42 @@ private slots:
         logger.Write_Event(1, "10.0.0.6", 0x401, 3, "");
         QVERIFY(EventLogger::Wait_Written(30000));
         QCOMPARE(LogBoxes::rows(m_db.root()).size(), 6);
+    }
+
+    // A database of an earlier release, without the procedure that writes each row once (or
+    // whose `logger` may not call it): the rows are written with the insert of old, and nothing
+    // waits.
+    void withoutTheProcedureRowsAreStillWritten_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("back");
+        QTest::newRow("no procedure") << "DROP PROCEDURE %1.add_log_work" << "";
+        QTest::newRow("not granted")
+            << "REVOKE EXECUTE ON PROCEDURE %1.add_log_work FROM logger"
+            << "GRANT EXECUTE ON PROCEDURE %1.add_log_work TO logger";
+    }
+    void withoutTheProcedureRowsAreStillWritten()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, back);
+        const QString database = DbAccounts::quotedName(m_db.name());
+        QSqlQuery q(m_db.root());
+        QVERIFY2(q.exec(change.arg(database)), qPrintable(q.lastError().text()));
+        EventLogger logger(&m_window, 4, TestDatabase::host(), m_db.name());
+        logger.Write_Event(1, "old-1", 0x401, 2, "");
+        logger.Write_Event(1, "old-2", 0x401, 3, "");
+        QVERIFY(EventLogger::Wait_Written(30000));
+        QCOMPARE(LogBoxes::rows(m_db.root()).size(), 2);
+        QCOMPARE(LogBoxes::rows(m_db.root()).at(1)[3].toString(), QStringLiteral("old-2"));
+        QVERIFY(LogBoxes::visibleBoxes().isEmpty());
+        // Back as the upgrade leaves it.
+        QString error;
+        if (back.isEmpty()) {
+            QVERIFY2(TestDatabase::loadSchema(m_db.name(), &error), qPrintable(error));
+            QVERIFY2(m_db.grantLogger(&error), qPrintable(error));
+        } else {
+            QVERIFY2(q.exec(back.arg(database)), qPrintable(q.lastError().text()));
+        }
     }
 
     // The server takes the connection but not the row: that row can never be written, so it

@@ -8,17 +8,15 @@
 #include "eventlog/EventLogger.h"
 #include "eventlog/LogSpool.h"
 #include "db/DbConnection.h"
-#include "startup/EndSignals.h"
 #include "startup/ProgramStart.h"
 
+#include "AskingWindow.h"
 #include "LogBoxes.h"
 #include "PrivateServer.h"
 #include "RealScreen.h"
 #include "TestDatabase.h"
 
-#include <QCloseEvent>
 #include <QDir>
-#include <QMainWindow>
 #include <QProcess>
 #include <QSqlError>
 #include <QtTest>
@@ -50,24 +48,6 @@ QStringList ids(const QString &tag, int count, int from = 1)
         out << QStringLiteral("%1-%2").arg(tag).arg(i);
     return out;
 }
-
-// The window of the programs that end by a signal: its close would ask, as netwatch's does.
-class AskingWindow : public QMainWindow
-{
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (!EndSignals::ending() &&
-            QMessageBox::question(this, QStringLiteral("Подтверждение"),
-                                  QStringLiteral("Закрыть?")) != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-        std::printf("closed\n");
-        std::fflush(stdout);
-        event->accept();
-    }
-};
 
 } // namespace
 Q_DECLARE_METATYPE(Case)
