@@ -11,7 +11,8 @@
 // - the start of a program whose user folder holds an earlier program's file: the time on the
 //   window's thread (the writer made, a row handed over, one turn of the event loop) and the
 //   time until the writer thread had dealt with the file, for a file of 256 MiB with a spool
-//   name and for the largest file a program writes (10 001 rows).
+//   name and for the largest file a program writes (10 001 rows), after a start without a file
+//   (the program's first writer, whose threads start then).
 //
 //     eval "$(scripts/localdb env)" && build/test/bench/eventlog/bench_eventlog
 #include "eventlog/EventLogger.h"
@@ -133,9 +134,11 @@ int main(int argc, char **argv)
         QString path;
         LogSpool::save(QStringLiteral("Bench-2"), db.name(), rows, &path, &error);
     }
-    for (const Start &start : {Start{"a 256 MiB file with a spool name", QStringLiteral("Bench-1")},
-                               Start{"the largest file a program writes (10 001 rows)",
-                                     QStringLiteral("Bench-2")}}) {
+    for (const Start &start :
+         {Start{"no file (the program's first writer: its threads start)",
+                QStringLiteral("Bench-0")},
+          Start{"a 256 MiB file with a spool name", QStringLiteral("Bench-1")},
+          Start{"the largest file a program writes (10 001 rows)", QStringLiteral("Bench-2")}}) {
         emptyLog(db);
         QElapsedTimer timer;
         timer.start();
@@ -159,11 +162,13 @@ int main(int argc, char **argv)
     emptyLog(db);
     EventLogger logger(nullptr, EventLogger::Monitor, TestDatabase::host(), db.name());
     logger.Set_User(QStringLiteral("operator1"));
+    QStringList objects;
+    for (int i = 0; i < Events; ++i)
+        objects << QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < Events; ++i)
-        logger.Write_Event(1, QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256), 0x401,
-                           quint64(2 + i % 3), QString());
+        logger.Write_Event(1, objects.at(i), 0x401, quint64(2 + i % 3), QString());
     const qint64 handedOver = timer.nsecsElapsed();
     whole = EventLogger::Wait_Written(600000) && whole;
     const qint64 written = timer.nsecsElapsed();
@@ -221,13 +226,15 @@ int main(int argc, char **argv)
     // --- A burst in one turn of the event loop, the server away: rows wait and go to disk.
     EventLogger away(nullptr, EventLogger::Monitor, QStringLiteral("127.0.0.2"), db.name(),
                      QStringLiteral("Bench-3"));
+    QStringList addresses;
+    for (int i = 0; i < Burst; ++i)
+        addresses << QStringLiteral("10.2.%1.%2").arg(i / 256).arg(i % 256);
     qint64 longest = 0;
     timer.restart();
     QElapsedTimer one;
     for (int i = 0; i < Burst; ++i) {
         one.start();
-        away.Post_Event(1, QStringLiteral("10.2.%1.%2").arg(i / 256).arg(i % 256), 0x401,
-                        quint64(2 + i % 3), QString());
+        away.Post_Event(1, addresses.at(i), 0x401, quint64(2 + i % 3), QString());
         longest = qMax(longest, one.nsecsElapsed());
     }
     const qint64 burst = timer.nsecsElapsed();

@@ -58,17 +58,25 @@ LogJournal::~LogJournal()
     }
 }
 
+void LogJournal::tell(Change &&change)
+{
+    // Under the lock. The thread sleeps until the group is due once it has one: only the
+    // group's first change wakes it.
+    if (m_changes.empty()) {
+        m_firstTold = m_clock.elapsed();
+        m_wake.wakeOne();
+    }
+    m_changes.push_back(std::move(change));
+    ++m_told;
+}
+
 void LogJournal::keep(const QString &group, const QString &database, const LogRow &row)
 {
     QMutexLocker lock(&m_mutex);
     if (m_stopping)
         return;
-    if (m_changes.empty())
-        m_firstTold = m_clock.elapsed();
     Change change{Change::Keep, row.key, 0, group, database, row};
-    m_changes.push_back(std::move(change));
-    ++m_told;
-    m_wake.wakeOne();
+    tell(std::move(change));
 }
 
 void LogJournal::settle(const LogKey &key)
@@ -76,11 +84,7 @@ void LogJournal::settle(const LogKey &key)
     QMutexLocker lock(&m_mutex);
     if (m_stopping)
         return;
-    if (m_changes.empty())
-        m_firstTold = m_clock.elapsed();
-    m_changes.push_back(Change{Change::Settle, key, 0, QString(), QString(), LogRow()});
-    ++m_told;
-    m_wake.wakeOne();
+    tell(Change{Change::Settle, key, 0, QString(), QString(), LogRow()});
 }
 
 void LogJournal::drop(const LogKey &key)
@@ -88,11 +92,7 @@ void LogJournal::drop(const LogKey &key)
     QMutexLocker lock(&m_mutex);
     if (m_stopping)
         return;
-    if (m_changes.empty())
-        m_firstTold = m_clock.elapsed();
-    m_changes.push_back(Change{Change::Drop, key, 0, QString(), QString(), LogRow()});
-    ++m_told;
-    m_wake.wakeOne();
+    tell(Change{Change::Drop, key, 0, QString(), QString(), LogRow()});
 }
 
 void LogJournal::dropsCounted(int count)
@@ -100,11 +100,7 @@ void LogJournal::dropsCounted(int count)
     QMutexLocker lock(&m_mutex);
     if (m_stopping || count <= 0)
         return;
-    if (m_changes.empty())
-        m_firstTold = m_clock.elapsed();
-    m_changes.push_back(Change{Change::Counted, LogKey(), count, QString(), QString(), LogRow()});
-    ++m_told;
-    m_wake.wakeOne();
+    tell(Change{Change::Counted, LogKey(), count, QString(), QString(), LogRow()});
 }
 
 bool LogJournal::waitKept(int ms, bool hurry)

@@ -81,6 +81,7 @@ private:
     };
     struct File;
 
+    void tell(Change &&change);
     // The thread's work on one group of changes.
     // False when some of it could not be written (it is tried again).
     bool apply(std::vector<Change> &changes);

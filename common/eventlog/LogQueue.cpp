@@ -230,9 +230,12 @@ void LogQueue::append(LogRow row, const QString &host)
         dropOldest();
     row.key = LogKey{m_run, m_nextSerial++};
     m_journal.keep(writer.target.group, writer.target.database, row);
+    // Only an idle thread waits for rows: one that writes, or waits for the server, takes them
+    // as they come.
+    if (m_queue.empty())
+        m_work.wakeAll();
     m_queue.push_back(std::move(row));
     ++writer.waiting;
-    m_work.wakeAll();
 }
 
 void LogQueue::rowGone(const LogRow &row, bool written)
@@ -687,11 +690,14 @@ void LogQueue::run()
             continue;
         }
         if (m_away) {
-            // At the end nothing more is tried once the server has failed.
+            // At the end nothing more is tried once the server has failed. New rows do not
+            // hurry the next try: a burst while the server is away costs no attempts.
             if (m_stopping)
                 break;
-            m_work.wait(&m_mutex, EventLogger::RetryIntervalMs);
-            if (m_stopping || (m_queue.empty() && !m_open))
+            const QDeadlineTimer retry(EventLogger::RetryIntervalMs);
+            while (!m_stopping && m_toClaim.isEmpty() && !retry.hasExpired())
+                m_work.wait(&m_mutex, retry);
+            if (m_stopping || !m_toClaim.isEmpty() || (m_queue.empty() && !m_open))
                 continue;
         }
         LogTarget target;
