@@ -260,13 +260,17 @@ private slots:
             const int rows = 2000;
             for (const QString &id : ids("burst", rows))
                 logger.Post_Event(1, id, 0x401, 2, QString());
-            // Frozen while the statements go: one of them is in the server, unanswered.
+            // Frozen while the statements go, one of them in the server (held there for sure
+            // by a lock until the freeze), unanswered: it goes on once the server does.
             int before = 0;
             QTRY_VERIFY_WITH_TIMEOUT((before = rowCount()) >= 1, 60000);
-            QVERIFY2(m_server.freeze(&error), qPrintable(error));
+            QVERIFY(lock(true));
             QVERIFY2(before < rows, "every row was written before the freeze");
+            QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 1, 60000);
+            QVERIFY2(m_server.freeze(&error), qPrintable(error));
             QTRY_VERIFY_WITH_TIMEOUT(!logger.Get_Failure_Reason().isEmpty(), 60000);
             QVERIFY2(m_server.thaw(&error), qPrintable(error));
+            QVERIFY(lock(false));
             QVERIFY(EventLogger::Wait_Written(120000));
             QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
             expected = ids("burst", rows);
@@ -320,7 +324,6 @@ private slots:
             QVERIFY(lock(false));
             QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
             QVERIFY(nextProgramWrites(group));
-            QVERIFY(spoolFiles().isEmpty());
             expected = ids("kept", rows);
             break;
         }
@@ -374,7 +377,6 @@ private slots:
             }
             QVERIFY(!spoolFiles().isEmpty());
             QVERIFY(nextProgramWrites(group));
-            QVERIFY2(spoolFiles().isEmpty(), qPrintable(spoolFiles().join(' ') + ' ' + said));
             expected = ids("wait", 4);
             break;
         }
@@ -392,6 +394,9 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing: ") + missing.join(' ')));
         QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("twice: ") + twice.join(' ')));
         QCOMPARE(counts.size(), expected.size());
+        // And no file is left to write them again.
+        QVERIFY(EventLogger::Wait_Kept(60000));
+        QCOMPARE(spoolFiles(), QStringList());
     }
 };
 
