@@ -135,6 +135,8 @@ void LogQueue::stopAtExit()
 
 void LogQueue::saveWaiting()
 {
+    // After a claim that is under way: its files are in the queue, or not claimed.
+    QMutexLocker spool(&m_spoolMutex);
     QMutexLocker lock(&m_mutex);
     // Everything handed over is on disk first: the file below may fail.
     const QStringList journal = m_journal.finish(ExitWaitMs);
@@ -161,7 +163,6 @@ void LogQueue::saveWaiting()
     m_open.reset();
     m_sending.reset();
 
-    QMutexLocker spool(&m_spoolMutex);
     bool allSaved = true;
     for (const auto &key : qAsConst(installations)) {
         const QVector<LogRow> &kept = rows[key];
@@ -482,39 +483,36 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &
 {
     // Under the lock. Rows in the order of the batch, then the failure.
     QSet<quint64> told;
+    // The writer's rows are all written again after a failure: its box says so.
+    const auto resumed = [&](WriterState &writer, quint64 id) {
+        writer.away = false;
+        writer.tellResumed = writer.resumed > 0;
+        writer.resumedCount = writer.resumed;
+        writer.droppedCount = writer.dropped;
+        writer.resumed = 0;
+        writer.dropped = 0;
+        told.insert(id);
+    };
     auto written = [&](quint64 id) {
         WriterState &writer = m_writers[id];
         if (!writer.away)
             return;
         ++writer.resumed;
-        if (writer.waiting == 0) {
-            writer.away = false;
-            writer.tellResumed = true;
-            writer.resumedCount = writer.resumed;
-            writer.droppedCount = writer.dropped;
-            writer.resumed = 0;
-            writer.dropped = 0;
-            told.insert(id);
-        }
+        if (writer.waiting == 0)
+            resumed(writer, id);
     };
     int refusal = 0;
     auto refused = [&](quint64 id) {
         WriterState &writer = m_writers[id];
         tellFailure(writer.failures, o.refusals.value(refusal++));
-        if (writer.away && writer.waiting == 0) {
-            writer.away = false;
-            writer.tellResumed = writer.resumed > 0;
-            writer.resumedCount = writer.resumed;
-            writer.droppedCount = writer.dropped;
-            writer.resumed = 0;
-            writer.dropped = 0;
-        }
+        if (writer.away && writer.waiting == 0)
+            resumed(writer, id);
         told.insert(id);
     };
 
-    int first = 0;
-    if (marker) {
-        first = 1;
+    const int first = marker ? 1 : 0;
+    // The end of the program may have saved the marker meanwhile.
+    if (marker && m_sending) {
         const Outcome::Result result = o.results.value(0);
         if (result != Outcome::Unsent) {
             m_journal.dropsCounted(m_sending->count);
@@ -598,11 +596,11 @@ void LogQueue::claim(QMutexLocker &lock, quint64 writerId)
     const QSet<QString> own = m_journal.files();
     QVector<LogSpool::Problem> problems;
     bool more = false;
-    QVector<LogRow> rows;
-    {
-        QMutexLocker spool(&m_spoolMutex);
-        rows = m_spool.claim(target.group, target.database, room, own, &problems, &more);
-    }
+    // Held until the rows are in the queue (always before m_mutex): the end of the program
+    // saves them, or finds the files unclaimed.
+    QMutexLocker spool(&m_spoolMutex);
+    const QVector<LogRow> rows =
+        m_spool.claim(target.group, target.database, room, own, &problems, &more);
     for (const LogSpool::Problem &p : qAsConst(problems))
         qWarning("лог: %s, он оставлен без изменений: %s (%s)", qUtf8Printable(p.what),
                  qUtf8Printable(p.path), qUtf8Printable(p.details));

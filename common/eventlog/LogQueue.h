@@ -151,7 +151,8 @@ private:
     bool m_busy = false;   // a batch is being written
     quint64 m_written = 0; // rows written, ever
     // Rows of earlier programs: the files they came from, and how many of each still wait.
-    // m_spool is the thread's (and the end's, under m_spoolMutex).
+    // m_spool is the thread's and the end's: m_spoolMutex (taken before m_mutex where both are
+    // held) keeps a claim and the end apart.
     QMutex m_spoolMutex;
     LogSpool m_spool;
     QVector<int> m_spoolLeft;

@@ -749,17 +749,26 @@ bool LogSpool::save(const QString &group, const QString &database, const QVector
 {
     if (!makeFolder(error))
         return false;
-    *path = newPath();
-    switch (AtomicFile::write(*path, encode(group, database, rows), 0600)) {
-    case AtomicFile::Written:
-        DurableFile::syncFolder(folder());
-        return true;
-    case AtomicFile::OpenFailed:
-        *error = QStringLiteral("не удалось создать файл %1").arg(*path);
+    // No file holds more rows than a reader takes: more go into further files.
+    QStringList made;
+    for (int from = 0; from == 0 || from < rows.size(); from += MaxRows) {
+        *path = newPath();
+        switch (AtomicFile::write(*path, encode(group, database, rows.mid(from, MaxRows)), 0600)) {
+        case AtomicFile::Written:
+            made << *path;
+            continue;
+        case AtomicFile::OpenFailed:
+            *error = QStringLiteral("не удалось создать файл %1").arg(*path);
+            break;
+        case AtomicFile::WriteFailed:
+            *error = QStringLiteral("не удалось записать файл %1 (нет места на диске?)").arg(*path);
+            break;
+        }
+        for (const QString &half : qAsConst(made))
+            QFile::remove(half);
         return false;
-    case AtomicFile::WriteFailed:
-        break;
     }
-    *error = QStringLiteral("не удалось записать файл %1 (нет места на диске?)").arg(*path);
-    return false;
+    DurableFile::syncFolder(folder());
+    *path = made.join(QStringLiteral(", "));
+    return true;
 }

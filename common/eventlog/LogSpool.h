@@ -80,8 +80,9 @@ public:
     // elsewhere: those files go.
     void removeClaimed(const QString &group, const QString &database);
 
-    // Saves `rows` of the installation in a new file of the folder, written whole (under a
-    // temporary name, synced, renamed); its path in *path, else the reason in *error.
+    // Saves `rows` of the installation in a new file of the folder (more than MaxRows in more
+    // files), written whole (under a temporary name, synced, renamed); the path in *path (the
+    // paths, joined by ", "), else the reason in *error and no file.
     static bool save(const QString &group, const QString &database, const QVector<LogRow> &rows,
                      QString *path, QString *error);
 

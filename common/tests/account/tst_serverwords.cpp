@@ -1,6 +1,7 @@
 // The boxes about the database server tell what happened in the system's words, whatever the
 // client library or the server said (English, naming their internals); those words go into the
 // box's details.
+#include "db/DbConnection.h"
 #include "db/ServerWords.h"
 #include "db/WorkConnection.h"
 
@@ -57,6 +58,38 @@ private slots:
                  reason);
         QCOMPARE(ServerWords::reason(text), reason);
         QVERIFY(!reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
+    }
+
+    // A statement that waited its whole read time-out was given up by the client: the client
+    // library tells it as a lost connection, and the time it waited tells it apart.
+    void statementThatOutlivedTheTimeOut_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("waited"); // in read time-outs' tenths
+        QTest::addColumn<QString>("reason");
+        const QString late = QStringLiteral("сервер базы данных не ответил вовремя");
+        const QString lost = QStringLiteral("соединение с сервером базы данных потеряно");
+        const QString during = QStringLiteral("Lost connection to server during query");
+        QTest::newRow("the whole time-out") << "2013" << during << 10 << late;
+        QTest::newRow("longer") << "2013" << during << 25 << late;
+        QTest::newRow("lost at once") << "2013" << during << 1 << lost;
+        QTest::newRow("gone away, however long") << "2006" << "Server has gone away" << 20 << lost;
+        QTest::newRow("refused, however long")
+            << "1045" << "Access denied for user 'logger'@'localhost' (using password: YES)" << 20
+            << "сервер базы данных отказал в доступе: неверное имя пользователя или пароль";
+    }
+    void statementThatOutlivedTheTimeOut()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(int, waited);
+        QFETCH(QString, reason);
+        const qint64 ms = qint64(DbConnection::readTimeoutSeconds()) * 100 * waited;
+        QCOMPARE(ServerWords::reason(QSqlError(QStringLiteral("QMYSQL: Unable to execute"), text,
+                                               QSqlError::StatementError, code),
+                                     ms),
+                 reason);
     }
 
     // The working connection's box: what happened in Russian, the server's words in the

@@ -12,7 +12,7 @@
 
 #include "AskingWindow.h"
 #include "LogBoxes.h"
-#include "PrivateServer.h"
+#include "LogServer.h"
 #include "RealScreen.h"
 #include "TestDatabase.h"
 
@@ -56,8 +56,9 @@ class TestEventLogOnce : public QObject
 {
     Q_OBJECT
 private:
-    PrivateServer m_server;
-    std::unique_ptr<TestDatabase> m_db;
+    LogServer m_log;
+    PrivateServer &m_server = m_log.server;
+    std::unique_ptr<TestDatabase> &m_db = m_log.db;
     int m_installations = 1;
     const QString m_locker = QStringLiteral("TestEventLogOnceLocker");
 
@@ -176,28 +177,13 @@ private slots:
         QVERIFY2(DbConnection::readTimeoutSeconds() == 2,
                  "the test expects ZELKON_DB_READ_TIMEOUT=2 (CMakeLists.txt)");
         QString error;
-        QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
-        m_db = std::make_unique<TestDatabase>(QStringLiteral("logonce"));
-        QVERIFY2(m_db->create(&error), qPrintable(error));
-        QVERIFY2(m_db->grantLogger(&error), qPrintable(error));
-        m_db->writeRegistry();
-        // CTest gives the test a data folder of its own; run by hand, it gets one here.
-        if (!LogSpool::folder().contains(QLatin1String("testhome"))) {
-            static QTemporaryDir home;
-            qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        }
+        QVERIFY2(m_log.start(QStringLiteral("logonce"), &error), qPrintable(error));
     }
 
     void init()
     {
         QString error;
-        QVERIFY2(m_server.thaw(&error), qPrintable(error));
-        // What the case before left is written, and its files gone, before the folder goes.
-        QVERIFY(EventLogger::Wait_Written(120000));
-        QVERIFY(EventLogger::Wait_Kept(120000));
-        QSqlQuery q(m_db->root());
-        QVERIFY2(q.exec(QStringLiteral("delete from log_work")), qPrintable(q.lastError().text()));
-        QVERIFY(QDir(LogSpool::folder()).removeRecursively());
+        QVERIFY2(m_log.reset(&error), qPrintable(error));
     }
 
     void cleanup()

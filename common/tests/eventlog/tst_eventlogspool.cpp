@@ -8,7 +8,7 @@
 #include "db/DbConnection.h"
 
 #include "LogBoxes.h"
-#include "PrivateServer.h"
+#include "LogServer.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
@@ -172,8 +172,9 @@ class TestEventLogSpool : public QObject
 {
     Q_OBJECT
 private:
-    PrivateServer m_server;
-    std::unique_ptr<TestDatabase> m_db;
+    LogServer m_log;
+    PrivateServer &m_server = m_log.server;
+    std::unique_ptr<TestDatabase> &m_db = m_log.db;
     QWidget m_window;
     int m_installations = 1;
 
@@ -195,27 +196,13 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
-        m_db = std::make_unique<TestDatabase>(QStringLiteral("logspool"));
-        QVERIFY2(m_db->create(&error), qPrintable(error));
-        QVERIFY2(m_db->grantLogger(&error), qPrintable(error));
-        m_db->writeRegistry();
-        // CTest gives the test a data folder of its own; run by hand, it gets one here.
-        if (!LogSpool::folder().contains(QLatin1String("testhome"))) {
-            static QTemporaryDir home;
-            qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        }
+        QVERIFY2(m_log.start(QStringLiteral("logspool"), &error), qPrintable(error));
     }
 
     void init()
     {
         QString error;
-        QVERIFY2(m_server.thaw(&error), qPrintable(error));
-        QVERIFY(EventLogger::Wait_Written(60000));
-        QVERIFY(EventLogger::Wait_Kept(60000));
-        QSqlQuery q(m_db->root());
-        QVERIFY2(q.exec(QStringLiteral("delete from log_work")), qPrintable(q.lastError().text()));
-        QVERIFY(QDir(LogSpool::folder()).removeRecursively());
+        QVERIFY2(m_log.reset(&error), qPrintable(error));
     }
 
     void cleanup()
@@ -398,6 +385,32 @@ private slots:
         QCOMPARE(decoded.first().user, text);
         QCOMPARE(decoded.first().id, text);
         QCOMPARE(decoded.first().deskribe, text);
+    }
+
+    // More rows than a file of a reader takes go into further files, each whole.
+    void manyRowsSavedInFilesAReaderTakes()
+    {
+        QVector<LogRow> rows;
+        for (int i = 0; i < LogSpool::MaxRows + 1; ++i)
+            rows << row("2003-03-03 03:03:03", "op", 4, QStringLiteral("r%1").arg(i), 1);
+        QString paths, error;
+        QVERIFY2(LogSpool::save(QStringLiteral("Zelkon"), m_db->name(), keyed(rows), &paths,
+                                &error),
+                 qPrintable(error));
+        const QStringList files = paths.split(QStringLiteral(", "));
+        QCOMPARE(files.size(), 2);
+        QVector<LogRow> all;
+        for (const QString &path : files) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QString group, database, what;
+            QVector<LogRow> decoded;
+            QVERIFY2(LogSpool::decode(f.readAll(), &group, &database, &decoded, &what),
+                     qPrintable(what));
+            all << decoded;
+        }
+        QCOMPARE(all.size(), rows.size());
+        QCOMPARE(all.last().id, rows.last().id);
     }
 
     // The first writer of the installation writes what waited, in order, with the times, users
