@@ -203,6 +203,18 @@ private:
         return d.findChild<QPushButton *>(QStringLiteral("btnApply"));
     }
 
+    // Apply with its boxes answered: the success box alone, and `written` in the registry.
+    void applyStores(ZelkonGlobalConfig &d, const Texts &written)
+    {
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        applyButton(d)->click();
+        QCOMPARE(boxes(answerer), QStringList{success});
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            QCOMPARE(it.key() + QLatin1Char('=') + Registry::value(group, it.key()),
+                     it.key() + QLatin1Char('=') + it.value());
+    }
+
     QMap<int, qint64> lockedRows()
     {
         QMap<int, qint64> rows;
@@ -606,13 +618,9 @@ private slots:
             QVERIFY2(w, qPrintable(name));
             QCOMPARE(name + QLatin1Char('=') + stateOf(w), s);
         }
-        ModalAnswerer answerer;
-        answerer.answerMessageBox(QMessageBox::Ok);
-        applyButton(*d)->click();
-        QCOMPARE(boxes(answerer), QStringList{success});
-        for (auto it = written.cbegin(); it != written.cend(); ++it)
-            QCOMPARE(it.key() + QLatin1Char('=') + Registry::value(group, it.key()),
-                     it.key() + QLatin1Char('=') + it.value());
+        applyStores(*d, written);
+        if (QTest::currentTestFailed())
+            return;
         for (const QString &name : settingNames)
             QVERIFY2(!Registry::value(group, name).isNull(), qPrintable(name));
     }
@@ -699,13 +707,9 @@ private slots:
             QWidget *w = d->findChild<QWidget *>(e.section(QLatin1Char('='), 0, 0));
             QVERIFY2(w && setState(w, e.section(QLatin1Char('='), 1)), qPrintable(e));
         }
-        ModalAnswerer answerer;
-        answerer.answerMessageBox(QMessageBox::Ok);
-        applyButton(*d)->click();
-        QCOMPARE(boxes(answerer), QStringList{success});
-        for (auto it = written.cbegin(); it != written.cend(); ++it)
-            QCOMPARE(it.key() + QLatin1Char('=') + Registry::value(group, it.key()),
-                     it.key() + QLatin1Char('=') + it.value());
+        applyStores(*d, written);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(unshownNotes(d.get()), notesAfter);
     }
 

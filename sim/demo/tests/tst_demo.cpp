@@ -112,6 +112,17 @@ class TestDemo : public QObject
                status.exitCode() == 0;
     }
 
+    // A running demo that a start beside it must leave as it is: consoleview's, whose console
+    // simulator and screen stay up. Its pids file and the processes alive.
+    void demoToLeaveAlone(QByteArray &pids, QStringList &alive)
+    {
+        QString out;
+        QVERIFY2(demo({QStringLiteral("consoleview")}, &out) == 0, qPrintable(out));
+        pids = pidsFile();
+        alive = tracked();
+        QVERIFY2(alive.contains(QStringLiteral("consolesim")), pids.constData());
+    }
+
     // The processes the demo keeps running (its pids file), alive or not.
     QStringList tracked() const
     {
@@ -262,10 +273,11 @@ private slots:
     void failedStartLeavesTheRunningDemo()
     {
         QString out;
-        QVERIFY2(demo({QStringLiteral("consoleview")}, &out) == 0, qPrintable(out));
-        const QByteArray pidsBefore = pidsFile();
-        const QStringList trackedBefore = tracked();
-        QVERIFY2(trackedBefore.contains(QStringLiteral("consolesim")), pidsBefore.constData());
+        QByteArray pidsBefore;
+        QStringList trackedBefore;
+        demoToLeaveAlone(pidsBefore, trackedBefore);
+        if (QTest::currentTestFailed())
+            return;
         QUdpSocket holder;
         const QString address = TestAddresses::address(0, 4);
         QVERIFY(holder.bind(QHostAddress(address), 4000));
@@ -355,10 +367,11 @@ private slots:
     void frozenServerLeavesTheDemoAlone()
     {
         QString out;
-        QVERIFY2(demo({QStringLiteral("consoleview")}, &out) == 0, qPrintable(out));
-        const QByteArray pidsBefore = pidsFile();
-        const QStringList trackedBefore = tracked();
-        QVERIFY2(trackedBefore.contains(QStringLiteral("consolesim")), pidsBefore.constData());
+        QByteArray pidsBefore;
+        QStringList trackedBefore;
+        demoToLeaveAlone(pidsBefore, trackedBefore);
+        if (QTest::currentTestFailed())
+            return;
         QFile pidFile(m_dir.filePath(QStringLiteral("localdb/mysqld.pid")));
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const pid_t server = pid_t(pidFile.readAll().trimmed().toLongLong());
