@@ -191,7 +191,8 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, evidence);
         QString out;
-        const bool first = QString::fromLatin1(QTest::currentDataTag()).contains("fresh");
+        const bool first = QString::fromLatin1(QTest::currentDataTag())
+                               .endsWith(QLatin1String("first on a fresh installation"));
         if (first) {
             QCOMPARE(demo({QStringLiteral("stop")}, &out), 0);
             QVERIFY(!QFile::exists(run() + QStringLiteral("/install")));
