@@ -59,7 +59,9 @@ void keepScreen(const QString &name)
     const QString folder = qEnvironmentVariable("ZELKON_SCREEN_SHOTS");
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return;
-    QCoreApplication::processEvents();
+    // A view lays out its rows on a zero timer and paints on the next pass.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name +
                                                          QStringLiteral(".png"));
 }
@@ -318,6 +320,10 @@ private slots:
         answerMenu(answerer, menus, kRemove);
         answerer.answerWith([&](QWidget *w) {
             question(w);
+            if (shots) {
+                QTest::qWaitForWindowExposed(w);
+                keepScreen(QStringLiteral("chartmaker-question"));
+            }
             m_input->key(Qt::Key_Escape);
         });
         answerMenu(answerer, menus, kRemove);
