@@ -259,19 +259,7 @@ class TestChartmakerEditing : public QObject
         return at;
     }
 
-    // The names of the elements whose icons are selected, then those of the selected entries.
-    QString selection()
-    {
-        QStringList icons;
-        for (int i = 0; i < map().Stantion_Count(); ++i) {
-            if (element(i).Get_Pixmap_Item() && element(i).Get_Pixmap_Item()->isSelected())
-                icons << element(i).Get_Name();
-        }
-        QStringList entries;
-        for (const QListWidgetItem *item : ui()->lstRVS->selectedItems())
-            entries << item->text();
-        return icons.join(QLatin1Char(',')) + QLatin1Char('|') + entries.join(QLatin1Char(','));
-    }
+    QString selection() { return MemoryMap::selection(map(), ui()->lstRVS); }
 
     // A map file of `width` x `height`, its picture shown when there is one, with an element of
     // each name, of a type no station type has, in rows of 200.

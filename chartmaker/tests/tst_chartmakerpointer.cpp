@@ -47,7 +47,8 @@ const QString kAdd = QStringLiteral("Добавить элемент радио�
 const QString kEdit = QStringLiteral("Редактировать элемент радиосети");
 const QString kRemove = QStringLiteral("Удалить элемент радиосети");
 // An element's entries in the map view's menu.
-const QString kElementMenu = kEdit + QLatin1Char('|') + kRemove + QStringLiteral("|Настроить связи");
+const QString kElementMenu =
+    kEdit + QLatin1Char('|') + kRemove + QStringLiteral("|Настроить связи");
 
 // Where a right press falls.
 enum Surface { OnMap, InList, OnMiniMap };
@@ -107,18 +108,7 @@ class TestChartmakerPointer : public QObject
     }
 
     // The selected icons' element names and the element list's selected entries.
-    QString selection()
-    {
-        QStringList icons;
-        for (int i = 0; i < map().Stantion_Count(); ++i) {
-            if (element(i).Get_Pixmap_Item() && element(i).Get_Pixmap_Item()->isSelected())
-                icons << element(i).Get_Name();
-        }
-        QStringList entries;
-        for (const QListWidgetItem *item : m_a->ui()->lstRVS->selectedItems())
-            entries << item->text();
-        return icons.join(QLatin1Char(',')) + QLatin1Char('|') + entries.join(QLatin1Char(','));
-    }
+    QString selection() { return MemoryMap::selection(map(), list()); }
     QString selectionOf(int i)
     {
         return element(i).Get_Name() + QLatin1Char('|') + element(i).Get_Name();
