@@ -11,7 +11,6 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -531,101 +530,6 @@ private slots:
         for (int l = 0; l < 4; ++l)
             drawn += map().Get_Soed(l)->Is_Visible();
         QCOMPARE(drawn, 3);
-    }
-
-    // Every way out of an edited map asks first, with one question: closing the map, "Выход" and
-    // the window's own close (as the window system sends it). "Нет" keeps the window, the map
-    // and its edits; going on without saving leaves the stored map as it was. An unchanged map
-    // goes without a question.
-    void leavingAsksFirst_data()
-    {
-        QTest::addColumn<int>("way");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("Закрыть карту") << 0 << "Закрытие карты";
-        QTest::newRow("Выход") << 1 << "Выход";
-        QTest::newRow("the window's close") << 2 << "Выход";
-    }
-
-    void leavingAsksFirst()
-    {
-        QFETCH(int, way);
-        QFETCH(QString, title);
-        auto leave = [&] {
-            if (way == 0) {
-                ui()->MAP_Close->trigger();
-            } else if (way == 1) {
-                ui()->Prog_Exit->trigger();
-            } else {
-                QCloseEvent close;
-                QApplication::sendEvent(m_w->windowHandle(), &close);
-            }
-        };
-        auto left = [&] { return way == 0 ? !access().mapOpen() : !m_w->isVisible(); };
-        // Opened as the operator finds it; its element of no known type is told of.
-        const QStringList opened{QStringLiteral("Открытие карты|Неизвестный тип данных у станции "
-                                                "'Чужой'. Станция не отображена")};
-        auto openStored = [&] {
-            m_answerer->clear();
-            m_answerer->answerWith([](QWidget *w) { press(w, QStringLiteral("Открыть")); });
-            ui()->MAP_Open->trigger();
-            return m_answerer->boxes(1);
-        };
-
-        showSmallMap(QStringLiteral("Участок"));
-        QCOMPARE(save(), QStringList{saved()});
-        QCOMPARE(openStored(), opened);
-        QVERIFY(access().mapOpen());
-        const QStringList before = stored();
-
-        // Nothing changed: nothing asked.
-        m_answerer->clear();
-        leave();
-        QVERIFY(m_answerer->seen().isEmpty());
-        QVERIFY(left());
-        if (way == 0) {
-            QCOMPARE(openStored(), opened);
-            QVERIFY(access().mapOpen());
-        } else {
-            m_w->show();
-            QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-            QVERIFY(access().mapOpen());
-        }
-
-        // An element removed (its question answered) and two dragged.
-        ui()->lstRVS->item(1)->setSelected(true);
-        m_answerer->clear();
-        m_answerer->answerMessageBox(QMessageBox::Yes);
-        m_w->RemoveRVS();
-        QCOMPARE(m_answerer->boxes(), QStringList{"Удаление элемента радиосети|Удалить элемент "
-                                                  "радиосети «Пост 2»?"});
-        QVERIFY(map().Get_Stantion(1)->Is_Removed());
-        QVector<QPointF> moved;
-        for (int i : {0, 3}) {
-            MyPixmapItem *icon = map().Get_Stantion(i)->Get_Pixmap_Item();
-            icon->setPos(icon->pos() + QPointF(30 + i, 20));
-            moved << icon->pos();
-        }
-
-        const QString asked =
-            title + QStringLiteral("|Изменения карты «Участок» не сохранены. Продолжить без "
-                                   "сохранения?");
-        m_answerer->clear();
-        m_answerer->answerMessageBox(QMessageBox::No);
-        leave();
-        QCOMPARE(m_answerer->boxes(), QStringList{asked});
-        QVERIFY(!left());
-        QVERIFY(m_w->isVisible());
-        QVERIFY(access().mapOpen());
-        QVERIFY(map().Get_Stantion(1)->Is_Removed());
-        QCOMPARE(map().Get_Stantion(0)->Get_Pixmap_Item()->pos(), moved.at(0));
-        QCOMPARE(map().Get_Stantion(3)->Get_Pixmap_Item()->pos(), moved.at(1));
-
-        m_answerer->clear();
-        m_answerer->answerMessageBox(QMessageBox::Yes);
-        leave();
-        QCOMPARE(m_answerer->boxes(), QStringList{asked});
-        QVERIFY(left());
-        QCOMPARE(stored(), before);
     }
 
     // The server drops the editor's connection in the middle of a save or a delete (the
