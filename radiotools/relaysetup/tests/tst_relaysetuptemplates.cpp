@@ -492,10 +492,13 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, named);
         const bool holds = named.isEmpty();
-        const auto refusal = [&named](const QString &title, const QString &lead) {
-            return title + QStringLiteral(" / ") + lead +
-                   QStringLiteral(": в нём невозможные адреса\n\n") + named;
+        // The one box a path shows: its success, or its refusal naming the value.
+        const auto outcome = [&](const QString &title, const QString &done,
+                                 const QString &refused) {
+            return QStringList{title + QStringLiteral(" / ") +
+                               (holds ? done : refused + QStringLiteral("\n\n") + named)};
         };
+        const QString inIt = QStringLiteral(": в нём невозможные адреса");
         // The repeater at the window's address, in a subnet of 256.
         m_sim->setConfiguration(RepeaterSimulator::sampleConfiguration());
         m_sim->setAddress(8, kRepeater.toString());
@@ -518,11 +521,10 @@ private slots:
         m_sim->clearCaptured();
         w.findChild<QPushButton *>(QStringLiteral("b_Write"))->click();
         QVERIFY(answerer.waitHandled(1, 10000));
-        QCOMPARE(boxes(answerer).last(),
-                 holds ? QStringLiteral("Запись конфигурации / Запись прошла успешно")
-                       : QStringLiteral("Запись конфигурации / Конфигурация не записана: в ней "
-                                        "невозможные адреса\n\n") +
-                             named);
+        QCOMPARE(boxes(answerer),
+                 outcome(QStringLiteral("Запись конфигурации"),
+                         QStringLiteral("Запись прошла успешно"),
+                         QStringLiteral("Конфигурация не записана: в ней невозможные адреса")));
         if (holds) {
             QCOMPARE(m_sim->captured().size(), 1);
             QCOMPARE(templateBytes(w.config(), 0).mid(4), m_sim->configuration().mid(4));
@@ -540,10 +542,9 @@ private slots:
             });
         w.findChild<QPushButton *>(QStringLiteral("b_Save_Shablon"))->click();
         QCOMPARE(boxes(answerer),
-                 QStringList{holds ? QStringLiteral("Сохранение установок / Данные успешно "
-                                                    "сохранены")
-                                   : refusal(QStringLiteral("Сохранение установок"),
-                                             QStringLiteral("Шаблон не сохранён"))});
+                 outcome(QStringLiteral("Сохранение установок"),
+                         QStringLiteral("Данные успешно сохранены"),
+                         QStringLiteral("Шаблон не сохранён") + inIt));
         QCOMPARE(answerer.seen().size(), holds ? 2 : 1);
         QCOMPARE(templates(), holds ? QStringList{"7|"} : QStringList());
 
@@ -555,10 +556,9 @@ private slots:
             answerer.chooseFile(file);
         w.findChild<QPushButton *>(QStringLiteral("b_Save_To_File"))->click();
         QCOMPARE(boxes(answerer),
-                 QStringList{holds ? QStringLiteral("Сохранение конфигурации / Сохранение "
-                                                    "прошло успешно")
-                                   : refusal(QStringLiteral("Сохранение конфигурации"),
-                                             QStringLiteral("Файл не сохранён"))});
+                 outcome(QStringLiteral("Сохранение конфигурации"),
+                         QStringLiteral("Сохранение прошло успешно"),
+                         QStringLiteral("Файл не сохранён") + inIt));
         QCOMPARE(QFile::exists(file), holds);
 
         // The same configuration, with another colour code, from a template and a file that
@@ -573,10 +573,9 @@ private slots:
         answerer.clear();
         load(w, answerer, QStringLiteral("старый"));
         QCOMPARE(boxes(answerer),
-                 QStringList{holds ? QStringLiteral("Загрузка установок / Установки успешно "
-                                                    "загружены")
-                                   : refusal(QStringLiteral("Загрузка установок"),
-                                             QStringLiteral("Шаблон «старый» не загружен"))});
+                 outcome(QStringLiteral("Загрузка установок"),
+                         QStringLiteral("Установки успешно загружены"),
+                         QStringLiteral("Шаблон «старый» не загружен") + inIt));
         QCOMPARE(templateBytes(w.config(), w.packetId()), holds ? packet : shown);
 
         QFile old(dir.filePath(QStringLiteral("old.CT840D72")));
@@ -592,10 +591,9 @@ private slots:
         answerer.chooseFile(old.fileName());
         w.findChild<QPushButton *>(QStringLiteral("b_Load_From_File"))->click();
         QCOMPARE(boxes(answerer),
-                 QStringList{holds ? QStringLiteral("Загрузка конфигурации / Загрузка прошла "
-                                                    "успешно")
-                                   : refusal(QStringLiteral("Загрузка конфигурации"),
-                                             QStringLiteral("Файл не загружен"))});
+                 outcome(QStringLiteral("Загрузка конфигурации"),
+                         QStringLiteral("Загрузка прошла успешно"),
+                         QStringLiteral("Файл не загружен") + inIt));
         QCOMPARE(templateBytes(w.config(), w.packetId()), holds ? packet : before);
 
         QCOMPARE(logRows().size(), holds ? 3 : 0);
