@@ -184,7 +184,7 @@ void MainWindow::on_b_Read_clicked()
 bool MainWindow::writeAgreed()
 {
     if (!addressesHold(m_config, QStringLiteral("Запись конфигурации"),
-                             QStringLiteral("Конфигурация не записана: в ней невозможные адреса")))
+                       QStringLiteral("Конфигурация не записана: в ней невозможные адреса")))
         return false;
     const QStringList risks = RepeaterAddresses::risky(m_config, m_repeaterIp);
     if (risks.isEmpty())
