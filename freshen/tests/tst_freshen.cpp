@@ -766,11 +766,17 @@ private slots:
         QCOMPARE(Registry::value(group, QStringLiteral("netwatch")), QStringLiteral("1"));
         QCOMPARE(Registry::value(group, QStringLiteral("chartmaker")), QStringLiteral("1"));
         QStringList failures;
-        for (const QString &row : f->logRows()) {
+        {
+            // The fixture's connection went with the server.
+            QSqlDatabase gone = f->root();
+            gone.close();
+        }
+        const QStringList rows = f->logRows();
+        for (const QString &row : rows) {
             if (row.contains(QStringLiteral("|0||0x4|1|")))
                 failures << row;
         }
-        QCOMPARE(failures.size(), 2);
+        QVERIFY2(failures.size() == 2, qPrintable(rows.join(QLatin1Char('\n'))));
     }
 };
 
