@@ -549,6 +549,10 @@ private slots:
                      qPrintable(rows.join('\n')));
             return;
         }
+        QCOMPARE(shownGrants(login), grantsBefore);
+        QCOMPARE(storedRow(login), rowBefore);
+        QVERIFY(connectAs(login, password).isOpen());
+        QVERIFY(!connectAs(login, secondPassword).isOpen());
         QCOMPARE(answerer.seen().size(), 1);
         const ModalAnswerer::Seen box = answerer.seen().at(0);
         QCOMPARE(box.title, QStringLiteral("Редактирование пользователя"));
@@ -559,10 +563,6 @@ private slots:
         QVERIFY2(box.details.contains(QLatin1String("denied")), qPrintable(box.details));
         QVERIFY2(rows.last() == managerLogin + "|0||0x4|1|" + box.details,
                  qPrintable(rows.join('\n')));
-        QCOMPARE(shownGrants(login), grantsBefore);
-        QCOMPARE(storedRow(login), rowBefore);
-        QVERIFY(connectAs(login, password).isOpen());
-        QVERIFY(!connectAs(login, secondPassword).isOpen());
         QCOMPARE(table(w)->item(entry, 1)->text(), QStringLiteral("Тестов Т. Т."));
         QCOMPARE(MainWindowTestAccess(w).users().at(entry).Get_Rights_Mask(), target);
     }
