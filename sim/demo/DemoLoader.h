@@ -60,4 +60,11 @@ bool writeRegistry(const Installation &installation, QString *error);
 // and the map are written in one transaction and are either all there or not at all.
 bool loadDatabase(QSqlDatabase &root, const Installation &installation, QString *error);
 
+// The station-type files of the installation, as every program's start-up caches them from
+// `programms` (B_P_<n>.proto in Location, their versions in the group), read through the
+// account `login`: a program that only reads them (the configurator) finds them there on its
+// first run. False with a line for the operator in *error when not every type is there.
+bool installStationTypes(const Installation &installation, const QString &login,
+                         const QString &password, QString *error);
+
 } // namespace demo
