@@ -466,7 +466,9 @@ QVector<DemoUser> demoUsers(const QString &operatorLogin)
          QStringLiteral("Картограф Демо"), QStringLiteral("Инженер"), QStringLiteral("chartmaker")},
         {QStringLiteral("logkeeper"), right(UserAccount::LogManagement),
          QStringLiteral("Журналист Демо"), QStringLiteral("Инженер"), QStringLiteral("journalview")},
-        {QStringLiteral("staffadmin"), right(UserAccount::UserManagement),
+        // A user manager passes on only the rights it holds itself, so the one who edits
+        // every other demo user holds them all.
+        {QStringLiteral("staffadmin"), UserAccount::Administrator,
          QStringLiteral("Кадровик Демо"), QStringLiteral("Администратор"),
          QStringLiteral("staffeditor")},
         {QStringLiteral("configurer"),

@@ -23,7 +23,8 @@ struct Installation
 };
 
 // A demo user: one per right set, so that each program can be tried by someone who holds its
-// right and nothing more.
+// right and nothing more; the user manager holds every right, since it can give a user only
+// the rights it holds.
 struct DemoUser
 {
     QString login;
