@@ -154,10 +154,13 @@ endfunction()
 # program's core (and by any target that names the same headers for itself), since all of them
 # compile with the same flags. GCC checks that the flags agree: a target whose flags differ gets
 # a -Winvalid-pch warning and compiles the headers itself, never a wrong result.
-# Tests and other targets go without: in the sanitizer build loading the 200-270 MB header costs
-# GCC about as much as parsing what a file includes (bench/buildtime's figures in the README).
-# The cores' headers lean on it (a class the header only declares ahead), so it stays on there.
-option(ZELKON_PCH "Share one precompiled Qt header between the common library and the cores" ON)
+# Off unless asked for: GCC maps the 210-270 MB header into every unit that uses it and touches
+# nearly all of it, and on the virtual machines we build on (CI's, the developers') a fault on a
+# mapped file costs several times one on fresh memory. Measured unit by unit in the sanitizer
+# build, a unit with the header spends as much user time as one that parses its includes, and
+# three to five seconds more system time (netwatch/MainWindow.cpp 13.5 s without, 16.8-17.6 s
+# with; common/db/TableCarry.cpp 7.1-7.6 s against 12.0-13.2 s), and the header itself costs 20 s.
+option(ZELKON_PCH "Share one precompiled Qt header between the common library and the cores" OFF)
 set(ZELKON_PCH_HEADERS <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
 
 # zelkon_pch_target(): the target that owns the shared precompiled header (made once).
