@@ -163,6 +163,13 @@ endfunction()
 option(ZELKON_PCH "Share one precompiled Qt header between the common library and the cores" OFF)
 set(ZELKON_PCH_HEADERS <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
 
+# Unity batches for the libraries (the common library, the cores, the fixtures): a unit spends
+# most of its time on the Qt and project headers it includes, so eight sources compiled as one
+# cost about a third of what they cost one by one (eight of common/db: 34.0 CPU-s apart,
+# 10.3 together). Executables (a test is one source) stay as they are. Off until every library
+# compiles so: two sources of one library may not both define a file-local name.
+option(ZELKON_UNITY "Compile the libraries' sources in batches of eight" OFF)
+
 # zelkon_pch_target(): the target that owns the shared precompiled header (made once).
 function(zelkon_pch_target)
   if(TARGET zelkon_pch)
@@ -204,6 +211,9 @@ function(zelkon_finish_targets dir)
     endif()
     if(ZELKON_PCH AND core)
       target_precompile_headers(${t} REUSE_FROM zelkon_pch)
+    endif()
+    if(ZELKON_UNITY AND type MATCHES "_LIBRARY$")
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
