@@ -55,6 +55,9 @@ void placeBesideLogBoxes(QMessageBox &box, const EventLogger *logger)
     }
     if (taken.isNull())
         return;
+    // Once shown, it moves only when a box grew over the other.
+    if (box.isVisible() && !box.frameGeometry().intersects(taken))
+        return;
     if (box.layout())
         box.layout()->activate();
     box.adjustSize();
@@ -77,6 +80,41 @@ void placeBesideLogBoxes(QMessageBox &box, const EventLogger *logger)
     // No room beside them on the screen: below them, as far as the screen goes.
     box.move(places.first());
 }
+
+// Keeps a box of the close beside the log's boxes while either changes its size or place (the
+// log's box grows when its text does).
+class BesideLogBoxes : public QObject
+{
+public:
+    BesideLogBoxes(QMessageBox &box, const EventLogger *logger) : m_box(box), m_logger(logger)
+    {
+        box.installEventFilter(this);
+        if (logger) {
+            for (QWidget *shown : {static_cast<QWidget *>(logger->Get_Box()),
+                                   static_cast<QWidget *>(logger->Get_File_Box())}) {
+                if (shown)
+                    shown->installEventFilter(this);
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!m_placing && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)) {
+            m_placing = true;
+            placeBesideLogBoxes(m_box, m_logger);
+            m_placing = false;
+        }
+        return false;
+    }
+
+private:
+    QMessageBox &m_box;
+    const EventLogger *m_logger;
+    bool m_placing = false;
+};
 
 // Waits, with the window answering, until every event of the program is written, or until the
 // operator closes without waiting or goes back to work. True when the program may close.
@@ -102,6 +140,7 @@ bool waitForTheLog(QWidget *window, const EventLogger *logger)
     if (!tellWaiting(box, logger, outcome))
         return true;
     placeBesideLogBoxes(box, logger);
+    BesideLogBoxes beside(box, logger);
     look.start(LogLookMs);
     box.exec();
     return written || box.clickedButton() == now;
@@ -122,6 +161,7 @@ bool askToClose(QWidget *window, const EventLogger *logger)
                      [&] { wait->setVisible(tellWaiting(box, logger, outcome)); });
     wait->setVisible(tellWaiting(box, logger, outcome));
     placeBesideLogBoxes(box, logger);
+    BesideLogBoxes beside(box, logger);
     look.start(LogLookMs);
     box.exec();
     look.stop();

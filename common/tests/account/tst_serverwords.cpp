@@ -78,7 +78,7 @@ private slots:
         QTest::newRow("gone away, however long") << "2006" << "Server has gone away" << 20 << lost;
         QTest::newRow("refused, however long")
             << "1045" << "Access denied for user 'logger'@'localhost' (using password: YES)" << 20
-            << "сервер базы данных отказал в доступе: неверное имя пользователя или пароль";
+            << "недостаточно прав на сервере базы данных";
     }
     void statementThatOutlivedTheTimeOut()
     {

@@ -40,10 +40,10 @@ private slots:
             QVERIFY2(TestDatabase::loadSchema(QString(), &error), qPrintable(error));
             QCOMPARE(count("SELECT COUNT(*) FROM information_schema.tables WHERE "
                            "table_schema='zelkondb'"),
-                     34);
+                     35);
             QCOMPARE(count("SELECT COUNT(*) FROM information_schema.routines WHERE "
                            "routine_schema='zelkondb'"),
-                     6);
+                     7);
             if (run == 0)
                 QVERIFY(q.exec("INSERT INTO zelkondb.rvsusers (login_user) VALUES ('keeper1')"));
         }
