@@ -370,7 +370,14 @@ private slots:
             },
             60000));
         QCOMPARE(kept, (QStringList{"0x107|1", "0x107|0", "0x107|1", "0x107|0", "0x002|0"}));
-        QVERIFY(QDir(LogSpool::folder()).entryList({QStringLiteral("events-*.spool")}).isEmpty());
+        // The file goes once the writer has seen its rows in, just after the server has them.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                return QDir(LogSpool::folder())
+                    .entryList({QStringLiteral("events-*.spool")})
+                    .isEmpty();
+            },
+            60000));
         QSqlQuery q(m_f->root());
         QVERIFY(q.exec(QStringLiteral("select date_time_event from log_work "
                                       "where num_event in (263, 2) order by idlog_work")));
