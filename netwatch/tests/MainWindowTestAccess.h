@@ -42,6 +42,8 @@ public:
     const QMap<quint64, qint64> &currentValues() const { return m_w.m_currentValues; }
     quint8 extendedRound() const { return m_w.m_extendedRound; }
     QTimer *pollTimer() const { return m_w.m_pollTimer; }
+    // When the latest round started (RoundPacing::clockMs()).
+    qint64 roundStartMs() const { return m_w.m_roundStartMs; }
     QUdpSocket *stationSocket() const { return m_w.SNMP_Socket; }
     QTimer *socketTimer() const { return m_w.m_snmpTimer; }
     int &receiveBuffer() { return m_w.m_receiveBuffer; }

@@ -2,6 +2,7 @@
 
 #include "map/StationAddress.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QStringList>
@@ -273,6 +274,27 @@ bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
+}
+
+bool runEventsWhileProgress(const std::function<bool()> &done,
+                            const std::function<qint64()> &progress, int stalledMs)
+{
+    qint64 last = progress();
+    QElapsedTimer still;
+    still.start();
+    return runEventsUntil(
+               [&] {
+                   if (done())
+                       return true;
+                   const qint64 now = progress();
+                   if (now != last) {
+                       last = now;
+                       still.restart();
+                   }
+                   return still.elapsed() >= stalledMs;
+               },
+               24 * 3600000) &&
+           done();
 }
 
 } // namespace PollFixture

@@ -77,5 +77,9 @@ template <typename Datagrams> RequestPauses requestPauses(const Datagrams &captu
 // QTest::qWaitFor it never sleeps between its passes over the events, as the monitor's own event
 // loop does not: replies that came meanwhile would wait, and overrun the socket's buffer.
 bool runEventsUntil(const std::function<bool()> &done, int timeoutMs);
+// The same for work without a time limit of its own: it runs while `progress` (a count that
+// grows as the work goes on) keeps changing, and gives up when it stayed put for `stalledMs`.
+bool runEventsWhileProgress(const std::function<bool()> &done,
+                            const std::function<qint64()> &progress, int stalledMs);
 
 } // namespace PollFixture

@@ -250,6 +250,7 @@ private slots:
     void errorStatusEndsTheStationsRound_data();
     void errorStatusEndsTheStationsRound();
     void repliesAreCheckedBeforeTheyCount();
+    void lateReplyCountsForItsStationOnly();
     void extendedRoundAsksTheExtendedParameters();
     void lateRepliesChangeNothing();
     void typeWithoutPolledParametersAsksItsFirst();
@@ -568,6 +569,84 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
     QTRY_COMPARE(state(*win, 2), quint8(3));
     QCOMPARE(state(*win, 0), quint8(4));
     QCOMPARE(m_f.logRows(), rows);
+    monitoring(*win, false);
+}
+
+// A reply that comes after the next round has started, within the period, still counts: for the
+// station whose request it answers, never for another one on another address, and an id that was
+// never sent counts for nobody. The station is not judged silent meanwhile, even with one silent
+// round to no link, and is asked again once its answer is in.
+void TestPolling::lateReplyCountsForItsStationOnly()
+{
+    QUdpSocket agent;
+    QVERIFY2(agent.bind(QHostAddress(kFake), 161), qPrintable(agent.errorString()));
+    QUdpSocket agent2;
+    QVERIFY2(agent2.bind(QHostAddress(kFake2), 161), qPrintable(agent2.errorString()));
+    const QString map = QStringLiteral("Опоздание");
+    QVERIFY(addMap(map, {station(QStringLiteral("Первый"), Single, kFake, 100),
+                         station(QStringLiteral("Второй"), Single, kFake2, 300)}));
+    auto win = open(map, 1);
+    QVERIFY(win);
+    // The requests that reached `socket` since the last look, by id.
+    const auto requests = [](QUdpSocket &socket, int atLeast) {
+        QMap<qint32, QNetworkDatagram> out;
+        QTest::qWaitFor(
+            [&] {
+                while (socket.hasPendingDatagrams()) {
+                    const QNetworkDatagram d = socket.receiveDatagram();
+                    qint32 id = 0;
+                    if (requestId(d.data(), &id))
+                        out.insert(id, d);
+                }
+                return out.size() >= atLeast;
+            },
+            10000);
+        return out;
+    };
+    monitoring(*win, true);
+    const auto first = requests(agent, 1);
+    QCOMPARE(first.size(), 1);
+    const qint32 late = first.firstKey();
+    const QNetworkDatagram lateRequest = first.first();
+    auto second = requests(agent2, 1);
+    QCOMPARE(second.size(), 1);
+    agent2.writeDatagram(response(second.firstKey(), Status, 0), second.first().senderAddress(),
+                         quint16(second.first().senderPort()));
+    QTRY_COMPARE(win->a.answered().at(1), quint8(1));
+
+    // The next round starts before the first station has answered, within the period.
+    win->w.Timer_State_Event();
+    second = requests(agent2, 1);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(win->a.answered().at(1), quint8(0));
+    QCOMPARE(state(*win, 0), quint8(1));
+    QCOMPARE(win->a.history().at(0), quint16(1));
+    const auto answer = [&](QUdpSocket &from, const QByteArray &bytes) {
+        QCOMPARE(from.writeDatagram(bytes, lateRequest.senderAddress(),
+                                    quint16(lateRequest.senderPort())),
+                 qint64(bytes.size()));
+    };
+    answer(agent2, response(late, Status, 5));        // its id, from the other station
+    answer(agent, response(late + 1000, Status, 5));  // an id never sent
+    // The second station's answer, which comes after them, is taken once they have been read.
+    agent2.writeDatagram(response(second.firstKey(), Status, 0), second.first().senderAddress(),
+                         quint16(second.first().senderPort()));
+    QTRY_COMPARE(win->a.answered().at(1), quint8(1));
+    // They changed nothing, and no request went to the first station meanwhile.
+    QCOMPARE(state(*win, 0), quint8(1));
+    QCOMPARE(state(*win, 1), quint8(3));
+    QCOMPARE(m_f.logRows(), QStringList{logRow(1, map, "0x107", 1)});
+    QVERIFY(!agent.hasPendingDatagrams());
+
+    // Its own answer: the station is faulty, and asked again at once.
+    answer(agent, response(late, Status, 5));
+    QTRY_COMPARE(state(*win, 0), quint8(4));
+    QCOMPARE(m_f.logRows().mid(1),
+             QStringList{logRow(1, oidIdentity(kFake, Status, 5, Single), "0x401", 4)});
+    const auto again = requests(agent, 1);
+    QCOMPARE(again.size(), 1);
+    QVERIFY(quint32(again.firstKey()) > quint32(late));
+    QCOMPARE(win->a.history().at(0), quint16(1));
     monitoring(*win, false);
 }
 
