@@ -118,12 +118,15 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     QCOMPARE(a.map()->Stantion_Count(), stations);
 
     // The rounds run by the poll timer. Each start is noted where the window notes it; the
-    // stopping station falls silent once the third round has asked it.
+    // stopping station falls silent once it has answered the third round.
     a.chkMonitoring()->setChecked(true);
     w.Change_State_Monitoring(true);
     QVector<qint64> starts{a.roundStartMs()};
     const int silencedAt = 3;
+    bool silenced = false;
     int lostAt = 0; // the round during which the stopping station lost its link
+    quint16 lastHistory = a.history().at(stopping);
+    QStringList judged;
     const auto progress = [&] {
         qint64 answers = starts.size();
         for (int i = 0; i < stations; ++i)
@@ -132,10 +135,16 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     };
     const bool ran = runEventsWhileProgress(
         [&] {
-            if (a.roundStartMs() != starts.last()) {
+            if (a.roundStartMs() != starts.last())
                 starts << a.roundStartMs();
-                if (starts.size() == silencedAt)
-                    m_sim.send(QStringLiteral("silent %1 on").arg(stoppingAddress));
+            if (!silenced && starts.size() == silencedAt && a.answered().at(stopping) == 1)
+                silenced = m_sim.send(QStringLiteral("silent %1 on").arg(stoppingAddress));
+            if (a.history().at(stopping) != lastHistory) {
+                lastHistory = a.history().at(stopping);
+                judged << QStringLiteral("%1:%2@%3")
+                              .arg(starts.size())
+                              .arg(lastHistory)
+                              .arg(RoundPacing::clockMs() - starts.first());
             }
             if (!lostAt && a.map()->Get_Stantion(stopping)->Get_State() == 2)
                 lostAt = starts.size();
@@ -145,7 +154,12 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     QVERIFY2(ran, qPrintable(QStringLiteral("%1 rounds started").arg(starts.size())));
     for (int i = 0; i < stations; ++i) {
         if (i != stopping)
-            QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
+            QVERIFY2(a.map()->Get_Stantion(i)->Get_State() == 3,
+                     qPrintable(QStringLiteral("station %1 (%2): state %3, history %4")
+                                    .arg(i)
+                                    .arg(i < slow ? QStringLiteral("slow") : QStringLiteral("prompt"))
+                                    .arg(a.map()->Get_Stantion(i)->Get_State())
+                                    .arg(a.history().at(i))));
     }
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
@@ -166,6 +180,8 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     for (const QString &row : m_f.logRows().filter(QStringLiteral("|0x401|2|")))
         noLink << row.section(QLatin1Char('|'), 2, 2);
     QCOMPARE(noLink, QStringList{stoppingAddress});
+    qInfo("the stopping station's history (round:history@ms): %s",
+          qPrintable(judged.join(QLatin1Char(' '))));
     QCOMPARE(lostAt, silencedAt + SilentRounds + 1);
 }
 
