@@ -8,6 +8,7 @@
 #include "widgets/AboutBox.h"
 
 #include <QBrush>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QEvent>
 #include <QStyle>
@@ -194,6 +195,13 @@ void MainWindow::enableMapActions(bool enable)
 
 void MainWindow::on_MAP_Close_triggered()
 {
+    if (!mapOpen || !dropUnsavedEdits(QStringLiteral("Закрытие карты")))
+        return;
+    closeMap();
+}
+
+void MainWindow::closeMap()
+{
     if (!mapOpen)
         return;
     scene->setBackgroundBrush(QBrush(Qt::gray, Qt::SolidPattern));
@@ -236,6 +244,15 @@ void MainWindow::on_SHMAPProp_toggled(bool checked)
 void MainWindow::on_aMiniMAP_toggled(bool checked)
 {
     ui->dockMiniMAP->setVisible(checked);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!dropUnsavedEdits(QStringLiteral("Выход"))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::Exit_Programm()

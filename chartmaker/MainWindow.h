@@ -15,7 +15,9 @@
 #include "proto/StationPrototype.h"
 
 class QAction;
+class QCloseEvent;
 class QGraphicsScene;
+class QGraphicsView;
 class QMenu;
 class QGraphicsSceneMouseEvent;
 class QSqlQuery;
@@ -115,6 +117,9 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Leaving, by "Выход" or by the window's own close, drops unsaved edits of the open map only
+    // when the operator agrees; otherwise the window and its map stay.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void connectForm();
@@ -123,6 +128,9 @@ private:
     void fitDockTitles();
     // The map actions that work on the scene, enabled once start-up has made it.
     void enableMapActions(bool enable);
+    // Empties the window of the open map, asking nothing: for the commands that have asked
+    // already and fill it with another map.
+    void closeMap();
 
     // The working connection's current query (none before the start-up made the connection).
     QSqlQuery *currentQuery() const;
@@ -160,11 +168,23 @@ private:
     bool elementChecksPass(const QString &name, quint32 address, const QStantion *self);
     // The live element whose list entry is the first selected entry of lstRVS, or -1.
     int selectedElement() const;
+    // The live element whose icon takes a press at `pos` of the view's viewport: -1 for empty
+    // ground, a label (it takes the press itself) or a link's line.
+    int elementAt(const QGraphicsView *view, const QPoint &pos) const;
+    // Selects the element alone, on the scene and in lstRVS, as a left click on its icon does;
+    // -1 selects nothing. A right press so shows the element that its menu acts on.
+    void selectPointed(int index);
+    // The element commands on one element, whatever is selected when they run; an index that
+    // names no live element with items does nothing.
+    void editElement(int index);
+    void removeElement(int index);
+    void startConfigurator(int index);
     // Whether the element's menus offer "Конфигуратор": the user may configure stations and
     // the element's station type has parameters.
     bool configuratorAllowed(const QStantion &stantion);
     // A context menu entry: an action of the window that runs the slot when chosen.
     QAction *addMenuEntry(QMenu &menu, const QString &text, void (MainWindow::*slot)());
+    QAction *addMenuEntry(QMenu &menu, const QString &text, const std::function<void()> &run);
 
     // ---- Map scene (MainWindowScene.cpp) ----
     // The scene for the window's whole life, shown by both views.

@@ -9,6 +9,7 @@
 #include "map/StationAddress.h"
 #include "platform/Registry.h"
 #include "services/StationSetupStart.h"
+#include "text/NameList.h"
 #include "widgets/SceneGrab.h"
 
 #include <QCheckBox>
@@ -399,17 +400,46 @@ void MainWindow::CreateRVS()
 
 void MainWindow::EditRVS()
 {
-    const int index = selectedElement();
-    if (index < 0)
+    editElement(selectedElement());
+}
+
+namespace {
+
+// The live element at `index` that has its items, or null.
+QStantion *drawnElement(QRVSMap &map, int index)
+{
+    if (index < 0 || index >= map.Stantion_Count())
+        return nullptr;
+    QStantion *s = map.Get_Stantion(index);
+    if (s->Is_Removed() || !s->Get_Pixmap_Item() || !s->Get_Name_Item() || !s->Get_List_Item())
+        return nullptr;
+    return s;
+}
+
+// The name of an element as a title or a question names it.
+QString quoted(const QStantion &s)
+{
+    return QStringLiteral("«") + NameList::shown(s.Get_Name()) + QStringLiteral("»");
+}
+
+} // namespace
+
+void MainWindow::editElement(int index)
+{
+    QStantion *const chosen = drawnElement(*rvsMap, index);
+    if (!chosen)
         return;
-    QStantion &s = *rvsMap->Get_Stantion(index);
+    QStantion &s = *chosen;
     MyPixmapItem *icon = s.Get_Pixmap_Item();
     auto *label = qgraphicsitem_cast<QGraphicsTextItem *>(s.Get_Name_Item());
+    if (!label)
+        return;
 
     const int width = ui->spnWidth->value();
     const int height = ui->spnHeight->value();
     ElementDialog::Values v;
-    v.title = QStringLiteral("Редактирование элемента радиосети");
+    // The operator sees which element the dialog changes.
+    v.title = QStringLiteral("Редактирование элемента радиосети ") + quoted(s);
     v.name = s.Get_Name();
     v.address = s.Get_IP1_Text();
     v.reserve = s.Get_IP2_Text();
@@ -455,10 +485,25 @@ void MainWindow::EditRVS()
 
 void MainWindow::RemoveRVS()
 {
-    const int index = selectedElement();
-    if (index < 0)
+    removeElement(selectedElement());
+}
+
+void MainWindow::removeElement(int index)
+{
+    QStantion *const chosen = drawnElement(*rvsMap, index);
+    if (!chosen)
         return;
-    QStantion &s = *rvsMap->Get_Stantion(index);
+    QStantion &s = *chosen;
+    // Nothing of a removed element can be got back but by reopening the map: the operator
+    // confirms which one goes, and "Нет" (also Escape, the default) keeps it.
+    if (QMessageBox::question(this, QStringLiteral("Удаление элемента радиосети"),
+                              QStringLiteral("Удалить элемент радиосети %1?").arg(quoted(s)),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // The question's loop may have seen the map closed or replaced.
+    if (drawnElement(*rvsMap, index) != chosen)
+        return;
     s.Reset();
     s.Get_Pixmap_Item()->hide();
     s.Get_Name_Item()->hide();
@@ -496,7 +541,7 @@ void MainWindow::Config_Link()
     const QStantion &chosen = *rvsMap->Get_Stantion(index);
 
     QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Уст. Связи"));
+    dialog.setWindowTitle(QStringLiteral("Уст. Связи ") + quoted(chosen));
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("Выделите станции,\n с которыми нужно установить "
                                                 "связь \n и снимите выделение,  \n если нужно "
@@ -568,12 +613,49 @@ bool MainWindow::configuratorAllowed(const QStantion &stantion)
 
 QAction *MainWindow::addMenuEntry(QMenu &menu, const QString &text, void (MainWindow::*slot)())
 {
+    return addMenuEntry(menu, text, [this, slot] { (this->*slot)(); });
+}
+
+QAction *MainWindow::addMenuEntry(QMenu &menu, const QString &text,
+                                  const std::function<void()> &run)
+{
     // The window owns the entry while the menu runs; the menu's owner frees it afterwards, so
     // menus built on every request do not pile up actions in the window.
     auto *action = new QAction(text, this);
-    connect(action, &QAction::triggered, this, slot);
+    connect(action, &QAction::triggered, this, run);
     menu.addAction(action);
     return action;
+}
+
+int MainWindow::elementAt(const QGraphicsView *view, const QPoint &pos) const
+{
+    // The press goes to the topmost item that takes it. Icons and labels move, so they take
+    // every button; a link's line takes none and lets the press through to what lies below.
+    for (const QGraphicsItem *item : view->items(pos)) {
+        if (!item->isVisible())
+            continue;
+        const int index = rvsMap->Stantion_Index_By_Item(item);
+        if (index >= 0)
+            return index;
+        if (item->flags() & QGraphicsItem::ItemIsMovable)
+            return -1;
+    }
+    return -1;
+}
+
+void MainWindow::selectPointed(int index)
+{
+    // The scene first: emptying it empties the list's selection too.
+    scene->clearSelection();
+    ui->lstRVS->clearSelection();
+    if (index < 0 || index >= rvsMap->Stantion_Count())
+        return;
+    const QStantion *s = rvsMap->Get_Stantion(index);
+    // An element hidden by a view mode is selected in the list only, as a click there does.
+    if (s->Get_Pixmap_Item() && s->Get_Pixmap_Item()->isVisible())
+        s->Get_Pixmap_Item()->setSelected(true);
+    if (s->Get_List_Item())
+        s->Get_List_Item()->setSelected(true);
 }
 
 namespace {
@@ -619,49 +701,58 @@ void MainWindow::on_lstRVS_customContextMenuRequested(const QPoint &pos)
     if (!list)
         return;
     linkFromScene = false;
+    // The menu is the entry's under the pointer, which the press has selected; a press beside
+    // the entries selects none. The map shows the same selection.
+    QListWidgetItem *entry = list->itemAt(pos);
+    const int index = rvsMap->Stantion_Index_By_List_Item(entry);
+    selectPointed(index);
+    if (entry && index < 0)
+        entry->setSelected(true);
     QMenu menu;
     addMenuEntry(menu, QStringLiteral("Добавить элемент радиосети"), &MainWindow::CreateRVS);
-    if (firstSelected(ui->lstRVS)) {
-        addMenuEntry(menu, QStringLiteral("Редактировать элемент радиосети"), &MainWindow::EditRVS);
-        addMenuEntry(menu, QStringLiteral("Удалить элемент радиосети"), &MainWindow::RemoveRVS);
+    if (entry) {
+        addMenuEntry(menu, QStringLiteral("Редактировать элемент радиосети"),
+                     [this, index] { editElement(index); });
+        addMenuEntry(menu, QStringLiteral("Удалить элемент радиосети"),
+                     [this, index] { removeElement(index); });
         addMenuEntry(menu, QStringLiteral("Настроить связи"), &MainWindow::Config_Link);
-        const int index = selectedElement();
         if (index >= 0 && configuratorAllowed(*rvsMap->Get_Stantion(index)))
-            addMenuEntry(menu, QStringLiteral("Конфигуратор"), &MainWindow::Exec_Configurator);
+            addMenuEntry(menu, QStringLiteral("Конфигуратор"),
+                         [this, index] { startConfigurator(index); });
     }
     runMenu(menu, list, pos);
 }
 
 void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)
 {
-    // Removed elements' icons are hidden and never selected; elements without an icon are
-    // passed over.
-    const QStantion *selected = nullptr;
-    for (int i = 0; i < rvsMap->Stantion_Count() && !selected; ++i) {
-        const QStantion *stantion = rvsMap->Get_Stantion(i);
-        if (stantion->Get_Pixmap_Item() && stantion->Get_Pixmap_Item()->isSelected())
-            selected = stantion;
-    }
     auto *view = qobject_cast<QGraphicsView *>(sender());
     if (!view)
         return;
+    // The menu is the element's whose icon the right press fell on, whatever was selected
+    // before; a press on empty ground, on a label or on a link's line is no element's, and
+    // leaves none selected.
+    const int index = elementAt(view, pos);
+    selectPointed(index);
     linkFromScene = true;
-    const QPointF at = ui->gvMAPViewer->mapToScene(pos);
+    const QPointF at = view->mapToScene(pos);
     clickPosX = ElementItems::roundHalfUp(at.x());
     clickPosY = ElementItems::roundHalfUp(at.y());
     clickPosValid = true;
 
     QMenu menu;
     QAction *add = nullptr;
-    if (!selected) {
+    if (index < 0) {
         add = addMenuEntry(menu, QStringLiteral("Добавить элемент радиосети"),
                            &MainWindow::CreateRVS);
     } else {
-        addMenuEntry(menu, QStringLiteral("Редактировать элемент радиосети"), &MainWindow::EditRVS);
-        addMenuEntry(menu, QStringLiteral("Удалить элемент радиосети"), &MainWindow::RemoveRVS);
+        addMenuEntry(menu, QStringLiteral("Редактировать элемент радиосети"),
+                     [this, index] { editElement(index); });
+        addMenuEntry(menu, QStringLiteral("Удалить элемент радиосети"),
+                     [this, index] { removeElement(index); });
         addMenuEntry(menu, QStringLiteral("Настроить связи"), &MainWindow::Config_Link);
-        if (configuratorAllowed(*selected))
-            addMenuEntry(menu, QStringLiteral("Конфигуратор"), &MainWindow::Exec_Configurator);
+        if (configuratorAllowed(*rvsMap->Get_Stantion(index)))
+            addMenuEntry(menu, QStringLiteral("Конфигуратор"),
+                         [this, index] { startConfigurator(index); });
     }
     if (runMenu(menu, view, pos) != add || !add)
         clickPosValid = false;
@@ -669,8 +760,12 @@ void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)
 
 void MainWindow::Exec_Configurator()
 {
-    const int index = selectedElement();
-    if (index < 0)
+    startConfigurator(selectedElement());
+}
+
+void MainWindow::startConfigurator(int index)
+{
+    if (!drawnElement(*rvsMap, index))
         return;
     // Read afresh: the installation may have moved since start-up.
     StationSetupStart::start(Registry::value(QStringLiteral("Zelkon"), QStringLiteral("Location")),

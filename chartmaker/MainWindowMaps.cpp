@@ -9,6 +9,7 @@
 #include "map/MapReader.h"
 #include "map/QRVSMap.h"
 #include "startup/StartupSequence.h"
+#include "text/NameList.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -182,7 +183,7 @@ void MainWindow::on_MAP_Open_triggered()
         else
             loaded->Get_Soed(l)->Set_Map_Id(loaded->Get_Id());
     }
-    on_MAP_Close_triggered();
+    closeMap();
     rvsMap = std::move(loaded);
     mapFromFile = false;
     rowsByName = false;
@@ -199,7 +200,7 @@ bool MainWindow::dropUnsavedEdits(const QString &title)
     return QMessageBox::question(this, title,
                                  QStringLiteral("Изменения карты «%1» не сохранены. Продолжить "
                                                 "без сохранения?")
-                                     .arg(rvsMap->Get_Name()),
+                                     .arg(NameList::shown(rvsMap->Get_Name())),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
@@ -236,7 +237,7 @@ void MainWindow::on_MAP_LoadFile_triggered()
     }
     if (!dropUnsavedEdits(title))
         return;
-    on_MAP_Close_triggered();
+    closeMap();
     rvsMap = std::move(loaded.map);
     mapFromFile = true;
     rowsByName = true;

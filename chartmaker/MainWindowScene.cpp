@@ -271,6 +271,22 @@ void MainWindow::p_ControlSizeTimer_Event()
 
 void MainWindow::Pixmap_Clicked(QGraphicsSceneMouseEvent *event)
 {
+    if (event->button() == Qt::RightButton) {
+        // A right press selects the element under the pointer before any menu opens, on the map
+        // and on the mini-map alike, so that nothing acts on an element selected before.
+        auto *icon = qobject_cast<MyPixmapItem *>(sender());
+        if (!icon)
+            return;
+        // While a button pressed on an icon is held, the scene hands every further press to that
+        // icon wherever the pointer is: only a press on the icon itself is its element's.
+        if ((event->buttons() & ~event->button()) &&
+            !icon->contains(icon->mapFromScene(event->scenePos())))
+            return;
+        const int index = rvsMap->Stantion_Index_By_Item(icon);
+        if (index >= 0)
+            selectPointed(index);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     // The icon has handled the press already, so its selection is current.

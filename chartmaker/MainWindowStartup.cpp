@@ -61,7 +61,8 @@ void MainWindow::InitMyData()
     makeScene();
     enableMapActions(true);
 
-    connect(ui->Prog_Exit, &QAction::triggered, this, &MainWindow::Exit_Programm);
+    // "Выход" reaches on_Prog_Exit_triggered from the form already: a second slot on it would
+    // close the window twice, and ask twice about unsaved edits.
     connect(ui->actAddKrug, &QAction::triggered, this, &MainWindow::CreateRound);
     connect(ui->actChangeKrug, &QAction::triggered, this, &MainWindow::EditRound);
     connect(ui->actRemoveKrug, &QAction::triggered, this, &MainWindow::RemoveRound);

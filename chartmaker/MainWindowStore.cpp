@@ -119,8 +119,7 @@ void MainWindow::on_MAP_New_triggered()
 {
     if (!dropUnsavedEdits(kCreateTitle))
         return;
-    if (mapOpen)
-        on_MAP_Close_triggered();
+    closeMap();
 
     QDialog dialog(this);
     auto *edit = new QLineEdit(&dialog);

@@ -154,11 +154,21 @@ endfunction()
 # program's core (and by any target that names the same headers for itself), since all of them
 # compile with the same flags. GCC checks that the flags agree: a target whose flags differ gets
 # a -Winvalid-pch warning and compiles the headers itself, never a wrong result.
-# Tests and other targets go without: in the sanitizer build loading the 200-270 MB header costs
-# GCC about as much as parsing what a file includes (bench/buildtime's figures in the README).
-# The cores' headers lean on it (a class the header only declares ahead), so it stays on there.
-option(ZELKON_PCH "Share one precompiled Qt header between the common library and the cores" ON)
+# Off unless asked for: GCC maps the 210-270 MB header into every unit that uses it and touches
+# nearly all of it, and on the virtual machines we build on (CI's, the developers') a fault on a
+# mapped file costs several times one on fresh memory. Measured unit by unit in the sanitizer
+# build, a unit with the header spends as much user time as one that parses its includes, and
+# three to five seconds more system time (netwatch/MainWindow.cpp 13.5 s without, 16.8-17.6 s
+# with; common/db/TableCarry.cpp 7.1-7.6 s against 12.0-13.2 s), and the header itself costs 20 s.
+option(ZELKON_PCH "Share one precompiled Qt header between the common library and the cores" OFF)
 set(ZELKON_PCH_HEADERS <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
+
+# Unity batches for the libraries (the common library, the cores, the fixtures): a unit spends
+# most of its time on the Qt and project headers it includes, so eight sources compiled as one
+# cost about a third of what they cost one by one (eight of common/db: 34.0 CPU-s apart,
+# 10.3 together). Executables (a test is one source) stay as they are. Off until every library
+# compiles so: two sources of one library may not both define a file-local name.
+option(ZELKON_UNITY "Compile the libraries' sources in batches of eight" OFF)
 
 # zelkon_pch_target(): the target that owns the shared precompiled header (made once).
 function(zelkon_pch_target)
@@ -201,6 +211,9 @@ function(zelkon_finish_targets dir)
     endif()
     if(ZELKON_PCH AND core)
       target_precompile_headers(${t} REUSE_FROM zelkon_pch)
+    endif()
+    if(ZELKON_UNITY AND type MATCHES "_LIBRARY$")
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

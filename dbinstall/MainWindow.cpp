@@ -135,6 +135,7 @@ void MainWindow::startUp(const QStringList &arguments)
     const QString mode = arguments.value(0);
     if (mode == QLatin1String("Exec_Starter")) {
         InstallMode = true;
+        m_versionBefore = Registry::value(SuiteGroup, QStringLiteral("Version"));
         Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("0"));
         if (RemoteServer) {
             pushButton->setEnabled(false);

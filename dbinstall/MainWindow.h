@@ -87,9 +87,11 @@ private:
     // (whose second line says so) leaves the password window, to try again or to leave.
     void stopBuild(const Stop &stop);
     // The trap lock states of the old database, kept in the run directory before anything is
-    // dropped (step 4.3), and put on the same traps of the new one (step 9).
+    // dropped (step 4.3), and put on the same traps of the new one (step 9). A kept list that
+    // is damaged, cut or foreign is named, nothing of it is applied, and the file is moved out
+    // of the run directory (*keptAside: where it is now); false when it could not be moved.
     bool keepTrapLocks();
-    void applyTrapLocks();
+    bool applyTrapLocks(QString *keptAside);
     // The accounts of the old `rvsusers` dropped (4.5) and those of the restored one created with
     // the grants of their rights (10).
     void dropAccounts();
@@ -101,13 +103,16 @@ private:
     void refusedBox(const QString &title, const QString &text, const QString &why);
     void setProgress(int value);
     void warn(const QString &title, const QString &text);
-    // A stop before anything was changed: the box, then the password window as it was, so the
-    // operator may enter again (the field emptied after a refused password) or leave.
-    // `why`, when given, is the box's second line.
+    // A stop: the box, then the password window as it was, so the operator may enter again
+    // (the field emptied after a refused password) or leave. `why`, when given, is the box's
+    // second line. A stop before the database changed gives "Zelkon/Version" back.
     void askAgain(const QString &title, const QString &text, bool passwordRefused = false,
                   const QString &why = QString());
     // The password window as it was at the start.
     void showPasswordWindow();
+    // "Zelkon/Version" back to what it was before the program started, unless the run changed
+    // the database.
+    void putVersionBack();
     // The run is done: every table is readable and `logger` can connect. False with the reason.
     bool verifyInstall(const QStringList &tables, QString *reason);
     // The server's own data folder + "zelkondb", asked on the open "Conn"; the registry's
@@ -130,6 +135,12 @@ private:
     QString AppPath;
     QString Location;
     bool m_exitStepsDone = false;
+    // "Zelkon/Version" as the program found it (null: absent), given back by a run that stops
+    // before it changed the database: the old one stays whole and in use, and a "0" would have
+    // the updater rebuild it.
+    QString m_versionBefore;
+    // The run has changed the database or the accounts (or found that an interrupted run did).
+    bool m_databaseChanged = false;
     QSqlError m_connectError; // why Connect_Root last failed
     std::unique_ptr<TableCarry> m_carry;
 };

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -33,8 +34,10 @@ const int DatabaseFolderWaitMs = 10000;
 const QString ListFailed = QStringLiteral("Операция прервана. Ошибка получения списка таблиц: ");
 const QString ConnTitle = QStringLiteral("Настройка соединения");
 const QString ServerFailed = QStringLiteral("Ошибка соединения с сервером. ");
-// The trap lock list's file in the run directory.
+// The trap lock list's file in the run directory: its first line says what it is, then a
+// stream of the count and the entries, which must end with the last entry.
 const QString TrapLocksFile = QStringLiteral("traplocks");
+const QByteArray TrapLocksHead = QByteArrayLiteral("zelkon trap locks 1\n");
 // The comment of a `zelkondb` that this program created, from its "create database" until the
 // run is verified: a database that carries it was left by an installation that did not finish.
 // It holds nothing that is not in the shipped set or a run directory, so it may go.
@@ -61,9 +64,9 @@ bool MainWindow::keepTrapLocks()
         warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
     }
     ConnQuery->finish();
-    QByteArray bytes;
+    QByteArray bytes = TrapLocksHead;
     {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
+        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
         out.setVersion(QDataStream::Qt_5_15);
         out << qint32(locks.size());
         for (const TrapLock &l : locks)
@@ -72,27 +75,53 @@ bool MainWindow::keepTrapLocks()
     return carry().keep(TrapLocksFile, bytes);
 }
 
-void MainWindow::applyTrapLocks()
+bool MainWindow::applyTrapLocks(QString *keptAside)
 {
     QByteArray bytes;
     QVector<TrapLock> locks;
-    bool whole = carry().kept(TrapLocksFile, &bytes);
+    bool whole = carry().kept(TrapLocksFile, &bytes) && bytes.startsWith(TrapLocksHead);
     if (whole) {
-        QDataStream in(bytes);
+        QDataStream in(bytes.mid(TrapLocksHead.size()));
         in.setVersion(QDataStream::Qt_5_15);
         qint32 count = 0;
         in >> count;
-        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        // Each entry holds at least its two lengths and its state.
+        whole = in.status() == QDataStream::Ok && count >= 0 &&
+                count <= (bytes.size() - TrapLocksHead.size()) / 12;
+        for (qint32 i = 0; whole && i < count; ++i) {
             TrapLock l;
             in >> l.prototype >> l.description >> l.locked;
-            if (in.status() == QDataStream::Ok)
-                locks.append(l);
+            whole = in.status() == QDataStream::Ok;
+            locks.append(l);
         }
-        whole = in.status() == QDataStream::Ok && in.atEnd() && count >= 0;
+        whole = whole && in.atEnd();
     }
-    if (!whole)
-        warn(ConnTitle, QStringLiteral("Список блокировок ловушек повреждён: применено %1 записей")
-                            .arg(locks.size()));
+    if (!whole) {
+        // A list that is damaged, cut or not this program's says nothing sure of any trap: the
+        // traps keep the states they came with, and the file is kept out of the run directory
+        // (which goes at the end) for whoever looks into it.
+        const QString from = QDir(carry().runDir()).filePath(TrapLocksFile);
+        const QString aside =
+            InstallPaths::file(Location, QStringLiteral("zelkondb-traplocks-%1.damaged")
+                                             .arg(QDateTime::currentDateTime().toString(
+                                                 QStringLiteral("yyyyMMdd-HHmmss"))));
+        if (QFileInfo::exists(from) && (QFileInfo::exists(aside) || !QFile::rename(from, aside))) {
+            *keptAside = from;
+            warn(ConnTitle, QStringLiteral("Список блокировок ловушек %1 повреждён: блокировки "
+                                           "ловушек не перенесены, файл остаётся на месте")
+                                .arg(from));
+            return false;
+        }
+        *keptAside = aside;
+        warn(ConnTitle, QFileInfo::exists(aside)
+                            ? QStringLiteral("Список блокировок ловушек повреждён: блокировки "
+                                             "ловушек не перенесены, файл сохранён как %1")
+                                  .arg(aside)
+                            : QStringLiteral("Список блокировок ловушек %1 не найден: блокировки "
+                                             "ловушек не перенесены")
+                                  .arg(from));
+        return true;
+    }
 
     QSqlQuery lookup(ConnDB);
     lookup.prepare(QStringLiteral(
@@ -118,6 +147,7 @@ void MainWindow::applyTrapLocks()
         call.exec();
         call.finish();
     }
+    return true;
 }
 
 void MainWindow::dropAccounts()
@@ -222,9 +252,23 @@ void MainWindow::showPasswordWindow()
     lineEdit->setFocus();
 }
 
+void MainWindow::putVersionBack()
+{
+    if (m_databaseChanged)
+        return;
+    if (!m_versionBefore.isNull()) {
+        Registry::setValue(SuiteGroup, QStringLiteral("Version"), m_versionBefore);
+        return;
+    }
+    const auto group = Registry::openGroup(SuiteGroup);
+    group->remove(QStringLiteral("Version"));
+    group->sync();
+}
+
 void MainWindow::askAgain(const QString &title, const QString &text, bool passwordRefused,
                           const QString &why)
 {
+    putVersionBack();
     showPasswordWindow();
     if (passwordRefused)
         lineEdit->clear();
@@ -382,6 +426,10 @@ void MainWindow::installDatabase()
     // 3. A database that exists is rebuilt by the upgrade; on a fresh server there is none.
     setWindowTitle(QStringLiteral("Настройка ПО"));
     setProgress(0);
+    // The run begins: until it is verified the database is not set up (a stop before anything
+    // changed gives the old value back).
+    m_databaseChanged = false;
+    Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("0"));
     DBUser = QStringLiteral("root");
     DBPassword = lineEdit->text();
 
@@ -409,12 +457,16 @@ void MainWindow::installDatabase()
     // own: it goes once the operator agrees, and the installation starts anew.
     bool unfinished = false;
     if (TableCarry::exists(runDir)) {
+        // An interrupted run: the old database may have lost its accounts, or be gone.
+        m_databaseChanged = true;
         if (!carry().resume()) {
             stop(QStringLiteral("Настройка соединения"), carry().lastError());
             return;
         }
         QMessageBox::information(this, QStringLiteral(" "),
                                  QStringLiteral("Продолжение прерванной установки"));
+        // Once every table was saved, the accounts may have gone.
+        m_databaseChanged = carry().stage() >= TableCarry::Saved;
         carrying = true;
         rebuilt = carry().stage() >= TableCarry::Restoring;
     } else if (unfinishedDatabase()) {
@@ -466,6 +518,7 @@ void MainWindow::installDatabase()
         further = checked.alsoCarried;
     }
     if (unfinished) {
+        m_databaseChanged = true;
         bool dropped = false;
         QString error;
         if (!dropUnfinished(&dropped, &error)) {
@@ -511,17 +564,21 @@ void MainWindow::installDatabase()
                     return;
                 }
             }
-            // The lock list is on the disk, and the accounts go, only once every table is saved.
+            // The lock list is on the disk, and the accounts go, only once every table is saved;
+            // the manifest says so before they go, so that a run taken up later knows the old
+            // database may have lost them.
             if (!keepTrapLocks()) {
                 stop(ConnTitle, carry().lastError());
                 return;
             }
-            dropAccounts();
             if (!carry().setStage(TableCarry::Saved)) {
                 stop(ConnTitle, carry().lastError());
                 return;
             }
+            m_databaseChanged = true;
+            dropAccounts();
         }
+        m_databaseChanged = true;
         setProgress(22);
         // Recorded before the drop is sent: from here on the saved files are the rows.
         if (!carry().setStage(TableCarry::Dropped)) {
@@ -548,6 +605,7 @@ void MainWindow::installDatabase()
     // built: after an upgrade's drop the rows wait in the run directory, and the next run
     // builds again.
     QStringList tables;
+    m_databaseChanged = true;
     if (!rebuilt) {
         Stop stopped;
         if (!buildDatabase(&tables, &stopped)) {
@@ -597,8 +655,11 @@ void MainWindow::installDatabase()
 
     // 9 and 10: the trap lock states and the users' accounts of the carried rows.
     setProgress(43);
+    // A damaged lock list that could not be kept aside keeps the run directory.
+    QString damagedLocks;
+    bool locksKept = true;
     if (carrying) {
-        applyTrapLocks();
+        locksKept = applyTrapLocks(&damagedLocks);
         recreateAccounts();
     }
 
@@ -622,6 +683,11 @@ void MainWindow::installDatabase()
         reason = ConnQuery->lastError().text();
     }
     Close_Connection();
+    if (verified && !locksKept) {
+        verified = false;
+        reason = QStringLiteral("список блокировок ловушек %1 повреждён и оставлен на месте")
+                     .arg(damagedLocks);
+    }
     // The run directory goes only once every carried table is back and verified.
     if (verified && carrying && !carry().finish()) {
         verified = false;

@@ -3,6 +3,7 @@
 #include "eventlog/EventLogger.h"
 #include "account/SettingsWords.h"
 #include "db/ProgramRows.h"
+#include "db/ServerWords.h"
 #include "db/WorkConnection.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstallPaths.h"
@@ -14,6 +15,7 @@
 #include "startup/ServerProbe.h"
 #include "startup/StartupEvents.h"
 #include "startup/StationTypeCache.h"
+#include "widgets/ServerBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,7 +162,13 @@ void MainWindow::Init_Data()
         return;
     }
     updateAll(names);
-    showState(endText(m_failures, m_skipped), 100);
+    showState(endText(m_failures, m_failed + m_skipped), 100);
+    // What the server said of the items it did not give, for whoever looks after it.
+    if (!m_serverWords.isEmpty())
+        ServerBox::warning(this, QStringLiteral("Загрузка данных"),
+                           QStringLiteral("Не все программы обновлены:\n") +
+                               m_failed.join(QLatin1Char('\n')),
+                           m_serverWords.join(QLatin1Char('\n')));
     end(false);
 }
 
@@ -276,9 +284,11 @@ void MainWindow::updateAll(const QStringList &names)
                                               : QStringLiteral("Обновление программы:") + name,
                   position);
         position += step;
+        m_itemFailure = ItemFailure();
         // Nothing is written while no installation folder is known.
         if (Location.isEmpty()) {
-            ++m_failures;
+            failItem(QStringLiteral("не задан каталог установки (Location)"));
+            itemFailed(name);
             continue;
         }
         // A row that can never be installed is skipped before any program is ended, and named
@@ -298,7 +308,35 @@ void MainWindow::updateAll(const QStringList &names)
         if (kind == Item::TrapService)
             updated = Exec_Start_Bat() && updated;
         if (!updated)
-            ++m_failures;
+            itemFailed(name);
+    }
+}
+
+bool MainWindow::failItem(const QString &why, const QSqlError &error)
+{
+    // The first reason is the one that stopped the item.
+    if (m_itemFailure.why.isEmpty()) {
+        m_itemFailure.why = why;
+        m_itemFailure.error = error;
+    }
+    return false;
+}
+
+bool MainWindow::failItem(const QSqlError &error)
+{
+    return failItem(ServerWords::reason(error), error);
+}
+
+void MainWindow::itemFailed(const QString &name)
+{
+    ++m_failures;
+    const QString why = m_itemFailure.why.isEmpty() ? QStringLiteral("причина неизвестна")
+                                                    : m_itemFailure.why;
+    m_failed << QStringLiteral("Не обновлено «%1»: %2").arg(name, why);
+    if (m_itemFailure.error.type() != QSqlError::NoError) {
+        const QString words = m_itemFailure.error.text();
+        m_serverWords << name + QStringLiteral(": ") + words;
+        log(0, NetworkFailure, 1, words);
     }
 }
 
@@ -315,26 +353,27 @@ void MainWindow::skipRow(const QString &name, const QString &why)
 bool MainWindow::Update_Program(const QString &name)
 {
     const QString installed = Registry::value(group(), name);
-    QSqlQuery query(connection->database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select vers from programms where name_prog=?"));
-    query.addBindValue(name);
-    if (!query.exec() || !query.next())
-        return false;
-    const QString version = query.value(0).toString();
-    query.finish();
+    // Reads may run again on a connection opened anew after the server dropped it.
+    if (!connection->exec(QStringLiteral("select vers from programms where name_prog=?"), {name},
+                          WorkConnection::Repeatable))
+        return failItem(connection->statementFailure());
+    if (!connection->query()->next())
+        return failItem(QStringLiteral("строки нет в таблице программ"));
+    const QString version = connection->query()->value(0).toString();
+    connection->query()->finish();
     if (installed == version)
         return true;
 
-    query.prepare(QStringLiteral("select prog_data from programms where name_prog=?"));
-    query.addBindValue(name);
-    if (!query.exec() || !query.next())
-        return false;
-    const QByteArray data = query.value(0).toByteArray();
-    query.finish();
+    if (!connection->exec(QStringLiteral("select prog_data from programms where name_prog=?"),
+                          {name}, WorkConnection::Repeatable))
+        return failItem(connection->statementFailure());
+    if (!connection->query()->next())
+        return failItem(QStringLiteral("строки нет в таблице программ"));
+    const QByteArray data = connection->query()->value(0).toByteArray();
+    connection->query()->finish();
     // A row without a file would leave the program empty.
     if (data.isEmpty())
-        return false;
+        return failItem(QStringLiteral("в строке нет файла"));
 
     const Item kind = kindOf(name);
     const int mode = kind == Item::Configuration || kind == Item::StationType ? AtomicFile::KeepMode
@@ -345,14 +384,16 @@ bool MainWindow::Update_Program(const QString &name)
     case AtomicFile::OpenFailed:
         QMessageBox::warning(this, QStringLiteral("Сохранение прототипов"),
                              QStringLiteral("Ошибка открытия файла"));
-        return false;
+        return failItem(QStringLiteral("файл %1 не открывается для записи").arg(targetPath(name)));
     case AtomicFile::WriteFailed:
         QMessageBox::warning(this, QStringLiteral("Сохранение прототипов"),
                              QStringLiteral("Ошибка записи файла"));
-        return false;
+        return failItem(QStringLiteral("ошибка записи файла %1").arg(targetPath(name)));
     }
     // Recorded only now that the new file is in place.
-    return Registry::setValue(group(), name, version);
+    if (!Registry::setValue(group(), name, version))
+        return failItem(QStringLiteral("версия не записана в реестр"));
+    return true;
 }
 
 void MainWindow::Exec_Kill_Bat(const QString &name)
@@ -388,10 +429,16 @@ bool MainWindow::runTrapScript(int action)
             closing = true;
             close();
         }
-        return false;
+        return failItem(which == TrapServiceScript::Stop
+                            ? QStringLiteral("служба ловушек не остановлена: файл 2.sh не "
+                                             "открывается")
+                            : QStringLiteral("служба ловушек не запущена: файл 1.sh не "
+                                             "открывается"));
     case ServiceScript::Result::WriteFailed:
         QMessageBox::warning(this, QString(), QStringLiteral("Ошибка сохранения бата"));
-        return false;
+        return failItem(which == TrapServiceScript::Stop
+                            ? QStringLiteral("служба ловушек не остановлена: ошибка записи 2.sh")
+                            : QStringLiteral("служба ловушек не запущена: ошибка записи 1.sh"));
     case ServiceScript::Result::Ran:
         break;
     }

@@ -3,6 +3,7 @@
 #include "account/UserAccount.h"
 
 #include <QMainWindow>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -51,8 +52,8 @@ public:
     // The local database's layout version that the set-up leaves.
     static constexpr int LayoutVersion = 4;
 
-    // The texts of the end of a run: success, or the number of items that failed; then one line
-    // per row that was skipped.
+    // The texts of the end of a run: success, or the number of items that failed; then the
+    // lines that name each item not brought and why, and each row that was skipped.
     static QString endText(int failures, const QStringList &skipped = QStringList());
 
 signals:
@@ -84,6 +85,13 @@ private:
     void updateAll(const QStringList &names);
     // A row that can never be installed: named in the end text, nothing recorded.
     void skipRow(const QString &name, const QString &why);
+    // Why the item under way was not brought (the first reason holds), in the system's words;
+    // false. A server's failure keeps its words for the details.
+    bool failItem(const QString &why, const QSqlError &error = QSqlError());
+    bool failItem(const QSqlError &error);
+    // Counts the item as failed and names it, with its reason, in the end text; the server's
+    // words go to the event log and the box at the end.
+    void itemFailed(const QString &name);
     void log(uint typeObj, uint event, quint64 value, const QString &text = QString());
     void end(bool closeWindow);
     // The local set-up's steps: root's password (empty when the operator gave up), the
@@ -112,4 +120,12 @@ private:
     WorkConnection *connection;
     int m_failures = 0;
     QStringList m_skipped;
+    struct ItemFailure
+    {
+        QString why;
+        QSqlError error;
+    };
+    ItemFailure m_itemFailure;
+    QStringList m_failed;      // one line per item not brought, with its reason
+    QStringList m_serverWords; // what the server said of them, item by item
 };

@@ -93,6 +93,17 @@ QString HostPickDialog::refusal(const QString &text)
             if (part.size() > 3 || part.toInt() > 255)
                 return QStringLiteral("Число %1 больше 255. ").arg(part) + fourNumbers;
         }
+        // Four numbers that no server can have: the programs would find nobody there.
+        const int first = parts.first().toInt();
+        if (first == 0)
+            return QStringLiteral("Адрес 0.0.0.0 означает «адрес не задан», а адреса 0.x.x.x не "
+                                  "назначаются узлам сети: сервер по ним недоступен.");
+        if (first >= 224 && first <= 239)
+            return QStringLiteral("Адреса от 224.0.0.0 до 239.255.255.255 групповые: сервер по "
+                                  "ним недоступен.");
+        if (first >= 240)
+            return QStringLiteral("Адреса от 240.0.0.0 до 255.255.255.255 зарезервированы или "
+                                  "широковещательные: сервер по ним недоступен.");
         return QString();
     }
     // Nor may a name be one the resolver takes for a number ("0x0a.1.2.3" is 10.1.2.3).

@@ -20,8 +20,9 @@ public:
     // first, then the other groups; "Zelkon" when none matches.
     static QString groupForDirectory(const QString &directory);
 
-    // An IPv4 address as four decimal numbers, or a host name of Latin letters, digits, '-' and
-    // '.' that the resolver cannot take for an address.
+    // An IPv4 address as four decimal numbers that a server can have (not 0.x.x.x, multicast,
+    // reserved or broadcast), or a host name of Latin letters, digits, '-' and '.' that the
+    // resolver cannot take for an address.
     static bool isServerAddress(const QString &text);
     // Why `text` is neither, in the operator's words; empty when it is one.
     static QString refusal(const QString &text);

@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QNetworkDatagram>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QUdpSocket>
 #include <qcustomplot.h>
@@ -97,6 +99,17 @@ MainWindow::MainWindow(const LevelVariant &variant, const QStringList &arguments
 
     for (int s = 0; s < 4; ++s)
         ui->customPlot[s]->setBackground(QBrush(QColor(224, 224, 224, 255)));
+    if (m_variant.thresholds) {
+        for (int s = 0; s < 4; ++s) {
+            // The station's value is put in with the editor's signals blocked: a change that
+            // reaches this is the operator's.
+            connect(ui->spnLimPSH[s], QOverload<int>::of(&QSpinBox::valueChanged), this, [this, s] {
+                m_editor[s] = Editor::Operator;
+                ui->btnLimPSH[s]->setEnabled(true);
+            });
+        }
+        syncEditors();
+    }
 
     m_community = SnmpCommunity::read(); // the level tools have no group of their own: "Zelkon"
     prototype.Clear();
@@ -247,7 +260,9 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
     if (toPoll) {
         for (int i = 0; i < reply.Get_Count(); ++i) {
             const auto found = oid_index.constFind(reply.Get_Oid(i));
-            if (found == oid_index.constEnd())
+            // A binding without a value of the parameter's syntax (a NULL among them) tells
+            // nothing: it is not a level, a type or a threshold of 0.
+            if (found == oid_index.constEnd() || !reply.Holds_Value(i))
                 continue;
             const int index = found.value();
             if (index < LevelIndex::FirstType) {
@@ -257,6 +272,7 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
             } else if (index < LevelIndex::Threshold1539) {
                 type_slot[index - LevelIndex::FirstType] = quint8(reply.Get_Int_T1(i) & 0xFF);
             } else if (index == LevelIndex::Threshold1539) {
+                m_thresholdRead[0] = true;
                 const quint32 value = reply.Get_UInt32_T6(i);
                 if (value != limit_1539) {
                     limit_1539 = value;
@@ -265,6 +281,7 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
                 }
             } else {
                 const int slot = index - LevelIndex::FirstThreshold;
+                m_thresholdRead[index - LevelIndex::Threshold1539] = true;
                 const qint32 value = reply.Get_Int_T1(i);
                 if (value != limit_slot[slot]) {
                     limit_slot[slot] = value;
@@ -276,6 +293,8 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
         // The station answered a poll sent after the write, and not the write.
         if (!set_oid.isEmpty() && write_poll_id != 0 && replyId == write_poll_id)
             dropPendingWrite();
+        if (m_variant.thresholds)
+            syncEditors();
         return;
     }
 
@@ -306,9 +325,11 @@ void MainWindow::handleDatagram(const QByteArray &datagram, const QHostAddress &
         limit_slot[slot] = set_value;
         Change_Limit_PSh(uchar(slot));
     }
+    m_thresholdRead[found.value() - LevelIndex::Threshold1539] = true;
     set_oid = QString();
     set_value = 0;
     write_poll_id = 0;
+    releaseEditor(found.value());
 }
 
 void MainWindow::dropPendingWrite()
@@ -327,7 +348,63 @@ void MainWindow::dropPendingWrite()
         const int slot = found.value() - LevelIndex::FirstThreshold;
         limit_slot_changed[slot] = 0;
         showThreshold(slot, QString::number(limit_slot[slot]));
+    } else {
+        return;
     }
+    releaseEditor(found.value());
+}
+
+int MainWindow::thresholdParameter(int slot) const
+{
+    if (!m_variant.thresholds || !SlotTypes::hasThreshold(slot, type_slot[slot]))
+        return -1;
+    return (slot == 0 && type_slot[0] == 1) ? LevelIndex::Threshold1539
+                                            : LevelIndex::FirstThreshold + slot;
+}
+
+std::optional<qint64> MainWindow::stationThreshold(int parameter) const
+{
+    if (parameter < LevelIndex::Threshold1539 || parameter >= LevelIndex::Count
+        || !m_thresholdRead[parameter - LevelIndex::Threshold1539])
+        return std::nullopt;
+    if (parameter == LevelIndex::Threshold1539)
+        return qint64(limit_1539);
+    return qint64(limit_slot[parameter - LevelIndex::FirstThreshold]);
+}
+
+void MainWindow::syncEditors()
+{
+    for (int s = 0; s < 4; ++s) {
+        if (m_editor[s] == Editor::Operator)
+            continue;
+        const int parameter = thresholdParameter(s);
+        // A type without a threshold: its button does nothing whatever the editor holds.
+        if (parameter < 0) {
+            m_editor[s] = Editor::Empty;
+            ui->btnLimPSH[s]->setEnabled(true);
+            continue;
+        }
+        QSpinBox *editor = ui->spnLimPSH[s];
+        const std::optional<qint64> held = stationThreshold(parameter);
+        if (held && *held >= editor->minimum() && *held <= editor->maximum()) {
+            const QSignalBlocker quiet(editor);
+            editor->setValue(int(*held));
+            m_editor[s] = Editor::Station;
+        } else {
+            m_editor[s] = Editor::Empty;
+        }
+        ui->btnLimPSH[s]->setEnabled(m_editor[s] != Editor::Empty);
+    }
+}
+
+void MainWindow::releaseEditor(int parameter)
+{
+    const int slot = parameter == LevelIndex::Threshold1539 ? 0
+                                                            : parameter - LevelIndex::FirstThreshold;
+    if (slot < 0 || slot > 3)
+        return;
+    m_editor[slot] = Editor::Empty;
+    syncEditors();
 }
 
 void MainWindow::Update_Slot_Views()
@@ -389,11 +466,11 @@ void MainWindow::showThreshold(int slot, const QString &text)
 
 void MainWindow::thresholdClicked(int slot)
 {
-    // A type without a threshold parameter (type 22 included) sends nothing.
-    if (!m_variant.thresholds || !SlotTypes::hasThreshold(slot, type_slot[slot]))
+    // A type without a threshold parameter (type 22 included) sends nothing, and nor does an
+    // editor that holds no value anyone set.
+    const int index = thresholdParameter(slot);
+    if (index < 0 || m_editor[slot] == Editor::Empty)
         return;
-    const int index = (slot == 0 && type_slot[0] == 1) ? LevelIndex::Threshold1539
-                                                       : LevelIndex::FirstThreshold + slot;
     const uchar value = uchar(ui->spnLimPSH[slot]->value());
     showThreshold(slot, ui->spnLimPSH[slot]->text());
     Set_Limit_PSh(m_variant.parameters.at(index).oid, value);

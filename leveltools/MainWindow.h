@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QVector>
 
+#include <optional>
+
 class QCPGraph;
 class QTimer;
 class QUdpSocket;
@@ -55,6 +57,17 @@ private:
     void showPacketFault(const QString &text);
     void thresholdClicked(int slot);
     void showThreshold(int slot, const QString &text);
+    // The parameter (LevelIndex) that holds the slot's threshold for its type; -1 for none.
+    int thresholdParameter(int slot) const;
+    // What the station reported for a threshold parameter; empty until a reply held it.
+    std::optional<qint64> stationThreshold(int parameter) const;
+    // Each slot's editor that the operator has not changed since the last write shows the
+    // station's threshold, so that «Установить» untouched writes what the station holds. An
+    // editor that cannot show it (a threshold beyond 0..255), or has nothing yet, sends nothing.
+    void syncEditors();
+    // The write of this parameter is over (set or not): the slot's editor follows the station
+    // again.
+    void releaseEditor(int parameter);
     // The pending write set nothing (refused or lost): the field shows the station's threshold
     // again instead of the value clicked.
     void dropPendingWrite();
@@ -74,6 +87,15 @@ private:
     quint8 limit_1539_changed = 0;
     qint32 limit_slot[4] = {};
     quint8 limit_slot_changed[4] = {};
+    // Which of the threshold parameters (LevelIndex::Threshold1539 onwards) a reply has held.
+    bool m_thresholdRead[LevelIndex::Count - LevelIndex::Threshold1539] = {};
+    // Whose value each slot's threshold editor holds.
+    enum class Editor : quint8 {
+        Empty,    // none that may be written: nothing read yet, or a threshold it cannot show
+        Station,  // the station's, followed while the operator leaves it alone
+        Operator, // the operator's, kept until the write of the slot is over
+    };
+    Editor m_editor[4] = {Editor::Empty, Editor::Empty, Editor::Empty, Editor::Empty};
     QTimer *main_timer = nullptr;
     int m_pollPeriodMs = 0;
     QUdpSocket *snmp_socket = nullptr;

@@ -10,6 +10,7 @@
 
 #include "eventlog/EventLogger.h"
 #include "account/UserAccount.h"
+#include "db/AccountStatements.h"
 
 class QSqlError;
 class StartupSequence;
@@ -78,6 +79,17 @@ private:
     void reportStatementFailure(const QSqlError &error, const QString &after = QString());
     // A statement refused before it was sent: the same row and box with `words` as the reason.
     void reportRefusal(const QString &words);
+    // What a failure of the account's statements left of the user's account.
+    enum class AccountLeft {
+        AsItWas, // refused before anything changed
+        NotMade, // a new account that went again
+        Changed, // changed in part
+    };
+    // The account's statements failed (`outcome`): a right the logged-in account may not pass
+    // on gets a box naming that right and what `left` says; any other failure is reported as
+    // above.
+    void reportAccountFailure(const AccountStatements::Outcome &outcome, const QString &userLogin,
+                              AccountLeft left);
     // Drops the server account of `storedLogin`; false, with the 0x004 row and a box that names
     // the account that remains, when the server refuses.
     bool dropAccountOf(const QString &storedLogin);

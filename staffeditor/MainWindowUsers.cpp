@@ -4,7 +4,9 @@
 #include "AddUserDialog.h"
 
 #include "db/AccountStatements.h"
+#include "db/ServerWords.h"
 #include "db/WorkConnection.h"
+#include "widgets/ServerBox.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -106,6 +108,17 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
     // A corrected login is a new account: one of that name that the server has already is
     // not taken over.
     const bool newAccount = is_new || !correctedFrom.isEmpty();
+    // The grants run under the logged-in account, which may give only what it holds itself.
+    // Changing an account in place first takes every privilege away, so the server is asked
+    // beforehand whether each grant can be given: a refusal leaves the account and its row as
+    // they were. (A new account that fails goes again, which leaves nothing either.)
+    if (!newAccount) {
+        const AccountStatements::Outcome tried = AccountStatements::trial(*connection, user);
+        if (tried.code != AccountStatements::Saved) {
+            reportAccountFailure(tried, userLogin, AccountLeft::AsItWas);
+            return tried.code;
+        }
+    }
     const QSqlDatabase db = connection->database();
     QVector<AccountStatements::Group> groups{
         newAccount ? AccountStatements::createAccount(db, userLogin, user.Get_Last_Password())
@@ -117,10 +130,8 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
         // A half-made new account goes again, so that the operator can simply try once more.
         if (newAccount && outcome.code != AccountStatements::CreateFailed)
             dropNewAccount(userLogin);
-        if (outcome.error.type() == QSqlError::NoError)
-            reportRefusal(outcome.errorText);
-        else
-            reportStatementFailure(outcome.error);
+        reportAccountFailure(outcome, userLogin,
+                             newAccount ? AccountLeft::NotMade : AccountLeft::Changed);
         return outcome.code;
     }
 
@@ -197,6 +208,49 @@ int MainWindow::Save_User_Account(UserAccount &user, bool is_new)
     }
     eventLogger->Write_Event(1, userLogin, UserChanged, 0, QString());
     return AccountStatements::Saved;
+}
+
+void MainWindow::reportAccountFailure(const AccountStatements::Outcome &outcome,
+                                      const QString &userLogin, AccountLeft left)
+{
+    if (outcome.error.type() == QSqlError::NoError) {
+        reportRefusal(outcome.errorText);
+        return;
+    }
+    if (!ServerWords::rightRefused(outcome.error)) {
+        reportStatementFailure(outcome.error);
+        return;
+    }
+    // A right the logged-in account cannot pass on: the box names it, the server's words (the
+    // privilege and the table) wait in its details and the row.
+    const QString right =
+        outcome.right == AccountStatements::EveryUser
+            ? QStringLiteral("права, которые получает каждый пользователь")
+            : QStringLiteral("право «%1»").arg(UserAccount::Right_Name(uint(outcome.right)));
+    QString after;
+    switch (left) {
+    case AccountLeft::AsItWas:
+        after = QStringLiteral("Пользователь %1 и его права остались без изменений.");
+        break;
+    case AccountLeft::NotMade:
+        after = QStringLiteral("Пользователь %1 не создан.");
+        break;
+    case AccountLeft::Changed:
+        // The check before passed, and the server refused all the same (the logged-in account
+        // lost a right meanwhile): the account holds part of its grants.
+        after = QStringLiteral("Права пользователя %1 выданы не полностью, его запись в списке "
+                               "не изменена.");
+        break;
+    }
+    const QString text = QStringLiteral("Недостаточно прав: учётная запись %1 не может передать "
+                                        "%2. %3")
+                             .arg(login, right, after.arg(userLogin));
+    if (eventLogger)
+        eventLogger->Write_Event(0, QString(), 0x004, 1, outcome.errorText);
+    ServerBox::warning(this,
+                       left == AccountLeft::NotMade ? QStringLiteral("Создание пользователя")
+                                                    : QStringLiteral("Редактирование пользователя"),
+                       text, outcome.errorText);
 }
 
 bool MainWindow::dropAccountOf(const QString &storedLogin)

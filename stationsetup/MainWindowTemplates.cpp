@@ -44,11 +44,6 @@ constexpr int CheckBoxValues = 24;
 const QString NumberMask = QStringLiteral("99999999999999999999");
 const QString FileSuffix = QStringLiteral(".tpset");
 
-QString noConnection()
-{
-    return QStringLiteral("Нет соединения с базой данных");
-}
-
 } // namespace
 
 QMap<quint64, QVariant> MainWindow::collectFormValues(Collection collection)
@@ -241,22 +236,8 @@ void MainWindow::Event_Conf_Save_Shablon()
         map.insert(qint64(it.key()), it.value());
     const QByteArray blob = TemplateFile::encodeMap(map);
 
-    bool saved = false;
-    QString error = noConnection();
-    if (m_connection) {
-        // Run twice, it would store the template twice. A connection the server dropped while the
-        // operator typed the note (a restart) is opened again before it, so that it runs once.
-        saved = m_connection->ensureOpen() && m_connection->exec(
-            QStringLiteral("insert into rvsprototipeshablon(num_rvsprototipe, date_time, "
-                           "description, shablon_data) value (?, ?, ?, ?)"),
-            {ConfTypeNumber,
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text,
-             blob},
-            WorkConnection::NotRepeatable);
-        error = m_connection->statementError();
-        if (saved)
-            m_connection->query()->finish();
-    }
+    QString error;
+    const bool saved = TemplateRows::insert(m_connection, ConfTypeNumber, text, blob, &error);
     if (!saved) {
         logDatabaseFailure(error);
         QMessageBox::critical(this, title,
@@ -277,7 +258,7 @@ void MainWindow::Event_Conf_Load_Shablon()
     connect(list.remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
 
     bool listed = false;
-    QString error = noConnection();
+    QString error = TemplateRows::noConnection();
     if (m_connection) {
         // The repeater tool keeps its packets in the same table, possibly under the same
         // number: they are no templates of a station type.
@@ -314,7 +295,7 @@ void MainWindow::Event_Conf_Load_Shablon()
     bool ran = false;
     bool found = false;
     QByteArray blob;
-    error = noConnection();
+    error = TemplateRows::noConnection();
     if (m_connection) {
         ran = m_connection->exec(
             QStringLiteral("select shablon_data from rvsprototipeshablon where id_shablon=? and "
@@ -357,16 +338,9 @@ void MainWindow::Delete_Selected_Shablon()
         return;
     const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
 
-    bool deleted = false;
-    QString error = noConnection();
-    if (m_connection) {
-        // Run twice, it deletes the same row.
-        deleted = m_connection->exec(
-            QStringLiteral("delete from rvsprototipeshablon where id_shablon=? and ") +
-                TemplateRows::otherCondition(),
-            {id}, WorkConnection::Repeatable);
-        error = m_connection->statementError();
-    }
+    QString error;
+    const bool deleted =
+        TemplateRows::remove(m_connection, id, TemplateRows::Owner::Station, &error);
     if (!deleted) {
         logDatabaseFailure(error);
         QMessageBox::information(this, QStringLiteral("Удаление шаблона"),

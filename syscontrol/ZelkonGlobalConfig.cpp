@@ -7,16 +7,20 @@
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
 #include "platform/ServiceScript.h"
+#include "text/NameList.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
@@ -120,6 +124,75 @@ template <typename Word> QString stored(const Word &word)
 {
     return SettingsWords::format(word.encode());
 }
+
+// The word Apply stores: the page's value of each field the operator changed (`now` differs
+// from `shown` there), the stored one of every other field.
+template <typename Word, typename... Types>
+QString keptWord(const QString &storedText, const QString &shownText, const QString &nowText,
+                 Types Word::*...fields)
+{
+    const Word was = Word::decode(SettingsWords::parse(storedText));
+    const Word shown = Word::decode(SettingsWords::parse(shownText));
+    const Word now = Word::decode(SettingsWords::parse(nowText));
+    Word out = now;
+    ((out.*fields = now.*fields == shown.*fields ? was.*fields : now.*fields), ...);
+    return stored(out);
+}
+
+// A stored value that a field may not be able to show: the field, the widget whose text names
+// it, and the number it holds in a settings word (none: the value is a text, named as stored).
+struct Unshown
+{
+    const char *value;
+    const char *field;
+    const char *caption;
+    qint64 (*number)(quint32 word);
+};
+
+const Unshown unshownValues[] = {
+    {"MainP", "comboLanguage", "label",
+     [](quint32 w) { return qint64(MainPWord::decode(w).language); }},
+    {"MainP", "spnLongPass", "label_2",
+     [](quint32 w) { return qint64(MainPWord::decode(w).passwordLifetime); }},
+    {"MainP", "spnCountLastPass", "label_3",
+     [](quint32 w) { return qint64(MainPWord::decode(w).historyDepth); }},
+    {"MainP", "comboDfkltPass", "label_4",
+     [](quint32 w) { return qint64(MainPWord::decode(w).complexity); }},
+    {"MonP", "chkMonEnSound", "chkMonEnSound",
+     [](quint32 w) { return qint64(MonPWord::decode(w).sound); }},
+    {"MonP", "spnMonTimeout", "label_5",
+     [](quint32 w) { return qint64(MonPWord::decode(w).pollPeriod); }},
+    {"MonP", "spnMonSolve", "label_6",
+     [](quint32 w) { return qint64(MonPWord::decode(w).packets); }},
+    {"SoundWay", "edtMonSoundWay", "radioSoundT2", nullptr},
+    {"IPESMA1", "edtESMA1", "lblESMA1", nullptr},
+    {"IPESMA2", "edtESMA2", "lblESMA2", nullptr},
+    {"MonAC", "groupBox_3", "groupBox_3", nullptr},
+    {"ConfP", "spnConfTimeout", "label_7",
+     [](quint32 w) { return qint64(ConfPWord::decode(w).timeout); }},
+    {"ConfP", "spnConfCountErr", "label_8",
+     [](quint32 w) { return qint64(ConfPWord::decode(w).attempts); }},
+    {"PAM", "spnRegTimeout", "label_9",
+     [](quint32 w) { return qint64(PAMWord::decode(w).period); }},
+};
+
+// The text that names a widget on its page: a label's, a button's or a group's title, on one
+// line and without its closing colon.
+QString captionOf(const QWidget *w)
+{
+    QString text;
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        text = label->text();
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        text = button->text();
+    else if (const auto *group = qobject_cast<const QGroupBox *>(w))
+        text = group->title();
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
 } // namespace
 
 ZelkonGlobalConfig::ZelkonGlobalConfig(QWidget *parent)
@@ -217,6 +290,98 @@ void ZelkonGlobalConfig::Load_Settings(QVector<StationPrototype> &list, QSqlQuer
         }
     }
     fillPages();
+    takeStored(collectSettings());
+}
+
+void ZelkonGlobalConfig::takeStored(const QMap<QString, QString> &shown)
+{
+    m_shown = shown;
+    m_stored.clear();
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        m_stored.insert(it.key(), Registry::value(group, it.key()));
+    showUnshown();
+}
+
+void ZelkonGlobalConfig::showUnshown()
+{
+    QMap<QWidget *, QStringList> lines;
+    for (const Unshown &u : unshownValues) {
+        const QString name = QLatin1String(u.value);
+        const QString was = m_stored.value(name);
+        if (was.isNull())
+            continue;
+        auto *field = findChild<QWidget *>(QLatin1String(u.field));
+        auto *caption = findChild<QWidget *>(QLatin1String(u.caption));
+        if (!field || !caption)
+            continue;
+        QString named;
+        if (u.number) {
+            const qint64 value = u.number(SettingsWords::parse(was));
+            if (value == u.number(SettingsWords::parse(m_shown.value(name))))
+                continue;
+            named = QString::number(value);
+            if (const auto *spin = qobject_cast<const QSpinBox *>(field))
+                named += spin->suffix();
+        } else {
+            if (was == m_shown.value(name))
+                continue;
+            // A long text (a path) is cut short: the note widens the dialog to its longest line.
+            named = QStringLiteral("«") + (was.isEmpty() ? was : NameList::shown(was, 40)) +
+                    QStringLiteral("»");
+        }
+        QWidget *page = field;
+        while (page->parentWidget() && page->parentWidget() != ui->stackedWidget)
+            page = page->parentWidget();
+        lines[page] << captionOf(caption) + QStringLiteral(": ") + named;
+    }
+    for (QLabel *note : qAsConst(m_unshownNotes))
+        note->hide();
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        QLabel *&note = m_unshownNotes[it.key()];
+        if (!note) {
+            // Line by line, unwrapped: the page grows by the note's height instead of squeezing
+            // its fields.
+            note = new QLabel(it.key());
+            note->setObjectName(QStringLiteral("lblUnshown_") + it.key()->objectName());
+            if (it.key()->layout())
+                it.key()->layout()->addWidget(note);
+        }
+        note->setText(QStringLiteral("Сохранены значения, которые поля страницы не показывают;\n"
+                                     "они останутся, пока их поле не изменено:\n") +
+                      it.value().join(QLatin1Char('\n')));
+        note->show();
+    }
+}
+
+QMap<QString, QString> ZelkonGlobalConfig::keptSettings(const QMap<QString, QString> &now) const
+{
+    QMap<QString, QString> kept;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const QString &name = it.key();
+        const QString was = m_stored.value(name);
+        const QString shown = m_shown.value(name);
+        if (was.isNull()) // absent: the page's value, as shown
+            kept.insert(name, it.value());
+        else if (it.value() == shown) // nothing of it changed
+            kept.insert(name, was);
+        else if (name == QLatin1String(MainPWord::name))
+            kept.insert(name, keptWord(was, shown, it.value(), &MainPWord::language,
+                                       &MainPWord::passwordLifetime, &MainPWord::historyDepth,
+                                       &MainPWord::complexity));
+        else if (name == QLatin1String(MonPWord::name))
+            kept.insert(name, keptWord(was, shown, it.value(), &MonPWord::showProperties,
+                                       &MonPWord::showEvents, &MonPWord::fullScreen,
+                                       &MonPWord::autoMonitoring, &MonPWord::autoOpenMap,
+                                       &MonPWord::sound, &MonPWord::forwardEsma1,
+                                       &MonPWord::forwardEsma2, &MonPWord::relayUnknownTraps,
+                                       &MonPWord::pollPeriod, &MonPWord::packets));
+        else if (name == QLatin1String(ConfPWord::name))
+            kept.insert(name, keptWord(was, shown, it.value(), &ConfPWord::timeout,
+                                       &ConfPWord::attempts, &ConfPWord::directory));
+        else // a word whose fields all show as stored, one of one field, or a text
+            kept.insert(name, it.value());
+    }
+    return kept;
 }
 
 // Every value only when the group holds it, shown within the ranges the widgets offer.
@@ -592,7 +757,8 @@ ZelkonGlobalConfig::Restart ZelkonGlobalConfig::restartTrapService()
 
 void ZelkonGlobalConfig::on_btnApply_clicked()
 {
-    const QMap<QString, QString> settings = collectSettings();
+    const QMap<QString, QString> now = collectSettings();
+    const QMap<QString, QString> settings = keptSettings(now);
     if (ui->chkMonEnSound->isChecked() && ui->radioSoundT2->isChecked() &&
         ui->edtMonSoundWay->text().isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Установка параметров"),
@@ -603,6 +769,8 @@ void ZelkonGlobalConfig::on_btnApply_clicked()
     // Each step that fails says so in its own box; the success box only follows when every
     // step stored what it had to.
     const bool settingsStored = writeSettings(settings);
+    // The next Apply compares with what this one stored and the page showed.
+    takeStored(now);
     if (!settingsStored)
         QMessageBox::warning(this, QStringLiteral("Сохранение настроек"),
                              QStringLiteral("Ошибка записи настроек в реестр ") +

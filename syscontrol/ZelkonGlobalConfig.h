@@ -9,6 +9,7 @@
 #include <QVector>
 
 class EventLogger;
+class QLabel;
 class QSqlQuery;
 class QTreeWidgetItem;
 
@@ -56,6 +57,14 @@ public slots:
 private:
     void fillPages();
     QMap<QString, QString> collectSettings() const;
+    // What Apply stores: the page's text of every value whose fields the operator changed,
+    // field by field within a settings word, and the stored text of everything else (the page
+    // may show a stored value otherwise, within its fields' ranges).
+    QMap<QString, QString> keptSettings(const QMap<QString, QString> &now) const;
+    // Takes the group's values as they stand, and the page's texts of them as shown now.
+    void takeStored(const QMap<QString, QString> &shown);
+    // Names on each page the stored values that its fields cannot show, kept by Apply.
+    void showUnshown();
     bool writeSettings(const QMap<QString, QString> &settings);
     bool writeTrapStates();
     enum class Restart {
@@ -75,4 +84,10 @@ private:
     QMap<QTreeWidgetItem *, PrototipeTrap *> Trap_Items;
     QSqlQuery *query = nullptr;
     EventLogger *logger = nullptr;
+    // The group's texts of the eleven values (null: absent) and the page's texts of them as it
+    // showed them then.
+    QMap<QString, QString> m_stored;
+    QMap<QString, QString> m_shown;
+    // The note of each page that names what it cannot show, by page.
+    QMap<QWidget *, QLabel *> m_unshownNotes;
 };

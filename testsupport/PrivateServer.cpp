@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
 
@@ -99,10 +100,27 @@ bool PrivateServer::thaw(QString *error)
 
 int PrivateServer::freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    // A port the kernel hands out itself lies in its range for outgoing connections, and the
+    // suite opens thousands of those while a server starts: one of them took the port between
+    // the pick and the server's bind. Ports below that range are given only on request.
+    int low = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int read = QString::fromLatin1(range.readAll()).simplified().section(' ', 0, 0)
+                             .toInt(&ok);
+        if (ok)
+            low = read;
+    }
+    const int first = 20000;
+    const int last = qMax(first + 1000, low) - 1;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int candidate = QRandomGenerator::global()->bounded(first, last + 1);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(candidate)))
+            return candidate;
+    }
+    return 0;
 }
 
 QList<qint64> PrivateServer::serverProcesses(const QString &folder)
@@ -175,8 +193,21 @@ bool PrivateServer::start(QString *error)
     QMap<QString, QString> extra;
     if (qEnvironmentVariableIsEmpty("ZELKON_DB_SEED"))
         extra.insert(QStringLiteral("ZELKON_DB_SEED"), seedFolder());
-    return succeeded(localdb(QStringLiteral("start"), m_folder, m_port, extra),
-                     QStringLiteral("start"), error);
+    Outcome o = localdb(QStringLiteral("start"), m_folder, m_port, extra);
+    // Another test's server may have taken the port since it was picked; a server that never
+    // ran may move to another one (a restarted one keeps the port its clients were given).
+    for (int again = 0; again < 3 && o.exitCode != 0 && !m_started &&
+                        o.err.contains(QStringLiteral("is in use by another program"));
+         ++again) {
+        const int port = freePort();
+        if (port == 0)
+            break;
+        m_port = port;
+        o = localdb(QStringLiteral("start"), m_folder, m_port, extra);
+    }
+    const bool ok = succeeded(o, QStringLiteral("start"), error);
+    m_started = m_started || ok;
+    return ok;
 }
 
 QString PrivateServer::seedFolder()

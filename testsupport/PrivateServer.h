@@ -58,7 +58,8 @@ public:
     static Outcome localdb(const QString &command, const QString &folder, int port,
                            const QMap<QString, QString> &extra = {});
 
-    // A TCP port on 127.0.0.1 that nothing listens on just now (0 when none is found).
+    // A TCP port on 127.0.0.1 that nothing listens on just now, below the kernel's range for
+    // outgoing connections (0 when none is found).
     static int freePort();
 
     // The running server processes of the server folder `folder` (none once it is stopped).
@@ -73,4 +74,5 @@ private:
     QTemporaryDir m_dir;
     QString m_folder;
     int m_port = 0;
+    bool m_started = false;
 };

@@ -47,10 +47,12 @@ public:
     // Shows `map` as a map read from the database is shown.
     void showMap(std::unique_ptr<QRVSMap> map)
     {
-        m_w.on_MAP_Close_triggered();
+        m_w.closeMap();
         m_w.rvsMap = std::move(map);
         m_w.showLoadedMap();
     }
+    // Closes the open map without asking about its edits.
+    void closeMap() { m_w.closeMap(); }
     void fitMiniMap() { m_w.p_ControlSizeTimer_Event(); }
     // Runs inside the next saves' transactions once the stored rows are locked.
     void setDuringSave(std::function<void()> f) { m_w.duringSave = std::move(f); }

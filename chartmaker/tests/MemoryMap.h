@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPair>
+#include <QStringList>
 #include <QVector>
 #include <memory>
 
@@ -159,6 +160,22 @@ inline QStringList texts(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
+}
+
+// The names of the elements whose icons are selected, then those of the list's selected entries,
+// as "icons|entries".
+inline QString selection(const QRVSMap &map, const QListWidget *list)
+{
+    QStringList icons;
+    for (int i = 0; i < map.Stantion_Count(); ++i) {
+        const QStantion *s = map.Get_Stantion(i);
+        if (s->Get_Pixmap_Item() && s->Get_Pixmap_Item()->isSelected())
+            icons << s->Get_Name();
+    }
+    QStringList entries;
+    for (const QListWidgetItem *item : list->selectedItems())
+        entries << item->text();
+    return icons.join(QLatin1Char(',')) + QLatin1Char('|') + entries.join(QLatin1Char(','));
 }
 
 // A list of 32-bit values as the map tables store circle ids and pickets.

@@ -248,6 +248,19 @@ class TestChartmakerEditing : public QObject
             element(e).Get_Pixmap_Item()->setSelected(true);
     }
 
+    // The map view's point of a scene point, the view scrolled to show it.
+    QPoint viewPoint(const QPointF &scenePos)
+    {
+        QGraphicsView *view = ui()->gvMAPViewer;
+        view->centerOn(scenePos);
+        const QPoint at = view->mapFromScene(scenePos);
+        if (!view->viewport()->rect().contains(at))
+            qWarning() << "not in view:" << scenePos;
+        return at;
+    }
+
+    QString selection() { return MemoryMap::selection(map(), ui()->lstRVS); }
+
     // A map file of `width` x `height`, its picture shown when there is one, with an element of
     // each name, of a type no station type has, in rows of 200.
     QString writeMapFile(const QString &file, int width, int height, const QStringList &names,
@@ -498,7 +511,7 @@ private slots:
             click(w, "btnAccept");
         });
         QVERIFY(boxes.isEmpty());
-        QCOMPARE(shown.title, QStringLiteral("Редактирование элемента радиосети"));
+        QCOMPARE(shown.title, QStringLiteral("Редактирование элемента радиосети «Пост 2»"));
         QCOMPARE(shown.name, QStringLiteral("Пост 2"));
         QCOMPARE(shown.address, QStringLiteral("10.0.0.2"));
         QCOMPARE(shown.selectedCircles, QStringList({"Север", "Юг"}));
@@ -577,7 +590,7 @@ private slots:
         });
         QCOMPARE(element(4).Get_Type(), quint8(200));
         QCOMPARE(element(4).Get_Pixmap_Item()->pixmap().size(), QSize(40, 40));
-        m_w->on_MAP_Close_triggered();
+        m_a->closeMap();
         showMap(MemoryMap::smallMap());
         Shown shown;
         run(&MainWindow::CreateRVS, [&](QWidget *w) {
@@ -592,7 +605,23 @@ private slots:
         selectElement(3);
         QCOMPARE(map().Soed_Of_Stantion(element(3)).size(), 2);
         const QList<QSoedStantion *> links = map().Soed_Of_Stantion(element(3));
+        // It asks first, naming the element; "Нет" (Escape, the default) keeps it as it was.
+        const QString asked =
+            QStringLiteral("Удаление элемента радиосети|Удалить элемент радиосети «Пост 4»?");
+        const QByteArray unchanged = MapSave::fingerprint(map(), true);
+        m_answerer->clear();
         m_w->RemoveRVS();
+        QCOMPARE(m_answerer->boxes(), QStringList{asked});
+        QCOMPARE(m_answerer->seen().first().answer, QStringLiteral("No"));
+        QVERIFY(!element(3).Is_Removed());
+        QCOMPARE(MapSave::fingerprint(map(), true), unchanged);
+        QCOMPARE(ui()->lstRVS->selectedItems(),
+                 QList<QListWidgetItem *>{element(3).Get_List_Item()});
+
+        m_answerer->clear();
+        m_answerer->answerMessageBox(QMessageBox::Yes);
+        m_w->RemoveRVS();
+        QCOMPARE(m_answerer->boxes(), QStringList{asked});
         const QStantion &s = element(3);
         QVERIFY(s.Is_Removed());
         QVERIFY(!s.Get_Pixmap_Item()->isVisible());
@@ -761,7 +790,7 @@ private slots:
         QString title;
         QSoedStantion *link = map().Get_Soed(3); // Пост 1 - Пост 4
         QVERIFY(links({"Пост 2"}, &listed, &selected, &title).isEmpty());
-        QCOMPARE(title, QStringLiteral("Уст. Связи"));
+        QCOMPARE(title, QStringLiteral("Уст. Связи «Пост 1»"));
         // The element without an icon is listed too.
         QCOMPARE(listed, QStringList({"Пост 2", "Чужой", "Пост 4"}));
         QCOMPARE(selected, QStringList({"Пост 2", "Пост 4"}));
@@ -905,11 +934,14 @@ private slots:
     {
         QTest::addColumn<int>("menu");
         QTest::addColumn<bool>("mapOpen");
-        QTest::addColumn<int>("entry");         // selected entry of the menu's list, or -1
-        QTest::addColumn<QVector<int>>("icons"); // icons selected on the map, in this order
+        // Circle menu: the selected entry. Element menu: the entry under the pointer. View
+        // menu: the element whose icon is under the pointer. -1: none.
+        QTest::addColumn<int>("pointed");
+        QTest::addColumn<QVector<int>>("before"); // elements selected before, in this order
         QTest::addColumn<bool>("right4");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("after"); // selected icons | selected entries
 
         const QString addCircle = QStringLiteral("Добавить круг");
         const QString circleAll = addCircle + QStringLiteral("|Редактировать круг|Удалить круг");
@@ -918,70 +950,89 @@ private slots:
             "Редактировать элемент радиосети|Удалить элемент радиосети|Настроить связи");
         const QString withConfigurator = element + QStringLiteral("|Конфигуратор");
         const QVector<int> none;
+        const QString second = QStringLiteral("Пост 2|Пост 2");
 
         QTest::newRow("circles, no map open")
-            << int(CircleMenu) << false << -1 << none << true << "user" << "<none>";
+            << int(CircleMenu) << false << -1 << none << true << "user" << "<none>" << "|";
         QTest::newRow("elements, no map open")
-            << int(ElementMenu) << false << -1 << none << true << "user" << "<none>";
+            << int(ElementMenu) << false << -1 << none << true << "user" << "<none>" << "|";
         QTest::newRow("circles, nothing selected")
-            << int(CircleMenu) << true << -1 << none << true << "user" << addCircle;
+            << int(CircleMenu) << true << -1 << none << true << "user" << addCircle << "|";
         QTest::newRow("circles, one selected")
-            << int(CircleMenu) << true << 1 << none << true << "user" << circleAll;
-        QTest::newRow("elements, nothing selected")
-            << int(ElementMenu) << true << -1 << none << true << "user" << add;
+            << int(CircleMenu) << true << 1 << none << true << "user" << circleAll << "|";
+        QTest::newRow("elements, beside the entries")
+            << int(ElementMenu) << true << -1 << QVector<int>{1} << true << "user" << add << "|";
         QTest::newRow("elements, right 4")
             << int(ElementMenu) << true << 1 << none << true << "user"
-            << add + "|" + withConfigurator;
+            << add + "|" + withConfigurator << second;
+        QTest::newRow("elements, another element selected before")
+            << int(ElementMenu) << true << 1 << QVector<int>{3} << true << "user"
+            << add + "|" + withConfigurator << second;
         QTest::newRow("elements, root without right 4")
             << int(ElementMenu) << true << 1 << none << false << "root"
-            << add + "|" + withConfigurator;
+            << add + "|" + withConfigurator << second;
         QTest::newRow("elements, Root is another login")
-            << int(ElementMenu) << true << 1 << none << false << "Root" << add + "|" + element;
+            << int(ElementMenu) << true << 1 << none << false << "Root" << add + "|" + element
+            << second;
         QTest::newRow("elements, user without right 4")
-            << int(ElementMenu) << true << 1 << none << false << "user" << add + "|" + element;
+            << int(ElementMenu) << true << 1 << none << false << "user" << add + "|" + element
+            << second;
         QTest::newRow("elements, first type of the number has no parameters")
-            << int(ElementMenu) << true << 0 << none << true << "user" << add + "|" + element;
+            << int(ElementMenu) << true << 0 << none << true << "user" << add + "|" + element
+            << "Пост 1|Пост 1";
         QTest::newRow("elements, unknown type")
-            << int(ElementMenu) << true << 2 << none << true << "user" << add + "|" + element;
-        QTest::newRow("view, nothing selected")
-            << int(ViewMenu) << true << -1 << none << true << "user" << add;
-        QTest::newRow("view, icon selected")
-            << int(ViewMenu) << true << -1 << QVector<int>{1} << true << "user"
-            << withConfigurator;
-        QTest::newRow("view, icon selected, user without right 4")
-            << int(ViewMenu) << true << -1 << QVector<int>{1} << false << "user" << element;
-        QTest::newRow("view, icon selected, another element in the list")
-            << int(ViewMenu) << true << 0 << QVector<int>{1} << true << "user"
-            << withConfigurator;
-        // The lowest element index counts, not the order of selecting.
-        QTest::newRow("view, several icons, lowest without parameters")
-            << int(ViewMenu) << true << -1 << QVector<int>{1, 0} << true << "user" << element;
-        QTest::newRow("view, several icons, lowest with parameters")
-            << int(ViewMenu) << true << -1 << QVector<int>{3, 1} << true << "user"
-            << withConfigurator;
+            << int(ElementMenu) << true << 2 << QVector<int>{1} << true << "user"
+            << add + "|" + element << "|Чужой";
+        QTest::newRow("view, empty ground")
+            << int(ViewMenu) << true << -1 << none << true << "user" << add << "|";
+        QTest::newRow("view, empty ground, an element selected before")
+            << int(ViewMenu) << true << -1 << QVector<int>{1} << true << "user" << add << "|";
+        QTest::newRow("view, icon")
+            << int(ViewMenu) << true << 1 << none << true << "user" << withConfigurator << second;
+        QTest::newRow("view, icon, user without right 4")
+            << int(ViewMenu) << true << 1 << none << false << "user" << element << second;
+        QTest::newRow("view, icon, another element selected before")
+            << int(ViewMenu) << true << 1 << QVector<int>{0} << true << "user"
+            << withConfigurator << second;
+        QTest::newRow("view, icon without parameters, two others selected before")
+            << int(ViewMenu) << true << 0 << QVector<int>{3, 1} << true << "user" << element
+            << "Пост 1|Пост 1";
     }
 
     void menuContents()
     {
         QFETCH(int, menu);
         QFETCH(bool, mapOpen);
-        QFETCH(int, entry);
-        QFETCH(QVector<int>, icons);
+        QFETCH(int, pointed);
+        QFETCH(QVector<int>, before);
         QFETCH(bool, right4);
         QFETCH(QString, login);
         QFETCH(QString, expected);
+        QFETCH(QString, after);
 
         typesWithParameters();
         m_a->user().Set_Right(UserAccount::StationConfiguration, right4);
         m_w->Set_Login(login);
         if (!mapOpen)
-            m_w->on_MAP_Close_triggered();
-        selectIcons(icons);
-        if (entry >= 0 && menu == CircleMenu)
-            selectCircle(entry);
-        else if (entry >= 0)
-            selectElement(entry);
-        QCOMPARE(requestMenu(menu), expected);
+            m_a->closeMap();
+        selectIcons(before);
+        if (!before.isEmpty())
+            selectElement(before.first());
+        QPoint at(5, 5);
+        if (menu == CircleMenu && pointed >= 0) {
+            selectCircle(pointed);
+        } else if (menu == ElementMenu && mapOpen) {
+            QListWidget *list = ui()->lstRVS;
+            at = pointed >= 0 ? list->visualItemRect(list->item(pointed)).center()
+                              : QPoint(5, list->viewport()->height() - 3);
+            QCOMPARE(list->itemAt(at), pointed >= 0 ? list->item(pointed) : nullptr);
+        } else if (menu == ViewMenu) {
+            at = pointed >= 0 ? viewPoint(MemoryMap::centre(element(pointed).Get_Pixmap_Item()))
+                              : viewPoint(QPointF(900, 40));
+        }
+        QCOMPARE(requestMenu(menu, {}, at), expected);
+        if (menu != CircleMenu)
+            QCOMPARE(selection(), after);
         // Nothing chosen: the map is as it was.
         QCOMPARE(map().Stantion_Count(), mapOpen ? 4 : 0);
     }
@@ -1019,23 +1070,28 @@ private slots:
         });
         QCOMPARE(shown.pos, QPoint(500, 400));
 
-        // Another entry drops it too; "Настроить связи" takes the element from the scene.
-        selectIcons({1});
+        // Another entry drops it too; "Настроить связи" takes the element from the scene, which
+        // is the one under the pointer, whatever was selected before.
+        selectIcons({3});
         selectElement(0);
+        const QPoint onSecond = viewPoint(MemoryMap::centre(element(1).Get_Pixmap_Item()));
         QStringList listed;
-        requestMenu(ViewMenu, [&] {
-            m_answerer->pickMenuAction(QStringLiteral("Настроить связи"));
-            m_answerer->answerWith([&](QWidget *w) {
-                listed = MemoryMap::texts(child<QListWidget>(w, "lstLinks"));
-                static_cast<QDialog *>(w)->reject();
-            });
-        });
+        requestMenu(
+            ViewMenu,
+            [&] {
+                m_answerer->pickMenuAction(QStringLiteral("Настроить связи"));
+                m_answerer->answerWith([&](QWidget *w) {
+                    listed = MemoryMap::texts(child<QListWidget>(w, "lstLinks"));
+                    static_cast<QDialog *>(w)->reject();
+                });
+            },
+            onSecond);
         QCOMPARE(listed, QStringList({"Пост 1", "Чужой", "Пост 4"}));
         QVERIFY(!m_a->clickPosValid());
         QVERIFY(!m_a->linkFromScene());
 
         // A view menu closed without it: the action's dialog still takes the scene's element.
-        requestMenu(ViewMenu);
+        requestMenu(ViewMenu, {}, onSecond);
         QVERIFY(m_a->linkFromScene());
         listed.clear();
         run(&MainWindow::Config_Link, [&](QWidget *w) {
@@ -1044,9 +1100,11 @@ private slots:
         });
         QCOMPARE(listed, QStringList({"Пост 1", "Чужой", "Пост 4"}));
 
-        // The element list's menu takes the list again.
-        requestMenu(ViewMenu);
-        QCOMPARE(requestMenu(ElementMenu).section(QLatin1Char('|'), 0, 0),
+        // The element list's menu takes the list again: the entry under the pointer.
+        requestMenu(ViewMenu, {}, onSecond);
+        QCOMPARE(requestMenu(ElementMenu, {}, ui()->lstRVS->visualItemRect(ui()->lstRVS->item(0))
+                                                  .center())
+                     .section(QLatin1Char('|'), 0, 0),
                  QStringLiteral("Добавить элемент радиосети"));
         QVERIFY(!m_a->linkFromScene());
         listed.clear();
@@ -1098,16 +1156,23 @@ private slots:
         m_a->user().Set_Right(UserAccount::StationConfiguration, true);
         m_w->Set_Login(expected.at(0));
         m_w->Set_Password(expected.at(1));
-        // A left press on the icon selects the element's entry with it.
-        selectIcons({index});
-        selectElement(index);
         if (way == 2) {
+            // A left press on the icon selects the element's entry with it.
+            selectIcons({index});
+            selectElement(index);
             m_answerer->clear();
             m_w->Exec_Configurator();
         } else {
-            requestMenu(way == 0 ? ElementMenu : ViewMenu, [&] {
-                m_answerer->pickMenuAction(QStringLiteral("Конфигуратор"));
-            });
+            // The menus' element is the one under the pointer, not the one selected before.
+            selectIcons({3});
+            selectElement(3);
+            QListWidget *list = ui()->lstRVS;
+            const QPoint at =
+                way == 0 ? list->visualItemRect(list->item(index)).center()
+                         : viewPoint(MemoryMap::centre(element(index).Get_Pixmap_Item()));
+            requestMenu(
+                way == 0 ? ElementMenu : ViewMenu,
+                [&] { m_answerer->pickMenuAction(QStringLiteral("Конфигуратор")); }, at);
         }
         const QString record = location.filePath(QStringLiteral("arguments"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
@@ -1218,7 +1283,7 @@ private slots:
         QVERIFY(fileCommand(&MainWindow::on_MAP_SaveFile_triggered, path).isEmpty());
         QVERIFY(QFile::exists(path + QStringLiteral(".netplan")));
 
-        m_w->on_MAP_Close_triggered();
+        m_a->closeMap();
         // The element of the type no station type has was written without a type name.
         QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered,
                              path + QStringLiteral(".netplan")),
@@ -1248,7 +1313,9 @@ private slots:
     void fileLeavesRemovedOut()
     {
         selectElement(3);
+        m_answerer->answerMessageBox(QMessageBox::Yes);
         m_w->RemoveRVS();
+        QVERIFY(element(3).Is_Removed());
         selectCircle(1);
         m_w->RemoveRound();
         // Пост 2 takes Пост 1's address: a link end of that address joins the later of them.
@@ -1256,7 +1323,7 @@ private slots:
         const QString path = m_workDir.filePath(QStringLiteral("removed.netplan"));
         QVERIFY(fileCommand(&MainWindow::on_MAP_SaveFile_triggered, path).isEmpty());
 
-        m_w->on_MAP_Close_triggered();
+        m_a->closeMap();
         QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
                  QStringList({"Загрузка карты|Не удалось отпределить тип станции Чужой. "
                               "Установлен случайный тип."}));
@@ -1309,7 +1376,7 @@ private slots:
             names.join(QStringLiteral(", ")) +
             QStringLiteral(" и ещё 3990. Установлен случайный тип.");
         // The open map is closed first, so that no question about its edits comes between.
-        m_w->on_MAP_Close_triggered();
+        m_a->closeMap();
         QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),
                  QStringList{unknown});
         QCOMPARE(map().Stantion_Count(), count);
@@ -1362,7 +1429,7 @@ private slots:
                                           2147483647, {}, picture);
         QVERIFY(!path.isEmpty());
         for (int time = 0; time < 2; ++time) {
-            m_w->on_MAP_Close_triggered();
+            m_a->closeMap();
             QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path), QStringList());
             QCOMPARE(map().Get_Background(), picture);
             // The view may grow to the whole map as the size boxes show it.
@@ -1447,7 +1514,7 @@ private slots:
         }
         // A refused file is refused before the open map's edits are asked about; a file that is
         // read replaces no map, so that no question comes between.
-        m_w->on_MAP_Close_triggered();
+        m_a->closeMap();
         if (refused)
             m_a->showMap(MemoryMap::smallMap());
         QCOMPARE(fileCommand(&MainWindow::on_MAP_LoadFile_triggered, path),

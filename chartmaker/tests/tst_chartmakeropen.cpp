@@ -11,6 +11,7 @@
 #include "StartupFixture.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDataStream>
 #include <QGraphicsLineItem>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -215,6 +217,32 @@ private:
     }
 
     int itemsOnScene() { return access().scene()->items().size(); }
+
+    // The stored maps' tables, whole, a row a line (blobs in hex).
+    QStringList stored()
+    {
+        QStringList out;
+        for (const char *select :
+             {"select * from rvsmap order by idrvsmap", "select * from krugrvs order by idkrug",
+              "select * from station order by uid", "select * from soedst order by uid",
+              "select * from rvs_st_coord order by id_stantion"}) {
+            QSqlQuery q(f->root());
+            if (!q.exec(QLatin1String(select)))
+                return {q.lastError().text()};
+            const int columns = q.record().count(); // once: record() converts the whole row
+            while (q.next()) {
+                QStringList row;
+                for (int c = 0; c < columns; ++c) {
+                    const QVariant v = q.value(c);
+                    row << (v.type() == QVariant::ByteArray
+                                ? QString::fromLatin1(v.toByteArray().toHex())
+                                : v.toString());
+                }
+                out << row.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
 
     // Runs a file command of the window on `path`; returns the titles and texts of its boxes.
     QStringList fileCommand(QAction *command, const QString &path)
@@ -850,6 +878,96 @@ private slots:
         QCOMPARE(m_answerer->seen().size(), 1);
         QCOMPARE(m_answerer->seen().at(0).title, QStringLiteral("Создание карты"));
         QCOMPARE(map().Get_Name(), QStringLiteral("Вторая, новое имя"));
+    }
+
+    // Every way out of an edited map asks first, with one question: closing the map, "Выход" and
+    // the window's own close (as the window system sends it). "Нет" keeps the window, the map
+    // and its edits; going on without saving leaves the stored map as it was. An unchanged map
+    // goes without a question.
+    void leavingAsksFirst_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Закрыть карту") << 0 << "Закрытие карты";
+        QTest::newRow("Выход") << 1 << "Выход";
+        QTest::newRow("the window's close") << 2 << "Выход";
+    }
+
+    void leavingAsksFirst()
+    {
+        QFETCH(int, way);
+        QFETCH(QString, title);
+        const quint32 id = addMap(QStringLiteral("Участок"));
+        const qint64 first = addStation(id, QStringLiteral("Пост 1"), 3, ids({}));
+        const qint64 second = addStation(id, QStringLiteral("Пост 2"), 200, ids({}));
+        const qint64 third = addStation(id, QStringLiteral("Пост 3"), 3, ids({}));
+        QVERIFY(addLink(id, first, second) && addLink(id, second, third));
+        start();
+        const QStringList before = stored();
+
+        auto leave = [&] {
+            if (way == 0) {
+                ui()->MAP_Close->trigger();
+            } else if (way == 1) {
+                ui()->Prog_Exit->trigger();
+            } else {
+                QCloseEvent close;
+                QApplication::sendEvent(m_w->windowHandle(), &close);
+            }
+        };
+        auto left = [&] { return way == 0 ? !access().mapOpen() : !m_w->isVisible(); };
+
+        chooseNamed(QStringLiteral("Участок"));
+        QVERIFY(access().mapOpen());
+
+        // Nothing changed: nothing asked.
+        m_answerer->clear();
+        leave();
+        QVERIFY(m_answerer->seen().isEmpty());
+        QVERIFY(left());
+        if (way == 0) {
+            chooseNamed(QStringLiteral("Участок"));
+        } else {
+            m_w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+        }
+        QVERIFY(access().mapOpen());
+
+        // An element removed (its question answered) and two dragged.
+        ui()->lstRVS->item(1)->setSelected(true);
+        m_answerer->clear();
+        m_answerer->answerMessageBox(QMessageBox::Yes);
+        m_w->RemoveRVS();
+        QCOMPARE(m_answerer->boxes(), QStringList{"Удаление элемента радиосети|Удалить элемент "
+                                                  "радиосети «Пост 2»?"});
+        QVERIFY(map().Get_Stantion(1)->Is_Removed());
+        QVector<QPointF> moved;
+        for (int i : {0, 2}) {
+            MyPixmapItem *icon = map().Get_Stantion(i)->Get_Pixmap_Item();
+            icon->setPos(icon->pos() + QPointF(30 + i, 20));
+            moved << icon->pos();
+        }
+
+        const QString asked =
+            title + QStringLiteral("|Изменения карты «Участок» не сохранены. Продолжить без "
+                                   "сохранения?");
+        m_answerer->clear();
+        m_answerer->answerMessageBox(QMessageBox::No);
+        leave();
+        QCOMPARE(m_answerer->boxes(), QStringList{asked});
+        QVERIFY(!left());
+        QVERIFY(m_w->isVisible());
+        QVERIFY(access().mapOpen());
+        QVERIFY(map().Get_Stantion(1)->Is_Removed());
+        QCOMPARE(map().Get_Stantion(0)->Get_Pixmap_Item()->pos(), moved.at(0));
+        QCOMPARE(map().Get_Stantion(2)->Get_Pixmap_Item()->pos(), moved.at(1));
+
+        m_answerer->clear();
+        m_answerer->answerMessageBox(QMessageBox::Yes);
+        leave();
+        QCOMPARE(m_answerer->boxes(), QStringList{asked});
+        QVERIFY(left());
+        QCOMPARE(stored(), before);
     }
 };
 

@@ -12,11 +12,17 @@
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -37,7 +43,29 @@ namespace {
 
 using MemoryMap::centre;
 
+const QString kAdd = QStringLiteral("Добавить элемент радиосети");
 const QString kEdit = QStringLiteral("Редактировать элемент радиосети");
+const QString kRemove = QStringLiteral("Удалить элемент радиосети");
+// An element's entries in the map view's menu.
+const QString kElementMenu =
+    kEdit + QLatin1Char('|') + kRemove + QStringLiteral("|Настроить связи");
+
+// Where a right press falls.
+enum Surface { OnMap, InList, OnMiniMap };
+
+// With ZELKON_SCREEN_SHOTS naming a folder, the screen as the X server shows it now is kept
+// there as NAME.png, for a person to look at.
+void keepScreen(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ZELKON_SCREEN_SHOTS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    // A view lays out its rows on a zero timer and paints on the next pass.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name +
+                                                         QStringLiteral(".png"));
+}
 
 // Elements of the small map the test presses on: Пост 1 and Пост 4.
 constexpr int kFirst = 0;
@@ -70,6 +98,8 @@ class TestChartmakerPointer : public QObject
     QRVSMap &map() { return m_a->map(); }
     QStantion &element(int i) { return *map().Get_Stantion(i); }
     QGraphicsView *view() { return m_a->ui()->gvMAPViewer; }
+    QGraphicsView *miniMap() { return m_a->ui()->gvMiniMAPViewer; }
+    QListWidget *list() { return m_a->ui()->lstRVS; }
     QPoint icon(int i) { return RealInput::onScreen(view(), centre(element(i).Get_Pixmap_Item())); }
     QPoint label(int i)
     {
@@ -78,21 +108,56 @@ class TestChartmakerPointer : public QObject
     }
 
     // The selected icons' element names and the element list's selected entries.
-    QString selection()
-    {
-        QStringList icons;
-        for (int i = 0; i < map().Stantion_Count(); ++i) {
-            if (element(i).Get_Pixmap_Item() && element(i).Get_Pixmap_Item()->isSelected())
-                icons << element(i).Get_Name();
-        }
-        QStringList entries;
-        for (const QListWidgetItem *item : m_a->ui()->lstRVS->selectedItems())
-            entries << item->text();
-        return icons.join(QLatin1Char(',')) + QLatin1Char('|') + entries.join(QLatin1Char(','));
-    }
+    QString selection() { return MemoryMap::selection(map(), list()); }
     QString selectionOf(int i)
     {
         return element(i).Get_Name() + QLatin1Char('|') + element(i).Get_Name();
+    }
+
+    // Element i's icon on the map or the mini-map, or its entry in the element list.
+    QPoint elementOn(int surface, int i)
+    {
+        if (surface == InList) {
+            const QRect entry = list()->visualItemRect(element(i).Get_List_Item());
+            return RealInput::onScreen(list()->viewport(), entry.center());
+        }
+        return RealInput::onScreen(surface == OnMap ? view() : miniMap(),
+                                   centre(element(i).Get_Pixmap_Item()));
+    }
+
+    // Selects the first element by a click on its icon, or by dragging it.
+    void selectFirst(bool dragged)
+    {
+        QGraphicsItem *icon = element(kFirst).Get_Pixmap_Item();
+        const QPointF at = icon->pos();
+        const QPoint from = this->icon(kFirst);
+        if (!dragged) {
+            m_input->click(from);
+        } else {
+            m_input->moveTo(from);
+            m_input->press(Qt::LeftButton);
+            for (int step = 1; step <= 4; ++step)
+                m_input->moveTo(from + QPoint(10 * step, 5 * step));
+            m_input->release(Qt::LeftButton);
+            QTRY_COMPARE(icon->pos(), at + QPointF(40, 20));
+        }
+        QTRY_COMPARE(selection(), selectionOf(kFirst));
+    }
+
+    // Answers the next menu: notes its entries and the selection while it is up, then chooses
+    // `entry` (none: Escape).
+    void answerMenu(ModalAnswerer &answerer, QStringList &menus, const QString &entry,
+                    const QString &shot = QString())
+    {
+        answerer.answerWith([this, &menus, entry, shot](QWidget *w) {
+            auto *menu = qobject_cast<QMenu *>(w);
+            menus << ModalAnswerer::menuTexts(menu).join(QLatin1Char('|')) + QLatin1Char('@') +
+                         selection();
+            if (!shot.isEmpty())
+                keepScreen(shot);
+            if (entry.isEmpty() || !m_input->choose(menu, entry))
+                m_input->key(Qt::Key_Escape);
+        });
     }
 
 private slots:
@@ -175,9 +240,11 @@ private slots:
         m_input->click(icon(kSecond), Qt::RightButton);
         QVERIFY(answerer.waitHandled(3, 10000));
         QVERIFY(RealScreen::noneOpen());
-        QCOMPARE(menus, (QStringList{kEdit + QLatin1Char('@') + selectionOf(kFirst),
-                                     kEdit + QLatin1Char('@') + selectionOf(kSecond)}));
-        QCOMPARE(edited, QStringLiteral("Редактирование элемента радиосети:Пост 4"));
+        // A right press on the label is no element's: it selects none and offers to add one.
+        const QString first = onLabel ? kAdd + QStringLiteral("@|")
+                                      : kEdit + QLatin1Char('@') + selectionOf(kFirst);
+        QCOMPARE(menus, (QStringList{first, kEdit + QLatin1Char('@') + selectionOf(kSecond)}));
+        QCOMPARE(edited, QStringLiteral("Редактирование элемента радиосети «Пост 4»:Пост 4"));
 
         // A drag moves the element pressed, and only that one.
         const QPointF firstAt = element(kFirst).Get_Pixmap_Item()->pos();
@@ -191,6 +258,165 @@ private slots:
         QTRY_COMPARE(element(kSecond).Get_Pixmap_Item()->pos(), secondAt + QPointF(40, 20));
         QCOMPARE(element(kFirst).Get_Pixmap_Item()->pos(), firstAt);
         QCOMPARE(answerer.seen().size(), 3);
+    }
+
+    // With the first element selected (clicked, or dragged), a right click on the second one's
+    // icon or list entry selects it before its menu opens, and every entry acts on it: the
+    // change dialog is the second's and names it, removing asks naming it ("Нет" keeps it) and
+    // takes it alone.
+    void rightClickActsOnThePointedElement_data()
+    {
+        QTest::addColumn<bool>("dragged");
+        QTest::addColumn<int>("surface");
+        QTest::newRow("first clicked, second's icon") << false << int(OnMap);
+        QTest::newRow("first dragged, second's icon") << true << int(OnMap);
+        QTest::newRow("first clicked, second's entry") << false << int(InList);
+        QTest::newRow("first dragged, second's entry") << true << int(InList);
+    }
+
+    void rightClickActsOnThePointedElement()
+    {
+        QFETCH(bool, dragged);
+        QFETCH(int, surface);
+        const QString offered =
+            surface == InList ? kAdd + QLatin1Char('|') + kElementMenu : kElementMenu;
+        const bool shots = !dragged && surface == OnMap;
+
+        selectFirst(dragged);
+        const QPointF firstAt = element(kFirst).Get_Pixmap_Item()->pos();
+        const QPoint second = elementOn(surface, kSecond);
+        // Before it goes: a removed element keeps no name.
+        const QString pointed = offered + QLatin1Char('@') + selectionOf(kSecond);
+
+        ModalAnswerer answerer;
+        QStringList menus;
+        QString dialog;
+        QStringList questions;
+        answerMenu(answerer, menus, kEdit, shots ? QStringLiteral("chartmaker-menu") : QString());
+        answerer.answerWith([&](QWidget *w) {
+            auto *name = w->findChild<QLineEdit *>(QStringLiteral("edtName"));
+            dialog = w->windowTitle() + QLatin1Char(':') + (name ? name->text() : QString());
+            if (shots) {
+                QTest::qWaitForWindowExposed(w);
+                keepScreen(QStringLiteral("chartmaker-dialog"));
+            }
+            m_input->key(Qt::Key_Escape);
+        });
+        auto question = [&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            questions << w->windowTitle() + QLatin1Char('|') + (box ? box->text() : QString());
+            return box;
+        };
+        answerMenu(answerer, menus, kRemove);
+        answerer.answerWith([&](QWidget *w) {
+            question(w);
+            if (shots) {
+                QTest::qWaitForWindowExposed(w);
+                keepScreen(QStringLiteral("chartmaker-question"));
+            }
+            m_input->key(Qt::Key_Escape);
+        });
+        answerMenu(answerer, menus, kRemove);
+        answerer.answerWith([&](QWidget *w) {
+            QMessageBox *box = question(w);
+            QAbstractButton *yes = box ? box->button(QMessageBox::Yes) : nullptr;
+            if (yes)
+                m_input->click(RealInput::onScreen(yes, yes->rect().center()));
+            else
+                m_input->key(Qt::Key_Escape);
+        });
+
+        for (int round = 1; round <= 3; ++round) {
+            m_input->click(second, Qt::RightButton);
+            QVERIFY(answerer.waitHandled(2 * round, 10000));
+            QVERIFY(RealScreen::noneOpen());
+            QCOMPARE(element(kSecond).Is_Removed(), round == 3);
+        }
+        QCOMPARE(menus, QStringList({pointed, pointed, pointed}));
+        QCOMPARE(dialog, QStringLiteral("Редактирование элемента радиосети «Пост 4»:Пост 4"));
+        const QString asked =
+            QStringLiteral("Удаление элемента радиосети|Удалить элемент радиосети «Пост 4»?");
+        QCOMPARE(questions, QStringList({asked, asked}));
+        for (int i = 0; i < map().Stantion_Count(); ++i)
+            QCOMPARE(element(i).Is_Removed(), i == kSecond);
+        QCOMPARE(element(kFirst).Get_Pixmap_Item()->pos(), firstAt);
+        QCOMPARE(answerer.seen().size(), 6);
+    }
+
+    // With the first element selected, a right press on no element (empty ground, a label, a
+    // link's line, beside the list's entries) selects none and its menu only adds; on the
+    // mini-map, which has no menu, a right press selects the element under it, or none.
+    void rightPressBesideElementsActsOnNone_data()
+    {
+        QTest::addColumn<int>("surface");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("menu"); // empty: no menu opens
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("empty map") << int(OnMap) << "empty" << kAdd << "|";
+        QTest::newRow("the second's label") << int(OnMap) << "label" << kAdd << "|";
+        QTest::newRow("a link's line") << int(OnMap) << "link" << kAdd << "|";
+        QTest::newRow("beside the list's entries") << int(InList) << "empty" << kAdd << "|";
+        QTest::newRow("the second on the mini-map")
+            << int(OnMiniMap) << "element" << QString() << "Пост 4|Пост 4";
+        QTest::newRow("empty mini-map") << int(OnMiniMap) << "empty" << QString() << "|";
+    }
+
+    void rightPressBesideElementsActsOnNone()
+    {
+        QFETCH(int, surface);
+        QFETCH(QString, target);
+        QFETCH(QString, menu);
+        QFETCH(QString, selected);
+
+        QPoint at;
+        if (target == QLatin1String("element")) {
+            at = elementOn(surface, kSecond);
+            QVERIFY(miniMap()->viewport()->rect().contains(
+                miniMap()->mapFromScene(centre(element(kSecond).Get_Pixmap_Item()))));
+        } else if (surface == InList) {
+            const QPoint beside(10, list()->viewport()->height() - 5);
+            QVERIFY(!list()->itemAt(beside));
+            at = RealInput::onScreen(list()->viewport(), beside);
+        } else if (target == QLatin1String("empty")) {
+            // The view's top right corner, above every element and line of the map.
+            QGraphicsView *v = surface == OnMap ? view() : miniMap();
+            const QPoint empty(v->viewport()->width() - 10, 10);
+            QVERIFY(v->mapToScene(empty).y() < 90);
+            QVERIFY(v->items(empty).isEmpty());
+            at = v->viewport()->mapToGlobal(empty);
+        } else if (target == QLatin1String("label")) {
+            const QPointF middle = element(kSecond).Get_Name_Item()->sceneBoundingRect().center();
+            QCOMPARE(view()->items(view()->mapFromScene(middle)).value(0),
+                     element(kSecond).Get_Name_Item());
+            at = label(kSecond);
+        } else {
+            // The line between the first and the second element, half way.
+            const QSoedStantion *soed = map().Find_Soed(element(kFirst), element(kSecond));
+            QVERIFY(soed && soed->Get_Line_Item());
+            const QPointF middle = soed->Get_Line_Item()->line().pointAt(0.5);
+            const QList<QGraphicsItem *> there = view()->items(view()->mapFromScene(middle));
+            QCOMPARE(there, (QList<QGraphicsItem *>{soed->Get_Line_Item()}));
+            at = RealInput::onScreen(view(), middle);
+        }
+
+        selectFirst(false);
+        ModalAnswerer answerer;
+        QStringList menus;
+        answerMenu(answerer, menus, QString());
+        m_input->click(at, Qt::RightButton);
+        if (menu.isEmpty()) {
+            QTRY_COMPARE(selection(), selected);
+            QVERIFY(!QApplication::activePopupWidget());
+            QVERIFY(RealScreen::noneOpen());
+            QVERIFY(answerer.seen().isEmpty());
+        } else {
+            QVERIFY(answerer.waitHandled(1, 10000));
+            QVERIFY(RealScreen::noneOpen());
+            QCOMPARE(menus, QStringList{menu + QLatin1Char('@') + selected});
+            QCOMPARE(selection(), selected);
+        }
+        for (int i = 0; i < map().Stantion_Count(); ++i)
+            QVERIFY(!element(i).Is_Removed());
     }
 
     // The track dialog's section menu: a right press where two lines of the track meet reaches

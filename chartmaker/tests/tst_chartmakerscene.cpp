@@ -222,11 +222,16 @@ private slots:
         QCOMPARE(texts(ui()->lstRVSProp), QStringList({"Название:Пост 4", "Тип:Станция",
                                                        "IP:10.0.0.4", "К кругам не принадлежит"}));
 
-        // A right press on another icon changes nothing in the list.
+        // A right press on another icon selects that one alone, in the list too: a menu it
+        // opens is that element's.
         press(centre(element(0).Get_Pixmap_Item()), Qt::RightButton);
-        QCOMPARE(ui()->lstRVS->selectedItems(), {element(3).Get_List_Item()});
+        QCOMPARE(m_a->scene()->selectedItems(),
+                 QList<QGraphicsItem *>{element(0).Get_Pixmap_Item()});
+        QCOMPARE(ui()->lstRVS->selectedItems(), {element(0).Get_List_Item()});
 
         // With several icons selected, the lowest element index wins.
+        m_a->scene()->clearSelection();
+        element(3).Get_Pixmap_Item()->setSelected(true);
         element(1).Get_Pixmap_Item()->setSelected(true);
         press(centre(element(3).Get_Pixmap_Item()), Qt::LeftButton, Qt::ControlModifier);
         QCOMPARE(ui()->lstRVS->selectedItems(), {element(1).Get_List_Item()});
@@ -364,7 +369,7 @@ private slots:
         QCOMPARE(m_a->scene()->backgroundBrush(), QBrush(Qt::gray, Qt::SolidPattern));
 
         // With no map open the box only records its state; the next map keeps its own flag.
-        m_w->on_MAP_Close_triggered();
+        m_a->closeMap();
         ui()->chkBackground->click();
         QVERIFY(!m_a->backgroundShown());
         QCOMPARE(m_a->scene()->backgroundBrush(), QBrush(Qt::gray, Qt::SolidPattern));
@@ -556,7 +561,7 @@ private slots:
         ui()->lstRVS->item(index)->setSelected(true);
         QCOMPARE(texts(ui()->lstRVSProp), lines);
         // Closing the map leaves the list as it was; nothing is shown without a map.
-        m_w->on_MAP_Close_triggered();
+        m_a->closeMap();
         QVERIFY(ui()->lstRVS->selectedItems().isEmpty());
     }
 };

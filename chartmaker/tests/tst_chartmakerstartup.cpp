@@ -162,7 +162,7 @@ private slots:
             QMetaObject::invokeMethod(child<QLineEdit>(*w, "edtNameMAP"), "editingFinished");
             QVERIFY(!access.mapOpen());
 
-            // "Выход" reaches both of its slots and hides the window once.
+            // "Выход" hides the window once.
             HideCounter hides;
             w->installEventFilter(&hides);
             child<QAction>(*w, "Prog_Exit")->trigger();

@@ -58,7 +58,8 @@ Group createAccount(const QSqlDatabase &db, const QString &login, const QString 
     return {CreateFailed,
             {QStringLiteral("CREATE USER %1 IDENTIFIED BY %2")
                  .arg(accountName(login), DbAccounts::quoted(db, password))},
-            false};
+            false,
+            UserAccount::UserManagement};
 }
 
 Group changeAccount(const QSqlDatabase &db, const QString &login, const QString &password)
@@ -68,7 +69,9 @@ Group changeAccount(const QSqlDatabase &db, const QString &login, const QString 
     return {ChangeFailed,
             {QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(account, secret),
              QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(account, secret),
-             QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(account)}};
+             QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(account)},
+            true,
+            UserAccount::UserManagement};
 }
 
 QString dropAccount(const QString &login)
@@ -88,7 +91,9 @@ QVector<Group> grantGroups(const QString &login, const UserAccount &user)
             {UsersGroupFailed,
              {grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), table("rvsusers"), account),
               grant(QStringLiteral("RELOAD, CREATE USER, SHOW DATABASES, GRANT OPTION"),
-                    QStringLiteral("*.*"), account)}});
+                    QStringLiteral("*.*"), account)},
+             true,
+             UserAccount::UserManagement});
     } else {
         // The columns a login reads, and what changing one's own password writes; never the
         // other users' password histories.
@@ -105,7 +110,7 @@ QVector<Group> grantGroups(const QString &login, const UserAccount &user)
     groups.append(reference);
 
     if (user.Has_Right(UserAccount::MapEditing)) {
-        Group maps{MapEditGroupFailed, {}};
+        Group maps{MapEditGroupFailed, {}, true, UserAccount::MapEditing};
         for (const QString &t : mapTables())
             maps.statements << grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), table(t),
                                      account);
@@ -127,10 +132,14 @@ QVector<Group> grantGroups(const QString &login, const UserAccount &user)
     if (user.Has_Right(UserAccount::StationConfiguration))
         groups.append({TemplatesFailed,
                        {grant(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"),
-                              table("rvsprototipeshablon"), account)}});
+                              table("rvsprototipeshablon"), account)},
+                       true,
+                       UserAccount::StationConfiguration});
     if (user.Has_Right(UserAccount::LogManagement))
-        groups.append(
-            {LogGroupFailed, {grant(QStringLiteral("SELECT, DELETE"), table("log_work"), account)}});
+        groups.append({LogGroupFailed,
+                       {grant(QStringLiteral("SELECT, DELETE"), table("log_work"), account)},
+                       true,
+                       UserAccount::LogManagement});
     if (user.Has_Right(UserAccount::DatabaseExport))
         groups.append({BackupGroupFailed,
                        {grant(QStringLiteral("EVENT, LOCK TABLES, SELECT, SHOW DATABASES, RELOAD, "
@@ -138,7 +147,9 @@ QVector<Group> grantGroups(const QString &login, const UserAccount &user)
                               QStringLiteral("*.*"), account),
                         grant(QStringLiteral("EXECUTE"),
                               QStringLiteral("PROCEDURE ") + table("Set_Trap_Lock_State"),
-                              account)}});
+                              account)},
+                       true,
+                       UserAccount::DatabaseExport});
     return groups;
 }
 
@@ -160,21 +171,14 @@ namespace {
 
 // `runOne(statement, group)` runs one statement, true when it ran, else the error in *error.
 template <typename RunOne>
-Outcome runGroups(const QString &login, const QVector<Group> &groups, RunOne runOne)
+Outcome runStatements(const QVector<Group> &groups, RunOne runOne)
 {
     Outcome outcome;
-    if (groups.isEmpty())
-        return outcome;
-    const int rule = UserAccount::Check_Login(login);
-    if (rule != 0) {
-        outcome.code = groups.first().code;
-        outcome.errorText = loginRuleText(rule);
-        return outcome;
-    }
     for (const Group &group : groups) {
         for (const QString &statement : group.statements) {
             if (!runOne(statement, group, &outcome.error)) {
                 outcome.code = group.code;
+                outcome.right = group.right;
                 outcome.errorText = outcome.error.text();
                 return outcome;
             }
@@ -183,11 +187,42 @@ Outcome runGroups(const QString &login, const QVector<Group> &groups, RunOne run
     return outcome;
 }
 
+template <typename RunOne>
+Outcome runGroups(const QString &login, const QVector<Group> &groups, RunOne runOne)
+{
+    Outcome outcome;
+    if (groups.isEmpty())
+        return outcome;
+    const int rule = UserAccount::Check_Login(login);
+    if (rule != 0) {
+        outcome.code = groups.first().code;
+        outcome.right = groups.first().right;
+        outcome.errorText = loginRuleText(rule);
+        return outcome;
+    }
+    return runStatements(groups, runOne);
+}
+
+// Runs one statement on the working connection, again after a lost connection where its group
+// may be repeated.
+bool runOnWork(WorkConnection &connection, const QString &statement, const Group &group,
+               QSqlError *error)
+{
+    if (!connection.exec(statement, group.repeatable ? WorkConnection::Repeatable
+                                                     : WorkConnection::NotRepeatable)) {
+        *error = connection.statementFailure();
+        return false;
+    }
+    connection.query()->finish();
+    return true;
+}
+
 } // namespace
 
 Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups)
 {
-    return runGroups(login, groups, [&query](const QString &statement, const Group &, QSqlError *error) {
+    return runGroups(login, groups, [&query](const QString &statement, const Group &,
+                                             QSqlError *error) {
         if (!query.exec(statement)) {
             *error = query.lastError();
             return false;
@@ -199,15 +234,44 @@ Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups
 
 Outcome run(WorkConnection &connection, const QString &login, const QVector<Group> &groups)
 {
-    return runGroups(login, groups, [&connection](const QString &statement, const Group &group, QSqlError *error) {
-        if (!connection.exec(statement, group.repeatable ? WorkConnection::Repeatable
-                                                         : WorkConnection::NotRepeatable)) {
-            *error = connection.statementFailure();
-            return false;
-        }
-        connection.query()->finish();
-        return true;
+    return runGroups(login, groups, [&connection](const QString &statement, const Group &group,
+                                                  QSqlError *error) {
+        return runOnWork(connection, statement, group, error);
     });
+}
+
+Outcome trial(WorkConnection &connection, const UserAccount &rights)
+{
+    const auto run = [&connection](const QString &statement, const Group &group,
+                                   QSqlError *error) {
+        return runOnWork(connection, statement, group, error);
+    };
+    Outcome outcome;
+    const Group account{ChangeFailed, {}, true, UserAccount::UserManagement};
+    if (!connection.exec(QStringLiteral("SELECT CONNECTION_ID()"), WorkConnection::Repeatable) ||
+        !connection.query()->next()) {
+        outcome.code = account.code;
+        outcome.right = account.right;
+        outcome.error = connection.statementFailure();
+        outcome.errorText = outcome.error.text();
+        return outcome;
+    }
+    // The connection's own number: no two trials at once share the name, and one a killed
+    // program left is replaced by the next trial that gets the same number.
+    const QString scratch =
+        QStringLiteral("zelkon-trial-") + connection.query()->value(0).toString();
+    connection.query()->finish();
+    Group made = account;
+    made.statements << QStringLiteral("CREATE OR REPLACE USER %1 ACCOUNT LOCK")
+                           .arg(accountName(scratch));
+    outcome = runStatements({made}, run);
+    if (outcome.code == Saved)
+        outcome = runStatements(grantGroups(scratch, rights), run);
+    // Gone whatever the answer was; a connection lost for good leaves a locked account that
+    // nobody can log in with, replaced by a later trial of the same number.
+    if (connection.exec(dropAccount(scratch), WorkConnection::Repeatable))
+        connection.query()->finish();
+    return outcome;
 }
 
 } // namespace AccountStatements

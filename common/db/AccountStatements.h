@@ -37,6 +37,9 @@ inline QString databaseName()
     return QStringLiteral("zelkondb");
 }
 
+// What a group gives beyond a right of UserAccount::Right: what every user gets.
+constexpr int EveryUser = -1;
+
 // Statements that succeed or fail together under one code: the first statement that fails
 // fails the group with the group's code.
 struct Group
@@ -47,6 +50,9 @@ struct Group
     // they leave the same account however often they run. Creating an account that must be new
     // may not (run twice, it fails on the account it made).
     bool repeatable = true;
+    // The user's right whose privileges the group gives (UserAccount::Right), or EveryUser. The
+    // account's own statements need what right 3 gives: making and changing accounts.
+    int right = EveryUser;
 };
 
 // `login`@'%' with the name quoted as an identifier (a backquote inside doubled), so that any
@@ -71,6 +77,7 @@ struct Outcome
     int code = Saved; // Saved, or the code of the group that failed
     QString errorText; // the failed statement's error text (QSqlError::text)
     QSqlError error;   // the same with its codes; none when the login rule failed the group
+    int right = EveryUser; // the failed group's right
 };
 
 // Runs each statement of each group on its own, in order, each checked; stops at the first
@@ -80,6 +87,15 @@ Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups
 // The same on a program's working connection: a connection lost under a statement is opened
 // again, and the statement runs once more where its group may be repeated.
 Outcome run(WorkConnection &connection, const QString &login, const QVector<Group> &groups);
+
+// Whether the account the connection works under may give every privilege of `rights`' grant
+// set, as the server itself answers: each grant is given, in order, to a locked scratch account
+// of the connection's own, made for the trial and dropped again at once (its name is no login:
+// "zelkon-trial-" and the connection's number). No statement names the user's own account, so
+// a change refused here leaves it exactly as it was. Saved when every grant may be given; else
+// the code and right of the group that would fail, with the server's words. A trial that could
+// not be made (a lost connection) fails with the code of the account group.
+Outcome trial(WorkConnection &connection, const UserAccount &rights);
 
 // The login rule's words for a result of UserAccount::Check_Login (empty for 0).
 QString loginRuleText(int result);

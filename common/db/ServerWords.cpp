@@ -27,6 +27,10 @@ Kind byCode(const QString &code)
         {"1698", Kind::Refused},     // ER_ACCESS_DENIED_NO_PASSWORD_ERROR
         {"1044", Kind::NoRights},    // ER_DBACCESS_DENIED_ERROR
         {"1142", Kind::NoRights},    // ER_TABLEACCESS_DENIED_ERROR
+        {"1143", Kind::NoRights},    // ER_COLUMNACCESS_DENIED_ERROR
+        {"1227", Kind::NoRights},    // ER_SPECIFIC_ACCESS_DENIED_ERROR
+        {"1370", Kind::NoRights},    // ER_PROCACCESS_DENIED_ERROR
+        {"1410", Kind::NoRights},    // ER_CANT_CREATE_USER_WITH_GRANT
         {"1049", Kind::NoDatabase},  // ER_BAD_DB_ERROR
         {"1146", Kind::NoDatabase},  // ER_NO_SUCH_TABLE
         {"1040", Kind::Busy},        // ER_CON_COUNT_ERROR
@@ -55,8 +59,11 @@ Kind byText(const QString &text)
         {"Lost connection", Kind::Lost},
         {"was killed", Kind::Lost},
         {"shutdown in progress", Kind::Lost},
+        {"' to database '", Kind::NoRights}, // ER_DBACCESS_DENIED_ERROR, before the next
         {"Access denied for user", Kind::Refused},
         {"command denied", Kind::NoRights},
+        {"Access denied; you need", Kind::NoRights},
+        {"not allowed to create a user with GRANT", Kind::NoRights},
         {"Unknown database", Kind::NoDatabase},
         {"doesn't exist", Kind::NoDatabase},
         {"Too many connections", Kind::Busy},
@@ -103,13 +110,32 @@ QString sentence(Kind kind, const QString &text)
 
 namespace ServerWords {
 
-QString reason(const QSqlError &error)
+namespace {
+
+Kind kindOf(const QSqlError &error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     Kind kind = byCode(error.nativeErrorCode());
     if (kind == Kind::Other)
         kind = byText(text);
-    return sentence(kind, text);
+    // Once connected, the server answers a privilege the account lacks at the level of every
+    // database (a GRANT ... ON *.*) with the words of a wrong password.
+    if (kind == Kind::Refused && error.type() == QSqlError::StatementError)
+        kind = Kind::NoRights;
+    return kind;
+}
+
+} // namespace
+
+QString reason(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return sentence(kindOf(error), text);
+}
+
+bool rightRefused(const QSqlError &error)
+{
+    return error.type() != QSqlError::NoError && kindOf(error) == Kind::NoRights;
 }
 
 QString reason(const QString &serverText)

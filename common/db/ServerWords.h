@@ -13,4 +13,8 @@ QString reason(const QSqlError &error);
 // The same from the client library's or the server's text alone, where only that was kept.
 QString reason(const QString &serverText);
 
+// Whether the server refused a privilege the account lacks: the connection is sound and the
+// same statement fails again for this account, however often it is tried.
+bool rightRefused(const QSqlError &error);
+
 } // namespace ServerWords

@@ -25,9 +25,13 @@ namespace {
 
 const int Tries = 6;
 // Version 2 names each saved file's columns; a version 1 run directory (files of "select *",
-// columns unknown) is refused rather than loaded by position.
-const QByteArray ManifestHead = QByteArrayLiteral("zelkon carry-over 2");
+// columns unknown) is refused rather than loaded by position. Version 3 ends with a line of its
+// own that counts the tables: a manifest that lost whole lines reads as damaged, never as a
+// run with fewer tables. Earlier versions are refused, their files left where they are.
+const QByteArray ManifestHead = QByteArrayLiteral("zelkon carry-over 3");
 const QByteArray ManifestHeadV1 = QByteArrayLiteral("zelkon carry-over 1");
+const QByteArray ManifestHeadV2 = QByteArrayLiteral("zelkon carry-over 2");
+const QByteArray ManifestEnd = QByteArrayLiteral("end");
 const char *const StageNames[] = {"saving", "saved", "dropped", "restoring", "restored"};
 
 // "name=type" with the type percent-encoded but for its parentheses and commas: a manifest word
@@ -231,6 +235,7 @@ bool TableCarry::writeManifest()
             text += ' ' + columnWord(c);
         text += '\n';
     }
+    text += ManifestEnd + ' ' + QByteArray::number(m_entries.size()) + '\n';
     if (!writeWhole(manifestPath(), text))
         return fail(QStringLiteral("Ошибка записи журнала переноса %1").arg(manifestPath()));
     return true;
@@ -287,10 +292,25 @@ bool TableCarry::readManifest()
         return fail(QStringLiteral("Журнал переноса %1 записан прежней версией установщика: "
                                    "столбцы сохранённых таблиц неизвестны, данные остаются в %2")
                         .arg(manifestPath(), m_runDir));
-    if (lines.size() < 3 || lines.first() != ManifestHead)
+    if (lines.first() == ManifestHeadV2)
+        return fail(QStringLiteral("Журнал переноса %1 записан прежней версией установщика, по "
+                                   "нему не видно, цел ли он: данные остаются в %2")
+                        .arg(manifestPath(), m_runDir));
+    if (lines.first() != ManifestHead)
         return damaged(QStringLiteral("заголовок"));
-    if (!lines.last().isEmpty()) // cut off within its last line
+    if (lines.size() > 2 && !lines.last().isEmpty()) // cut off within its last line
         return damaged(QStringLiteral("таблица %1").arg(QString::fromUtf8(lines.last().split(' ').value(0))));
+    // The closing line counts the tables above it; without it the manifest was cut after a
+    // whole line, and with another count lines went missing.
+    if (lines.size() < 4 || !lines.last().isEmpty())
+        return damaged(QStringLiteral("нет последней строки"));
+    const QList<QByteArray> end = lines.at(lines.size() - 2).split(' ');
+    bool okEnd = false;
+    const int counted = end.size() == 2 && end.at(0) == ManifestEnd ? end.at(1).toInt(&okEnd) : -1;
+    if (!okEnd)
+        return damaged(QStringLiteral("нет последней строки"));
+    if (counted != lines.size() - 4)
+        return damaged(QStringLiteral("в нём %1 таблиц вместо %2").arg(lines.size() - 4).arg(counted));
     const QList<QByteArray> stage = lines.at(1).split(' ');
     int stageIndex = -1;
     for (int i = 0; i <= Restored; ++i) {
@@ -300,7 +320,7 @@ bool TableCarry::readManifest()
     if (stageIndex < 0)
         return damaged(QStringLiteral("этап"));
     QMap<QString, Entry> entries;
-    for (int i = 2; i < lines.size() - 1; ++i) {
+    for (int i = 2; i < lines.size() - 2; ++i) {
         QList<QByteArray> w = lines.at(i).split(' ');
         const bool further = w.size() > 1 && w.first() == "also";
         if (further)
@@ -593,6 +613,19 @@ int TableCarry::restore(const QString &table)
     return 0;
 }
 
+QStringList TableCarry::unnamed() const
+{
+    QStringList out;
+    const QStringList files =
+        QDir(m_runDir).entryList({QStringLiteral("*.sql")}, QDir::Files | QDir::Hidden |
+                                                                  QDir::System, QDir::Name);
+    for (const QString &file : files) {
+        if (!m_entries.contains(file.chopped(4)))
+            out << file;
+    }
+    return out;
+}
+
 bool TableCarry::finish()
 {
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
@@ -600,6 +633,13 @@ bool TableCarry::finish()
             return fail(QStringLiteral("Таблица %1 не восстановлена: данные остаются в %2")
                             .arg(it.key(), m_runDir));
     }
+    // Saved rows the manifest does not name were not brought back by this run: they may be the
+    // only copy of a table, whatever the manifest says.
+    const QStringList strangers = unnamed();
+    if (!strangers.isEmpty())
+        return fail(QStringLiteral("В каталоге %1 есть сохранённые таблицы, которых нет в журнале "
+                                   "переноса (%2): данные остаются там")
+                        .arg(m_runDir, strangers.join(QStringLiteral(", "))));
     // The run ends in one step: the folder is renamed away before its files go, so that a
     // process killed meanwhile leaves the whole run or none of it, never a folder whose
     // manifest is gone while it still holds files.

@@ -14,7 +14,8 @@
 //
 // The run directory (mode 0700, its files 0600: `rvsusers` carries password histories) holds the
 // saved files and a manifest, rewritten whole at every step, with each table's saved row count
-// (or "absent"), the columns its file holds and the stage the run has reached. Rows go back into
+// (or "absent"), the columns its file holds and the stage the run has reached, closed by a line
+// that counts the tables (a manifest that lost lines is refused as damaged). Rows go back into
 // their columns by name: a release may add or reorder a table's columns. A saved file is deleted
 // only after its table has been verified, so that an interrupted run, however often, loses no
 // row: the next run reads the manifest and goes on from it.
@@ -109,14 +110,19 @@ public:
     bool keep(const QString &name, const QByteArray &data);
     bool kept(const QString &name, QByteArray *data);
 
-    // Removes the run directory once every saved table has been restored and verified; false
-    // (and nothing removed) otherwise. The directory goes in one step (renamed to runDir +
-    // ".ended" first, whose remains a killed process leaves go with the next run).
+    // Removes the run directory once every saved table has been restored and verified and it
+    // holds no saved table that the manifest does not name; false (and nothing removed)
+    // otherwise. The directory goes in one step (renamed to runDir + ".ended" first, whose
+    // remains a killed process leaves go with the next run).
     bool finish();
+    // The saved files ("<table>.sql") in the run directory whose table the manifest does not
+    // name, in the order of their names.
+    QStringList unnamed() const;
 
     // The reason of the last failure, in the system's words, naming the table.
     QString lastError() const { return m_error; }
 
+    QString runDir() const { return m_runDir; }
     QString filePath(const QString &table) const;
     QString manifestPath() const;
     QString endedPath() const;

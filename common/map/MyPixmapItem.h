@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QGraphicsPixmapItem>
+// Whole, not declared ahead: connecting to the signals below needs the complete event type.
+#include <QGraphicsSceneMouseEvent>
 #include <QObject>
 #include <QPointF>
-
-class QGraphicsSceneMouseEvent;
 
 // A station's picture on a map scene. The window holding the scene learns of presses, moves and
 // releases on a station through the signals, each emitted after the scene item's own handling.

@@ -10,7 +10,7 @@ QString text(const QString &lead, const QSqlError &error, const QString &after)
 {
     QString reason = ServerWords::reason(error);
     reason[0] = reason.at(0).toUpper();
-    QString text = lead + reason + QLatin1Char('.');
+    QString text = (ServerWords::rightRefused(error) ? QString() : lead) + reason + QLatin1Char('.');
     if (!after.isEmpty())
         text += QLatin1Char(' ') + after;
     return text;
@@ -19,9 +19,13 @@ QString text(const QString &lead, const QSqlError &error, const QString &after)
 void warning(QWidget *parent, const QString &title, const QString &lead, const QSqlError &error,
              const QString &after)
 {
-    QMessageBox box(QMessageBox::Warning, title, text(lead, error, after), QMessageBox::Ok,
-                    parent);
-    box.setDetailedText(error.text());
+    warning(parent, title, text(lead, error, after), error.text());
+}
+
+void warning(QWidget *parent, const QString &title, const QString &text, const QString &details)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setDetailedText(details);
     box.exec();
 }
 

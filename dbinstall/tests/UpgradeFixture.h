@@ -185,6 +185,11 @@ protected:
                         error))
             return false;
         m_before = CarryFixture::snapshots(TableCarry::tables());
+        // The database is set up and in use.
+        if (!Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("4"))) {
+            *error = QStringLiteral("Version not written");
+            return false;
+        }
         {
             // The run that follows must be free to drop the database.
             QSqlDatabase c = CarryFixture::root();
@@ -193,11 +198,11 @@ protected:
         return m_before.value(QStringLiteral("log_work")).rows.size() == 1004;
     }
 
-    // Nothing of the old database is gone: its carried tables hold what they held, and the
-    // users still enter the old server's accounts.
+    // Nothing of the old database is gone: its carried tables hold what they held, the users
+    // still enter the old server's accounts, and Version still says it is set up.
     void verifyUntouched()
     {
-        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
         for (const QString &t : TableCarry::tables())
             QVERIFY2(CarryFixture::snapshot(t) == m_before.value(t), qPrintable(t));
         for (const User &u : m_users)

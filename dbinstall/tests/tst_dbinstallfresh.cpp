@@ -139,7 +139,7 @@ private slots:
     }
 
     // What stops the run before anything on the server changes: its box, no database made
-    // (none left, no trial), Version stays "0", the shipped folder stays, and the password
+    // (none left, no trial), Version as it was (none), the shipped folder stays, and the password
     // window is back, to enter again or to close. A damaged shipped set, or one whose table
     // files belong to another base.sql, is found on trial before zelkondb is made.
     void stops_data()
@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().startsWith(box), qPrintable(boxes.first()));
         QVERIFY(!closed);
-        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        // As before the run: the machine never had one.
+        QVERIFY(Registry::value(Suite, QStringLiteral("Version")).isNull());
         QVERIFY(QFileInfo::exists(base));
         QCOMPARE(databases(), before);
         QVERIFY(!before.contains(QStringLiteral("zelkondb")));

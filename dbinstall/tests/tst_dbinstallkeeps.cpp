@@ -1,8 +1,10 @@
 // dbinstall's upgrade keeps what the shipped set does not bring: on a server of the test's own,
 // the demo installation's station types, programs and repeater prototype, traps with their lock
 // states and a row of a reference table come back byte for byte from a shipped set (made by
-// db/make-shipped) whose tables are empty. And the trial database of one upgrade never meets
+// db/make-shipped) whose tables are empty; a kept list of lock states that is damaged is named
+// and kept, and none of it applied. And the trial database of one upgrade never meets
 // another's.
+#include "BuildPaths.h"
 #include "DemoLoader.h"
 #include "UpgradeFixture.h"
 #include "db/RebuildCheck.h"
@@ -33,6 +35,53 @@ private slots:
 
     void init() { QVERIFY(newInstallation()); }
     void cleanup() { closeRoot(); }
+
+    // A run killed once the old database is dropped, whose kept list of trap lock states is
+    // then cut or replaced by a file of something else: the next run names it, applies none of
+    // it (the traps keep the states the new database came with), keeps the file beside the
+    // installation instead of removing it with the run directory, and finishes.
+    void damagedTrapLocksAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("how");
+        QTest::newRow("cut") << QByteArray("cut");
+        QTest::newRow("foreign") << QByteArray("foreign");
+    }
+    void damagedTrapLocksAreKept()
+    {
+        QFETCH(QByteArray, how);
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        QVERIFY(killedAt(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN)), 23));
+        const QString locksPath = QDir(m_runDir).filePath(QStringLiteral("traplocks"));
+        const QByteArray locks = CarryFixture::readFile(locksPath);
+        QVERIFY(locks.size() > 40);
+        const QByteArray damaged =
+            how == "cut" ? locks.left(locks.size() - 7) : QByteArray("PK\x03\x04 not a list");
+        QVERIFY(CarryFixture::writeFile(locksPath, damaged));
+
+        bool closed = false;
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        const QStringList kept =
+            QDir(m_location->path())
+                .entryList({QStringLiteral("zelkondb-traplocks-*.damaged")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = QDir(m_location->path()).filePath(kept.first());
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes.at(0), resumedBox());
+        QCOMPARE(boxes.at(1), QStringLiteral("Настройка соединения|Список блокировок ловушек "
+                                             "повреждён: блокировки ловушек не перенесены, файл "
+                                             "сохранён как ") +
+                                  keptPath);
+        QVERIFY2(boxes.at(2).startsWith(skippedBox()), qPrintable(boxes.at(2)));
+        QVERIFY(closed);
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        QVERIFY(!QFileInfo::exists(m_runDir));
+        QCOMPARE(CarryFixture::readFile(keptPath), damaged);
+        // The shipped trap table's own states.
+        QCOMPARE(trapLocks(),
+                 QStringList({QStringLiteral("Связь=0"), QStringLiteral("Авария \"питания\"=0"),
+                              QStringLiteral("Дверь=1")}));
+    }
 
     // The demo loaded, two traps locked (one with a stored 2), a reference row: the upgrade
     // brings every row of the tables the shipped set leaves empty back as it was, the carried

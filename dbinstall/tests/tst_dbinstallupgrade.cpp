@@ -94,7 +94,8 @@ private slots:
     // set brings none): the rows go into their columns by name, whatever their order, and a
     // column the release adds takes its default. A release whose table lacks a column, or
     // changes a column's type, is refused before anything changes, naming the table; the
-    // database is then byte for byte as it was and the password window is back.
+    // database is then byte for byte as it was, Version says so as before, and the password
+    // window is back.
     void carriedRowsKeepTheirColumns_data()
     {
         QTest::addColumn<QByteArray>("columns"); // the trap table's last columns in the release
@@ -139,6 +140,8 @@ private slots:
             QSqlDatabase c = CarryFixture::root();
             c.close();
         }
+        // The database in use is set up.
+        QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("4")));
 
         bool closed = false;
         const QStringList boxes = install(TestDatabase::rootPassword(), &closed, {},
@@ -151,7 +154,8 @@ private slots:
             QCOMPARE(boxes.first(),
                      QStringLiteral("Настройка ПО|Установка прервана, БД не изменена. ") + refusal);
             QVERIFY(!closed);
-            QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+            // Still in use as it was, and still set up: the updater leaves it alone.
+            QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
             QVERIFY(!QFileInfo::exists(m_runDir));
             QCOMPARE(dump(&error), dumped);
             QVERIFY(databases().filter(QStringLiteral("trial")).isEmpty());
@@ -249,7 +253,7 @@ private slots:
     }
 
     // A carried table that cannot be read stops the run before anything is dropped: the old
-    // database keeps its rows and its users keep their accounts.
+    // database keeps its rows, its users keep their accounts, and Version what it said.
     void unreadableTableStopsBeforeAnyDrop()
     {
         QString error;
@@ -269,11 +273,12 @@ private slots:
         QStringList others = TableCarry::tables();
         others.removeAll(QStringLiteral("station"));
         const auto before = CarryFixture::snapshots(others);
+        QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("4")));
         bool closed = true;
         QCOMPARE(install(TestDatabase::rootPassword(), &closed),
                  QStringList{QStringLiteral("1|Ошибка данных 5. Код ошибки: 1")});
         QVERIFY(!closed);
-        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
         for (const QString &t : others)
             QVERIFY2(CarryFixture::snapshot(t) == before.value(t), qPrintable(t));
         QCOMPARE(asUser(QStringLiteral("keeper001"), QStringLiteral("Kee#Pass11"), {}),
@@ -282,7 +287,8 @@ private slots:
         c.close();
     }
 
-    // A wrong root password: the connection box, the old database as it was, Version "0".
+    // A wrong root password: the connection box, the old database as it was, and Version as
+    // it was.
     void wrongPasswordChangesNothing()
     {
         QString error;
@@ -290,11 +296,12 @@ private slots:
                      && CarryFixture::fill({QStringLiteral("station")}, 2, &error),
                  qPrintable(error));
         const auto before = CarryFixture::snapshot(QStringLiteral("station"));
+        QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("4")));
         bool closed = true;
         QCOMPARE(install(QStringLiteral("wrong"), &closed),
                  QStringList{QStringLiteral(" |Ошибка установки соединения с БД")});
         QVERIFY(!closed);
-        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
         QVERIFY(CarryFixture::snapshot(QStringLiteral("station")) == before);
         QVERIFY(!QFileInfo::exists(m_runDir));
         QSqlDatabase c = CarryFixture::root();

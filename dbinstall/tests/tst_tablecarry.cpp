@@ -42,7 +42,8 @@ private slots:
 
     // Every table comes back as it was, also when the databases' default character set is not
     // the tables' own, and so does a table beyond the carry-over order (its manifest line
-    // marked as such); the run directory and its files are private; nothing stays behind.
+    // marked as such); the run directory and its files are private; nothing stays behind, but
+    // the directory stays while it holds a saved table its manifest does not name.
     void roundTrip_data()
     {
         QTest::addColumn<QString>("charset");
@@ -96,6 +97,23 @@ private slots:
         for (const QString &t : all)
             QVERIFY2(snapshot(t) == before.value(t), qPrintable(t));
         QVERIFY(QDir(dbPath()).entryList({QStringLiteral("*.sql")}).isEmpty());
+
+        // A saved table that the manifest does not name (a manifest mixed up, or damaged in a
+        // way it cannot tell) keeps the run directory with every file: it may be the only copy
+        // of those rows. The caller's own files do not hold the run up.
+        QVERIFY(again->keep(QStringLiteral("traplocks"), "kept"));
+        const QString stranger = again->filePath(QStringLiteral("rvsusers_old"));
+        QVERIFY(writeFile(stranger, "1\tрастерянные строки\n"));
+        QCOMPARE(again->unnamed(), QStringList{QStringLiteral("rvsusers_old.sql")});
+        QVERIFY(!again->finish());
+        QVERIFY2(again->lastError().contains(QLatin1String("rvsusers_old.sql")) &&
+                     again->lastError().contains(m_runDir),
+                 qPrintable(again->lastError()));
+        QVERIFY(QFileInfo::exists(again->manifestPath()));
+        QCOMPARE(readFile(stranger), QByteArray("1\tрастерянные строки\n"));
+        QVERIFY(!QFileInfo::exists(ended));
+        // Looked after by hand, the run ends.
+        QVERIFY(QFile::remove(stranger));
         QVERIFY2(again->finish(), qPrintable(again->lastError()));
         QVERIFY(!QFileInfo::exists(m_runDir));
         QVERIFY(!QFileInfo::exists(ended));
@@ -135,7 +153,7 @@ private slots:
     }
 
     // A load that cannot succeed rolls back: the table keeps its rows, the file stays, -6. A
-    // damaged file or manifest is named with its table and nothing is deleted.
+    // damaged, cut or foreign file or manifest is named and nothing is deleted.
     void damagedInput()
     {
         filledDatabase();
@@ -198,11 +216,13 @@ private slots:
             {QByteArray(manifest).replace("station 4", "station x"), "station"},
             {QByteArray(manifest).replace("log_work", "log_wrk"), "log_wrk"},
             {QByteArray(manifest).replace("log_work", "also log_work"), "log_work"},
-            {manifest.left(manifest.size() - 5), "station"},
+            {manifest.left(manifest.indexOf("\nend ") - 5), "station"},
             {QByteArray(manifest).replace("stage saving", "stage flying"), "этап"},
             {QByteArray("garbage"), "заголовок"},
             {noColumns, "station"},
-            {QByteArray(manifest).replace("zelkon carry-over 2", "zelkon carry-over 1"),
+            {QByteArray(manifest).replace("zelkon carry-over 3", "zelkon carry-over 1"),
+             "прежней версией установщика"},
+            {QByteArray(manifest).replace("zelkon carry-over 3", "zelkon carry-over 2"),
              "прежней версией установщика"},
         };
         for (const auto &m : manifests) {
@@ -215,6 +235,40 @@ private slots:
             QCOMPARE(readFile(c->filePath(QStringLiteral("log_work"))), saved);
             QCOMPARE(readFile(c->manifestPath()), m.text);
         }
+
+        // A manifest that lost whole lines, cut after any of them or missing one between
+        // others, is refused as damaged by a new run and by a resumed one: a run that took it
+        // for whole would restore fewer tables and end by removing the others' saved rows.
+        QVERIFY(c->save(QStringLiteral("rvsusers")) == 4 && c->setStage(TableCarry::Dropped));
+        const QByteArray whole = readFile(c->manifestPath());
+        const QList<QByteArray> lines = whole.split('\n');
+        QCOMPARE(lines.size(), 7); // head, stage, three tables, the closing line, ""
+        const QByteArray users = readFile(c->filePath(QStringLiteral("rvsusers")));
+        QVector<QPair<QString, QByteArray>> cut;
+        for (int kept = 1; kept < lines.size() - 1; ++kept)
+            cut.append({QStringLiteral("cut after line %1").arg(kept),
+                        lines.mid(0, kept).join('\n') + '\n'});
+        for (int lost = 2; lost < lines.size() - 2; ++lost) {
+            QList<QByteArray> rest = lines;
+            rest.removeAt(lost);
+            cut.append({QStringLiteral("line %1 lost").arg(lost + 1), rest.join('\n')});
+        }
+        for (const auto &m : cut) {
+            QVERIFY(writeFile(c->manifestPath(), m.second));
+            auto other = carry();
+            QVERIFY2(!other->resume(), qPrintable(m.first));
+            QVERIFY2(other->lastError().contains(QStringLiteral("повреждён")),
+                     qPrintable(m.first + ": " + other->lastError()));
+            QVERIFY2(!other->begin(), qPrintable(m.first));
+            QCOMPARE(readFile(c->manifestPath()), m.second);
+            QCOMPARE(readFile(c->filePath(QStringLiteral("rvsusers"))), users);
+        }
+        QVERIFY(writeFile(c->manifestPath(), whole));
+        auto resumed = carry();
+        QVERIFY2(resumed->resume(), qPrintable(resumed->lastError()));
+        QCOMPARE(resumed->named(), (QStringList{QStringLiteral("log_work"),
+                                                QStringLiteral("station"),
+                                                QStringLiteral("rvsusers")}));
     }
 
     // A run directory whose old database was dropped is not taken for a new run: its files are

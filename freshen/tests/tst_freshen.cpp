@@ -437,23 +437,27 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("boxes"); // "title|text" of each box
+        QTest::addColumn<QString>("why");       // the end text's reason, %1 the target file
         const QString open = QStringLiteral("Сохранение прототипов|Ошибка открытия файла");
         const QString kill = QStringLiteral("|Ошибка открытия файла остановки процессов");
+        const QString written = QStringLiteral("ошибка записи файла %1");
+        const QString opened = QStringLiteral("файл %1 не открывается для записи");
         QTest::newRow("file size limit mid-write")
-            << "full" << QStringList{"Сохранение прототипов|Ошибка записи файла"};
+            << "full" << QStringList{"Сохранение прототипов|Ошибка записи файла"} << written;
         // The installation folder on a tiny disk that fills up while the program is written.
         QTest::newRow("small disk full mid-write")
-            << "small disk" << QStringList{"Сохранение прототипов|Ошибка записи файла"};
-        QTest::newRow("target is a folder") << "folder" << QStringList{open};
+            << "small disk" << QStringList{"Сохранение прототипов|Ошибка записи файла"} << written;
+        QTest::newRow("target is a folder") << "folder" << QStringList{open} << opened;
         // Nothing can be made in the installation folder: both items fail.
         QTest::newRow("installation folder below a regular file")
-            << "below a file" << QStringList{kill, open, kill, open};
+            << "below a file" << QStringList{kill, open, kill, open} << opened;
     }
 
     void failedItems()
     {
         QFETCH(QString, how);
         QFETCH(QStringList, boxes);
+        QFETCH(QString, why);
         const QString login = f->addUser(password, 0, 3);
         install(QStringLiteral("netwatch"), QStringLiteral("1"), QStringLiteral("2"),
                 bytes(8000, 11));
@@ -501,8 +505,15 @@ private slots:
             seen << box.title + QLatin1Char('|') + box.text;
         QCOMPARE(seen, boxes);
         const bool bothFail = how == QLatin1String("below a file");
-        QCOMPARE(r.label, QStringLiteral("Обновление программ завершено с ошибками: %1")
-                              .arg(bothFail ? 2 : 1));
+        // Each item not brought is named with its reason.
+        const QString folder = Registry::value(group, QStringLiteral("Location"));
+        QStringList ending{QStringLiteral("Обновление программ завершено с ошибками: %1")
+                               .arg(bothFail ? 2 : 1)};
+        for (const QString &item : bothFail ? QStringList{"netwatch", "chartmaker"}
+                                            : QStringList{"netwatch"})
+            ending << QStringLiteral("Не обновлено «%1»: ").arg(item) +
+                          why.arg(QDir(folder).filePath(item));
+        QCOMPARE(r.label.split(QLatin1Char('\n')), ending);
         QCOMPARE(r.steps.last(), step(r.label, 100));
         QVERIFY(r.visible);
         if (how != QLatin1String("folder"))
@@ -537,7 +548,9 @@ private slots:
             seen << box.title + QLatin1Char('|') + box.text;
         QCOMPARE(seen, (QStringList{"|Ошибка открытия файла 2.sh",
                                     "Сохранение прототипов|Ошибка открытия файла"}));
-        QCOMPARE(r.label, QStringLiteral("Обновление программ завершено с ошибками: 1"));
+        QCOMPARE(r.label, QStringLiteral("Обновление программ завершено с ошибками: 1\n"
+                                         "Не обновлено «trapcourier»: служба ловушек не "
+                                         "остановлена: файл 2.sh не открывается"));
         QVERIFY(!r.visible);
         QCOMPARE(Registry::value(group, QStringLiteral("trapcourier")), QStringLiteral("3"));
     }
@@ -678,6 +691,92 @@ private slots:
         QCOMPARE(KillByName::run(file(QStringLiteral("fkill.sh")), {QStringLiteral("freshen")})
                      .stage,
                  ServiceScript::Result::Ran);
+    }
+
+    // The server goes away while the programs are brought: the end text names each item that
+    // was not brought and why, in the system's words; the server's own words are behind the
+    // details of one box at the end and in the event log's rows (written once the server is
+    // back); the old files and versions stay. Runs last: the server comes back for nothing
+    // after it.
+    void serverGoesAwayMidRun()
+    {
+        const QString login = f->addUser(password, 0, 3);
+        install(QStringLiteral("netwatch"), QStringLiteral("1"), QStringLiteral("2"),
+                bytes(8000, 11));
+        install(QStringLiteral("chartmaker"), QStringLiteral("1"), QStringLiteral("2"), "chart");
+        QVERIFY(writeFile(QStringLiteral("netwatch"), "old netwatch"));
+        QVERIFY(writeFile(QStringLiteral("chartmaker"), "old chart"));
+
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        QString label;
+        {
+            MainWindow w;
+            QSignalSpy ended(&w, &MainWindow::runEnded);
+            bool stopped = false;
+            connect(&w, &MainWindow::stateShown, &w, [&](const QString &text, int) {
+                if (stopped || !text.startsWith(QStringLiteral("Обновление программы:")))
+                    return;
+                stopped = true;
+                QString error;
+                QVERIFY2(f->server()->stop(&error), qPrintable(error));
+            });
+            w.Set_Login(login);
+            w.Set_Password(password);
+            w.show();
+            QVERIFY(ended.wait(60000));
+            QVERIFY(stopped);
+            label = w.findChild<QLabel *>(QStringLiteral("lblState"))->text();
+            QString error;
+            QVERIFY2(f->server()->start(&error), qPrintable(error));
+        }
+
+        QStringList lines = label.split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeFirst(), QStringLiteral("Обновление программ завершено с ошибками: 2"));
+        QCOMPARE(lines.size(), 2);
+        const QRegularExpression reason(QStringLiteral(
+            "^Не обновлено «(netwatch|chartmaker)»: (сервер базы данных недоступен|соединение с "
+            "сервером базы данных потеряно)$"));
+        QStringList named;
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch m = reason.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line));
+            named << m.captured(1);
+        }
+        named.sort();
+        QCOMPARE(named, (QStringList{"chartmaker", "netwatch"}));
+
+        QList<ModalAnswerer::Seen> boxes;
+        for (const ModalAnswerer::Seen &box : answerer.seen()) {
+            if (box.title == QStringLiteral("Загрузка данных"))
+                boxes << box;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text,
+                 QStringLiteral("Не все программы обновлены:\n") + lines.join(QLatin1Char('\n')));
+        // The server's words, item by item.
+        const QStringList details = boxes.first().details.split(QLatin1Char('\n'));
+        QCOMPARE(details.size(), 2);
+        for (const QString &line : details)
+            QVERIFY2(line.contains(QRegularExpression(QStringLiteral(": .*[A-Za-z]{4}"))),
+                     qPrintable(line));
+
+        QCOMPARE(read(QStringLiteral("netwatch")), QByteArray("old netwatch"));
+        QCOMPARE(read(QStringLiteral("chartmaker")), QByteArray("old chart"));
+        QCOMPARE(Registry::value(group, QStringLiteral("netwatch")), QStringLiteral("1"));
+        QCOMPARE(Registry::value(group, QStringLiteral("chartmaker")), QStringLiteral("1"));
+        QStringList failures;
+        {
+            // The fixture's connection went with the server.
+            QSqlDatabase gone = f->root();
+            gone.close();
+        }
+        const QStringList rows = f->logRows();
+        for (const QString &row : rows) {
+            if (row.contains(QStringLiteral("|0||0x4|1|")))
+                failures << row;
+        }
+        QVERIFY2(failures.size() == 2, qPrintable(rows.join(QLatin1Char('\n'))));
     }
 };
 

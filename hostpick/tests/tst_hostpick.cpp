@@ -68,6 +68,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("IPv4 address") << "10.1.2.3" << "10.1.2.3";
+        // The edges beside the addresses no server has.
+        QTest::newRow("first of 1.x") << "1.0.0.0" << "1.0.0.0";
+        QTest::newRow("last below multicast") << "223.255.255.255" << "223.255.255.255";
+        QTest::newRow("loopback") << "127.0.0.1" << "127.0.0.1";
         QTest::newRow("host name") << "dbserver" << "dbserver";
         QTest::newRow("localhost") << "localhost" << "localhost";
         QTest::newRow("blanks around") << " 10.2.2.2 " << "10.2.2.2";
@@ -123,6 +127,24 @@ private slots:
             << "010.1.2.3" << wrong + "010.1.2.3"
             << "Число 010 записано с ведущим нулём и было бы прочитано как восьмеричное. " +
                    fourNumbers;
+        // Four numbers that no server has.
+        const QString unset = QStringLiteral(
+            "Адрес 0.0.0.0 означает «адрес не задан», а адреса 0.x.x.x не назначаются узлам "
+            "сети: сервер по ним недоступен.");
+        QTest::newRow("0.0.0.0") << "0.0.0.0" << wrong + "0.0.0.0" << unset;
+        QTest::newRow("0.1.2.3") << "0.1.2.3" << wrong + "0.1.2.3" << unset;
+        const QString group =
+            QStringLiteral("Адреса от 224.0.0.0 до 239.255.255.255 групповые: сервер по ним "
+                           "недоступен.");
+        QTest::newRow("multicast, lowest") << "224.0.0.5" << wrong + "224.0.0.5" << group;
+        QTest::newRow("multicast, highest")
+            << "239.255.255.255" << wrong + "239.255.255.255" << group;
+        const QString reserved =
+            QStringLiteral("Адреса от 240.0.0.0 до 255.255.255.255 зарезервированы или "
+                           "широковещательные: сервер по ним недоступен.");
+        QTest::newRow("reserved") << "240.0.0.1" << wrong + "240.0.0.1" << reserved;
+        QTest::newRow("broadcast")
+            << "255.255.255.255" << wrong + "255.255.255.255" << reserved;
         QTest::newRow("hexadecimal part") << "0x0a.1.2.3" << wrong + "0x0a.1.2.3" << fourNumbers;
         QTest::newRow("one number") << "167772161" << wrong + "167772161" << fourNumbers;
         QTest::newRow("empty") << ""

@@ -122,6 +122,22 @@ private:
         QVERIFY2(m_sim->load(scenario(community)), qPrintable(m_sim->errorText()));
     }
 
+    // The same, but slot 1's type-1 threshold takes noisetune's INTEGER as the stations do (an
+    // unsigned object written as INTEGER), and starts at `value`.
+    void startSimWritable1539(int value = 0)
+    {
+        QVERIFY(m_sim->load(QString::fromUtf8(scenario())
+                                .replace(QStringLiteral("\"%1\": {\"type\": \"UInteger32\", "
+                                                        "\"value\": 0}")
+                                             .arg(Threshold1539),
+                                         QStringLiteral("\"%1\": {\"type\": \"UInteger32\", "
+                                                        "\"value\": %2, \"writableAs\": "
+                                                        "[\"INTEGER\"]}")
+                                             .arg(Threshold1539)
+                                             .arg(value))
+                                .toUtf8()));
+    }
+
     // The window the tests poll by hand (its own period an hour); `ownPeriod` keeps its second.
     std::unique_ptr<MainWindow> window(const QStringList &extra = {}, bool ownPeriod = false)
     {
@@ -859,13 +875,7 @@ private slots:
     // the station's threshold again.
     void writtenThresholdIsWhatTheStationHolds()
     {
-        QVERIFY(m_sim->load(QString::fromUtf8(scenario()).replace(
-                                QStringLiteral("\"%1\": {\"type\": \"UInteger32\", \"value\": 0}")
-                                    .arg(Threshold1539),
-                                QStringLiteral("\"%1\": {\"type\": \"UInteger32\", \"value\": 150, "
-                                               "\"writableAs\": [\"INTEGER\"]}")
-                                    .arg(Threshold1539))
-                                .toUtf8()));
+        startSimWritable1539(150);
         auto w = window();
         set(typeOid(0), "INTEGER", "1");
         POLL(*w);
@@ -892,6 +902,111 @@ private slots:
         QCOMPARE(at(w).threshold1539(), 170u);
         QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(m_station, Threshold1539)),
                  QStringLiteral("value %1 %2 UInteger32 170").arg(m_station, Threshold1539));
+    }
+
+    // A slot's editor holds the station's threshold once a reply brought it, follows it while
+    // the operator leaves it alone, and takes it again after each write: «Установить» untouched
+    // writes back what the station holds. An editor that cannot hold the station's value (or
+    // has none yet) writes nothing until the operator sets one.
+    void untouchedButtonWritesWhatTheStationHolds_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QString>("syntax");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("written"); // -1: nothing goes out untouched
+        QTest::newRow("slot 1 type 1, unsigned 150")
+            << 0 << 1 << Threshold1539 << "UInteger32" << "150" << 150;
+        QTest::newRow("slot 1 type 2, 150") << 0 << 2 << thresholdOid(0) << "INTEGER" << "150" << 150;
+        QTest::newRow("slot 2 type 5, 40") << 1 << 5 << thresholdOid(1) << "INTEGER" << "40" << 40;
+        QTest::newRow("slot 4 type 2, 255") << 3 << 2 << thresholdOid(3) << "INTEGER" << "255" << 255;
+        QTest::newRow("slot 3 type 2, 0") << 2 << 2 << thresholdOid(2) << "INTEGER" << "0" << 0;
+        QTest::newRow("beyond the editor, 300") << 0 << 2 << thresholdOid(0) << "INTEGER" << "300" << -1;
+        QTest::newRow("slot 1 type 1, beyond the editor")
+            << 0 << 1 << Threshold1539 << "UInteger32" << "4294967295" << -1;
+        QTest::newRow("negative") << 2 << 5 << thresholdOid(2) << "INTEGER" << "-5" << -1;
+        QTest::newRow("a NULL") << 1 << 2 << thresholdOid(1) << "NULL" << "" << -1;
+        QTest::newRow("a text") << 1 << 2 << thresholdOid(1) << "OctetString" << "150" << -1;
+    }
+    void untouchedButtonWritesWhatTheStationHolds()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, type);
+        QFETCH(QString, parameter);
+        QFETCH(QString, syntax);
+        QFETCH(QString, value);
+        QFETCH(int, written);
+        startSimWritable1539();
+        auto w = window();
+        auto *editor = w->findChild<QSpinBox *>(QStringLiteral("spnLimPSH%1").arg(slot + 1));
+        auto *button = w->findChild<QPushButton *>(QStringLiteral("btnLimPSH%1").arg(slot + 1));
+        set(typeOid(slot), "INTEGER", QString::number(type));
+        set(parameter, syntax, value);
+        const QString held = m_sim->command(QStringLiteral("get %1 %2").arg(m_station, parameter));
+        const auto slotClicked = [&] {
+            QVERIFY(QMetaObject::invokeMethod(
+                w.get(), qPrintable(QStringLiteral("on_btnLimPSH%1_clicked").arg(slot + 1))));
+        };
+        writes();
+        // Nothing read yet: nothing to write. (The poll after it shows what the click sent.)
+        slotClicked();
+        POLL(*w);
+        w->Update_Slot_Views();
+        QCOMPARE(writes().size(), 0);
+        QVERIFY(group(*w, slot)->isEnabled());
+
+        if (written < 0) {
+            QVERIFY(!button->isEnabled());
+            slotClicked();
+            POLL(*w);
+            QCOMPARE(writes().size(), 0);
+            QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(m_station, parameter)), held);
+            // The operator's own value goes out.
+            editor->setValue(100);
+            QVERIFY(button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(at(w).pendingOid(), parameter);
+            QTRY_COMPARE(at(w).pendingOid(), QString());
+            const QVector<SetSeen> seen = writes();
+            QCOMPARE(seen.size(), 1);
+            QCOMPARE(seen.at(0).value, 100);
+            QCOMPARE(editor->value(), 100);
+            return;
+        }
+
+        // Untouched: the station's own threshold goes out, and the station keeps it.
+        QCOMPARE(editor->value(), written);
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(at(w).pendingOid(), parameter);
+        QTRY_COMPARE(at(w).pendingOid(), QString());
+        QVector<SetSeen> seen = writes();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).oid, parameter);
+        QCOMPARE(seen.at(0).value, written);
+        QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(m_station, parameter)), held);
+        QCOMPARE(field(*w, "edtLimPSH", slot), value);
+        QCOMPARE(visibleBoxes(), 0);
+
+        // Left alone, the editor follows the station.
+        set(parameter, syntax, QStringLiteral("77"));
+        POLL(*w);
+        QCOMPARE(editor->value(), 77);
+        // The operator's value stays while the station changes, goes out, and is then what the
+        // station holds.
+        editor->setValue(99);
+        set(parameter, syntax, QStringLiteral("60"));
+        POLL(*w);
+        QCOMPARE(editor->value(), 99);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(at(w).pendingOid(), QString());
+        seen = writes();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).value, 99);
+        set(parameter, syntax, QStringLiteral("61"));
+        POLL(*w);
+        QCOMPARE(editor->value(), 61);
     }
 
     void secondCopyGetsItsOwnReplies()

@@ -36,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     setWindowIcon(QIcon(QStringLiteral("logo.ico")));
 
     fillLists();
+    markAddressFields();
 
     // Made here rather than at the start of the work, so that no exchange can meet a missing
     // timer; it stays stopped until the first send.
@@ -178,10 +179,13 @@ void MainWindow::on_b_Read_clicked()
     StartSendPacket();
 }
 
-// A write that leaves the repeater without an address or a mask, or moves it to another
-// address, can take it off the network: the operator says so first, "Нет" being the default.
+// A configuration no device can hold is not written; one that moves the repeater to another
+// address can take it off the network: the operator says so first, "Нет" being the default.
 bool MainWindow::writeAgreed()
 {
+    if (!addressesHold(m_config, QStringLiteral("Запись конфигурации"),
+                       QStringLiteral("Конфигурация не записана: в ней невозможные адреса")))
+        return false;
     const QStringList risks = RepeaterAddresses::risky(m_config, m_repeaterIp);
     if (risks.isEmpty())
         return true;
@@ -232,19 +236,23 @@ void MainWindow::on_b_Write_clicked()
     StartSendPacket();
 }
 
+// Each address field says where it is typed what the check of a write or a save would refuse.
 void MainWindow::on_e_IP_textChanged(const QString &text)
 {
     m_config.Set_IP(text);
+    markAddressFields();
 }
 
 void MainWindow::on_e_Mask_textChanged(const QString &text)
 {
     m_config.Set_Mask(text);
+    markAddressFields();
 }
 
 void MainWindow::on_e_Shluz_textChanged(const QString &text)
 {
     m_config.Set_Gateway(text);
+    markAddressFields();
 }
 
 void MainWindow::on_e_IP_Pult_textChanged(const QString &text)
@@ -255,6 +263,7 @@ void MainWindow::on_e_IP_Pult_textChanged(const QString &text)
 void MainWindow::on_e_Multicast_textChanged(const QString &text)
 {
     m_config.Set_Multicast(text);
+    markAddressFields();
 }
 
 void MainWindow::on_c_EthSpeed_currentIndexChanged(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RepeaterAddresses.h"
 #include "RepiterConfig.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@ class QDialog;
 class QTableWidget;
 class QCommandLinkButton;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 class QTimer;
 class QUdpSocket;
@@ -118,9 +120,16 @@ private:
     void closeSocket();
     bool writeAgreed();
     QString writtenSummary() const;
-    // The configuration's impossible addresses, told in a box titled `title` that begins with
-    // `refusal`; false when there are some (nothing is then changed).
-    bool addressesPossible(const QByteArray &packet, const QString &title, const QString &refusal);
+    // The one check of every path (write, template and file, saved or loaded): the
+    // configuration's impossible addresses, told one a line in a box titled `title` under
+    // `refusal`; false when there are some (nothing is then changed). For the window's own
+    // configuration the cursor goes back into the first field named.
+    bool addressesHold(const RepiterConfig &config, const QString &title, const QString &refusal);
+    bool packetAddressesHold(const QByteArray &packet, const QString &title,
+                             const QString &refusal);
+    // Marks each address field the check finds fault with, naming the fault in its tip.
+    void markAddressFields();
+    QLineEdit *addressField(RepeaterAddresses::Field field) const;
     void logDatabaseFailure(const QString &error);
     void showLater(const QString &title, const QString &text);
     void connectForm();

@@ -7,7 +7,10 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QSaveFile>
 
 namespace {
@@ -43,20 +46,67 @@ bool MainWindow::Decoding_Packet(QByteArray *packet)
     return true;
 }
 
-bool MainWindow::addressesPossible(const QByteArray &packet, const QString &title,
-                                   const QString &refusal)
+bool MainWindow::addressesHold(const RepiterConfig &config, const QString &title,
+                               const QString &refusal)
+{
+    const QList<RepeaterAddresses::Fault> faults = RepeaterAddresses::impossible(config);
+    if (faults.isEmpty())
+        return true;
+    QMessageBox::warning(this, title,
+                         refusal + QStringLiteral("\n\n") +
+                             RepeaterAddresses::lines(faults).join(QLatin1Char('\n')));
+    // The window's own configuration is mended where it was typed.
+    if (&config == &m_config) {
+        QLineEdit *const field = addressField(faults.first().field);
+        pageButton(1)->setChecked(true);
+        selectPage(1, true);
+        field->setFocus();
+        field->selectAll();
+    }
+    return false;
+}
+
+bool MainWindow::packetAddressesHold(const QByteArray &packet, const QString &title,
+                                     const QString &refusal)
 {
     RepiterConfig looked;
     quint16 id = 0;
     if (!RepeaterPacket::decode(packet, &looked, &id))
         return true; // no configuration at all: the decoder refuses it
-    const QStringList impossible = RepeaterAddresses::impossible(looked);
-    if (impossible.isEmpty())
-        return true;
-    QMessageBox::warning(this, title,
-                         refusal + QStringLiteral(": в нём невозможные адреса\n\n") +
-                             impossible.join(QLatin1Char('\n')));
-    return false;
+    return addressesHold(looked, title, refusal);
+}
+
+QLineEdit *MainWindow::addressField(RepeaterAddresses::Field field) const
+{
+    switch (field) {
+    case RepeaterAddresses::Field::Ip:
+        return ui->e_IP;
+    case RepeaterAddresses::Field::Mask:
+        return ui->e_Mask;
+    case RepeaterAddresses::Field::Gateway:
+        return ui->e_Shluz;
+    case RepeaterAddresses::Field::Multicast:
+        break;
+    }
+    return ui->e_Multicast;
+}
+
+void MainWindow::markAddressFields()
+{
+    QHash<QLineEdit *, QStringList> faults;
+    for (const RepeaterAddresses::Fault &f : RepeaterAddresses::impossible(m_config))
+        faults[addressField(f.field)] << f.line.mid(3);
+    for (QLineEdit *field : {ui->e_IP, ui->e_Mask, ui->e_Shluz, ui->e_Multicast}) {
+        const QStringList why = faults.value(field);
+        QPalette palette;
+        if (!why.isEmpty()) {
+            palette = field->palette();
+            palette.setColor(QPalette::Base, QColor(255, 128, 128));
+            palette.setColor(QPalette::Text, Qt::darkRed);
+        }
+        field->setPalette(palette);
+        field->setToolTip(why.join(QLatin1Char('\n')));
+    }
 }
 
 // Shows the record in the window. Each widget whose value changes stores its own reading back
@@ -93,11 +143,15 @@ void MainWindow::showConfig()
     showValue(ui->s_Lon_Secunde, c.Get_Lon_Secunde());
     ui->e_Multicast->setText(c.Get_Multicast());
     showIndex(ui->c_OneFrec, c.Get_One_Frec());
+    markAddressFields();
 }
 
 void MainWindow::on_b_Save_To_File_clicked()
 {
     const QString title = QStringLiteral("Сохранение конфигурации");
+    if (!addressesHold(m_config, title,
+                       QStringLiteral("Файл не сохранён: в нём невозможные адреса")))
+        return;
     const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Выбрать файл конфигурации"), kFileFilter, kFileFilter);
     if (chosen.isEmpty()) {
@@ -140,7 +194,8 @@ void MainWindow::on_b_Load_From_File_clicked()
     // Only the packet's own bytes are read: a large file chosen by mistake costs nothing.
     QByteArray bytes = file.read(RepeaterPacket::kSize);
     file.close();
-    if (!addressesPossible(bytes, title, QStringLiteral("Файл не загружен")))
+    if (!packetAddressesHold(bytes, title,
+                             QStringLiteral("Файл не загружен: в нём невозможные адреса")))
         return;
     if (!Decoding_Packet(&bytes)) {
         QMessageBox::warning(this, title, QStringLiteral("Неправильный формат файла конфигурации"));

@@ -6,7 +6,6 @@
 #include "db/WorkConnection.h"
 #include "widgets/TemplateDialogs.h"
 
-#include <QDateTime>
 #include <QDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -24,6 +23,9 @@ void MainWindow::logDatabaseFailure(const QString &error)
 void MainWindow::on_b_Save_Shablon_clicked()
 {
     const QString title = QStringLiteral("Сохранение установок");
+    if (!addressesHold(m_config, title,
+                       QStringLiteral("Шаблон не сохранён: в нём невозможные адреса")))
+        return;
     QString text;
     if (!TemplateDialogs::askNote(this, &text))
         return;
@@ -32,27 +34,13 @@ void MainWindow::on_b_Save_Shablon_clicked()
     Encoding_Packet(&packet);
     packet[1] = RepeaterPacket::kKindConfig;
 
-    bool saved = false;
-    QString error = QStringLiteral("Нет соединения с базой данных");
-    if (m_work) {
-        // Run twice, it would store the packet twice. A connection the server dropped while the
-        // operator typed the note (a restart) is opened again before it, so that it runs once.
-        saved = m_work->ensureOpen() && m_work->exec(
-            QStringLiteral("insert into rvsprototipeshablon(num_rvsprototipe, date_time, "
-                           "description, shablon_data) value (?, ?, ?, ?)"),
-            {m_prototypeId,
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text,
-             packet},
-            WorkConnection::NotRepeatable);
-        error = m_work->statementError();
-    }
-    if (!saved) {
+    QString error;
+    if (!TemplateRows::insert(m_work, m_prototypeId, text, packet, &error)) {
         logDatabaseFailure(error);
         QMessageBox::critical(this, title,
                               QStringLiteral("Ошибка сохранения установок. Данные не сохранены"));
         return;
     }
-    m_work->query()->finish();
     if (m_log)
         m_log->Write_Event(1, text, 0x203, 0, QString());
     QMessageBox::information(this, title, QStringLiteral("Данные успешно сохранены"));
@@ -67,7 +55,7 @@ void MainWindow::on_b_Load_Shablon_clicked()
     connect(list.remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
 
     bool listed = false;
-    QString error = QStringLiteral("Нет соединения с базой данных");
+    QString error = TemplateRows::noConnection();
     if (m_work) {
         // Only this prototype's repeater packets: a station type whose number equals the id
         // keeps its templates out of this list.
@@ -124,9 +112,9 @@ void MainWindow::on_b_Load_Shablon_clicked()
     query->finish();
     const bool usable = found && TemplateRows::isRepeaterPacket(bytes);
     // Addresses that no repeater can hold are told before anything is changed.
-    if (usable && !addressesPossible(bytes, title,
+    if (usable && !packetAddressesHold(bytes, title,
                                      QStringLiteral("Шаблон «") + note +
-                                         QStringLiteral("» не загружен")))
+                                         QStringLiteral("» не загружен: в нём невозможные адреса")))
         return;
     if (!usable || !Decoding_Packet(&bytes)) {
         QMessageBox::information(this, title, QStringLiteral("Ошибка в получении данных с сервера"));
@@ -146,14 +134,9 @@ void MainWindow::Delete_Selected_Shablon()
         return;
     const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
 
-    bool deleted = false;
-    QString error = QStringLiteral("Нет соединения с базой данных");
-    if (m_work) {
-        // Run twice, it deletes the same row.
-        deleted = m_work->exec(QStringLiteral("delete from rvsprototipeshablon where id_shablon=?"),
-                               {id}, WorkConnection::Repeatable);
-        error = m_work->statementError();
-    }
+    QString error;
+    const bool deleted =
+        TemplateRows::remove(m_work, id, TemplateRows::Owner::Repeater, &error);
     if (!deleted) {
         logDatabaseFailure(error);
         QMessageBox::information(this, QStringLiteral("Удаление шаблона"),

@@ -7,11 +7,30 @@
 
 namespace RepeaterAddresses {
 namespace {
-const QString kNone = QStringLiteral("0.0.0.0");
-
+// The address as a number; only for whole addresses.
 quint32 number(const QString &text)
 {
-    return QHostAddress(sent(text)).toIPv4Address();
+    quint32 n = 0;
+    for (const QString &part : text.split(QLatin1Char('.')))
+        n = (n << 8) | part.toUInt();
+    return n;
+}
+
+// Why the text is no whole address, or empty when it is one.
+QString notWhole(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return QStringLiteral("адрес введён не полностью");
+    for (const QString &part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok, 10);
+        if (!ok || part.isEmpty())
+            return QStringLiteral("адрес введён не полностью");
+        if (value > 255)
+            return QStringLiteral("в адресе число больше 255");
+    }
+    return QString();
 }
 
 // 224.0.0.0 and up: group, reserved and broadcast addresses, never a device's own.
@@ -32,6 +51,21 @@ bool isMask(quint32 mask)
     return (zeros & (zeros + 1)) == 0;
 }
 
+// Why an address inside the subnet of `mask` cannot be a device there: its host part all ones
+// (the subnet's broadcast) or all zeros (the subnet itself). Subnets of one or two addresses
+// (/31, /32) have neither.
+QString subnetOwn(quint32 address, quint32 mask)
+{
+    const quint32 host = ~mask;
+    if (mask == 0 || !isMask(mask) || host < 3)
+        return QString();
+    if ((address & host) == host)
+        return QStringLiteral("широковещательный адрес подсети");
+    if ((address & host) == 0)
+        return QStringLiteral("адрес самой подсети, не устройства");
+    return QString();
+}
+
 QString line(const QString &name, const QString &value, const QString &why)
 {
     return QStringLiteral(" - ") + name + QLatin1Char(' ') + value + QStringLiteral(": ") + why;
@@ -43,37 +77,81 @@ QString sent(const QString &text)
     return RepeaterPacket::addressText(RepeaterPacket::addressBytes(text).constData());
 }
 
-QStringList impossible(const RepiterConfig &config)
+bool whole(const QString &text)
 {
-    QStringList found;
-    const QString ip = sent(config.Get_IP());
-    if (deviceCannotHold(number(ip)))
-        found << line(QStringLiteral("IP-адрес"), ip, QStringLiteral("не адрес устройства"));
-    const QString mask = sent(config.Get_Mask());
-    if (!isMask(number(mask)))
-        found << line(QStringLiteral("Маска подсети"), mask, QStringLiteral("не маска подсети"));
-    const QString gateway = sent(config.Get_Gateway());
-    if (deviceCannotHold(number(gateway)))
-        found << line(QStringLiteral("Шлюз"), gateway, QStringLiteral("не адрес устройства"));
-    const QString multicast = sent(config.Get_Multicast());
-    if (multicast != kNone && !isGroup(number(multicast)))
-        found << line(QStringLiteral("Мультикаст"), multicast,
-                      QStringLiteral("не групповой адрес"));
+    return notWhole(text).isEmpty();
+}
+
+QList<Fault> impossible(const RepiterConfig &config)
+{
+    QList<Fault> found;
+    const auto add = [&found](Field field, const QString &name, const QString &value,
+                              const QString &why) {
+        found.append({field, line(name, value, why)});
+    };
+    const QString ipName = QStringLiteral("IP-адрес");
+    const QString maskName = QStringLiteral("Маска подсети");
+    const QString gatewayName = QStringLiteral("Шлюз");
+    const QString ipText = config.Get_IP();
+    const QString maskText = config.Get_Mask();
+    const QString gatewayText = config.Get_Gateway();
+    const QString multicastText = config.Get_Multicast();
+
+    // The mask first: the own address and the gateway are judged inside its subnet.
+    QString maskWhy = notWhole(maskText);
+    const quint32 mask = maskWhy.isEmpty() ? number(maskText) : 0;
+    if (maskWhy.isEmpty() && mask == 0)
+        maskWhy = QStringLiteral("маска не задана");
+    else if (maskWhy.isEmpty() && !isMask(mask))
+        maskWhy = QStringLiteral("не маска подсети");
+
+    QString ipWhy = notWhole(ipText);
+    const bool ipWhole = ipWhy.isEmpty();
+    const quint32 ip = ipWhole ? number(ipText) : 0;
+    if (ipWhy.isEmpty() && ip == 0)
+        ipWhy = QStringLiteral("адрес не задан");
+    else if (ipWhy.isEmpty() && deviceCannotHold(ip))
+        ipWhy = QStringLiteral("не адрес устройства");
+    else if (ipWhy.isEmpty())
+        ipWhy = subnetOwn(ip, mask);
+    if (!ipWhy.isEmpty())
+        add(Field::Ip, ipName, ipText, ipWhy);
+    if (!maskWhy.isEmpty())
+        add(Field::Mask, maskName, maskText, maskWhy);
+
+    QString gatewayWhy = notWhole(gatewayText);
+    const quint32 gateway = gatewayWhy.isEmpty() ? number(gatewayText) : 0;
+    if (gatewayWhy.isEmpty() && gateway != 0 && deviceCannotHold(gateway))
+        gatewayWhy = QStringLiteral("не адрес устройства");
+    else if (gatewayWhy.isEmpty() && gateway != 0 && ipWhole && (gateway & mask) == (ip & mask))
+        gatewayWhy = subnetOwn(gateway, mask);
+    if (!gatewayWhy.isEmpty())
+        add(Field::Gateway, gatewayName, gatewayText, gatewayWhy);
+
+    QString multicastWhy = notWhole(multicastText);
+    const quint32 multicast = multicastWhy.isEmpty() ? number(multicastText) : 0;
+    if (multicastWhy.isEmpty() && multicast != 0 && !isGroup(multicast))
+        multicastWhy = QStringLiteral("не групповой адрес");
+    if (!multicastWhy.isEmpty())
+        add(Field::Multicast, QStringLiteral("Мультикаст"), multicastText, multicastWhy);
     return found;
+}
+
+QStringList lines(const QList<Fault> &faults)
+{
+    QStringList out;
+    for (const Fault &f : faults)
+        out << f.line;
+    return out;
 }
 
 QStringList risky(const RepiterConfig &config, const QString &answersOn)
 {
     QStringList found;
     const QString ip = sent(config.Get_IP());
-    if (ip == kNone)
-        found << line(QStringLiteral("IP-адрес"), ip, QStringLiteral("адрес не задан"));
-    else if (!QHostAddress(ip).isEqual(QHostAddress(answersOn)))
+    if (!QHostAddress(ip).isEqual(QHostAddress(answersOn)))
         found << line(QStringLiteral("IP-адрес"), ip,
                       QStringLiteral("репитер отвечает по адресу ") + answersOn);
-    const QString mask = sent(config.Get_Mask());
-    if (mask == kNone)
-        found << line(QStringLiteral("Маска подсети"), mask, QStringLiteral("маска не задана"));
     return found;
 }
 

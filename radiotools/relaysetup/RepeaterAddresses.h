@@ -1,26 +1,42 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class RepiterConfig;
 
-// The repeater's own network settings judged before they leave the window: a configuration
-// that no device could hold is not taken from a template or a file, and a write that can take
-// the repeater off the network is asked about first.
+// The repeater's own network settings judged before they leave the window. One check serves
+// every path: a configuration that no device could hold is neither written to the repeater nor
+// saved into a template or a file, and is not taken from one; a write that moves the repeater
+// to another address is asked about first.
 namespace RepeaterAddresses {
+
+// The address fields the check judges, as the window shows them.
+enum class Field { Ip, Mask, Gateway, Multicast };
+
+struct Fault
+{
+    Field field;
+    QString line; // " - Маска подсети 255.0.255.0: не маска подсети"
+};
 
 // The address as the packet carries it: each part's low 8 bits, a missing part 0.
 QString sent(const QString &text);
 
-// The addresses no device can hold, one line each (" - IP-адрес 239.1.1.1: …"): an own address
-// or gateway that is a group, reserved or broadcast address, a mask whose ones do not run
-// together, a multicast address that is no group address. Empty when there is none.
-QStringList impossible(const RepiterConfig &config);
+// True when the text is a whole address: four numbers 0-255 joined by dots.
+bool whole(const QString &text);
+
+// What no device can hold, in field order: an address typed half or with a number above 255;
+// an own address that is none (0.0.0.0), a group, reserved or broadcast address, or its
+// subnet's own or broadcast address; a mask that is none or whose ones do not run
+// together; a gateway that is such an address (0.0.0.0 is no gateway and passes); a multicast
+// address that is no group address (0.0.0.0 is none and passes). Empty when there is none.
+QList<Fault> impossible(const RepiterConfig &config);
+QStringList lines(const QList<Fault> &faults);
 
 // What a write of `config` would do to a repeater that answers at `answersOn`, one line each:
-// the address or the mask 0.0.0.0, another own address. Empty when the write keeps it where
-// it is.
+// another own address. Empty when the write keeps it where it is.
 QStringList risky(const RepiterConfig &config, const QString &answersOn);
 
 } // namespace RepeaterAddresses

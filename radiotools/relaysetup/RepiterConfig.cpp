@@ -74,9 +74,10 @@ QString RepiterConfig::Change_Summary() const
     if (m_flags[MarkConsoleIp])
         s += QStringLiteral("IP пульта: ") + m_consoleIp + QStringLiteral("; ");
     if (m_flags[MarkFreqIn])
-        s += QStringLiteral("Частота приема") + megahertz(m_freqIn) + QStringLiteral(" МГц;");
+        s += QStringLiteral("Частота приема: ") + megahertz(m_freqIn) + QStringLiteral(" МГц; ");
     if (m_flags[MarkFreqOut])
-        s += QStringLiteral("Частота передачи") + megahertz(m_freqOut) + QStringLiteral(" МГц;");
+        s += QStringLiteral("Частота передачи: ") + megahertz(m_freqOut) +
+             QStringLiteral(" МГц; ");
     if (m_flags[MarkPower] && m_power < std::size(kPowerItems))
         s += QString::fromUtf8(kPowerItems[m_power]);
     if (m_flags[MarkSquelch])

@@ -37,6 +37,8 @@ public:
     void Set_Defaults();
     void Clear_Flags();
     bool Is_Modified(Mark mark) const { return m_flags[mark]; }
+    // The marked fields as "label: value; " items one after another, so that the event row of a
+    // write reads field by field.
     QString Change_Summary() const;
 
     // Year and number come from the repeater and are never edited: they set no mark.

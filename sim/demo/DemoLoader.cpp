@@ -8,9 +8,11 @@
 #include "db/AccountStatements.h"
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
+#include "db/WorkConnection.h"
 #include "map/StationAddress.h"
 #include "platform/Registry.h"
 #include "proto/PrototipeFile.h"
+#include "startup/StationTypeCache.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -416,6 +418,40 @@ bool loadDatabase(QSqlDatabase &root, const Installation &in, QString *error)
     return true;
 }
 
+bool installStationTypes(const Installation &in, const QString &login, const QString &password,
+                         QString *error)
+{
+    StationTypeCache::Refresh refreshed;
+    {
+        WorkConnection connection(nullptr);
+        connection.setAttempts(1, 0);
+        connection.configure(in.host, in.database, login, password);
+        refreshed = StationTypeCache::refresh(connection, in.location, in.group);
+        connection.database().close();
+    }
+    QSqlDatabase::removeDatabase(WorkConnection::connectionName());
+    if (refreshed.serverLost) {
+        *error = QStringLiteral("the station types could not be read from %1: %2")
+                     .arg(in.database, refreshed.serverError);
+        return false;
+    }
+    if (refreshed.result != StationTypeCache::Written) {
+        *error = QStringLiteral("the station-type file %1 could not be written")
+                     .arg(refreshed.fileName);
+        return false;
+    }
+    QVector<StationPrototype> installed;
+    StationTypeCache::load(in.location, installed);
+    if (installed.size() < stationTypes().size()) {
+        *error = QStringLiteral("%1 of the %2 station types are in %3")
+                     .arg(installed.size())
+                     .arg(stationTypes().size())
+                     .arg(in.location);
+        return false;
+    }
+    return true;
+}
+
 } // namespace demo
 
 namespace demo {
@@ -430,7 +466,9 @@ QVector<DemoUser> demoUsers(const QString &operatorLogin)
          QStringLiteral("Картограф Демо"), QStringLiteral("Инженер"), QStringLiteral("chartmaker")},
         {QStringLiteral("logkeeper"), right(UserAccount::LogManagement),
          QStringLiteral("Журналист Демо"), QStringLiteral("Инженер"), QStringLiteral("journalview")},
-        {QStringLiteral("staffadmin"), right(UserAccount::UserManagement),
+        // A user manager passes on only the rights it holds itself, so the one who edits
+        // every other demo user holds them all.
+        {QStringLiteral("staffadmin"), UserAccount::Administrator,
          QStringLiteral("Кадровик Демо"), QStringLiteral("Администратор"),
          QStringLiteral("staffeditor")},
         {QStringLiteral("configurer"),

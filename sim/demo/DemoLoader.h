@@ -23,7 +23,8 @@ struct Installation
 };
 
 // A demo user: one per right set, so that each program can be tried by someone who holds its
-// right and nothing more.
+// right and nothing more; the user manager holds every right, since it can give a user only
+// the rights it holds.
 struct DemoUser
 {
     QString login;
@@ -58,5 +59,12 @@ bool writeRegistry(const Installation &installation, QString *error);
 // load leaves the same data. False with a line for the operator in *error; the station types
 // and the map are written in one transaction and are either all there or not at all.
 bool loadDatabase(QSqlDatabase &root, const Installation &installation, QString *error);
+
+// The station-type files of the installation, as every program's start-up caches them from
+// `programms` (B_P_<n>.proto in Location, their versions in the group), read through the
+// account `login`: a program that only reads them (the configurator) finds them there on its
+// first run. False with a line for the operator in *error when not every type is there.
+bool installStationTypes(const Installation &installation, const QString &login,
+                         const QString &password, QString *error);
 
 } // namespace demo

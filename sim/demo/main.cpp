@@ -1,8 +1,9 @@
 // demodata: the demo's data and checks.
 //
 //   demodata load --location DIR [--host H] [--database D] [--login L] [--passwords FILE]
-//       writes the registry group ($ZELKON_REGISTRY), the station types, the map and the
-//       accounts; the passwords come from the environment:
+//       writes the registry group ($ZELKON_REGISTRY), the station types (into the database and,
+//       as the programs cache them, into DIR), the map and the accounts; the passwords come
+//       from the environment:
 //       ZELKON_DB_ROOT_PASSWORD (root of the server) and ZELKON_DEMO_PASSWORD (the operator).
 //       With --passwords every further demo user gets a new password, and FILE (readable by its
 //       owner only) lists each user as "login password programs"
@@ -37,7 +38,7 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QScreen>
@@ -154,6 +155,9 @@ int load(const QStringList &arguments)
     if (!openRoot(in.host, in.database, db, &error) || !demo::loadDatabase(db, in, &error))
         return fail(error);
     db.close();
+    if (!demo::installStationTypes(in, QStringLiteral("root"),
+                                   qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"), &error))
+        return fail(error);
 
     out() << "demodata: " << demo::stationTypes().size() << " station types, the map \""
           << demo::mapName() << "\" with " << demo::stations().size()
@@ -292,7 +296,8 @@ int main(int argc, char *argv[])
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QGuiApplication app(argc, argv);
+    // Widgets for the suite's database code, which reports a lost server in a box.
+    QApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeAt(1 < arguments.size() ? 1 : 0);
 

@@ -2,6 +2,7 @@
 #include "MainWindowTestAccess.h"
 #include "StaffeditorTests.h"
 
+#include "DemoLoader.h"
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 #include "startup/StartupSequence.h"
@@ -199,6 +200,35 @@ private:
             }
         }
         return p;
+    }
+
+    // What SHOW GRANTS says of the user's account, line by line in order of the text (the
+    // server lists table grants in no fixed order).
+    QStringList shownGrants(const QString &login)
+    {
+        QStringList lines;
+        QSqlQuery q(f->root());
+        if (!q.exec(QStringLiteral("SHOW GRANTS FOR `%1`@'%'").arg(login)))
+            return {"<" + q.lastError().text() + ">"};
+        while (q.next())
+            lines << q.value(0).toString();
+        lines.sort();
+        return lines;
+    }
+
+    // Every column of the user's `rvsusers` row.
+    QVariantList storedRow(const QString &login)
+    {
+        QVariantList row;
+        QSqlQuery q(f->root());
+        q.prepare(QStringLiteral("select idrvsusers, login_user, FIO, post, date_change_password, "
+                                 "user_right, lastP from rvsusers where login_user=?"));
+        q.addBindValue(login);
+        if (q.exec() && q.next()) {
+            for (int i = 0; i < 7; ++i)
+                row << q.value(i);
+        }
+        return row;
     }
 
     // A connection of the user's own, under a name of the case's own.
@@ -406,12 +436,14 @@ private slots:
             UserAccount a = record(admin, password, Admin);
             QCOMPARE(w.Save_User_Account(a, true), 6);
             QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Настройка соединения"));
-            // The refusal in the system's words; the server's own in the details and the row.
+            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Создание пользователя"));
+            // The refused right in the system's words, never as a failed connection; the
+            // server's own in the details and the row.
             const QString shown = answerer.seen().at(0).text;
-            QVERIFY2(shown.startsWith(QStringLiteral("Ошибка соединения с сервером. ")) &&
-                         !shown.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
-                     qPrintable(shown));
+            QCOMPARE(shown, QStringLiteral("Недостаточно прав: учётная запись %1 не может "
+                                           "передать право «Редактирование карт». Пользователь "
+                                           "%2 не создан.")
+                                .arg(manager, admin));
             denied = answerer.seen().at(0).details;
             QVERIFY2(denied.contains(QLatin1String("denied")), qPrintable(denied));
             QCOMPARE(MainWindowTestAccess(w).users().size(), 2); // the manager and the monitor
@@ -423,6 +455,157 @@ private slots:
         const QStringList rows = f->logRows();
         QVERIFY2(rows.contains(manager + "|1|" + monitor + "|0x601|0|"), qPrintable(rows.join('\n')));
         QVERIFY2(rows.contains(manager + "|0||0x4|1|" + denied), qPrintable(rows.join('\n')));
+    }
+
+    // An edit whose grants the logged-in account may not give all of (a user manager passes
+    // on only what it holds, with the grant option) is refused before anything changes: a box
+    // names the right, and the account's grants, its password and its row stay exactly as they
+    // were. One that may give them all is saved. No scratch account of the check remains.
+    void refusedGrantsLeaveTheUser_data()
+    {
+        QTest::addColumn<uint>("manager");
+        QTest::addColumn<bool>("grantOption"); // the manager keeps its grant option
+        QTest::addColumn<uint>("target");
+        QTest::addColumn<uint>("newRights"); // the rights the edit gives
+        QTest::addColumn<bool>("newPassword");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("right"); // as the box names it; empty: saved
+        const uint manager = (1u << 0) | (1u << 3);
+        const uint maps = (1u << 0) | (1u << 1);
+        QTest::newRow("a map editor's name") << manager << true << maps << maps << false << 6
+                                             << "право «Редактирование карт»";
+        QTest::newRow("a log keeper's name") << manager << true << (1u << 2) << (1u << 2) << false
+                                             << 9 << "право «Управление логами»";
+        QTest::newRow("a station configurer's name")
+            << manager << true << ((1u << 0) | (1u << 4)) << ((1u << 0) | (1u << 4)) << false << 8
+            << "право «Конфигурирование станций»";
+        QTest::newRow("an archivist's name") << manager << true << (1u << 6) << (1u << 6) << false
+                                             << 10 << "право «Экспорт и восстановление БД»";
+        QTest::newRow("a new password and a right not held")
+            << manager << true << (1u << 0) << ((1u << 0) | (1u << 2)) << true << 9
+            << "право «Управление логами»";
+        QTest::newRow("a monitor's name, no grant option")
+            << manager << false << (1u << 0) << (1u << 0) << false << 3
+            << "права, которые получает каждый пользователь";
+        QTest::newRow("a map editor's name by a map editing manager")
+            << (manager | (1u << 1)) << true << maps << maps << false << 0 << QString();
+    }
+    void refusedGrantsLeaveTheUser()
+    {
+        QFETCH(uint, manager);
+        QFETCH(bool, grantOption);
+        QFETCH(uint, target);
+        QFETCH(uint, newRights);
+        QFETCH(bool, newPassword);
+        QFETCH(int, code);
+        QFETCH(QString, right);
+        const QString managerLogin = nextLogin();
+        const QString login = nextLogin();
+        {
+            MainWindow w;
+            StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+            UserAccount m = record(managerLogin, password, manager);
+            QCOMPARE(w.Save_User_Account(m, true), 0);
+            UserAccount t = record(login, password, target);
+            QCOMPARE(w.Save_User_Account(t, true), 0);
+        }
+        QSqlQuery q(f->root());
+        if (!grantOption)
+            QVERIFY(q.exec(QStringLiteral("REVOKE GRANT OPTION ON *.* FROM `%1`@'%'")
+                               .arg(managerLogin)));
+        const QStringList grantsBefore = shownGrants(login);
+        const QVariantList rowBefore = storedRow(login);
+        QVERIFY(!grantsBefore.isEmpty() && !rowBefore.isEmpty());
+
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, managerLogin, password);
+        int entry = -1;
+        for (int i = 0; i < MainWindowTestAccess(w).users().size(); ++i) {
+            if (MainWindowTestAccess(w).users().at(i).Get_Login() == login)
+                entry = i;
+        }
+        QVERIFY(entry >= 0);
+        UserAccount edited = MainWindowTestAccess(w).users().at(entry);
+        edited.Set_FIO(QStringLiteral("Переименован П. П."));
+        edited.Set_Rights_Mask(newRights);
+        const QString secondPassword = QStringLiteral("Другой-пароль 8");
+        if (newPassword)
+            QCOMPARE(edited.Check_New_Password(secondPassword), 0);
+        if (code != 0)
+            answerer.answerMessageBox(QMessageBox::Ok);
+        QCOMPARE(w.Save_User_Account(edited, false), code);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from mysql.user where User like "
+                                      "'zelkon-trial-%'")) &&
+                q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        const QStringList rows = f->logRows();
+        if (code == 0) {
+            QCOMPARE(answerer.seen().size(), 0);
+            QCOMPARE(shownGrants(login), grantsBefore);
+            QCOMPARE(storedRow(login).value(2).toString(), QStringLiteral("Переименован П. П."));
+            QCOMPARE(table(w)->item(entry, 1)->text(), QStringLiteral("Переименован П. П."));
+            QVERIFY2(rows.last().endsWith(QStringLiteral("|1|%1|0x603|0|").arg(login)),
+                     qPrintable(rows.join('\n')));
+            return;
+        }
+        QCOMPARE(shownGrants(login), grantsBefore);
+        QCOMPARE(storedRow(login), rowBefore);
+        QVERIFY(connectAs(login, password).isOpen());
+        QVERIFY(!connectAs(login, secondPassword).isOpen());
+        QCOMPARE(answerer.seen().size(), 1);
+        const ModalAnswerer::Seen box = answerer.seen().at(0);
+        QCOMPARE(box.title, QStringLiteral("Редактирование пользователя"));
+        QCOMPARE(box.text, QStringLiteral("Недостаточно прав: учётная запись %1 не может передать "
+                                          "%2. Пользователь %3 и его права остались без "
+                                          "изменений.")
+                               .arg(managerLogin, right, login));
+        QVERIFY2(box.details.contains(QLatin1String("denied")), qPrintable(box.details));
+        QVERIFY2(rows.last() == managerLogin + "|0||0x4|1|" + box.details,
+                 qPrintable(rows.join('\n')));
+        QCOMPARE(table(w)->item(entry, 1)->text(), QStringLiteral("Тестов Т. Т."));
+        QCOMPARE(MainWindowTestAccess(w).users().at(entry).Get_Rights_Mask(), target);
+    }
+
+    // The demo's user manager edits every other demo user: it holds every right it passes on.
+    void demoUserManagerEditsEveryDemoUser()
+    {
+        demo::Installation in;
+        in.host = TestDatabase::host();
+        in.password = demo::newPassword();
+        for (const demo::DemoUser &u : demo::demoUsers(in.login))
+            in.passwords.insert(u.login, demo::newPassword());
+        QString error;
+        QSqlDatabase root = f->root();
+        QVERIFY2(demo::loadDatabase(root, in, &error), qPrintable(error));
+        const QString manager = QStringLiteral("staffadmin");
+
+        MainWindow w;
+        ModalAnswerer answerer;
+        StaffeditorTests::startAs(w, manager, in.passwords.value(manager));
+        QCOMPARE(MainWindowTestAccess(w).users().size(), demo::demoUsers(in.login).size());
+        int edited = 0;
+        for (const demo::DemoUser &u : demo::demoUsers(in.login)) {
+            if (u.login == manager)
+                continue;
+            const QStringList before = shownGrants(u.login);
+            UserAccount user;
+            for (const UserAccount &entry : MainWindowTestAccess(w).users()) {
+                if (entry.Get_Login() == u.login)
+                    user = entry;
+            }
+            QCOMPARE(user.Get_Login(), u.login);
+            user.Set_FIO(u.fio + QStringLiteral(" (исправлено)"));
+            QVERIFY2(w.Save_User_Account(user, false) == 0, qPrintable(u.login));
+            QCOMPARE(answerer.seen().size(), 0);
+            QCOMPARE(shownGrants(u.login), before);
+            QCOMPARE(storedRow(u.login).value(2).toString(), user.Get_FIO());
+            QVERIFY(connectAs(u.login, u.login == in.login ? in.password
+                                                           : in.passwords.value(u.login))
+                        .isOpen());
+            ++edited;
+        }
+        QCOMPARE(edited, demo::demoUsers(in.login).size() - 1);
     }
 
     // Passwords with a quote, a backslash, a semicolon and Cyrillic letters, through an

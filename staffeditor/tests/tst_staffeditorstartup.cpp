@@ -358,10 +358,10 @@ private slots:
         QTRY_VERIFY(MainWindowTestAccess(w).started());
         QTRY_COMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Настройка соединения"));
-        // What happened in the system's words; the server's, naming the column, in the details.
+        // What happened in the system's words, a refused right and no failed connection; the
+        // server's, naming the column, in the details.
         const QString text = answerer.seen().at(0).text;
-        QCOMPARE(text, QStringLiteral("Ошибка соединения с сервером. Недостаточно прав на сервере "
-                                      "базы данных."));
+        QCOMPARE(text, QStringLiteral("Недостаточно прав на сервере базы данных."));
         const QString details = answerer.seen().at(0).details;
         QVERIFY2(details.contains(QLatin1String("lastP")), qPrintable(details));
         QCOMPARE(table(w)->rowCount(), 0);

@@ -2,6 +2,7 @@
 #include "GlobalConfigTestAccess.h"
 #include "ZelkonGlobalConfig.h"
 
+#include "account/SettingsWords.h"
 #include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
 #include "platform/Registry.h"
@@ -72,6 +73,51 @@ QString stateOf(QWidget *w)
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
     return QStringLiteral("<?>");
+}
+
+// Sets a widget as the tables name its state (see stateOf).
+bool setState(QWidget *w, const QString &state)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->setChecked(state == QLatin1String("1"));
+    else if (auto *s = qobject_cast<QSpinBox *>(w))
+        s->setValue(state.toInt());
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentIndex(state.toInt());
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(state);
+    else
+        return false;
+    return true;
+}
+
+// MonP as the dialog stores it with its defaults but for these fields.
+QString monP(int period, int packets, int sound = MonPWord::SoundNone, bool esma1 = false)
+{
+    MonPWord m;
+    m.pollPeriod = quint16(period);
+    m.packets = quint8(packets);
+    m.sound = quint8(sound);
+    m.forwardEsma1 = esma1;
+    return SettingsWords::format(m.encode());
+}
+
+// The notes that name stored values a page cannot show, as "page|line" (the note's lines after
+// its heading); hidden notes are none.
+QStringList unshownNotes(QWidget *dialog)
+{
+    QStringList out;
+    const QString prefix = QStringLiteral("lblUnshown_");
+    for (QLabel *note : dialog->findChildren<QLabel *>()) {
+        if (!note->objectName().startsWith(prefix) || note->isHidden())
+            continue;
+        QStringList lines = note->text().split(QLatin1Char('\n'));
+        lines = lines.mid(2); // after the heading's two lines
+        for (const QString &line : lines)
+            out << note->objectName().mid(prefix.size()) + QLatin1Char('|') + line;
+    }
+    out.sort();
+    return out;
 }
 
 StationPrototype typeWithTraps(const QString &name, const QVector<qint32> &ids)
@@ -155,6 +201,18 @@ private:
     static QPushButton *applyButton(ZelkonGlobalConfig &d)
     {
         return d.findChild<QPushButton *>(QStringLiteral("btnApply"));
+    }
+
+    // Apply with its boxes answered: the success box alone, and `written` in the registry.
+    void applyStores(ZelkonGlobalConfig &d, const Texts &written)
+    {
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        applyButton(d)->click();
+        QCOMPARE(boxes(answerer), QStringList{success});
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            QCOMPARE(it.key() + QLatin1Char('=') + Registry::value(group, it.key()),
+                     it.key() + QLatin1Char('=') + it.value());
     }
 
     QMap<int, qint64> lockedRows()
@@ -281,15 +339,25 @@ private slots:
     {
         QTest::addColumn<int>("pixels");
         QTest::addColumn<bool>("formSize");
-        QTest::newRow("12 px") << 12 << true;
-        QTest::newRow("13 px") << 13 << true;
-        QTest::newRow("16 px") << 16 << false;
+        QTest::addColumn<Texts>("stored");
+        QTest::newRow("12 px") << 12 << true << Texts{};
+        QTest::newRow("13 px") << 13 << true << Texts{};
+        QTest::newRow("16 px") << 16 << false << Texts{};
+        // Every page that can name a stored value it cannot show names them.
+        const Texts unshown{{"MainP", "52976131"}, {"MonP", monP(5, 0, 3)},
+                            {"MonAC", "250"},      {"IPESMA1", "10.1.2.3"},
+                            {"ConfP", "65535"},    {"PAM", "200"}};
+        QTest::newRow("12 px, stored values the pages cannot show") << 12 << false << unshown;
+        QTest::newRow("16 px, stored values the pages cannot show") << 16 << false << unshown;
     }
 
     void layoutKeepsTextsWhole()
     {
         QFETCH(int, pixels);
         QFETCH(bool, formSize);
+        QFETCH(Texts, stored);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QVERIFY(Registry::setValue(group, it.key(), it.value()));
         const DesktopFont font(pixels);
         // The server machine, so the background-monitoring box is shown too.
         QVERIFY(Registry::setValue(group, QStringLiteral("iphost"), QStringLiteral("localhost")));
@@ -417,7 +485,9 @@ private slots:
                               "", "0", "5"}));
     }
 
-    // Stored values, the widgets they give, and what Apply writes back.
+    // Stored values, the widgets they give, and what Apply writes back untouched: what was
+    // stored, also where the page cannot show it (a period below its field's range, a sound of
+    // 3, an address while its forwarding is off) or shows it in another form.
     void roundTrip_data()
     {
         QTest::addColumn<Texts>("stored");
@@ -436,18 +506,18 @@ private slots:
             << Texts{{"MonP", "45629440"}};
         QTest::newRow("sound 0") << Texts{{"MonP", "41971715"}, {"SoundWay", "/snd/a.wav"}}
                                  << QStringList{"chkMonEnSound=0"}
-                                 << Texts{{"MonP", "41971715"}, {"SoundWay", ""}};
+                                 << Texts{{"MonP", "41971715"}, {"SoundWay", "/snd/a.wav"}};
         QTest::newRow("sound 1") << Texts{{"MonP", "41971747"}, {"SoundWay", "/snd/a.wav"}}
                                  << QStringList{"chkMonEnSound=1", "radioSoundT1=1",
                                                 "radioSoundT2=0"}
-                                 << Texts{{"MonP", "41971747"}, {"SoundWay", ""}};
+                                 << Texts{{"MonP", "41971747"}, {"SoundWay", "/snd/a.wav"}};
         QTest::newRow("sound 2") << Texts{{"MonP", "41971779"}, {"SoundWay", "/snd/a.wav"}}
                                  << QStringList{"chkMonEnSound=1", "radioSoundT2=1",
                                                 "radioSoundT1=0", "edtMonSoundWay=/snd/a.wav"}
                                  << Texts{{"MonP", "41971779"}, {"SoundWay", "/snd/a.wav"}};
         QTest::newRow("sound 3") << Texts{{"MonP", "41971811"}, {"SoundWay", "/snd/a.wav"}}
                                  << QStringList{"chkMonEnSound=0"}
-                                 << Texts{{"MonP", "41971715"}, {"SoundWay", ""}};
+                                 << Texts{{"MonP", "41971811"}, {"SoundWay", "/snd/a.wav"}};
         QTest::newRow("ЕСМА on") << Texts{{"MonP", "41972099"}, {"IPESMA1", "10.1.2.3"},
                                           {"IPESMA2", "10.9.8.7"}}
                                  << QStringList{"chkESMA1=1", "chkESMA2=1", "edtESMA1=10.1.2.3"}
@@ -455,31 +525,31 @@ private slots:
                                           {"IPESMA2", "10.9.8.7"}};
         QTest::newRow("ЕСМА off") << Texts{{"MonP", "41971715"}, {"IPESMA1", "10.1.2.3"}}
                                   << QStringList{"chkESMA1=0", "edtESMA1=10.1.2.3"}
-                                  << Texts{{"IPESMA1", ""}, {"IPESMA2", ""}};
+                                  << Texts{{"IPESMA1", "10.1.2.3"}, {"IPESMA2", ""}};
         QTest::newRow("unknown-source traps") << Texts{{"MonP", "41972227"}}
                                               << QStringList{"chkMonResendUnknownTraps=1"}
                                               << Texts{{"MonP", "41972227"}};
         QTest::newRow("period and packets below range")
             << Texts{{"MonP", "5123"}} << QStringList{"spnMonTimeout=28", "spnMonSolve=1"}
-            << Texts{{"MonP", "4222979"}};
+            << Texts{{"MonP", "5123"}};
         QTest::newRow("MonP not a number") << Texts{{"MonP", "abc"}}
                                            << QStringList{"chkMonShowProp=0", "spnMonSolve=1"}
-                                           << Texts{{"MonP", "4222976"}};
+                                           << Texts{{"MonP", "abc"}};
         QTest::newRow("ConfP bit 17 alone") << Texts{{"ConfP", "135196"}}
                                             << QStringList{"chkConfFinder=1"}
-                                            << Texts{{"ConfP", "69660"}};
+                                            << Texts{{"ConfP", "135196"}};
         QTest::newRow("ConfP bits 18 and 19") << Texts{{"ConfP", "790556"}}
                                               << QStringList{"chkConfFinder=1"}
-                                              << Texts{{"ConfP", "69660"}};
+                                              << Texts{{"ConfP", "790556"}};
         QTest::newRow("ConfP bit 16 clear") << Texts{{"ConfP", "4124"}}
                                             << QStringList{"chkConfFinder=0"}
                                             << Texts{{"ConfP", "4124"}};
         QTest::newRow("ConfP beyond range") << Texts{{"ConfP", "65535"}}
                                             << QStringList{"spnConfTimeout=99", "spnConfCountErr=10"}
-                                            << Texts{{"ConfP", "41059"}};
+                                            << Texts{{"ConfP", "65535"}};
         QTest::newRow("ConfP attempts 0") << Texts{{"ConfP", "5"}}
                                           << QStringList{"spnConfTimeout=5", "spnConfCountErr=1"}
-                                          << Texts{{"ConfP", "4101"}};
+                                          << Texts{{"ConfP", "5"}};
         QTest::newRow("MonAC hours") << Texts{{"MonAC", "12"}}
                                      << QStringList{"rb_ActiveControl_Timeout=1", "sbACTimeout=12"}
                                      << Texts{{"MonAC", "12"}};
@@ -493,24 +563,24 @@ private slots:
         QTest::newRow("MonAC not a number") << Texts{{"MonAC", "abc"}}
                                             << QStringList{"rb_ActiveControl_Timeout=1",
                                                            "sbACTimeout=1"}
-                                            << Texts{{"MonAC", "1"}};
+                                            << Texts{{"MonAC", "abc"}};
         QTest::newRow("MonAC hours beyond range") << Texts{{"MonAC", "250"}}
                                                   << QStringList{"sbACTimeout=100"}
-                                                  << Texts{{"MonAC", "100"}};
+                                                  << Texts{{"MonAC", "250"}};
         QTest::newRow("MonAC bad time") << Texts{{"MonAC", "25:99:00"}}
                                         << QStringList{"rb_ActiveControl_EveryDay=1",
                                                        "teACTimeEvent=00:00:00"}
-                                        << Texts{{"MonAC", "00:00:00"}};
+                                        << Texts{{"MonAC", "25:99:00"}};
         QTest::newRow("language 3, complexity 6")
             << Texts{{"MainP", "52976131"}} << QStringList{"comboLanguage=0", "comboDfkltPass=4"}
-            << Texts{{"MainP", "36198912"}};
+            << Texts{{"MainP", "52976131"}};
         QTest::newRow("complexity 0") << Texts{{"MainP", "2644480"}}
                                       << QStringList{"comboDfkltPass=0", "spnLongPass=90"}
                                       << Texts{{"MainP", "2644480"}};
         QTest::newRow("lifetime and history beyond range")
             << Texts{{"MainP", "24904960"}}
             << QStringList{"spnLongPass=30", "spnCountLastPass=20", "comboDfkltPass=2"}
-            << Texts{{"MainP", "22027776"}};
+            << Texts{{"MainP", "24904960"}};
         QTest::newRow("lifetime 1000, history 20")
             << Texts{{"MainP", "22276096"}} << QStringList{"spnLongPass=1000", "spnCountLastPass=20"}
             << Texts{{"MainP", "22276096"}};
@@ -521,17 +591,17 @@ private slots:
                                     << Texts{{"MEP", "42"}};
         QTest::newRow("map editor, unlisted bits") << Texts{{"MEP", "65"}}
                                                    << QStringList{"chkMEShowKrugList=1"}
-                                                   << Texts{{"MEP", "1"}};
+                                                   << Texts{{"MEP", "65"}};
         QTest::newRow("user editor, audio, background")
             << Texts{{"UEP", "1"}, {"PAM", "17"}, {"PHM", "1"}}
             << QStringList{"chkUEFullsqr=1", "spnRegTimeout=17", "chkPhoneMon=1"}
             << Texts{{"UEP", "1"}, {"PAM", "17"}, {"PHM", "1"}};
         QTest::newRow("audio period beyond range") << Texts{{"PAM", "200"}}
                                                    << QStringList{"spnRegTimeout=99"}
-                                                   << Texts{{"PAM", "99"}};
+                                                   << Texts{{"PAM", "200"}};
         QTest::newRow("audio period beyond 8 bits") << Texts{{"PAM", "300"}}
                                                     << QStringList{"spnRegTimeout=44"}
-                                                    << Texts{{"PAM", "44"}};
+                                                    << Texts{{"PAM", "300"}};
     }
 
     void roundTrip()
@@ -548,15 +618,117 @@ private slots:
             QVERIFY2(w, qPrintable(name));
             QCOMPARE(name + QLatin1Char('=') + stateOf(w), s);
         }
-        ModalAnswerer answerer;
-        answerer.answerMessageBox(QMessageBox::Ok);
-        applyButton(*d)->click();
-        QCOMPARE(boxes(answerer), QStringList{success});
-        for (auto it = written.cbegin(); it != written.cend(); ++it)
-            QCOMPARE(it.key() + QLatin1Char('=') + Registry::value(group, it.key()),
-                     it.key() + QLatin1Char('=') + it.value());
+        applyStores(*d, written);
+        if (QTest::currentTestFailed())
+            return;
         for (const QString &name : settingNames)
             QVERIFY2(!Registry::value(group, name).isNull(), qPrintable(name));
+    }
+
+    // Apply stores what the operator changed, field by field, and keeps every stored value whose
+    // field was left as shown; a stored value a page cannot show is named on that page.
+    void applyKeepsWhatWasNotChanged_data()
+    {
+        QTest::addColumn<Texts>("stored");
+        QTest::addColumn<QStringList>("edits"); // "object=state"
+        QTest::addColumn<Texts>("written");
+        QTest::addColumn<QStringList>("notes");      // on opening, "page|line"
+        QTest::addColumn<QStringList>("notesAfter"); // after Apply
+        const QString period5 = QStringLiteral("pageCMon|Частота опроса объектов радиосвязи: 5 сек.");
+        QTest::newRow("period 5 kept, packets changed")
+            << Texts{{"MonP", monP(5, 3)}} << QStringList{"spnMonSolve=4"}
+            << Texts{{"MonP", monP(5, 4)}} << QStringList{period5} << QStringList{period5};
+        QTest::newRow("period 5 changed") << Texts{{"MonP", monP(5, 3)}}
+                                          << QStringList{"spnMonTimeout=60"}
+                                          << Texts{{"MonP", monP(60, 3)}} << QStringList{period5}
+                                          << QStringList{};
+        MonPWord full;
+        full.fullScreen = true;
+        full.packets = 0;
+        QTest::newRow("packets 0 kept, a panel changed")
+            << Texts{{"MonP", monP(28, 0)}} << QStringList{"chkMonFullsqr=1"}
+            << Texts{{"MonP", SettingsWords::format(full.encode())}}
+            << QStringList{"pageCMon|Количество пакетов для принятия решения: 0"}
+            << QStringList{"pageCMon|Количество пакетов для принятия решения: 0"};
+        const QString timeout300 = QStringLiteral("pageCC|Частота опроса объектов радиосвязи: 300 сек.");
+        QTest::newRow("configurator's 300 s kept, attempts changed")
+            << Texts{{"ConfP", SettingsWords::format(ConfPWord{300, 1, false}.encode())}}
+            << QStringList{"spnConfCountErr=3"}
+            << Texts{{"ConfP", SettingsWords::format(ConfPWord{300, 3, false}.encode())}}
+            << QStringList{timeout300} << QStringList{timeout300};
+        QTest::newRow("sound 3 switched on")
+            << Texts{{"MonP", monP(28, 10, 3)}} << QStringList{"chkMonEnSound=1"}
+            << Texts{{"MonP", monP(28, 10, MonPWord::SoundSystem)}}
+            << QStringList{"pageCMon|Включить звуковое  оповещение: 3"} << QStringList{};
+        QTest::newRow("forwarding switched on keeps the address")
+            << Texts{{"MonP", monP(28, 10)}, {"IPESMA1", "10.1.2.3"}}
+            << QStringList{"chkESMA1=1"}
+            << Texts{{"MonP", monP(28, 10, MonPWord::SoundNone, true)}, {"IPESMA1", "10.1.2.3"}}
+            << QStringList{"pageCMon|IP сервера ЕСМА 1: «10.1.2.3»"} << QStringList{};
+        const QString every250 =
+            QStringLiteral("pageCMon|Активный контроль для ТРК-7-40 и ТРК-7-47: «250»");
+        QTest::newRow("schedule kept, period changed")
+            << Texts{{"MonAC", "250"}, {"MonP", monP(28, 10)}} << QStringList{"spnMonTimeout=30"}
+            << Texts{{"MonAC", "250"}, {"MonP", monP(30, 10)}} << QStringList{every250}
+            << QStringList{every250};
+        QTest::newRow("schedule switched off") << Texts{{"MonAC", "250"}}
+                                               << QStringList{"rb_ActiveControl_Dis=1"}
+                                               << Texts{{"MonAC", ""}} << QStringList{every250}
+                                               << QStringList{};
+        QTest::newRow("absent values take the page's")
+            << Texts{} << QStringList{"spnMonSolve=4"} << Texts{{"MonP", monP(28, 4)}}
+            << QStringList{} << QStringList{};
+        MainPWord policy = MainPWord::decode(52976131); // language 3, complexity 6
+        const QStringList policyNotes{"pageGLC|Сложность пароля: 6", "pageGLC|Язык системы: 3"};
+        policy.passwordLifetime = 120;
+        QTest::newRow("language and complexity kept, lifetime set")
+            << Texts{{"MainP", "52976131"}} << QStringList{"spnLongPass=120"}
+            << Texts{{"MainP", SettingsWords::format(policy.encode())}} << policyNotes
+            << policyNotes;
+        QTest::newRow("audio period beyond its field")
+            << Texts{{"PAM", "200"}} << QStringList{"chkUEFullsqr=1"}
+            << Texts{{"PAM", "200"}, {"UEP", "1"}}
+            << QStringList{"page_2|Период опроса: 200 мин."}
+            << QStringList{"page_2|Период опроса: 200 мин."};
+    }
+
+    void applyKeepsWhatWasNotChanged()
+    {
+        QFETCH(Texts, stored);
+        QFETCH(QStringList, edits);
+        QFETCH(Texts, written);
+        QFETCH(QStringList, notes);
+        QFETCH(QStringList, notesAfter);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QVERIFY(Registry::setValue(group, it.key(), it.value()));
+        auto d = load();
+        QCOMPARE(unshownNotes(d.get()), notes);
+        for (const QString &e : edits) {
+            QWidget *w = d->findChild<QWidget *>(e.section(QLatin1Char('='), 0, 0));
+            QVERIFY2(w && setState(w, e.section(QLatin1Char('='), 1)), qPrintable(e));
+        }
+        applyStores(*d, written);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(unshownNotes(d.get()), notesAfter);
+    }
+
+    // A second Apply compares with what the first stored: a field set back to the value the
+    // page showed at first is stored, not the value that was stored before the first.
+    void secondApplyStoresWhatIsSetNow()
+    {
+        QVERIFY(Registry::setValue(group, QStringLiteral("MonP"), monP(5, 3)));
+        auto d = load();
+        auto *period = d->findChild<QSpinBox *>(QStringLiteral("spnMonTimeout"));
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        period->setValue(30);
+        applyButton(*d)->click();
+        QCOMPARE(Registry::value(group, QStringLiteral("MonP")), monP(30, 3));
+        period->setValue(28);
+        applyButton(*d)->click();
+        QCOMPARE(Registry::value(group, QStringLiteral("MonP")), monP(28, 3));
+        QCOMPARE(boxes(answerer), (QStringList{success, success}));
     }
 
     // The background-monitoring box is offered on the server machine only; its value is

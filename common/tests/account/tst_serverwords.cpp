@@ -3,6 +3,7 @@
 // box's details.
 #include "db/ServerWords.h"
 #include "db/WorkConnection.h"
+#include "widgets/ServerBox.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -57,6 +58,61 @@ private slots:
                  reason);
         QCOMPARE(ServerWords::reason(text), reason);
         QVERIFY(!reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
+    }
+
+    // A right the server refuses once connected is no failure of the connection: its box says
+    // the right is lacking, without the connection's lead. The server answers a privilege on
+    // every database with the words of a wrong password; at the connection they stay one.
+    void refusedRights_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("statement"); // else the connection failed
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("shown"); // the box's text with the connection's lead
+        const QString noRight = QStringLiteral("Недостаточно прав на сервере базы данных. "
+                                               "Пользователь не создан");
+        const QString denied = QStringLiteral("Access denied for user 'u'@'%' (using password: YES)");
+        QTest::newRow("a grant on every database") << "1045" << denied << true << true << noRight;
+        QTest::newRow("a wrong password")
+            << "1045" << denied << false << false
+            << QStringLiteral("Ошибка соединения с сервером. Сервер базы данных отказал в "
+                              "доступе: неверное имя пользователя или пароль. Пользователь не "
+                              "создан");
+        QTest::newRow("a table") << "1142" << "INSERT, UPDATE, DELETE command denied to user "
+                                              "'u'@'%' for table `zelkondb`.`autorelements`"
+                                 << true << true << noRight;
+        QTest::newRow("a database") << "1044" << "Access denied for user 'u'@'%' to database "
+                                                 "'zelkondb'"
+                                    << true << true << noRight;
+        QTest::newRow("a privilege of the statement")
+            << "1227" << "Access denied; you need (at least one of) the CREATE USER privilege(s) "
+                         "for this operation"
+            << true << true << noRight;
+        QTest::newRow("a procedure") << "1370" << "execute command denied to user 'u'@'%' for "
+                                                  "routine 'zelkondb.Set_Trap_Lock_State'"
+                                     << true << true << noRight;
+        QTest::newRow("a lost connection")
+            << "2013" << "Lost connection to server during query" << true << false
+            << QStringLiteral("Ошибка соединения с сервером. Соединение с сервером базы данных "
+                              "потеряно. Пользователь не создан");
+    }
+    void refusedRights()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(bool, statement);
+        QFETCH(bool, refused);
+        QFETCH(QString, shown);
+        const QSqlError error(QStringLiteral("QMYSQL: Unable to execute query"), text,
+                              statement ? QSqlError::StatementError : QSqlError::ConnectionError,
+                              code);
+        QCOMPARE(ServerWords::rightRefused(error), refused);
+        QCOMPARE(ServerBox::text(QStringLiteral("Ошибка соединения с сервером. "), error,
+                                 QStringLiteral("Пользователь не создан")),
+                 shown);
+        if (code != QLatin1String("1045"))
+            QCOMPARE(ServerWords::reason(text), ServerWords::reason(error));
     }
 
     // The working connection's box: what happened in Russian, the server's words in the

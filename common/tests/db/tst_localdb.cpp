@@ -148,6 +148,25 @@ private slots:
         QVERIFY(o.err.contains("in use"));
     }
 
+    // A test's server whose port another program took after it was picked (the suite's own
+    // connections are given ports by the kernel all the time) starts on another one, and a
+    // restart keeps the port its clients were told.
+    void privateServerMovesOffATakenPort()
+    {
+        PrivateServer server;
+        const int picked = server.port();
+        QVERIFY(picked > 0);
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(picked)));
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QVERIFY(server.port() != picked);
+        const int moved = server.port();
+        squatter.close();
+        QVERIFY2(server.stop(&error) && server.start(&error), qPrintable(error));
+        QCOMPARE(server.port(), moved);
+    }
+
     void serverNotInstalled()
     {
         const Outcome o = localdb("start", m_tmp.filePath("never"), PrivateServer::freePort(),

@@ -1,14 +1,19 @@
 // Which rows of the shared template table are repeater packets: the SQL conditions on a real
-// server agree with the predicate on bytes, and the two conditions split every row.
+// server agree with the predicate on bytes, and the two conditions split every row; the shared
+// insert and delete keep to them.
 #include "TestDatabase.h"
 #include "db/TemplateRows.h"
+#include "db/WorkConnection.h"
 
 #include <QDataStream>
+#include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QtTest>
+#include <QApplication>
 
 namespace {
 QByteArray packet(int size, char kind = char(0x88))
@@ -98,7 +103,67 @@ private slots:
             QCOMPARE(got, expected);
         }
     }
+
+    // The one insert and delete both programs use: a template stored with the time of now, and
+    // each program deleting only its own rows, whatever id it is given.
+    void insertAndRemoveKeepToTheirOwner()
+    {
+        WorkConnection connection(nullptr);
+        connection.configure(TestDatabase::host(), m_db.name(), QStringLiteral("root"),
+                             TestDatabase::rootPassword());
+        QVERIFY(connection.open());
+        QSqlQuery q(m_db.root());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM rvsprototipeshablon")));
+        QString error;
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QVERIFY2(TemplateRows::insert(&connection, 7, QStringLiteral("пакет"), packet(52), &error),
+                 qPrintable(error));
+        QVERIFY2(TemplateRows::insert(&connection, 7, QStringLiteral("it's"), valueMap(), &error),
+                 qPrintable(error));
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+        QHash<QString, uint> ids;
+        QVERIFY(q.exec(QStringLiteral("SELECT id_shablon, num_rvsprototipe, date_time, "
+                                      "description, shablon_data FROM rvsprototipeshablon")));
+        while (q.next()) {
+            QCOMPARE(q.value(1).toUInt(), 7u);
+            const QDateTime stamped = QDateTime::fromString(
+                q.value(2).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QVERIFY2(stamped >= before && stamped <= after, qPrintable(q.value(2).toString()));
+            QCOMPARE(q.value(4).toByteArray(),
+                     q.value(3).toString() == QStringLiteral("пакет") ? packet(52) : valueMap());
+            ids.insert(q.value(3).toString(), q.value(0).toUInt());
+        }
+        QCOMPARE(ids.size(), 2);
+
+        const auto notes = [&] {
+            QStringList out;
+            QSqlQuery r(m_db.root());
+            r.exec(QStringLiteral("SELECT description FROM rvsprototipeshablon ORDER BY 1"));
+            while (r.next())
+                out << r.value(0).toString();
+            return out;
+        };
+        using Owner = TemplateRows::Owner;
+        const uint repeaterRow = ids.value(QStringLiteral("пакет"));
+        const uint stationRow = ids.value(QStringLiteral("it's"));
+        QVERIFY(TemplateRows::remove(&connection, repeaterRow, Owner::Station, &error));
+        QVERIFY(TemplateRows::remove(&connection, stationRow, Owner::Repeater, &error));
+        QCOMPARE(notes(), QStringList({QStringLiteral("it's"), QStringLiteral("пакет")}));
+        QVERIFY(TemplateRows::remove(&connection, repeaterRow, Owner::Repeater, &error));
+        QCOMPARE(notes(), QStringList{QStringLiteral("it's")});
+        QVERIFY(TemplateRows::remove(&connection, stationRow, Owner::Station, &error));
+        QCOMPARE(notes(), QStringList());
+
+        // Without a connection nothing runs, and the words say so.
+        QVERIFY(!TemplateRows::insert(nullptr, 7, QString(), packet(52), &error));
+        QCOMPARE(error, QStringLiteral("Нет соединения с базой данных"));
+        error.clear();
+        QVERIFY(!TemplateRows::remove(nullptr, 1, Owner::Repeater, &error));
+        QCOMPARE(error, QStringLiteral("Нет соединения с базой данных"));
+        connection.database().close();
+    }
 };
 
-QTEST_GUILESS_MAIN(TestTemplateRows)
+// The working connection reports its failures in boxes: a widget application.
+QTEST_MAIN(TestTemplateRows)
 #include "tst_templaterows.moc"

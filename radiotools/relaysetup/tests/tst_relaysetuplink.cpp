@@ -124,79 +124,66 @@ private slots:
         // The row names the address, the mask and the channel besides what was changed.
         QCOMPARE(w.changeSummary(),
                  QStringLiteral("IP: 10.77.0.2; Маска подсети: 255.255.0.0; Частота "
-                                "приема151.2500 МГц;Частота передачи156.8000 МГц;ПШ: 12; "));
+                                "приема: 151.2500 МГц; Частота передачи: 156.8000 МГц; ПШ: 12; "));
         QCOMPARE(w.config().Change_Summary(), QString());
         QCOMPARE(statusText(w), QStringLiteral("Состояние: Готов"));
     }
 
-    // A write that leaves the repeater without an address or a mask, or moves it, is asked
-    // about first, naming the values; "Нет" (the default, also Escape) sends nothing and leaves
-    // the window as it was, "Да" sends it.
-    void writeThatCanTakeItOffAsksFirst_data()
+    // A write that moves the repeater to another address is asked about first, naming it;
+    // "Нет" (the default, also Escape) sends nothing and leaves the window as it was, "Да"
+    // sends it. An address written with leading zeros is the one it answers on: no question.
+    void writeToAnotherAddressAsksFirst_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("mask");
         QTest::addColumn<QStringList>("named");
-        QTest::newRow("no address") << "0.0.0.0" << "255.255.255.0"
-                                    << QStringList{" - IP-адрес 0.0.0.0: адрес не задан"};
-        QTest::newRow("no mask") << "10.77.0.2" << "0.0.0.0"
-                                 << QStringList{" - Маска подсети 0.0.0.0: маска не задана"};
         QTest::newRow("another address")
-            << "10.77.0.9" << "255.255.255.0"
+            << "10.77.0.9"
             << QStringList{" - IP-адрес 10.77.0.9: репитер отвечает по адресу 10.77.0.2"};
-        // A group typed above 255 goes out as its low 8 bits: 266.77.0.2 is the address the
-        // repeater answers on.
-        QTest::newRow("as it goes out")
-            << "266.77.0.2" << "0.0.0.0"
-            << QStringList{" - Маска подсети 0.0.0.0: маска не задана"};
-        QTest::newRow("neither") << "0.0.0.0" << "0.0.0.0"
-                                 << QStringList{" - IP-адрес 0.0.0.0: адрес не задан",
-                                                " - Маска подсети 0.0.0.0: маска не задана"};
+        QTest::newRow("as it goes out") << "010.077.000.002" << QStringList();
     }
 
-    void writeThatCanTakeItOffAsksFirst()
+    void writeToAnotherAddressAsksFirst()
     {
         QFETCH(QString, address);
-        QFETCH(QString, mask);
         QFETCH(QStringList, named);
         MainWindow w;
         ModalAnswerer answerer;
         QVERIFY(readRepeater(w, answerer));
         answerer.clear();
         w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->setText(address);
-        w.findChild<QLineEdit *>(QStringLiteral("e_Mask"))->setText(mask);
         const QString summary = w.config().Change_Summary();
-        QString defaultButton;
-        answerer.answerWith([&defaultButton](QWidget *box) {
-            auto *question = qobject_cast<QMessageBox *>(box);
-            QVERIFY(question);
-            defaultButton = question->defaultButton()->text();
-            QTest::keyClick(question, Qt::Key_Escape);
-        });
+        if (!named.isEmpty()) {
+            QString defaultButton;
+            answerer.answerWith([&defaultButton](QWidget *box) {
+                auto *question = qobject_cast<QMessageBox *>(box);
+                QVERIFY(question);
+                defaultButton = question->defaultButton()->text();
+                QTest::keyClick(question, Qt::Key_Escape);
+            });
+            click(w, "b_Write");
+            QVERIFY(answerer.waitHandled(1));
+            QCOMPARE(defaultButton, QStringLiteral("Нет"));
+            QCOMPARE(boxes(answerer),
+                     QStringList{QStringLiteral("Запись конфигурации / ВНИМАНИЕ!\nВы пытаетесь "
+                                                "изменить важные параметры репитера "
+                                                "(10.77.0.2):\n\n") +
+                                 named.join('\n') +
+                                 QStringLiteral("\n\nПосле записи репитер может перестать "
+                                                "отвечать по сети.\nУверены, что хотите "
+                                                "записать конфигурацию?")});
+            QCOMPARE(m_sim->captured().size(), 1);
+            QCOMPARE(statusText(w), QStringLiteral("Состояние: Готов"));
+            QVERIFY(!MainWindowTestAccess(w).writing());
+            QCOMPARE(w.config().Change_Summary(), summary);
+            answerer.clear();
+            answerer.answerMessageBoxText(QStringLiteral("Да"));
+        }
         click(w, "b_Write");
-        QVERIFY(answerer.waitHandled(1));
-        QCOMPARE(defaultButton, QStringLiteral("Нет"));
-        QCOMPARE(boxes(answerer),
-                 QStringList{QStringLiteral("Запись конфигурации / ВНИМАНИЕ!\nВы пытаетесь "
-                                            "изменить важные параметры репитера (10.77.0.2):\n\n") +
-                             named.join('\n') +
-                             QStringLiteral("\n\nПосле записи репитер может перестать отвечать "
-                                            "по сети.\nУверены, что хотите записать "
-                                            "конфигурацию?")});
-        QCOMPARE(m_sim->captured().size(), 1);
-        QCOMPARE(statusText(w), QStringLiteral("Состояние: Готов"));
-        QVERIFY(!MainWindowTestAccess(w).writing());
-        QCOMPARE(w.config().Change_Summary(), summary);
-
-        answerer.clear();
-        answerer.answerMessageBoxText(QStringLiteral("Да"));
-        click(w, "b_Write");
-        QVERIFY(answerer.waitHandled(2));
+        QVERIFY(answerer.waitHandled(named.isEmpty() ? 1 : 2));
         QCOMPARE(boxes(answerer).last(),
                  QStringLiteral("Запись конфигурации / Запись прошла успешно"));
         QCOMPARE(m_sim->captured().size(), 2);
-        QCOMPARE(m_sim->captured().last().bytes.mid(8, 8),
-                 RepeaterPacket::addressBytes(address) + RepeaterPacket::addressBytes(mask));
+        QCOMPARE(m_sim->captured().last().bytes.mid(8, 4), RepeaterPacket::addressBytes(address));
     }
 
     void silentRepeaterIsAskedAsOftenAsConfigured_data()

@@ -483,7 +483,8 @@ private slots:
         QVERIFY(answerer.waitHandled(2));
         QCOMPARE(answerer.seen().last().text, QStringLiteral("Запись прошла успешно"));
         const QString named = QStringLiteral("IP: %1; Маска подсети: 255.255.0.0; Частота "
-                                             "приема151.2500 МГц;Частота передачи156.8000 МГц;")
+                                             "приема: 151.2500 МГц; Частота передачи: "
+                                             "156.8000 МГц; ")
                                   .arg(kRepeater.toString());
         QCOMPARE(rows(QStringLiteral("zelkondb")),
                  QStringList{QStringLiteral("2|2|%1|0x206|2|%2|%3")

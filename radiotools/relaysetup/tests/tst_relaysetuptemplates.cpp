@@ -13,6 +13,7 @@
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
+#include <QTemporaryDir>
 
 namespace {
 const QHostAddress kRepeater(QStringLiteral("10.78.0.2"));
@@ -438,8 +439,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(logRows().size(), 2, 10000);
         QCOMPARE(logRows().last(),
                  QStringLiteral("2|10.78.0.4|0x206|2|IP: 10.78.0.4; Маска подсети: "
-                                "255.255.255.0; Частота приема151.8250 МГц;Частота "
-                                "передачи156.2250 МГц;"));
+                                "255.255.255.0; Частота приема: 151.8250 МГц; Частота "
+                                "передачи: 156.2250 МГц; "));
 
         answerer.answerMessageBox(QMessageBox::Ok);
         w.findChild<QPushButton *>(QStringLiteral("b_Read"))->click();
@@ -449,81 +450,153 @@ private slots:
         QVERIFY(m_demoSim->onItsAddress());
     }
 
-    // The old demo template, an empty record: loaded, its write asks first, naming the
-    // address and the mask; "Нет" sends nothing and logs nothing.
-    void zeroAddressTemplateAsksFirst()
-    {
-        ModalAnswerer answerer;
-        MainWindow w;
-        QVERIFY(openWindow(w, answerer, kDemoRepeater));
-        insertTemplate(kPrototype, QStringLiteral("пустой"), templateBytes(RepiterConfig(), 1));
-        load(w, answerer, QStringLiteral("пустой"));
-        QVERIFY(answerer.waitHandled(2));
-        m_demoSim->clearCaptured();
-        answerer.answerMessageBoxText(QStringLiteral("Нет"));
-        w.findChild<QPushButton *>(QStringLiteral("b_Write"))->click();
-        QVERIFY(answerer.waitHandled(3));
-        const ModalAnswerer::Seen question = answerer.seen().last();
-        QCOMPARE(question.title, QStringLiteral("Запись конфигурации"));
-        QVERIFY2(question.text.contains(QStringLiteral("(10.78.0.4)")) &&
-                     question.text.contains(QStringLiteral(" - IP-адрес 0.0.0.0: адрес не задан\n"
-                                                           " - Маска подсети 0.0.0.0: маска не "
-                                                           "задана")),
-                 qPrintable(question.text));
-        QCOMPARE(m_demoSim->captured().size(), 0);
-        QCOMPARE(logRows(), QStringList{QStringLiteral("1|пустой|0x204|0|")});
-    }
-
-    // A template with addresses no repeater can hold is not loaded: one box names them, and
-    // the window, the record and the packet id stay as they were.
-    void impossibleTemplateIsRefused_data()
+    // One check on every path. A value typed into the window is marked where it is typed,
+    // then written to the repeater, saved as a template and into a file, and the same
+    // configuration (as an older program may have stored it) loaded from a template and a file;
+    // or each of the five refuses it in a box that names the same value for the same reason.
+    // Nothing refused reaches the repeater, the database, the disk or the event log, and a
+    // refused load leaves the window as it was.
+    void everyPathRefusesTheSame_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("named");
-        QTest::newRow("group address") << "ip" << "239.1.1.1"
-                                       << " - IP-адрес 239.1.1.1: не адрес устройства";
-        QTest::newRow("broadcast") << "ip" << "255.255.255.255"
-                                   << " - IP-адрес 255.255.255.255: не адрес устройства";
-        QTest::newRow("mask with a gap") << "mask" << "255.0.255.0"
-                                         << " - Маска подсети 255.0.255.0: не маска подсети";
-        QTest::newRow("gateway") << "gateway" << "224.0.0.1"
-                                 << " - Шлюз 224.0.0.1: не адрес устройства";
-        QTest::newRow("multicast") << "multicast" << "10.0.0.1"
-                                   << " - Мультикаст 10.0.0.1: не групповой адрес";
+        QTest::addColumn<QString>("named"); // empty: every path takes it
+        QTest::newRow("a good multicast") << "e_Multicast" << "239.0.0.1" << "";
+        QTest::newRow("a good gateway") << "e_Shluz" << "10.78.0.254" << "";
+        QTest::newRow("gapped mask") << "e_Mask" << "255.0.255.0"
+                                     << " - Маска подсети 255.0.255.0: не маска подсети";
+        QTest::newRow("mask 0.0.0.0") << "e_Mask" << "0.0.0.0"
+                                      << " - Маска подсети 0.0.0.0: маска не задана";
+        QTest::newRow("broadcast gateway") << "e_Shluz" << "255.255.255.255"
+                                           << " - Шлюз 255.255.255.255: не адрес устройства";
+        QTest::newRow("group gateway") << "e_Shluz" << "224.0.0.1"
+                                       << " - Шлюз 224.0.0.1: не адрес устройства";
+        QTest::newRow("subnet broadcast gateway")
+            << "e_Shluz" << "10.78.0.255" << " - Шлюз 10.78.0.255: широковещательный адрес подсети";
+        QTest::newRow("multicast own address") << "e_IP" << "224.0.0.5"
+                                               << " - IP-адрес 224.0.0.5: не адрес устройства";
+        QTest::newRow("broadcast own address")
+            << "e_IP" << "255.255.255.255" << " - IP-адрес 255.255.255.255: не адрес устройства";
+        QTest::newRow("own address 0.0.0.0") << "e_IP" << "0.0.0.0"
+                                             << " - IP-адрес 0.0.0.0: адрес не задан";
+        QTest::newRow("subnet broadcast own address")
+            << "e_IP" << "10.78.0.255"
+            << " - IP-адрес 10.78.0.255: широковещательный адрес подсети";
+        QTest::newRow("multicast no group") << "e_Multicast" << "10.0.0.1"
+                                            << " - Мультикаст 10.0.0.1: не групповой адрес";
     }
 
-    void impossibleTemplateIsRefused()
+    void everyPathRefusesTheSame()
     {
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, named);
+        const bool holds = named.isEmpty();
+        // The one box a path shows: its success, or its refusal naming the value.
+        const auto outcome = [&](const QString &title, const QString &done,
+                                 const QString &refused) {
+            return QStringList{title + QStringLiteral(" / ") +
+                               (holds ? done : refused + QStringLiteral("\n\n") + named)};
+        };
+        const QString inIt = QStringLiteral(": в нём невозможные адреса");
+        // The repeater at the window's address, in a subnet of 256.
+        m_sim->setConfiguration(RepeaterSimulator::sampleConfiguration());
+        m_sim->setAddress(8, kRepeater.toString());
+        m_sim->setAddress(12, QStringLiteral("255.255.255.0"));
+        m_sim->setAddress(16, QStringLiteral("10.78.0.1"));
         ModalAnswerer answerer;
         MainWindow w;
-        QVERIFY(openWindow(w, answerer, kDemoRepeater));
-        RepiterConfig bad;
-        quint16 id = 0;
-        QVERIFY(RepeaterPacket::decode(demo::repeaterTemplate(), &bad, &id));
-        if (field == QLatin1String("ip"))
-            bad.Set_IP(value);
-        else if (field == QLatin1String("mask"))
-            bad.Set_Mask(value);
-        else if (field == QLatin1String("gateway"))
-            bad.Set_Gateway(value);
-        else
-            bad.Set_Multicast(value);
-        insertTemplate(kPrototype, QStringLiteral("кривой"), templateBytes(bad, 9));
-        const QByteArray shown = templateBytes(w.config(), w.packetId());
-        const QString ip = w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->text();
-        load(w, answerer, QStringLiteral("кривой"));
+        QVERIFY(openWindow(w, answerer));
+        const QByteArray held = m_sim->configuration();
+
+        // Typed: the field says so at once.
+        auto *edit = w.findChild<QLineEdit *>(field);
+        edit->selectAll();
+        QTest::keyClicks(edit, value);
+        QCOMPARE(edit->text(), value);
+        QCOMPARE(edit->toolTip(), named.mid(3));
+        QCOMPARE(edit->palette().color(QPalette::Base) == QColor(255, 128, 128), !holds);
+
+        // Written to the repeater.
+        m_sim->clearCaptured();
+        w.findChild<QPushButton *>(QStringLiteral("b_Write"))->click();
+        QVERIFY(answerer.waitHandled(1, 10000));
         QCOMPARE(boxes(answerer),
-                 QStringList{QStringLiteral("Загрузка установок / Шаблон «кривой» не загружен: в "
-                                            "нём невозможные адреса\n\n") +
-                             named});
-        QCOMPARE(templateBytes(w.config(), w.packetId()), shown);
-        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("e_IP"))->text(), ip);
-        QCOMPARE(w.config().Change_Summary(), QString());
-        QCOMPARE(logRows(), QStringList());
+                 outcome(QStringLiteral("Запись конфигурации"),
+                         QStringLiteral("Запись прошла успешно"),
+                         QStringLiteral("Конфигурация не записана: в ней невозможные адреса")));
+        if (holds) {
+            QCOMPARE(m_sim->captured().size(), 1);
+            QCOMPARE(templateBytes(w.config(), 0).mid(4), m_sim->configuration().mid(4));
+        } else {
+            QCOMPARE(m_sim->captured().size(), 0);
+            QCOMPARE(m_sim->configuration(), held);
+            QCOMPARE(w.focusWidget(), edit);
+        }
+
+        // Saved as a template: a refused one never asks for its note.
+        answerer.clear();
+        if (holds)
+            answerer.answerWith([](QWidget *dialog) {
+                button(dialog, QStringLiteral("Сохранить"))->click();
+            });
+        w.findChild<QPushButton *>(QStringLiteral("b_Save_Shablon"))->click();
+        QCOMPARE(boxes(answerer),
+                 outcome(QStringLiteral("Сохранение установок"),
+                         QStringLiteral("Данные успешно сохранены"),
+                         QStringLiteral("Шаблон не сохранён") + inIt));
+        QCOMPARE(answerer.seen().size(), holds ? 2 : 1);
+        QCOMPARE(templates(), holds ? QStringList{"7|"} : QStringList());
+
+        // Saved into a file: a refused one never asks for its name.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("conf.CT840D72"));
+        answerer.clear();
+        if (holds)
+            answerer.chooseFile(file);
+        w.findChild<QPushButton *>(QStringLiteral("b_Save_To_File"))->click();
+        QCOMPARE(boxes(answerer),
+                 outcome(QStringLiteral("Сохранение конфигурации"),
+                         QStringLiteral("Сохранение прошло успешно"),
+                         QStringLiteral("Файл не сохранён") + inIt));
+        QCOMPARE(QFile::exists(file), holds);
+
+        // The same configuration, with another colour code, from a template and a file that
+        // the window did not write.
+        RepiterConfig stored = w.config();
+        stored.Set_Color_Code(w.config().Get_Color_Code() == 5 ? 6 : 5);
+        const QByteArray packet = templateBytes(stored, 9);
+        const QByteArray shown = templateBytes(w.config(), w.packetId());
+        QSqlQuery q(f->root());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM zelkondb.rvsprototipeshablon")));
+        insertTemplate(kPrototype, QStringLiteral("старый"), packet);
+        answerer.clear();
+        load(w, answerer, QStringLiteral("старый"));
+        QCOMPARE(boxes(answerer),
+                 outcome(QStringLiteral("Загрузка установок"),
+                         QStringLiteral("Установки успешно загружены"),
+                         QStringLiteral("Шаблон «старый» не загружен") + inIt));
+        QCOMPARE(templateBytes(w.config(), w.packetId()), holds ? packet : shown);
+
+        QFile old(dir.filePath(QStringLiteral("old.CT840D72")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(packet), qint64(packet.size()));
+        old.close();
+        if (holds) {
+            // Loaded again over a changed window.
+            w.findChild<QSpinBox *>(QStringLiteral("s_PSh"))->setValue(stored.Get_PSh() ^ 1);
+        }
+        const QByteArray before = templateBytes(w.config(), w.packetId());
+        answerer.clear();
+        answerer.chooseFile(old.fileName());
+        w.findChild<QPushButton *>(QStringLiteral("b_Load_From_File"))->click();
+        QCOMPARE(boxes(answerer),
+                 outcome(QStringLiteral("Загрузка конфигурации"),
+                         QStringLiteral("Загрузка прошла успешно"),
+                         QStringLiteral("Файл не загружен") + inIt));
+        QCOMPARE(templateBytes(w.config(), w.packetId()), holds ? packet : before);
+
+        QCOMPARE(logRows().size(), holds ? 3 : 0);
     }
 
     // Without the grant on the table every operation logs the server's text and shows its box.

@@ -354,7 +354,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(w, "b_Write"), Qt::LeftButton);
         QCOMPARE(w.changeSummary(),
                  QStringLiteral("IP: 192.168.1.10; Маска подсети: 255.255.255.0; Частота "
-                                "приема174.0000 МГц;Частота передачи136.0000 МГц;"));
+                                "приема: 174.0000 МГц; Частота передачи: 136.0000 МГц; "));
         QCOMPARE(w.outgoingPacket(), want);
         QCOMPARE(statusText(w), QStringLiteral("Состояние: Запись на устройство"));
     }
@@ -391,7 +391,91 @@ private slots:
         QCOMPARE(quint8(out.at(34)), quint8(17));
         QCOMPARE(w.changeSummary(),
                  QStringLiteral("IP: 192.168.1.10; Маска подсети: 255.255.255.0; Частота "
-                                "приема150.0062 МГц;Частота передачи136.0000 МГц;ПШ: 17; "));
+                                "приема: 150.0062 МГц; Частота передачи: 136.0000 МГц; ПШ: 17; "));
+    }
+
+    // An address typed half (three groups, two, a number above 255, nothing) is
+    // marked in its field as it is typed; a write, a template and a file refuse it, naming it,
+    // before anything is sent, asked or stored, and put the cursor back into the field. Typed
+    // whole, the mark goes and the write takes it.
+    void halfTypedAddressIsRefusedWhereTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("whole");
+        QTest::newRow("three groups") << "e_Mask" << "255.255.255" << "255.255.255."
+                                      << "Маска подсети 255.255.255.: адрес введён не полностью"
+                                      << "255.255.255.0";
+        QTest::newRow("two groups") << "e_IP" << "192.168" << "192.168.."
+                                    << "IP-адрес 192.168..: адрес введён не полностью"
+                                    << "192.168.1.10";
+        QTest::newRow("above 255") << "e_Shluz" << "192.168.1.256" << "192.168.1.256"
+                                   << "Шлюз 192.168.1.256: в адресе число больше 255"
+                                   << "192.168.1.254";
+        QTest::newRow("nothing") << "e_Multicast" << "" << "..."
+                                 << "Мультикаст ...: адрес введён не полностью"
+                                 << "239.0.0.2";
+    }
+
+    void halfTypedAddressIsRefusedWhereTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, named);
+        QFETCH(QString, whole);
+        MainWindow w;
+        QByteArray p = reply();
+        QVERIFY(w.Decoding_Packet(&p));
+        w.Set_Repiter_IP(QStringLiteral("192.168.1.10"));
+        w.show();
+        auto *edit = child<QLineEdit>(w, field.toLatin1().constData());
+        const QPalette plain = edit->palette();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(edit->toolTip(), named);
+        QCOMPARE(edit->palette().color(QPalette::Base), QColor(255, 128, 128));
+        QTest::mouseClick(pageButton(w, 0), Qt::LeftButton);
+
+        const QString lines = QStringLiteral("\n\n - ") + named;
+        const QStringList refused{
+            QStringLiteral("Запись конфигурации|Конфигурация не записана: в ней невозможные "
+                           "адреса") + lines,
+            QStringLiteral("Сохранение установок|Шаблон не сохранён: в нём невозможные адреса") +
+                lines,
+            QStringLiteral("Сохранение конфигурации|Файл не сохранён: в нём невозможные адреса") +
+                lines};
+        int k = 0;
+        for (const char *button : {"b_Write", "b_Save_Shablon", "b_Save_To_File"}) {
+            ModalAnswerer answerer;
+            QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+            QVERIFY(answerer.waitHandled(1));
+            QCOMPARE(answerer.boxes(), QStringList{refused.at(k++)});
+            // Refused before any note or file name is asked for.
+            QCOMPARE(answerer.seen().size(), 1);
+            QCOMPARE(answerer.seen().first().className, QStringLiteral("QMessageBox"));
+            QCOMPARE(w.focusWidget(), edit);
+            QCOMPARE(child<QStackedWidget>(w, "stackedWidget")->currentIndex(), 1);
+            QCOMPARE(checkedPageButtons(w), 1);
+            QCOMPARE(w.outgoingPacket(), QByteArray());
+            QCOMPARE(statusText(w), QStringLiteral("Состояние: Отключено"));
+            QTest::mouseClick(pageButton(w, 0), Qt::LeftButton);
+        }
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, whole);
+        QCOMPARE(edit->text(), whole);
+        QCOMPARE(edit->toolTip(), QString());
+        QCOMPARE(edit->palette().color(QPalette::Base), plain.color(QPalette::Base));
+        QTest::mouseClick(child<QPushButton>(w, "b_Write"), Qt::LeftButton);
+        QCOMPARE(w.outgoingPacket().size(), 52);
+        QCOMPARE(statusText(w), QStringLiteral("Состояние: Запись на устройство"));
     }
 
     void savedFileLoadsBack()
@@ -431,6 +515,8 @@ private slots:
     void nameKeepsTheExtensionAnywhere()
     {
         MainWindow w;
+        QByteArray p = reply();
+        QVERIFY(w.Decoding_Packet(&p));
         QCOMPARE(save(w, path(QStringLiteral("conf.CT840D72.bak"))).second,
                  QStringLiteral("Сохранение прошло успешно"));
         QCOMPARE(fileBytes(path(QStringLiteral("conf.CT840D72.bak"))).size(), 52);
@@ -498,6 +584,8 @@ private slots:
     void missingFilesAndNamesAreReported()
     {
         MainWindow w;
+        QByteArray p = reply();
+        QVERIFY(w.Decoding_Packet(&p));
         QCOMPARE(load(w, path(QStringLiteral("absent.CT840D72"))).second,
                  QStringLiteral("Ошибка открытия конфигурации"));
         for (const char *button : {"b_Save_To_File", "b_Load_From_File"}) {
@@ -518,6 +606,8 @@ private slots:
         f.write("x");
         f.close();
         MainWindow w;
+        QByteArray p = reply();
+        QVERIFY(w.Decoding_Packet(&p));
         const auto box = save(w, plain + QStringLiteral("/conf"));
         QCOMPARE(box.first, QStringLiteral("Сохранение конфигурации"));
         QCOMPARE(box.second, QStringLiteral("Ошибка открытия конфигурации"));

@@ -156,17 +156,16 @@ private slots:
                 c.Set_Frec_In(136012500);
                 c.Set_IP_Pult(QStringLiteral("10.1.1.2"));
             },
-            "IP пульта: 10.1.1.2; Частота приема136.0125 МГц;");
+            "IP пульта: 10.1.1.2; Частота приема: 136.0125 МГц; ");
         row(
-            "frequencies run together",
+            "frequencies, each item on its own",
             [](RepiterConfig &c) {
                 c.Set_Frec_In(174000000);
                 c.Set_Frec_Out(150006250);
                 c.Set_PSh(3);
             },
-            "Частота приема174.0000 МГц;Частота передачи150.0062 МГц;ПШ: 3; "); // binary 150.00625
-                                                                                // lies below the
-                                                                                // half
+            // binary 150.00625 lies below the half
+            "Частота приема: 174.0000 МГц; Частота передачи: 150.0062 МГц; ПШ: 3; ");
         row(
             "power 0", [](RepiterConfig &c) { c.Set_Power(0); }, "Мощность: Минимальная; ");
         row(
@@ -235,7 +234,7 @@ private slots:
                  QStringLiteral("IP: 192.168.1.10; Маска подсети: 255.255.255.0; "
                                 "Шлюз: 192.168.1.1; Скорость Ethernet: 100 Мб/с дуплекс; "
                                 "Мультикаст: 239.0.0.1; IP пульта: 10.1.1.2; "
-                                "Частота приема174.0000 МГц;Частота передачи150.0062 МГц;"
+                                "Частота приема: 174.0000 МГц; Частота передачи: 150.0062 МГц; "
                                 "Мощность: Максимальная; ПШ: 200; Аттенюатор: Вкл.; "
                                 "Режим: DMR; Цветовой код: 15; Спящий режим: 300; "
                                 "Ожидание ответа: 255; Широта: 55°45'30\"; "
@@ -417,9 +416,11 @@ private slots:
         }
     }
 
-    // Where the rules end: every mask from /0 to /32 and the last unicast address pass; a gap
-    // in the mask, 224.0.0.0 and up as own address or gateway, and a multicast address outside
-    // 224-239 (other than none) do not. Each is judged as the packet carries it.
+    // Where the rules end: every mask from /1 to /32, the last unicast address, a gateway of
+    // none or in another subnet, subnets of one or two addresses pass; an address typed half
+    // or above 255, none (0.0.0.0) as own address or mask, a gap in the mask, an own address
+    // or gateway of 224.0.0.0 and up or that is its subnet's own or broadcast address, and a
+    // multicast address outside 224-239 (other than none) do not.
     void impossibleAddresses_data()
     {
         QTest::addColumn<QString>("ip");
@@ -428,23 +429,56 @@ private slots:
         QTest::addColumn<QString>("multicast");
         QTest::addColumn<QStringList>("named");
         QTest::newRow("empty record") << "0.0.0.0" << "0.0.0.0" << "0.0.0.0" << "0.0.0.0"
-                                      << QStringList();
-        QTest::newRow("edges that hold") << "223.255.255.255" << "255.255.255.255"
+                                      << QStringList{" - IP-адрес 0.0.0.0: адрес не задан",
+                                                     " - Маска подсети 0.0.0.0: маска не задана"};
+        QTest::newRow("edges that hold") << "223.255.255.254" << "255.255.255.255"
                                          << "223.0.0.1" << "239.255.255.255" << QStringList();
+        QTest::newRow("/1") << "1.0.0.1" << "128.0.0.0" << "0.0.0.0" << "224.0.0.0"
+                            << QStringList();
+        QTest::newRow("/30") << "10.0.0.1" << "255.255.255.252" << "10.0.0.2" << "0.0.0.0"
+                             << QStringList();
         QTest::newRow("/31") << "10.0.0.1" << "255.255.255.254" << "10.0.0.0" << "224.0.0.0"
                              << QStringList();
+        QTest::newRow("/32 last unicast") << "223.255.255.255" << "255.255.255.255" << "0.0.0.0"
+                                          << "0.0.0.0" << QStringList();
+        QTest::newRow("gateway in another subnet") << "10.0.0.1" << "255.255.255.0"
+                                                   << "10.0.1.255" << "0.0.0.0" << QStringList();
         QTest::newRow("one bit missing")
             << "10.0.0.1" << "255.255.255.253" << "0.0.0.0" << "0.0.0.0"
             << QStringList{" - Маска подсети 255.255.255.253: не маска подсети"};
-        // 511 goes out as 255: the mask sent is 255.255.0.0.
-        QTest::newRow("typed above 255") << "10.0.0.1" << "255.511.0.0" << "0.0.0.0"
-                                         << "0.0.0.0" << QStringList();
+        QTest::newRow("typed above 255")
+            << "10.0.0.1" << "255.511.0.0" << "10.0.300.1" << "0.0.0.0"
+            << QStringList{" - Маска подсети 255.511.0.0: в адресе число больше 255",
+                           " - Шлюз 10.0.300.1: в адресе число больше 255"};
+        QTest::newRow("typed half")
+            << "10.0.0." << "255.255.255" << "..." << "239..0.1"
+            << QStringList{" - IP-адрес 10.0.0.: адрес введён не полностью",
+                           " - Маска подсети 255.255.255: адрес введён не полностью",
+                           " - Шлюз ...: адрес введён не полностью",
+                           " - Мультикаст 239..0.1: адрес введён не полностью"};
+        QTest::newRow("subnet broadcast")
+            << "10.1.2.255" << "255.255.255.0" << "10.1.2.255" << "0.0.0.0"
+            << QStringList{" - IP-адрес 10.1.2.255: широковещательный адрес подсети",
+                           " - Шлюз 10.1.2.255: широковещательный адрес подсети"};
+        QTest::newRow("gateway subnet broadcast")
+            << "10.1.2.3" << "255.255.252.0" << "10.1.3.255" << "0.0.0.0"
+            << QStringList{" - Шлюз 10.1.3.255: широковещательный адрес подсети"};
+        QTest::newRow("subnet itself")
+            << "172.16.0.0" << "255.240.0.0" << "0.0.0.0" << "0.0.0.0"
+            << QStringList{" - IP-адрес 172.16.0.0: адрес самой подсети, не устройства"};
+        QTest::newRow("gateway subnet itself")
+            << "172.16.0.9" << "255.255.255.248" << "172.16.0.8" << "0.0.0.0"
+            << QStringList{" - Шлюз 172.16.0.8: адрес самой подсети, не устройства"};
         QTest::newRow("all four")
             << "224.0.0.0" << "0.255.0.0" << "240.0.0.1" << "240.0.0.1"
             << QStringList{" - IP-адрес 224.0.0.0: не адрес устройства",
                            " - Маска подсети 0.255.0.0: не маска подсети",
                            " - Шлюз 240.0.0.1: не адрес устройства",
                            " - Мультикаст 240.0.0.1: не групповой адрес"};
+        QTest::newRow("broadcast gateway, no mask")
+            << "10.0.0.1" << "0.0.0.0" << "255.255.255.255" << "0.0.0.0"
+            << QStringList{" - Маска подсети 0.0.0.0: маска не задана",
+                           " - Шлюз 255.255.255.255: не адрес устройства"};
     }
 
     void impossibleAddresses()
@@ -459,7 +493,35 @@ private slots:
         c.Set_Mask(mask);
         c.Set_Gateway(gateway);
         c.Set_Multicast(multicast);
-        QCOMPARE(RepeaterAddresses::impossible(c), named);
+        QCOMPARE(RepeaterAddresses::lines(RepeaterAddresses::impossible(c)), named);
+    }
+
+    // The check holds for every mask of 10.0.0.0/8: from /8 to /30 the own address at either
+    // end of its subnet is refused and the one beside it passes; /31 and /32 have no such ends.
+    void everyPrefix()
+    {
+        const auto text = [](quint32 a) {
+            return QStringLiteral("%1.%2.%3.%4")
+                .arg(a >> 24)
+                .arg((a >> 16) & 0xFF)
+                .arg((a >> 8) & 0xFF)
+                .arg(a & 0xFF);
+        };
+        for (int prefix = 8; prefix <= 32; ++prefix) {
+            const quint32 mask = prefix == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefix);
+            const quint32 host = ~mask;
+            const quint32 net = 0x0A000000u;
+            const auto faults = [&](quint32 ip) {
+                RepiterConfig c;
+                c.Set_IP(text(ip));
+                c.Set_Mask(text(mask));
+                return RepeaterAddresses::lines(RepeaterAddresses::impossible(c));
+            };
+            const QString where = QStringLiteral("/%1").arg(prefix);
+            QVERIFY2(faults(net | (host & 1u)).isEmpty(), qPrintable(where));
+            QCOMPARE(faults(net | host).size(), host >= 3 ? 1 : 0);
+            QCOMPARE(faults(net).size(), host >= 3 ? 1 : 0);
+        }
     }
 };
 

@@ -89,6 +89,40 @@ class TestDemo : public QObject
         return windows > 0 ? QString() : QStringLiteral("the driver saw no window on the screen");
     }
 
+    // The demo's pids file as it stands.
+    QByteArray pidsFile() const
+    {
+        QFile f(run() + QStringLiteral("/pids"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Whether the demo's database server answers (scripts/localdb status).
+    bool databaseRuns() const
+    {
+        QProcess status;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_DB_DIR"), m_dir.filePath(QStringLiteral("localdb")));
+        // On the port it took (3306 is held by the test).
+        QFile port(m_dir.filePath(QStringLiteral("localdb/port")));
+        if (port.open(QIODevice::ReadOnly))
+            env.insert(QStringLiteral("ZELKON_DB_PORT"), QString::fromLatin1(port.readAll().trimmed()));
+        status.setProcessEnvironment(env);
+        status.start(BuildPaths::source(QStringLiteral("scripts/localdb")), {"status"});
+        return status.waitForFinished(30000) && status.exitStatus() == QProcess::NormalExit &&
+               status.exitCode() == 0;
+    }
+
+    // A running demo that a start beside it must leave as it is: consoleview's, whose console
+    // simulator and screen stay up. Its pids file and the processes alive.
+    void demoToLeaveAlone(QByteArray &pids, QStringList &alive)
+    {
+        QString out;
+        QVERIFY2(demo({QStringLiteral("consoleview")}, &out) == 0, qPrintable(out));
+        pids = pidsFile();
+        alive = tracked();
+        QVERIFY2(alive.contains(QStringLiteral("consolesim")), pids.constData());
+    }
+
     // The processes the demo keeps running (its pids file), alive or not.
     QStringList tracked() const
     {
@@ -126,13 +160,16 @@ private slots:
     }
 
     // Each program's main job against its peer, as the driver plays it, and its screenshot.
+    // The configurator comes first, on a fresh installation, as a new user may start with it:
+    // no other program has run there before it.
     void eachProgram_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("evidence");
+        QTest::newRow("stationsetup, first on a fresh installation")
+            << "stationsetup" << "station simulator received";
         QTest::newRow("netwatch") << "netwatch" << "station simulator received";
         QTest::newRow("paramwin") << "paramwin" << "station simulator received";
-        QTest::newRow("stationsetup") << "stationsetup" << "station simulator received";
         QTest::newRow("chartmaker") << "chartmaker" << "steps played";
         QTest::newRow("journalview") << "journalview" << "steps played";
         QTest::newRow("staffeditor") << "staffeditor" << "steps played";
@@ -154,8 +191,22 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, evidence);
         QString out;
+        const bool first = QString::fromLatin1(QTest::currentDataTag())
+                               .endsWith(QLatin1String("first on a fresh installation"));
+        if (first) {
+            QCOMPARE(demo({QStringLiteral("stop")}, &out), 0);
+            QVERIFY(!QFile::exists(run() + QStringLiteral("/install")));
+        }
         const int code = demo({program}, &out);
+        if (code != 0) {
+            QFile log(run() + QLatin1Char('/') + program + QStringLiteral(".log"));
+            if (log.open(QIODevice::ReadOnly))
+                out += QStringLiteral("\n--- %1.log:\n").arg(program) +
+                       QString::fromUtf8(log.readAll().right(4000));
+        }
         QVERIFY2(code == 0, qPrintable(out));
+        if (first)
+            QVERIFY2(out.contains(QStringLiteral("database zelkondb created")), qPrintable(out));
         QVERIFY2(out.contains(program + QStringLiteral(" did its main job")), qPrintable(out));
         QVERIFY2(out.contains(evidence), qPrintable(out));
         const QString shotFault = this->shotFault(program);
@@ -215,13 +266,27 @@ private slots:
                  qPrintable(out));
         QCOMPARE(out.count(line), 1);
         QVERIFY2(tracked().isEmpty(), qPrintable(tracked().join(' ')));
-        QProcess status;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZELKON_DB_DIR"), m_dir.filePath(QStringLiteral("localdb")));
-        status.setProcessEnvironment(env);
-        status.start(BuildPaths::source(QStringLiteral("scripts/localdb")), {"status"});
-        QVERIFY(status.waitForFinished(30000));
-        QVERIFY2(status.exitCode() != 0, "the demo's database server still runs");
+        QVERIFY2(!databaseRuns(), "the demo's database server still runs");
+    }
+
+    // The same beside a running demo: the start takes back only what it began, and the running
+    // demo keeps its processes and its database server.
+    void failedStartLeavesTheRunningDemo()
+    {
+        QString out;
+        QByteArray pidsBefore;
+        QStringList trackedBefore;
+        demoToLeaveAlone(pidsBefore, trackedBefore);
+        if (QTest::currentTestFailed())
+            return;
+        QUdpSocket holder;
+        const QString address = TestAddresses::address(0, 4);
+        QVERIFY(holder.bind(QHostAddress(address), 4000));
+        QVERIFY(demo({QStringLiteral("relaysetup")}, &out) != 0);
+        QVERIFY2(out.contains(QStringLiteral("demo: repeatersim did not start: ")), qPrintable(out));
+        QCOMPARE(pidsFile(), pidsBefore);
+        QCOMPARE(tracked(), trackedBefore);
+        QVERIFY2(databaseRuns(), "the running demo's database server was stopped");
     }
 
     // What the demo's radio station holds for `oid` ("INTEGER 2"), asked through the command
@@ -273,8 +338,8 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, oid);
         QString out;
-        // The configurator reads the station types that netwatch caches: a demo network that is
-        // down is brought up by the parameter window first, as a new user starts with netwatch.
+        // The value before the write is asked of the running station simulator: a demo network
+        // that is down is brought up by another program first.
         QString before = stationHolds(oid);
         if (before.isEmpty()) {
             QVERIFY2(demo({QStringLiteral("paramwin")}, &out) == 0, qPrintable(out));
@@ -295,6 +360,49 @@ private slots:
         }
         const int bits = before.section(QLatin1Char(' '), 1).toInt();
         QCOMPARE(held, QStringLiteral("INTEGER %1").arg(bits ^ 1));
+    }
+
+    // A second start while the running demo's database server does not answer (frozen): it says
+    // so and changes nothing of the running demo, whose server is neither stopped nor replaced
+    // on another port; once the server answers again, the next start reuses it all.
+    void frozenServerLeavesTheDemoAlone()
+    {
+        QString out;
+        QByteArray pidsBefore;
+        QStringList trackedBefore;
+        demoToLeaveAlone(pidsBefore, trackedBefore);
+        if (QTest::currentTestFailed())
+            return;
+        QFile pidFile(m_dir.filePath(QStringLiteral("localdb/mysqld.pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t server = pid_t(pidFile.readAll().trimmed().toLongLong());
+        QVERIFY(server > 0);
+        QFile port(m_dir.filePath(QStringLiteral("localdb/port")));
+        QVERIFY(port.open(QIODevice::ReadOnly));
+        const QByteArray portBefore = port.readAll();
+
+        QVERIFY(::kill(server, SIGSTOP) == 0);
+        const auto thaw = qScopeGuard([server] { ::kill(server, SIGCONT); });
+        const int code = demo({QStringLiteral("staffeditor")}, &out);
+        QVERIFY2(code != 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("demo: the demo's database server (pid %1, "
+                                             "127.0.0.1:%2) does not answer; the running demo "
+                                             "is left as it is")
+                                  .arg(server)
+                                  .arg(QString::fromLatin1(portBefore.trimmed()))),
+                 qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("stopped")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("port 3306 is in use")), qPrintable(out));
+        QCOMPARE(pidsFile(), pidsBefore);
+        QCOMPARE(tracked(), trackedBefore);
+        QCOMPARE(::kill(server, 0), 0);
+        QVERIFY(port.seek(0));
+        QCOMPARE(port.readAll(), portBefore);
+
+        ::kill(server, SIGCONT);
+        QVERIFY2(demo({QStringLiteral("staffeditor")}, &out) == 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("reusing the running demo database")), qPrintable(out));
+        QVERIFY(tracked().contains(QStringLiteral("consolesim")));
     }
 
     // A program of the demo may start others that outlive it in a session of their own (a

@@ -291,7 +291,26 @@ void tst_DemoData::loadsIntoAFreshDatabase()
         if (QTest::currentTestFailed())
             return;
     }
+
+    // The installation holds every station type before any program has run there, as the
+    // programs' start-ups cache them: the files, and their versions in the group.
+    QTemporaryDir installation;
+    in.location = installation.path();
+    QVERIFY2(demo::installStationTypes(in, in.login, in.password, &error), qPrintable(error));
+    QVector<StationPrototype> types;
+    StationTypeCache::load(in.location, types);
+    QCOMPARE(types.size(), demo::stationTypes().size());
+    for (int i = 0; i < types.size(); ++i) {
+        QCOMPARE(types.at(i).Get_Name(), demo::stationTypes().at(i).Get_Name());
+        QCOMPARE(Registry::value(in.group, QStringLiteral("B_P_%1").arg(i)), QStringLiteral("1.0"));
+    }
     QSqlQuery(root).exec(QStringLiteral("drop user if exists '%1'").arg(in.login));
+    // A server that refuses the account: said, and no file is claimed.
+    QTemporaryDir elsewhere;
+    in.location = elsewhere.path();
+    QVERIFY(!demo::installStationTypes(in, in.login, in.password, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("the station types could not be read from ")),
+             qPrintable(error));
 }
 
 void tst_DemoData::refusesAnOperatorTheSuiteWouldRefuse_data()
