@@ -1,5 +1,6 @@
 #include "PollFixture.h"
 
+#include "TestAddresses.h"
 #include "map/StationAddress.h"
 
 #include <QElapsedTimer>
@@ -192,6 +193,11 @@ StationPrototype benchType(int number, int states)
 quint32 word(const QString &address)
 {
     return StationAddress::fromText(address);
+}
+
+QString gridAddress(int i)
+{
+    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
 }
 
 QByteArray response(qint32 requestId, const QString &oid, qint64 value, const QString &community,

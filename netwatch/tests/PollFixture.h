@@ -33,6 +33,8 @@ StationPrototype benchType(int number, int states);
 
 // A station's map word from dotted text (first octet in the lowest byte).
 quint32 word(const QString &address);
+// Station i of a test's big map: the addresses of its block one after another from 127.x.0.1.
+QString gridAddress(int i);
 
 // A GetResponse (SNMPv2c) with one INTEGER binding and the given error-status and index.
 QByteArray response(qint32 requestId, const QString &oid, qint64 value,

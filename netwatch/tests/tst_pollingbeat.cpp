@@ -2,7 +2,6 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
-#include "TestAddresses.h"
 
 #include "RoundPacing.h"
 #include "map/QRVSMap.h"
@@ -23,11 +22,6 @@ constexpr int SilentRounds = 3;
 constexpr qint64 BeatToleranceMs = 50;
 // Polling that started no round and took no reply for this long has stopped.
 constexpr int StalledMs = 60000;
-
-QString stationAddress(int i)
-{
-    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
-}
 
 } // namespace
 
@@ -86,19 +80,19 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
         QStringLiteral("{\"community\":\"kestrel\",\"profiles\":{\"station\":{%1}},\"stations\":["
                        "{\"address\":\"%2\",\"count\":%3,\"profile\":\"station\",\"delayMs\":%4},"
                        "{\"address\":\"%5\",\"count\":%6,\"profile\":\"station\"}]}")
-            .arg(values.join(QLatin1Char(',')), stationAddress(0))
+            .arg(values.join(QLatin1Char(',')), gridAddress(0))
             .arg(slow)
             .arg(delayMs)
-            .arg(stationAddress(slow))
+            .arg(gridAddress(slow))
             .arg(stations - slow)
             .toUtf8();
     QVERIFY2(m_sim.load(scenario), qPrintable(m_sim.errorText()));
     const QString name = QStringLiteral("Такт %1").arg(periodMs);
     QVERIFY(m_f.addStationGrid(name, stations, TypeNumber,
-                               [](int i) { return word(stationAddress(i)); }));
+                               [](int i) { return word(gridAddress(i)); }));
     // A station that answers at once until it falls silent.
     const int stopping = stations - 1;
-    const QString stoppingAddress = stationAddress(stopping);
+    const QString stoppingAddress = gridAddress(stopping);
 
     MainWindow w;
     MainWindowTestAccess a(w);

@@ -3,7 +3,6 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
-#include "TestAddresses.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
@@ -24,11 +23,6 @@ constexpr qint64 LongestGapMs = 300;
 // Polling that changed no station's state for this long has stopped.
 constexpr int StalledMs = 60000;
 
-QString stationAddress(int i)
-{
-    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
-}
-
 } // namespace
 
 // A segment of the network goes down: 2000 stations that answered fall silent at once, and all
@@ -48,11 +42,11 @@ private slots:
         QString error;
         QVERIFY2(m_f.setUp(&error), qPrintable(error));
         QVERIFY(m_f.addStationGrid(QStringLiteral("Участок"), Stations, TypeNumber,
-                                   [](int i) { return word(stationAddress(i)); }));
+                                   [](int i) { return word(gridAddress(i)); }));
         const QByteArray scenario =
             QStringLiteral("{\"community\":\"kestrel\",\"stations\":[{\"address\":\"%1\","
                            "\"count\":%2,\"values\":{\"1.3.6.1.4.1.98.1.0\":0}}]}")
-                .arg(stationAddress(0))
+                .arg(gridAddress(0))
                 .arg(Stations)
                 .toUtf8();
         QVERIFY2(m_sim.start(scenario), qPrintable(m_sim.errorText()));

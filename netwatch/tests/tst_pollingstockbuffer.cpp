@@ -2,7 +2,6 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
-#include "TestAddresses.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
@@ -22,11 +21,6 @@ constexpr int Rounds = 8;
 // A poll that took no reply and started no round for this long has stopped.
 constexpr int kStalledMs = 60000;
 
-QString stationAddress(int i)
-{
-    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
-}
-
 // Station i of a map is silent when its last digit is below the silent tenths.
 bool silent(int i, int silentTenths)
 {
@@ -41,7 +35,7 @@ QByteArray scenario(int stations, int silentTenths, int delayMs)
     QStringList list;
     for (int i = 0; i < stations; ++i) {
         list << QStringLiteral("{\"address\":\"%1\",\"profile\":\"station\",\"delayMs\":%2%3}")
-                    .arg(stationAddress(i))
+                    .arg(gridAddress(i))
                     .arg(delayMs)
                     .arg(silent(i, silentTenths) ? QStringLiteral(",\"silent\":true") : QString());
     }
@@ -77,7 +71,7 @@ private:
             return m_maps.value(stations);
         const QString name = QStringLiteral("Сеть из %1 станций").arg(stations);
         if (!m_f.addStationGrid(name, stations, TypeNumber,
-                                [](int i) { return word(stationAddress(i)); }))
+                                [](int i) { return word(gridAddress(i)); }))
             return QString();
         m_maps.insert(stations, name);
         return name;
@@ -123,7 +117,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     QSet<QString> silentAddresses;
     for (int i = 0; i < stations; ++i) {
         if (silent(i, silentTenths))
-            silentAddresses.insert(stationAddress(i));
+            silentAddresses.insert(gridAddress(i));
     }
 
     MainWindow w;
@@ -172,7 +166,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                 ++rounds;
                 for (int i = 0; i < stations && missed.size() < 5; ++i) {
                     if (!silent(i, silentTenths) && a.history().at(i) != 3)
-                        missed << QStringLiteral("%1 (round %2)").arg(stationAddress(i)).arg(rounds);
+                        missed << QStringLiteral("%1 (round %2)").arg(gridAddress(i)).arg(rounds);
                 }
             }
             // From the second round on, which knows how long replies take.
