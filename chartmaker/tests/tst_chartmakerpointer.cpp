@@ -67,6 +67,16 @@ void keepScreen(const QString &name)
                                                          QStringLiteral(".png"));
 }
 
+// X input reaches a new dialog only once the X server shows it and has given it the keyboard:
+// a key or a click sent before lands on the window below, which the dialog blocks, and is lost,
+// and the dialog then waits for an answer that never comes.
+void waitUntilUp(QWidget *w)
+{
+    QTest::qWaitForWindowExposed(w);
+    if (!qobject_cast<QMenu *>(w))
+        QTest::qWaitForWindowActive(w);
+}
+
 // Elements of the small map the test presses on: Пост 1 and Пост 4.
 constexpr int kFirst = 0;
 constexpr int kSecond = 3;
@@ -151,6 +161,7 @@ class TestChartmakerPointer : public QObject
     {
         answerer.answerWith([this, &menus, entry, shot](QWidget *w) {
             auto *menu = qobject_cast<QMenu *>(w);
+            waitUntilUp(w);
             menus << ModalAnswerer::menuTexts(menu).join(QLatin1Char('|')) + QLatin1Char('@') +
                          selection();
             if (!shot.isEmpty())
@@ -221,6 +232,7 @@ private slots:
         answerer.answerWith([&](QWidget *dialog) {
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("edtName"));
             edited = dialog->windowTitle() + QLatin1Char(':') + (name ? name->text() : QString());
+            waitUntilUp(dialog);
             m_input->key(Qt::Key_Escape);
         });
 
@@ -296,10 +308,9 @@ private slots:
         answerer.answerWith([&](QWidget *w) {
             auto *name = w->findChild<QLineEdit *>(QStringLiteral("edtName"));
             dialog = w->windowTitle() + QLatin1Char(':') + (name ? name->text() : QString());
-            if (shots) {
-                QTest::qWaitForWindowExposed(w);
+            waitUntilUp(w);
+            if (shots)
                 keepScreen(QStringLiteral("chartmaker-dialog"));
-            }
             m_input->key(Qt::Key_Escape);
         });
         auto question = [&](QWidget *w) {
@@ -310,15 +321,15 @@ private slots:
         answerMenu(answerer, menus, kRemove);
         answerer.answerWith([&](QWidget *w) {
             question(w);
-            if (shots) {
-                QTest::qWaitForWindowExposed(w);
+            waitUntilUp(w);
+            if (shots)
                 keepScreen(QStringLiteral("chartmaker-question"));
-            }
             m_input->key(Qt::Key_Escape);
         });
         answerMenu(answerer, menus, kRemove);
         answerer.answerWith([&](QWidget *w) {
             QMessageBox *box = question(w);
+            waitUntilUp(w);
             QAbstractButton *yes = box ? box->button(QMessageBox::Yes) : nullptr;
             if (yes)
                 m_input->click(RealInput::onScreen(yes, yes->rect().center()));
