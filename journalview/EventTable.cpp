@@ -1,12 +1,5 @@
 #include "EventTable.h"
 
-#include "widgets/ColumnWidening.h"
-
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QTableView>
-#include <QTimer>
-
 namespace {
 const char *const Headers[EventTableModel::Columns] = {
     "ПО", "Пользователь", "Объект", "Событие", "Значение события", "Дата Время", "Комментарии"};
@@ -96,43 +89,4 @@ void EventTableModel::endFill()
     m_pending = QVector<Row>();
     m_rows.squeeze();
     endResetModel();
-}
-
-ColumnFitter::ColumnFitter(QTableView *view) : QObject(view), m_view(view)
-{
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ColumnFitter::schedule);
-    if (QAbstractItemModel *model = view->model()) {
-        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::schedule);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::schedule);
-    }
-}
-
-void ColumnFitter::schedule()
-{
-    if (m_scheduled)
-        return;
-    m_scheduled = true;
-    // Once the view has laid out the rows it shows.
-    QTimer::singleShot(0, this, [this] {
-        m_scheduled = false;
-        fit();
-    });
-}
-
-void ColumnFitter::fit()
-{
-    QAbstractItemModel *model = m_view->model();
-    if (!model)
-        return;
-    const int rows = model->rowCount();
-    int first = m_view->rowAt(0);
-    int last = m_view->rowAt(m_view->viewport()->height() - 1);
-    if (first < 0)
-        first = 0;
-    // A view not laid out yet (or taller than its rows) shows from the first row on.
-    if (last < 0)
-        last = qMin(rows, first + qMax(1, m_view->viewport()->height() /
-                                                  qMax(1, m_view->verticalHeader()->defaultSectionSize()))) -
-               1;
-    ColumnWidening::widenToRows(m_view, first, last);
 }

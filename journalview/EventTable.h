@@ -6,9 +6,9 @@
 #include <QString>
 #include <QVector>
 
-#include <array>
+#include "widgets/ColumnWidening.h"
 
-class QTableView;
+#include <array>
 
 // The rows that `tableEvent` shows: seven texts and one colour each, no item objects. A load of
 // a period gathers its rows aside and hands them over in one reset, so filling and clearing a
@@ -50,20 +50,4 @@ private:
     QVector<Row> m_pending;
     bool m_filling = false;
     QFont m_font;
-};
-
-// Columns are as wide as the texts they show: a column grows to the widest text of the rows in
-// view (and its header), never shrinks, and is measured again whenever other rows come into
-// view. Only the rows on screen are measured, so a table of any length costs the same.
-class ColumnFitter : public QObject
-{
-public:
-    explicit ColumnFitter(QTableView *view);
-    // Measures the rows in view now.
-    void fit();
-
-private:
-    void schedule();
-    QTableView *m_view;
-    bool m_scheduled = false;
 };

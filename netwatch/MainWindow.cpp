@@ -175,6 +175,7 @@ bool askToClose(QWidget *window, const EventLogger *logger)
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    setUpEventTable();
     connectForm();
 
     Read_Monitor_Settings();

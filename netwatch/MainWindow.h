@@ -30,6 +30,7 @@
 #include "StationRequestBatch.h"
 
 class BackgroundRead;
+class ColumnFitter;
 class QBoxLayout;
 class QCheckBox;
 class QCloseEvent;
@@ -51,6 +52,7 @@ class QUdpSocket;
 class QVBoxLayout;
 
 class EchoProbe;
+class EventRows;
 class ProSNMP;
 class QRVSMap;
 class QStantion;
@@ -222,10 +224,10 @@ private:
     void endMonitor();
 
     // Events table.
+    // Its rows, set up with the window.
+    void setUpEventTable();
     // The column widths the start-up gives the table.
     void layOutEventTable();
-    // Widens the columns that the texts of row `row` do not fit; none gets narrower.
-    void fitEventColumns(int row);
 
     // Opening and closing maps.
     bool chooseMap(quint32 &id, QString &name);
@@ -263,25 +265,38 @@ private:
     // A change of a station's state: the log row and the events-table row.
     void stationStateEvent(QStantion &station, uint type_obj, const QString &identity,
                            uint num_event, quint64 value);
-    // Sends station `index` its GetRequest for `parameter`, under a new request id.
-    void askStationParameter(int index, const OIDPrototipe &parameter);
+    // Sends station `index` its GetRequest for `parameter`, under a new request id; `again`:
+    // the question under way is asked once more (its earlier requests still count).
+    void askStationParameter(int index, const OIDPrototipe &parameter, bool again = false);
+    // A new station socket, bound, read by the reply reader and paced afresh.
+    void replaceStationSocket();
+    // A station's questions of a round (its poll list, one request after the other, its
+    // "walk"): the judgement of the last one by its answer (history, no link), the start of a
+    // new one, and its end (answered, or silent: an error, no value, or a whole period without
+    // a reply). A walk the round found under way is judged when it ends, and the station asked
+    // again then.
+    void judgeStation(int index, QStantion &station, StationPrototype &type, bool answered);
+    void startWalk(int index, const StationPrototype &type, bool extended);
+    void endWalk(int index, bool answered);
+    // Ends the walks whose question has waited a whole polling period by `nowMs`, for at most
+    // `sliceMs` (-1: all of them); false when some are left for the next slice.
+    bool expireWalks(qint64 nowMs, qint64 sliceMs = -1);
+    // Every request sent is answered for nobody any more (monitoring switched on or off).
+    void forgetRequests();
     // Sends the requests asked since the last call, through the round's socket.
     void sendBatchedRequests();
     // Asks the stations that wait for a request of their round, as many as the round's pacing
     // lets go now; looks again when more may go or a request under way gets overdue.
     void askWaitingStations();
-    // The round's pace timer: gives up the overdue requests, queues again those whose replies
-    // the socket may have dropped, asks, and ends the round's work when nothing is left to do.
+    // The pace timer: queues again the stations whose replies the socket may have dropped,
+    // ends the walks that waited a whole period, and asks.
     void paceRound();
     void schedulePace();
     // The socket's receive queue: what waits unread (octets), and its drops told to the pacing.
     qint64 socketQueue(qint64 nowMs);
-    // All first requests of the round have gone out: the period counts from here.
+    // All first requests of the round have gone out; a round that is due starts now.
     void roundSent();
-    // Ends the round's work when no station waits for a request and no request is under way;
-    // a round the poll timer is waiting for then starts.
-    void endRoundWhenDone(qint64 nowMs);
-    // The poll timer: the next round, once the current one has done its work.
+    // The poll timer: the next round, once the current one has asked every station.
     void pollPeriodEnded();
     // While one lives, station requests wait to be sent together (at the latest when the last
     // one ends); outside it, each goes out at once.
@@ -301,7 +316,6 @@ private:
     // The station whose outstanding request `requestId` is, when `sender` is its address and it
     // is polled; -1 otherwise.
     int requestOwner(quint32 requestId, quint32 sender) const;
-    void setLastRequest(int index, quint32 requestId);
     // Whether a round or the parameter window still waits for a reply.
     bool awaitingReplies() const;
     void stationReply(int index, StationPrototype &type, ProSNMP &reply);
@@ -327,6 +341,8 @@ private:
     void fitMenuFormWidth(bool opening);
     // Sends the GetRequest of the parameter at MenuForm_Index and starts the reply time-out.
     void askMenuFormParameter();
+    // A list's columns as wide as their texts, and the list as wide as its columns.
+    static void showAllColumns(QTableWidget *table);
     // Shows a list parameter's value (caption and records) in its table(s).
     void showSubscriberList(quint64 key, QTableWidget *table, const QVariant &value);
     // The item of the choice under `key` whose value text lies under `value`; -1 when none.
@@ -376,6 +392,10 @@ private:
     UserAccount m_user;                     // the logged-in user and the password policy
     QVector<StationPrototype> m_prototypes; // station types from the cache files
 
+    // ---- Events table ----
+    EventRows *m_eventRows = nullptr;
+    ColumnFitter *m_eventFitter = nullptr; // its columns as wide as the rows in view
+
     // ---- Map and view ----
     QRVSMap *m_map = nullptr;
     bool m_mapOpen = false;
@@ -409,13 +429,34 @@ private:
     QVector<quint8> m_answered;
     QVector<quint64> m_paramPosition;
     QVector<quint64> m_paramCount;
-    QVector<quint64> m_lastRequestId;
-    // The outstanding station requests by request id: the station index.
-    QHash<quint32, int> m_requestOwner;
+    QVector<quint64> m_lastRequestId; // 0: no question of the station under way
+    // Per station: its question under way is numbered, so that the requests of an earlier one
+    // answer nothing; the round that found it under way owes the station a new one; its list is
+    // the extended one; when it was first asked.
+    QVector<quint32> m_askSerial;
+    QVector<quint8> m_owed;
+    QVector<quint8> m_walkExtended;
+    QVector<qint64> m_askedAtMs;
+    // The station requests still awaited, by request id.
+    struct Asked
+    {
+        int station;
+        quint32 serial;
+    };
+    QHash<quint32, Asked> m_requestOwner;
+    // The same in the order sent, each awaited a polling period from its sending.
+    struct Awaited
+    {
+        quint32 requestId;
+        int station;
+        quint32 serial;
+        qint64 sentMs;
+    };
+    std::deque<Awaited> m_awaited;
     // The poll lists of this round by type, for normal [0] and extended [1] rounds.
     QHash<const StationPrototype *, std::shared_ptr<const PollEvaluation::PollList>> m_pollLists[2];
-    int m_receiveBuffer = 1 << 20; // octets the round asks for its socket's receive buffer
-    StationReplyReader *m_replyReader = nullptr; // reads each round's socket as replies come
+    int m_receiveBuffer = 1 << 20; // octets asked for the station socket's receive buffer
+    StationReplyReader *m_replyReader = nullptr; // reads the station socket as replies come
     StationRequestBatch m_requestBatch; // station requests not sent yet
     RoundPacing m_pacing;               // how fast the round sends, and what it asks again
     // A station whose request waits for the pacing: its round's first one (request id 0), or the
@@ -432,12 +473,11 @@ private:
     QVector<quint8> m_asked;       // per station: asked in the current round
     QHash<int, int> m_askedAgain;  // per station: requests asked again in the round
     qint64 m_roundStartMs = 0;     // RoundPacing::clockMs()
-    qint64 m_roundEndMs = 0;       // when its work was last seen done
+    qint64 m_lastAskingMs = 0;     // how long the last round took to ask every station
     qint64 m_lastSendMs = 0;       // the round's latest request
     qint64 m_replyArrivedMs = -1; // of the reply being handled; -1 outside
     bool m_roundSending = false;  // first requests of the round still wait
-    bool m_roundWorking = false;  // the round still sends or waits for replies
-    bool m_roundDue = false;      // the poll timer fired while the round was working
+    bool m_roundDue = false;      // the poll timer fired while the round was still asking
     bool m_overrunTold = false;   // the operator knows the rounds outlast the period
     int m_batchingSends = 0;      // BatchedSends alive
     StationPictures m_statePictures; // the pictures of the stations' states, made once a round

@@ -2,70 +2,74 @@
 #include "ui_MainWindow.h"
 
 #include "EventCatalogue.h"
+#include "EventRows.h"
 
 #include "widgets/ColumnWidening.h"
 
 #include <QDateTime>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 
-namespace {
-constexpr int kMaxEventRows = 1000;
-constexpr int kEventColumns = 5;
-} // namespace
+void MainWindow::setUpEventTable()
+{
+    m_eventRows = new EventRows(this);
+    ui->tableEvent->setVerticalHeader(new EventRowNumbers(ui->tableEvent));
+    ui->tableEvent->setModel(m_eventRows);
+    // A long event (a station's list of failed parameters, a long comment) is shown whole: its
+    // column grows to it and the table scrolls sideways, while the window keeps its size. The
+    // rows in view are measured once the events of a burst are in, so a burst costs the table
+    // one measure, and columns never shrink, so the rows moving down stay whole too.
+    m_eventFitter = new ColumnFitter(ui->tableEvent);
+}
 
-// The newest event goes on top. The rows keep their items: texts and colours move down by one
-// row, so a table scrolled down keeps its place, and the current cell moves along with the event
-// it marks.
+// The newest event goes on top. The view keeps its place while rows move under it, and the
+// current cell moves along with the event it marks.
 void MainWindow::Add_Event(quint32 type_obj, const QString &id_obj, quint32 num_event,
                            quint64 value_event, const QString &deskribe)
 {
     Q_UNUSED(type_obj)
-    QTableWidget *table = ui->tableEvent;
-
-    if (table->rowCount() > kMaxEventRows - 1)
-        table->removeRow(kMaxEventRows - 1);
-
-    const int added = table->rowCount();
-    table->insertRow(added);
-    for (int column = 0; column < kEventColumns; ++column) {
-        auto *item = new QTableWidgetItem;
-        QFont font = item->font();
-        font.setWeight(8);
-        item->setFont(font);
-        table->setItem(added, column, item);
-        if (column == 0)
-            item->setSelected(true);
-    }
-
-    for (int row = added; row >= 1; --row) {
-        for (int column = 0; column < kEventColumns; ++column) {
-            const QTableWidgetItem *above = table->item(row - 1, column);
-            QTableWidgetItem *item = table->item(row, column);
-            item->setText(above->text());
-            item->setData(Qt::ForegroundRole, above->data(Qt::ForegroundRole));
-        }
-    }
+    QTableView *table = ui->tableEvent;
+    const QModelIndex before = table->currentIndex();
+    const int current = before.isValid() ? before.row() : -1;
+    const int column = before.isValid() ? before.column() : 0;
 
     const EventCatalogue::Texts texts =
         EventCatalogue::describe(id_obj, num_event, value_event, m_prototypes);
-    const QString cells[kEventColumns] = {
-        texts.object, texts.event,
-        texts.value,  QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")),
-        deskribe,
-    };
-    for (int column = 0; column < kEventColumns; ++column) {
-        QTableWidgetItem *item = table->item(0, column);
-        item->setText(cells[column]);
-        item->setData(Qt::ForegroundRole, texts.colour);
+    EventRows::Row row;
+    row.texts = {texts.object, texts.event, texts.value,
+                 QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")),
+                 deskribe};
+    row.colour = texts.colour;
+    m_eventRows->addOnTop(std::move(row));
+
+    QItemSelectionModel *selection = table->selectionModel();
+    // The new event's first cell is marked. The marks of the events before it went down with
+    // them: the new one joins the column of marks below it, so that the selection stays a few
+    // ranges, whatever the table holds (each range costs every later change of the selection).
+    QItemSelection marked = selection->selection();
+    QItemSelectionRange mark(m_eventRows->index(0, 0));
+    for (int i = 0; i < marked.size(); ++i) {
+        const QItemSelectionRange &below = marked.at(i);
+        if (below.top() == 1 && below.left() == 0 && below.right() == 0) {
+            mark = QItemSelectionRange(m_eventRows->index(0, 0), below.bottomRight());
+            marked.removeAt(i);
+            break;
+        }
     }
-
-    fitEventColumns(0);
-
-    const int current = table->currentRow();
-    if (current >= 1 && current <= kMaxEventRows - 2) {
-        table->setCurrentCell(current + 1, table->currentColumn());
-        table->clearSelection();
+    marked.append(mark);
+    selection->select(marked, QItemSelectionModel::ClearAndSelect);
+    if (current >= 1 && current <= EventRows::Limit - 2) {
+        // The current cell went down with its event.
+        selection->clearSelection();
+    } else if (current == 0) {
+        // On the newest row it stays on top.
+        selection->setCurrentIndex(m_eventRows->index(0, column), QItemSelectionModel::NoUpdate);
+    } else if (current == EventRows::Limit - 1) {
+        // On the oldest row of a full table it stays at the bottom; the row it marked is gone.
+        selection->setCurrentIndex(m_eventRows->index(current, column),
+                                   QItemSelectionModel::NoUpdate);
+        selection->clearSelection();
     }
 }
 
@@ -73,21 +77,12 @@ void MainWindow::Add_Event(quint32 type_obj, const QString &id_obj, quint32 num_
 // column widens it.
 void MainWindow::layOutEventTable()
 {
-    QTableWidget *table = ui->tableEvent;
+    QTableView *table = ui->tableEvent;
     for (int column = 0; column < 4; ++column)
         table->setColumnWidth(column, 200);
     table->setColumnWidth(4, table->width() > 799 ? table->width() - 820 : 200);
     QHeaderView *header = table->horizontalHeader();
-    for (int column = 0; column < kEventColumns; ++column)
+    for (int column = 0; column < EventRows::Columns; ++column)
         table->setColumnWidth(column,
                               qMax(table->columnWidth(column), header->sectionSizeHint(column)));
-}
-
-// A long event (a station's list of failed parameters, a long comment) is shown whole: its
-// column grows to it and the table scrolls sideways, while the window keeps its size. Only the
-// new row is measured, so an event costs the same in a full table; columns never shrink, so the
-// rows moving down stay whole too.
-void MainWindow::fitEventColumns(int row)
-{
-    ColumnWidening::widenToRows(ui->tableEvent, row, row);
 }

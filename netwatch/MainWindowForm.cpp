@@ -47,6 +47,9 @@ void MainWindow::buildToolBar()
     spnScaleMAP->setRange(1, 1000);
     spnScaleMAP->setSuffix(QStringLiteral("%"));
     spnScaleMAP->setSingleStep(10);
+    // A typed zoom is taken when the typing ends (Enter, or the box left): the map is not
+    // zoomed to each digit on the way, and the log gets one row.
+    spnScaleMAP->setKeyboardTracking(false);
     spnScaleMAP->setValue(100);
     spnScaleMAP->setEnabled(false);
     connect(spnScaleMAP, QOverload<int>::of(&QSpinBox::valueChanged), this,

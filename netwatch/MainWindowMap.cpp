@@ -299,6 +299,12 @@ void MainWindow::on_MAP_Open_triggered()
     m_answered.fill(0, count);
     m_paramPosition.fill(0, count);
     m_lastRequestId.fill(0, count);
+    m_askSerial.fill(0, count);
+    m_owed.fill(0, count);
+    m_walkExtended.fill(0, count);
+    m_askedAtMs.fill(0, count);
+    m_requestOwner.clear();
+    m_awaited.clear();
     m_paramCount.resize(count);
     for (int s = 0; s < count; ++s) {
         const StationPrototype *type = prototypeOf(*m_map->Get_Stantion(s));
@@ -374,6 +380,12 @@ void MainWindow::on_MAP_Close_triggered()
     m_paramPosition.clear();
     m_paramCount.clear();
     m_lastRequestId.clear();
+    m_askSerial.clear();
+    m_owed.clear();
+    m_walkExtended.clear();
+    m_askedAtMs.clear();
+    m_requestOwner.clear();
+    m_awaited.clear();
     m_waitingStations.clear(); // no station of the closed map is asked any more
     m_pacing.clear();
     m_currentValues.clear();

@@ -107,10 +107,9 @@ void MainWindow::showSubscriberList(quint64 key, QTableWidget *table, const QVar
         return;
     }
 
-    // No widths are given for these columns: each is as wide as its header and its records.
-    table->resizeColumnsToContents();
+    showAllColumns(table);
     if (second)
-        second->resizeColumnsToContents();
+        showAllColumns(second);
 
     // A list without records hides its box and its mark until records come again.
     const bool shown = records > 0;

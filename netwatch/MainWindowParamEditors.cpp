@@ -33,7 +33,6 @@ QTableWidget *listTable(int kind, bool second, QWidget *parent)
     table->setRowCount(0);
     table->setColumnCount(headers.size());
     table->setHorizontalHeaderLabels(headers);
-    table->resizeColumnsToContents();
     return table;
 }
 
@@ -50,6 +49,15 @@ void hideRow(QLayout *row)
 }
 
 } // namespace
+
+// No widths are given for a list's columns: each is as wide as its header and its records, and
+// the list asks to be as wide as its columns, so that the window opens (and grows) to show every
+// column where the screen has the room.
+void MainWindow::showAllColumns(QTableWidget *table)
+{
+    table->resizeColumnsToContents();
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+}
 
 void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, quint64 key,
                                      int table, QWidget *parent)
@@ -189,6 +197,7 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
             boxLayout->addWidget(caption);
             // The (first) table is the list's editor.
             QTableWidget *first = listTable(row.type(), false, box);
+            showAllColumns(first);
             if (row.type() == 51) {
                 boxLayout->addWidget(
                     new QLabel(QStringLiteral("Список возимых радиостанций"), box));
@@ -196,6 +205,7 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
                 boxLayout->addWidget(
                     new QLabel(QStringLiteral("Список носимых радиостанций"), box));
                 QTableWidget *second = listTable(51, true, box);
+                showAllColumns(second);
                 boxLayout->addWidget(second);
                 MenuForm_Widgets.insert(key | SubscriberLists::SecondTableKey, second);
             } else {

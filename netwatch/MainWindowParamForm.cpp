@@ -6,6 +6,7 @@
 #include "snmp/ProSNMP.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -13,7 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUdpSocket>
@@ -24,6 +27,10 @@ namespace {
 const QString kChangeMark = QStringLiteral("*");
 // The widget key holds a parameter's index in 8 bits.
 constexpr int kMostParameters = 256;
+// The room of a title bar's buttons and edges, in lines of the title's font.
+constexpr int TitleBarRoomLines = 8;
+// What a window leaves of the screen's width for the window system's frame.
+constexpr int ScreenEdge = 16;
 
 } // namespace
 
@@ -79,8 +86,12 @@ void MainWindow::Show_Menu_Form()
     releaseKeptMenuFormSocket();
     watchMenuForm();
 
-    MenuForm_Dialog = new QDialog;
-    MenuForm_Dialog->setWindowFlags(Qt::Window);
+    // A dialog of the monitor's window: it stays above that window while it is open, also when
+    // the operator works on the map meanwhile (the window system keeps a dialog over the window
+    // it belongs to), and goes with it.
+    MenuForm_Dialog = new QDialog(this);
+    MenuForm_Dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     // The operator sees which station the window reads and writes.
     MenuForm_Dialog->setWindowTitle(
         MenuForm_Prototype->Get_Group_Name(MenuForm_Group) + QStringLiteral(": ") +
@@ -183,7 +194,9 @@ void MainWindow::Show_Menu_Form()
 
 // The rows keep the width they need beside the scroll bar a long page brings: the scroll area
 // measures its contents without the bar, and would put the editors under it. The window opens
-// as wide as its rows ask, and grows when the values shown need more (a list's caption).
+// as wide as its rows ask, its lists' columns and its title need (the title names the station),
+// and grows when the values shown need more (a list's caption, a list's records); never wider
+// than the screen, where a list then scrolls sideways.
 void MainWindow::fitMenuFormWidth(bool opening)
 {
     if (!MenuForm_Dialog || !MenuForm_Content)
@@ -193,9 +206,33 @@ void MainWindow::fitMenuFormWidth(bool opening)
         return;
     if (QLayout *rows = MenuForm_Content->layout())
         rows->activate();
-    const QSize rows = opening ? MenuForm_Content->sizeHint() : MenuForm_Content->minimumSizeHint();
-    const int needed = rows.width() + 2 * scroll->frameWidth() +
-                       scroll->verticalScrollBar()->sizeHint().width();
+    int rows = opening ? MenuForm_Content->sizeHint().width()
+                       : MenuForm_Content->minimumSizeHint().width();
+    if (!opening) {
+        // A list whose records widened its columns.
+        for (const QTableWidget *list : MenuForm_Content->findChildren<QTableWidget *>()) {
+            if (list->isVisibleTo(MenuForm_Content))
+                rows = qMax(rows, MenuForm_Content->width() + list->sizeHint().width() -
+                                      list->width());
+        }
+    }
+    const int beside = 2 * scroll->frameWidth() + scroll->verticalScrollBar()->sizeHint().width();
+    int needed = rows + beside;
+    const QMargins margins = MenuForm_Dialog->layout()->contentsMargins();
+    if (opening) {
+        // The window system draws the title beside the title bar's buttons, in about the
+        // window's own font.
+        const QFontMetrics metrics(MenuForm_Dialog->font());
+        needed = qMax(needed, metrics.horizontalAdvance(MenuForm_Dialog->windowTitle()) +
+                                  TitleBarRoomLines * metrics.height() - margins.left() -
+                                  margins.right());
+    }
+    // What the rows cannot do without stays, whatever the screen.
+    const int least = MenuForm_Content->minimumSizeHint().width() + beside;
+    if (const QScreen *screen = MenuForm_Dialog->screen())
+        needed = qMin(needed, screen->availableGeometry().width() - margins.left() -
+                                  margins.right() - ScreenEdge);
+    needed = qMax(needed, least);
     if (scroll->minimumWidth() < needed)
         scroll->setMinimumWidth(needed);
 }

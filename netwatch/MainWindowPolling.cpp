@@ -26,6 +26,7 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <deque>
 
 using PollEvaluation::PollList;
@@ -39,6 +40,8 @@ constexpr size_t kLargestBatch = 64;
 constexpr int kLargestDatagram = 65536;
 // How often a station is asked again in one round because its reply may have been dropped.
 constexpr int kMostAskedAgain = 3;
+// The longest the pace timer keeps the window's thread for the stations that fell silent.
+constexpr qint64 LongestSliceMs = 50;
 
 // The request ids of the station arrays are the 32-bit counter values, zero-extended.
 quint64 requestKey(qint32 requestId)
@@ -60,16 +63,47 @@ qint32 nextRequestId(qint32 counter)
 
 void MainWindow::pollPeriodEnded()
 {
-    // The next round waits for the current one: a station still waiting for its request, or for
-    // a reply within the time replies take, would otherwise be counted silent for the monitor's
-    // own slowness. The current round starts the next one when its work is done.
-    if (m_roundWorking && m_monitoring && m_mapOpen) {
+    // A round that has not asked every station yet is followed by the next one as soon as it
+    // has: the stations it still owes a request would otherwise be passed over.
+    if (m_roundSending && m_monitoring && m_mapOpen) {
         if (m_pollTimer)
             m_pollTimer->stop();
         m_roundDue = true;
         return;
     }
     Timer_State_Event();
+}
+
+void MainWindow::replaceStationSocket()
+{
+    // The reader is made before the first socket, so that it is also destroyed before any
+    // socket is closed; it stops reading a socket before that socket goes.
+    if (!m_replyReader) {
+        m_replyReader = new StationReplyReader(this);
+        connect(m_replyReader, &StationReplyReader::arrived, this,
+                &MainWindow::SNMPSocketReadyRead, Qt::QueuedConnection);
+    }
+    m_replyReader->stop();
+    m_requestBatch.clear(); // asked on the old socket, whose answers nobody takes now
+    m_pacing.clear();
+    // The old socket may be the sender of the signal whose slot opened a box this runs under,
+    // so it goes once control is back in the event loop.
+    if (SNMP_Socket) {
+        SNMP_Socket->disconnect(this);
+        SNMP_Socket->deleteLater();
+    }
+    SNMP_Socket = new QUdpSocket(this);
+    m_socketBound = SNMP_Socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_roundPort);
+    if (!m_socketBound)
+        return;
+    // Room for the answers that arrive while the window is busy elsewhere (painting, the
+    // database). The kernel may grant less: the replies are read as they come.
+    SNMP_Socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, m_receiveBuffer);
+    m_pacing.start(
+        SNMP_Socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt(),
+        m_settings.pollPeriod, RoundPacing::clockMs());
+    connect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
+    m_replyReader->start(int(SNMP_Socket->socketDescriptor()), SNMP_Port);
 }
 
 void MainWindow::Timer_State_Event()
@@ -80,58 +114,42 @@ void MainWindow::Timer_State_Event()
     // A round only runs for an open map under monitoring: a timer left running by a map that was
     // closed meanwhile must not judge the stations of the next map while monitoring is off.
     if (!m_mapOpen || !m_map || !m_monitoring) {
-        m_roundWorking = false;
+        m_roundSending = false;
         if (m_echo)
             m_echo->endAll();
         return;
     }
 
+    // The rounds keep the period's beat: the next one starts a period after this one, whatever
+    // this one's stations take to answer (a round that has not asked every station by then is
+    // followed by the next as soon as it has).
+    const qint64 now = RoundPacing::clockMs();
+    if (m_pollTimer) {
+        m_pollTimer->setTimerType(Qt::PreciseTimer);
+        m_pollTimer->start(m_settings.pollPeriod);
+    }
     m_extendedRound = m_extendedRound == 1 ? 2 : 0;
 
-    // Every round asks from a fresh socket, so replies to the previous round's requests that are
-    // still under way are never taken for this round's. The old socket may be the sender of the
-    // signal whose slot opened a box this round runs under, so it goes once control is back in
-    // the event loop.
-    // The reader is made before the first round's socket, so that it is also destroyed before
-    // any round's socket is closed; it stops reading a socket before that socket goes.
-    if (!m_replyReader) {
-        m_replyReader = new StationReplyReader(this);
-        connect(m_replyReader, &StationReplyReader::arrived, this,
-                &MainWindow::SNMPSocketReadyRead, Qt::QueuedConnection);
-    }
-    m_replyReader->stop();
-    m_requestBatch.clear(); // asked on the old socket, whose answers nobody takes now
-    m_waitingStations.clear();
-    m_pacing.clear();
+    // The station socket lives as long as monitoring is on: a reply that comes within the
+    // period is taken also after the round that asked for it has passed, and the request ids
+    // tell a late reply from a current one. A socket that could not be bound is tried again.
+    if (!SNMP_Socket || !m_socketBound)
+        replaceStationSocket();
+    // The first requests the last round could not send yet are this round's now; what waits to
+    // be asked again stays.
+    m_waitingStations.erase(std::remove_if(m_waitingStations.begin(), m_waitingStations.end(),
+                                           [](const WaitingStation &w) { return w.requestId == 0; }),
+                            m_waitingStations.end());
     m_askedAgain.clear();
-    if (SNMP_Socket) {
-        SNMP_Socket->disconnect(this);
-        SNMP_Socket->deleteLater();
-    }
-    SNMP_Socket = new QUdpSocket(this);
-    m_requestOwner.clear();
+    m_pacing.newRound();
     for (auto &lists : m_pollLists)
         lists.clear(); // the types may have changed since the last round
     m_statePictures.clear();
-    // The last round ended within the period (a late reply may have made it work on after it
-    // first seemed done, so this is known only now).
-    if (!m_roundWorking && m_roundEndMs - m_roundStartMs <= m_settings.pollPeriod)
+    // The last round asked every station within the period.
+    if (!m_roundSending && m_lastAskingMs <= m_settings.pollPeriod)
         m_overrunTold = false;
-    m_roundStartMs = RoundPacing::clockMs();
-    m_roundEndMs = m_roundStartMs;
-    m_lastSendMs = m_roundStartMs;
-    m_socketBound = SNMP_Socket->bind(QHostAddress(QHostAddress::AnyIPv4), m_roundPort);
-    if (m_socketBound) {
-        // Room for the answers that arrive while the window is busy elsewhere (painting, the
-        // database). The kernel may grant less: the replies are read as they come.
-        SNMP_Socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                                     m_receiveBuffer);
-        m_pacing.start(
-            SNMP_Socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt(),
-            m_roundStartMs);
-        connect(SNMP_Socket, &QAbstractSocket::errorOccurred, this, &MainWindow::SNMPSocketError);
-        m_replyReader->start(int(SNMP_Socket->socketDescriptor()), SNMP_Port);
-    }
+    m_roundStartMs = now;
+    m_lastSendMs = now;
 
     // The answers echosweep has printed since the last round.
     slotDataOnStdout();
@@ -147,8 +165,11 @@ void MainWindow::Timer_State_Event()
         StationPrototype *type = prototypeOf(station);
         const bool asked = m_asked[i];
         m_asked[i] = 0;
-        if (station.Get_State() == 0 || !type)
+        if (station.Get_State() == 0 || !type) {
+            // Taken out of monitoring: what it was asked is answered for nobody.
+            endWalk(i, false);
             continue;
+        }
         const QString address = station.Get_IP1_Text();
 
         if (type->Parameter_Count() == 0) {
@@ -173,34 +194,97 @@ void MainWindow::Timer_State_Event()
             continue;
         }
 
-        m_paramCount[i] = quint64(pollListOf(*type, extended)->count());
-
-        if (m_answered[i]) {
-            m_history[i] = quint16((m_history[i] * 2 + 1) & mask);
-        } else if (asked) {
-            if (station.Get_State() != 2) {
-                m_history[i] = quint16((m_history[i] * 2) & mask);
-                if (m_history[i] == 0) {
-                    stationStateEvent(station, 1, address, 0x401, 2);
-                    showStationState(i, 2, true);
-                }
-            }
-            setStationPicture(station, *type);
+        // A station still answering the questions of an earlier round (its replies take most of
+        // a period, or it has many parameters) is judged when that ends, and asked again then:
+        // it is not silent for being slow, and it waits for nobody else.
+        if (m_lastRequestId[i] != 0) {
+            m_owed[i] = 1;
+            continue;
         }
+        if (m_answered[i])
+            judgeStation(i, station, *type, true);
+        else if (asked)
+            judgeStation(i, station, *type, false);
         // A station that was not asked in the last round (taken into monitoring during it) has
         // said nothing either way: it is judged by the rounds that ask it.
-
-        m_answered[i] = 0;
-        m_paramPosition[i] = 0;
-        setLastRequest(i, 0);
-        m_waitingStations.push_back({i, 0});
+        startWalk(i, *type, extended);
     }
     m_roundSending = true;
-    m_roundWorking = true;
     askWaitingStations();
-    endRoundWhenDone(RoundPacing::clockMs());
 
     Start_Ping_Check(echoAddresses, false);
+}
+
+void MainWindow::judgeStation(int index, QStantion &station, StationPrototype &type, bool answered)
+{
+    const quint16 mask = m_settings.silentMask;
+    m_answered[index] = 0;
+    if (answered) {
+        m_history[index] = quint16((m_history[index] * 2 + 1) & mask);
+        return;
+    }
+    if (station.Get_State() != 2) {
+        m_history[index] = quint16((m_history[index] * 2) & mask);
+        if (m_history[index] == 0) {
+            stationStateEvent(station, 1, station.Get_IP1_Text(), 0x401, 2);
+            showStationState(index, 2, true);
+        }
+    }
+    setStationPicture(station, type);
+}
+
+void MainWindow::startWalk(int index, const StationPrototype &type, bool extended)
+{
+    m_walkExtended[index] = extended ? 1 : 0;
+    m_paramCount[index] = quint64(pollListOf(type, extended)->count());
+    m_answered[index] = 0;
+    m_paramPosition[index] = 0;
+    m_owed[index] = 0;
+    m_waitingStations.push_back({index, 0});
+}
+
+void MainWindow::endWalk(int index, bool answered)
+{
+    if (index >= m_lastRequestId.size())
+        return;
+    const bool underWay = m_lastRequestId[index] != 0;
+    m_lastRequestId[index] = 0;
+    ++m_askSerial[index]; // its requests are answered for nobody now
+    if (!underWay || !m_owed[index] || !m_map || index >= m_map->Stantion_Count())
+        return;
+    // The round that passed it over judges it now, and asks it.
+    QStantion &station = *m_map->Get_Stantion(index);
+    StationPrototype *type = prototypeOf(station);
+    if (!type || station.Get_State() == 0) {
+        m_owed[index] = 0;
+        return;
+    }
+    judgeStation(index, station, *type, answered);
+    startWalk(index, *type, m_extendedRound == 2);
+}
+
+bool MainWindow::expireWalks(qint64 nowMs, qint64 sliceMs)
+{
+    const qint64 wait = m_settings.pollPeriod;
+    const qint64 until = sliceMs >= 0 ? RoundPacing::clockMs() + sliceMs : -1;
+    while (!m_awaited.empty() && nowMs - m_awaited.front().sentMs >= wait) {
+        // A part of the network fallen silent at once is told in slices: the window answers
+        // between them.
+        if (until >= 0 && RoundPacing::clockMs() >= until)
+            return false;
+        const Awaited a = m_awaited.front();
+        m_awaited.pop_front();
+        const auto it = m_requestOwner.constFind(a.requestId);
+        if (it != m_requestOwner.constEnd() && it->serial == a.serial)
+            m_requestOwner.erase(it);
+        // The station's question has waited a whole period unanswered (a request asked again
+        // for it waits no longer than the first): it is silent.
+        const int i = a.station;
+        if (i < m_askSerial.size() && m_askSerial[i] == a.serial && m_lastRequestId[i] != 0 &&
+            nowMs - m_askedAtMs[i] >= wait)
+            endWalk(i, false);
+    }
+    return true;
 }
 
 qint32 MainWindow::takeRequestId()
@@ -217,11 +301,10 @@ void MainWindow::askWaitingStations()
         return;
     }
     const qint64 now = RoundPacing::clockMs();
-    const bool extended = m_extendedRound == 2;
     // Without a bound socket no reply is read, so nothing could be lost: all go at once.
     int room = m_socketBound ? m_pacing.room(now, socketQueue(now)) : int(m_waitingStations.size());
     // Whatever holds the replies unread, the round goes on: a request at least every while.
-    if (room <= 0 && now - m_lastSendMs >= RoundPacing::LongestWaitMs)
+    if (room <= 0 && now - m_lastSendMs >= RoundPacing::LongestPauseMs)
         room = 1;
     const BatchedSends batched(*this);
     bool asked = false;
@@ -232,17 +315,20 @@ void MainWindow::askWaitingStations()
         if (!m_map || i >= m_map->Stantion_Count() || i >= m_lastRequestId.size() ||
             i >= m_asked.size())
             continue;
-        // Asked again only while the request it replaces is still the station's latest.
-        if (waiting.requestId != 0 && m_lastRequestId[i] != waiting.requestId)
+        // Asked again only while the request it replaces is still the station's latest; asked
+        // first only while no question of it is under way.
+        if (m_lastRequestId[i] != waiting.requestId)
             continue;
         QStantion &station = *m_map->Get_Stantion(i);
         StationPrototype *type = prototypeOf(station);
         if (station.Get_State() == 0 || !type)
             continue;
-        const auto list = pollListOf(*type, extended);
+        const auto list = pollListOf(*type, m_walkExtended[i]);
         const quint64 position = m_paramPosition[i];
-        askStationParameter(i, position < quint64(list->count()) ? list->at(int(position))
-                                                                 : type->Copy_Parameter(QString()));
+        askStationParameter(i,
+                            position < quint64(list->count()) ? list->at(int(position))
+                                                              : type->Copy_Parameter(QString()),
+                            waiting.requestId != 0);
         m_asked[i] = 1;
         m_lastSendMs = now;
         --room;
@@ -268,10 +354,14 @@ qint64 MainWindow::socketQueue(qint64 nowMs)
 
 void MainWindow::schedulePace()
 {
-    if (!m_roundWorking)
+    if (!m_monitoring || !m_mapOpen)
         return;
     const qint64 now = RoundPacing::clockMs();
     qint64 next = m_pacing.lostWaiting() ? now : m_pacing.nextOverdue();
+    if (!m_awaited.empty()) {
+        const qint64 expiry = m_awaited.front().sentMs + m_settings.pollPeriod;
+        next = next >= 0 ? qMin(next, expiry) : expiry;
+    }
     if (!m_waitingStations.empty()) {
         // More may go once the oldest request of the burst leaves it, or once the reader has
         // taken the replies that wait (each reply taken looks again, too).
@@ -288,7 +378,7 @@ void MainWindow::schedulePace()
         connect(m_paceTimer, &QTimer::timeout, this, &MainWindow::paceRound);
     }
     // Set again only when it is to come sooner: every reply taken looks here.
-    next = qBound<qint64>(now + 1, next + 1, now + RoundPacing::LongestWaitMs);
+    next = qBound<qint64>(now + 1, next + 1, now + RoundPacing::LongestPauseMs);
     if (m_paceTimer->isActive() && m_paceDueMs <= next)
         return;
     m_paceDueMs = next;
@@ -297,14 +387,19 @@ void MainWindow::schedulePace()
 
 void MainWindow::paceRound()
 {
-    if (!m_roundWorking || !m_mapOpen || !m_map || !m_monitoring)
+    if (!m_mapOpen || !m_map || !m_monitoring)
         return;
+    // A reply that reached the socket in time counts, also when it waits there unhandled.
+    SNMPSocketReadyRead();
     const qint64 now = RoundPacing::clockMs();
     socketQueue(now); // drops seen before the requests they may have hit are given up
     for (const quint32 id : m_pacing.overdue(now)) {
         // Its reply may have been dropped by the full buffer: the station is asked again (a few
         // times at most, as a silent station's request is among them).
-        const int i = m_requestOwner.value(id, -1);
+        const auto owner = m_requestOwner.constFind(id);
+        if (owner == m_requestOwner.constEnd())
+            continue;
+        const int i = owner->station;
         if (i < 0 || i >= m_lastRequestId.size() || m_lastRequestId[i] != id)
             continue;
         int &again = m_askedAgain[i];
@@ -313,8 +408,8 @@ void MainWindow::paceRound()
         ++again;
         m_waitingStations.push_front({i, id});
     }
+    expireWalks(now, LongestSliceMs);
     askWaitingStations();
-    endRoundWhenDone(now);
 }
 
 void MainWindow::roundSent()
@@ -322,38 +417,37 @@ void MainWindow::roundSent()
     if (!m_roundSending)
         return;
     m_roundSending = false;
-    if (m_pollTimer && m_monitoring)
-        m_pollTimer->start(m_settings.pollPeriod);
-}
-
-void MainWindow::endRoundWhenDone(qint64 nowMs)
-{
-    if (!m_roundWorking || !m_waitingStations.empty() || m_pacing.nextOverdue() >= 0 ||
-        m_pacing.lostWaiting())
+    const qint64 now = RoundPacing::clockMs();
+    m_lastAskingMs = now - m_roundStartMs;
+    if (!m_roundDue)
         return;
-    m_roundWorking = false;
-    m_roundEndMs = nowMs;
-    roundSent();
-    // A round that outlasts the period is told once, until a round fits again; its stations
-    // are judged by what they answered, never by the time the round took.
-    if (nowMs - m_roundStartMs > m_settings.pollPeriod && !m_overrunTold && m_map) {
+    // The period ended before the round had asked every station: the next round follows at
+    // once. The operator is told once, until a round fits again; its stations are judged by what
+    // they answered, never by the time the round took.
+    if (!m_overrunTold && m_map) {
         m_overrunTold = true;
         Add_Event(0, m_map->Get_Name(), 0x004, 2,
                   QStringLiteral("Круг опроса длится дольше периода опроса: %1 с при периоде %2 с")
-                      .arg((nowMs - m_roundStartMs + 999) / 1000)
+                      .arg((m_lastAskingMs + 999) / 1000)
                       .arg((m_settings.pollPeriod + 999) / 1000));
     }
-    if (m_roundDue)
-        Timer_State_Event();
+    if (m_pollTimer)
+        m_pollTimer->start(0);
 }
 
-void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter)
+void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter, bool again)
 {
-    // A late reply whose station asks on keeps the round working until that is answered too.
-    m_roundWorking = true;
     const qint32 id = takeRequestId();
-    setLastRequest(index, quint32(id));
-    m_pacing.sent(quint32(id), RoundPacing::clockMs());
+    const qint64 now = RoundPacing::clockMs();
+    if (!again) {
+        // A new question: answers to the station's earlier ones count no more.
+        ++m_askSerial[index];
+        m_askedAtMs[index] = now;
+    }
+    m_lastRequestId[index] = quint64(quint32(id));
+    m_requestOwner.insert(quint32(id), {index, m_askSerial[index]});
+    m_awaited.push_back({quint32(id), index, m_askSerial[index], now});
+    m_pacing.sent(quint32(id), now);
     m_requestBatch.add(ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
                                                   parameter.Get_Community(), id, 1),
                        m_map->Get_Stantion(index)->Get_IP1(), SNMP_Port);
@@ -384,17 +478,21 @@ void MainWindow::Change_State_Monitoring(bool on)
     m_monitoring = on;
     const int count = qMin(m_map->Stantion_Count(), m_history.size());
 
+    forgetRequests();
     if (on) {
         for (int i = 0; i < count; ++i) {
             m_answered[i] = 1;
             m_paramPosition[i] = 0;
             m_paramCount[i] = 0;
-            m_lastRequestId[i] = 0;
             m_history[i] = m_settings.silentMask;
         }
         m_asked.fill(0, count);
         m_overrunTold = false;
-        m_requestOwner.clear();
+        m_roundSending = false;
+        m_lastAskingMs = 0;
+        // A fresh socket with the receive buffer of the moment; what the last one still held
+        // was asked before monitoring went off.
+        replaceStationSocket();
         logEvent(1, m_map->Get_Name(), 0x107, 1, QString());
         Add_Event(1, m_map->Get_Name(), 0x107, 1, QStringLiteral("Вкл. мониторинг карты"));
         for (int i = 0; i < m_map->Stantion_Count(); ++i) {
@@ -405,7 +503,7 @@ void MainWindow::Change_State_Monitoring(bool on)
                 break;
             }
         }
-        // The round starts the poll timer once its first requests are out.
+        // The round starts the poll timer.
         Timer_State_Event();
         return;
     }
@@ -414,10 +512,8 @@ void MainWindow::Change_State_Monitoring(bool on)
         slotProcFinished();
     if (m_pollTimer)
         m_pollTimer->stop();
-    m_requestOwner.clear(); // no station takes a reply while monitoring is off
-    m_waitingStations.clear();
     m_pacing.clear();
-    m_roundWorking = false;
+    m_roundSending = false;
     m_roundDue = false;
     if (m_paceTimer)
         m_paceTimer->stop();
@@ -545,10 +641,8 @@ void MainWindow::SNMPSocketReadyRead()
     // handled, before the handler looks for more.
     const BatchedSends batched(*this);
     drain();
-    // Replies the buffer dropped meanwhile are asked for again, also when the round seemed done.
+    // Replies the buffer dropped meanwhile are asked for again.
     socketQueue(RoundPacing::clockMs());
-    if (m_pacing.lostWaiting())
-        m_roundWorking = true;
     while (!queue.empty() && socket && socket == SNMP_Socket) {
         const Datagram d = std::move(queue.front());
         queue.pop_front();
@@ -563,10 +657,8 @@ void MainWindow::SNMPSocketReadyRead()
     }
     if (socket && socket == SNMP_Socket && !awaitingReplies())
         disconnect(socket, &QUdpSocket::readyRead, this, &MainWindow::SNMPSocketReadyRead);
-    if (socket && socket == SNMP_Socket) {
+    if (socket && socket == SNMP_Socket)
         schedulePace();
-        endRoundWhenDone(RoundPacing::clockMs());
-    }
 }
 
 bool MainWindow::awaitingReplies() const
@@ -574,32 +666,32 @@ bool MainWindow::awaitingReplies() const
     return !m_requestOwner.isEmpty() || !m_waitingStations.empty() || MenuForm_Request_Id != 0;
 }
 
-void MainWindow::setLastRequest(int index, quint32 requestId)
+void MainWindow::forgetRequests()
 {
-    if (m_lastRequestId[index] != 0) {
-        // Its reply was taken, or (at a round's start) the pacing has been started afresh.
-        m_requestOwner.remove(quint32(m_lastRequestId[index]));
-        m_pacing.replied(quint32(m_lastRequestId[index]),
-                         m_replyArrivedMs >= 0 ? m_replyArrivedMs : RoundPacing::clockMs());
-    }
-    m_lastRequestId[index] = requestId;
-    if (requestId != 0)
-        m_requestOwner.insert(requestId, index);
+    // No station takes a reply to what it was asked before.
+    m_requestOwner.clear();
+    m_awaited.clear();
+    m_waitingStations.clear();
+    m_lastRequestId.fill(0);
+    m_owed.fill(0);
+    for (quint32 &serial : m_askSerial)
+        ++serial;
 }
 
 int MainWindow::requestOwner(quint32 requestId, quint32 sender) const
 {
-    // A station only takes the answer to the one request it has outstanding, and only while it
-    // is monitored: a reply after its round ended, after it was taken out of monitoring or after
-    // monitoring was switched off changes nothing.
+    // A station takes the answer to a question it still waits for (the request asked, or one
+    // asked again for it), from its own address, and only while it is monitored: a reply after
+    // its question was answered or waited a whole period, after it was taken out of monitoring
+    // or after monitoring was switched off changes nothing.
     if (requestId == 0 || !m_monitoring)
         return -1;
     const auto it = m_requestOwner.constFind(requestId);
     if (it == m_requestOwner.constEnd())
         return -1;
-    const int index = it.value();
+    const int index = it->station;
     if (index >= m_lastRequestId.size() || index >= m_map->Stantion_Count() ||
-        m_lastRequestId[index] != requestId)
+        m_lastRequestId[index] == 0 || m_askSerial[index] != it->serial)
         return -1;
     const QStantion &station = *m_map->Get_Stantion(index);
     if (station.Get_IP1() != sender || station.Get_State() == 0)
@@ -621,12 +713,15 @@ bool MainWindow::takeStationDatagram(const QByteArray &datagram, quint32 sender)
         if (StationPrototype *type = prototypeOf(*m_map->Get_Stantion(owner))) {
             ProSNMP reply;
             const int result = reply.Parse_Get_Response(datagram, *type, 1);
+            if (reply.Get_Error_Status() == 0 && result > 0)
+                return false;
+            // It tells how long the station's replies take.
+            m_pacing.replied(quint32(id),
+                             m_replyArrivedMs >= 0 ? m_replyArrivedMs : RoundPacing::clockMs());
             if (reply.Get_Error_Status() != 0) {
                 snmpErrorStatus(owner, reply, true, false);
                 return true;
             }
-            if (result > 0)
-                return false;
             stationReply(owner, *type, reply);
             return true;
         }
@@ -671,8 +766,8 @@ void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, boo
     Add_Event(0, station.Get_Name() + QStringLiteral(" - ") + address, 0x004, 2, text);
 
     if (forStation) {
-        // The station's round ends here; the next round counts it as silent.
-        setLastRequest(index, 0);
+        // The station's question ends here unanswered: it counts as silent.
+        endWalk(index, false);
     }
     if (!forWindow)
         return;
@@ -740,7 +835,8 @@ void MainWindow::snmpErrorStatus(int index, ProSNMP &reply, bool forStation, boo
 void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
 {
     QStantion &station = *m_map->Get_Stantion(index);
-    const auto lists = pollListOf(type, m_extendedRound == 2);
+    // The list the station's question was asked from, also when a later round runs by now.
+    const auto lists = pollListOf(type, m_walkExtended[index]);
     const PollList &list = *lists;
 
     if (list.count() == 0) {
@@ -748,14 +844,14 @@ void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
         if (station.Get_State() == 4 || station.Get_State() == 2)
             stationStateEvent(station, 1, station.Get_IP1_Text() + QStringLiteral("?"), 0x401, 3);
         m_answered[index] = 1;
-        setLastRequest(index, 0);
         showStationState(index, 3, false);
+        endWalk(index, true);
         return;
     }
 
     const quint64 position = m_paramPosition[index];
     if (position >= quint64(list.count())) {
-        setLastRequest(index, 0);
+        endWalk(index, false);
         return;
     }
     const OIDPrototipe &parameter = list.at(int(position));
@@ -766,9 +862,9 @@ void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
     qint64 number = 0;
     switch (PollEvaluation::replyValue(reply, parameter, &number)) {
     case PollEvaluation::ReplyValue::NoAnswer:
-        // The station's round ends here, its state as it was; the next round counts it as
-        // silent, as it does a station that does not answer.
-        setLastRequest(index, 0);
+        // The station's question ends here, its state as it was; it counts as silent, as a
+        // station that does not answer does.
+        endWalk(index, false);
         return;
     case PollEvaluation::ReplyValue::Text:
         // Texts carry no number: the table keeps what it had.
@@ -783,8 +879,8 @@ void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
         askStationParameter(index, list.at(int(position + 1)));
         return;
     }
-    setLastRequest(index, 0);
     evaluateStation(index, type, list);
+    endWalk(index, true);
 }
 
 std::shared_ptr<const PollList> MainWindow::pollListOf(const StationPrototype &type, bool extended)

@@ -11,13 +11,19 @@ qint64 RoundPacing::clockMs()
         .count();
 }
 
-void RoundPacing::start(int bufferOctets, qint64 nowMs)
+void RoundPacing::start(int bufferOctets, qint64 awaitMs, qint64 nowMs)
 {
     clear();
     m_capacity = std::max(1, bufferOctets / 2 / ReplyCost);
+    m_awaitMs = std::max(ShortestWaitMs, awaitMs);
     if (m_unreadAtMs < 0)
         m_unreadAtMs = nowMs;
     m_drops = 0; // a new socket
+    newRound();
+}
+
+void RoundPacing::newRound()
+{
     if (m_slowestReplyMs > 0)
         m_earlierSlowestMs = m_slowestReplyMs;
     m_slowestReplyMs = 0;
@@ -27,6 +33,7 @@ void RoundPacing::clear()
 {
     m_sentAt.clear();
     m_givenUp.clear();
+    m_givenUpOrder.clear();
     m_lost.clear();
     m_order.clear();
     m_burst.clear();
@@ -115,13 +122,18 @@ void RoundPacing::dropCount(quint64 drops, qint64 nowMs)
 qint64 RoundPacing::giveUpAfter() const
 {
     return std::clamp(2 * std::max(m_slowestReplyMs, m_earlierSlowestMs), ShortestWaitMs,
-                      LongestWaitMs);
+                      m_awaitMs);
 }
 
 QVector<quint32> RoundPacing::overdue(qint64 nowMs)
 {
     QVector<quint32> lost;
     lost.swap(m_lost);
+    // A reply that comes after its request's whole wait is taken by nobody.
+    while (!m_givenUpOrder.empty() && nowMs - m_givenUpOrder.front().second >= m_awaitMs) {
+        m_givenUp.remove(m_givenUpOrder.front().first);
+        m_givenUpOrder.pop_front();
+    }
     const qint64 wait = giveUpAfter();
     while (!m_order.empty()) {
         const auto it = m_sentAt.constFind(m_order.front());
@@ -130,8 +142,10 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs)
                 break;
             if (it.value() <= m_lostBeforeMs)
                 lost << it.key();
-            else
+            else {
                 m_givenUp.insert(it.key(), it.value());
+                m_givenUpOrder.emplace_back(it.key(), it.value());
+            }
             m_sentAt.erase(it);
         }
         m_order.pop_front();

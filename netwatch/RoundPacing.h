@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <utility>
 
 // How fast a round sends its station requests, which requests have waited too long for their
 // replies, and which must be asked again because their replies may have been lost.
@@ -24,8 +25,10 @@
 //
 // A request is under way from its sending until its reply comes, or until it has waited longer
 // than a reply takes (its station is silent, or the reply was lost): that wait grows with the
-// slowest reply of the round and of the round before, so over a slow link a request is given up
-// later, not sooner. A late reply is still taken, and tells how long replies take.
+// slowest reply of the round and of the round before, so over a slow link a request is overdue
+// later, not sooner, and never later than the time a request is awaited at all (the polling
+// period). An overdue request is not given up for its station: its reply is still taken, and
+// tells how long replies take.
 //
 // Times are milliseconds of one monotonic clock (clockMs()).
 class RoundPacing
@@ -34,10 +37,12 @@ public:
     // The receive buffer taken by one reply: a small datagram with the kernel's bookkeeping
     // (about 0.8 KiB on loopback, more on some network drivers).
     static constexpr int ReplyCost = 2048;
-    // A request is overdue no sooner than this after it was sent, and no later than
-    // LongestWaitMs (a whole silent part of the network must not hold the round for long).
+    // A request is overdue no sooner than this after it was sent, and no later than the time
+    // requests are awaited (start()).
     static constexpr qint64 ShortestWaitMs = 500;
-    static constexpr qint64 LongestWaitMs = 5000;
+    // Whatever holds the replies unread, a request goes out at least this often, and the round's
+    // requests are looked at at least this often.
+    static constexpr qint64 LongestPauseMs = 5000;
     // The time whose requests must fit the buffer's room: four times the longest a reply waited
     // unread lately, no shorter than ShortestBurstMs and no longer than LongestBurstMs.
     static constexpr qint64 ShortestBurstMs = 5;
@@ -49,12 +54,14 @@ public:
 
     static qint64 clockMs();
 
-    // Starts a round for a socket whose kernel-granted receive buffer is `bufferOctets` (as
-    // SO_RCVBUF reports it). Half of it is kept for replies that come late, for the parameter
-    // window's replies and for foreign datagrams. What was seen of the reader, of drops and of
-    // the last round's replies is kept.
-    void start(int bufferOctets, qint64 nowMs);
-    // Forgets every request (the round's socket is replaced, or monitoring ends).
+    // Starts pacing the requests of a socket whose kernel-granted receive buffer is
+    // `bufferOctets` (as SO_RCVBUF reports it), each awaited `awaitMs` at most. Half of the
+    // buffer is kept for replies that come late, for the parameter window's replies and for
+    // foreign datagrams. What was seen of the reader and of the replies' delays is kept.
+    void start(int bufferOctets, qint64 awaitMs, qint64 nowMs);
+    // A new round: the slowest reply of the last one is remembered, the requests under way go on.
+    void newRound();
+    // Forgets every request (the socket is replaced, or monitoring ends).
     void clear();
 
     int capacity() const { return m_capacity; }
@@ -91,10 +98,12 @@ private:
     static qint64 fading(qint64 peak, qint64 atMs, qint64 nowMs);
 
     int m_capacity = 1;
+    qint64 m_awaitMs = ShortestWaitMs;
     qint64 m_slowestReplyMs = 0;      // of this round
     qint64 m_earlierSlowestMs = 0;    // of the last round that had replies
     QHash<quint32, qint64> m_sentAt;  // the requests under way, by request id
-    QHash<quint32, qint64> m_givenUp; // the round's overdue requests, for their late replies
+    QHash<quint32, qint64> m_givenUp; // overdue requests still awaited, for their late replies
+    std::deque<std::pair<quint32, qint64>> m_givenUpOrder; // the same, in the order sent
     std::deque<quint32> m_order;     // request ids in the order sent (ended ones linger)
     std::deque<qint64> m_burst;      // when the requests of the last burstMs() went out
     qint64 m_unreadPeakMs = FirstUnreadMs;

@@ -1,19 +1,24 @@
 // Polling rounds of the monitor over 250, 1000 and 4000 simulated stations with 4 state
 // parameters each, beside the reference pollers of bench/refpoll over the same stations in the
-// same run, taking turns round by round:
-//   netwatch       the monitor's round: 4 single-OID GetRequests per station, each after the
-//                  previous reply;
-//   net-snmp 1x4   net-snmp's asynchronous API in the same shape;
-//   net-snmp 4/1   net-snmp's asynchronous API, one GetRequest of the 4 OIDs per station;
-//   UDP floor      plain UDP request/reply pairs in the same shape, no SNMP work at all.
-// Then the monitor and net-snmp 1x4 over 1000 and 4000 stations under a radio network's
-// conditions, the monitor's station socket holding the receive buffer a stock kernel grants:
-// every reply 300 ms or 1 s late, and every second station silent.
-// Figures: wall time of a round from its start to the last reply (mean and best), processor time
-// per reply of the poller's process (the simulator runs as a process of its own), and replies
-// lost (answering stations' replies not taken within the round). The stations listen on
-// 127.43.x.y:161, so it runs as root, best in a network namespace of its own, from a Release
-// build:
+// same run, taking turns round by round. Every poller but one reads its replies from one socket
+// with the receive buffer the monitor's station socket has:
+//   netwatch          the monitor's round: 4 single-OID GetRequests per station, each after the
+//                     previous reply;
+//   net-snmp 1x4      net-snmp's asynchronous API over one UDP transport, in the same shape;
+//   net-snmp 4/1      net-snmp's asynchronous API over one UDP transport, one GetRequest of the 4
+//                     OIDs per station (its figures count values, 4 to a reply);
+//   net-snmp 1x4, socket per station
+//                     net-snmp's asynchronous API with a session, and so a socket with the
+//                     kernel's default buffer, for every station, in the shape of netwatch;
+//   UDP floor         plain UDP request/reply pairs in the same shape, no SNMP work at all.
+// Then the monitor, net-snmp 1x4 and the floor over 1000 and 4000 stations under a radio
+// network's conditions, every socket holding a stock kernel's receive buffer: every reply 300 ms
+// or 1 s late, and every second station silent.
+// Figures: wall time of a round from its start to the last reply (mean and best), the monitor's
+// mean beside net-snmp 1x4's (their ratio), processor time per value of the poller's process (the
+// simulator runs as a process of its own), and values lost (answering stations' values not
+// taken within the round). The stations listen on 127.43.x.y:161, so it runs as root, best in a
+// network namespace of its own, from a Release build:
 //
 //     unshare -n sh -c 'ip link set lo up && eval "$(scripts/localdb start >/dev/null;
 //         scripts/localdb env)" && QT_QPA_PLATFORM=offscreen
@@ -32,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QUdpSocket>
 
 #include <sys/resource.h>
 
@@ -133,30 +139,38 @@ struct Figures
     double cpuMs = 0;
     qint64 faults = -1;   // page faults of the monitor's process (unknown for the references)
     qint64 switches = -1; // times its threads waited
-    qint64 replies = 0;
+    qint64 values = 0;
     qint64 lost = 0;
+    int buffer = -1; // the receive buffer of its one socket (SO_RCVBUF); 0: a socket per station
 
     void add(double wall, double cpu, qint64 got, qint64 missing)
     {
         wallMs << wall;
         cpuMs += cpu;
-        replies += got;
+        values += got;
         lost += missing;
+    }
+    double meanMs() const
+    {
+        double sum = 0;
+        for (double w : wallMs)
+            sum += w;
+        return wallMs.isEmpty() ? 0 : sum / wallMs.size();
     }
     void print(const char *name) const
     {
         if (wallMs.isEmpty())
             return;
-        double sum = 0;
-        for (double w : wallMs)
-            sum += w;
-        std::printf("  %-14s round %8.1f ms (best %7.1f)   %6.2f us processor per reply   "
-                    "%6lld replies lost\n",
-                    name, sum / wallMs.size(), *std::min_element(wallMs.begin(), wallMs.end()),
-                    replies ? 1000.0 * cpuMs / double(replies) : 0.0, static_cast<long long>(lost));
-        if (faults >= 0 && replies)
-            std::printf("  %-14s %6.2f page faults and %6.2f waits per reply\n", "",
-                        double(faults) / double(replies), double(switches) / double(replies));
+        std::printf("  %-34s round %8.1f ms (best %7.1f)  %6.2f us processor per value  "
+                    "%6lld values lost",
+                    name, meanMs(), *std::min_element(wallMs.begin(), wallMs.end()),
+                    values ? 1000.0 * cpuMs / double(values) : 0.0, static_cast<long long>(lost));
+        if (buffer > 0)
+            std::printf("  (buffer %d)", buffer);
+        std::printf("\n");
+        if (faults >= 0 && values)
+            std::printf("  %-34s %6.2f page faults and %6.2f waits per value\n", "",
+                        double(faults) / double(values), double(switches) / double(values));
     }
 };
 
@@ -182,12 +196,13 @@ public:
         m_shell.waitForFinished(10000);
     }
 
-    // One round of a reference poller, which should take `expected` replies: false when it
-    // could not run.
-    bool run(const QString &mode, int stations, qint64 expected, Figures &figures)
+    // One round of a reference poller, which should take `expected` values, its one socket
+    // holding `buffer` octets of receive buffer: false when it could not run.
+    bool run(const QString &mode, int stations, int buffer, qint64 expected, Figures &figures)
     {
-        const QStringList args =
-            QStringList{mode, address(0), QString::number(stations), Community} + oids();
+        const QStringList args = QStringList{mode, address(0), QString::number(stations),
+                                             Community, QString::number(buffer)} +
+                                 oids();
         m_shell.write(args.join(QLatin1Char(' ')).toLatin1() + '\n');
         // Anything refpoll says on its error channel comes before its figures, or instead.
         for (;;) {
@@ -200,14 +215,15 @@ public:
             }
             const QByteArray line = m_shell.readLine().trimmed();
             const QList<QByteArray> words = line.split(' ');
-            bool ok = words.size() == 5;
-            double numbers[5] = {};
-            for (int i = 0; ok && i < 5; ++i)
+            bool ok = words.size() == 6;
+            double numbers[6] = {};
+            for (int i = 0; ok && i < 6; ++i)
                 numbers[i] = words[i].toDouble(&ok);
             if (ok) {
                 // To its last reply: a silent station's time-out is no part of the round's work.
-                const qint64 replies = qint64(numbers[1]);
-                figures.add(numbers[4], numbers[3], replies, qMax<qint64>(0, expected - replies));
+                const qint64 values = qint64(numbers[1]);
+                figures.add(numbers[4], numbers[3], values, qMax<qint64>(0, expected - values));
+                figures.buffer = int(numbers[5]);
                 return true;
             }
             std::fprintf(stderr, "bench_netwatch_poll: refpoll %s: %s\n", qPrintable(mode),
@@ -263,6 +279,10 @@ void netwatchRound(MainWindow &w, MainWindowTestAccess &a, const Network &networ
     getrusage(RUSAGE_SELF, &before);
     const std::clock_t cpuStart = std::clock();
     timer.start();
+    // The rounds run one after the other, each a whole period after the last as far as the
+    // monitor knows: a silent station's question of the last one is over, and every station is
+    // asked.
+    a.periodPassed();
     w.Timer_State_Event();
     awaitAnswers(a, network, 5000 + States * network.delayMs);
     const double wall = timer.nsecsElapsed() / 1e6;
@@ -295,24 +315,31 @@ bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references
         awaitAnswers(a, network, 10000 + States * network.delayMs);
 
         const qint64 expected = answering(network, stations) * States;
-        Figures netwatch, single, multi, floor;
+        const int buffer =
+            a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+        Figures netwatch, single, multi, sessions, floor;
+        netwatch.buffer = buffer;
         for (int round = 0; round < rounds; ++round) {
             netwatchRound(w, a, network, stations, netwatch);
-            if (!references.run(QStringLiteral("single"), stations, expected, single))
+            if (!references.run(QStringLiteral("single"), stations, buffer, expected, single) ||
+                !references.run(QStringLiteral("floor"), stations, buffer, expected, floor))
                 return false;
             if (allPollers &&
-                (!references.run(QStringLiteral("multi"), stations, expected, multi) ||
-                 !references.run(QStringLiteral("floor"), stations, expected, floor)))
+                (!references.run(QStringLiteral("multi"), stations, buffer, expected, multi) ||
+                 !references.run(QStringLiteral("sessions"), stations, 0, expected, sessions)))
                 return false;
         }
         int working = 0;
         for (int i = 0; i < stations; ++i)
             working += a.map()->Get_Stantion(i)->Get_State() == 3;
-        std::printf("%d stations%s, %lld replies per round (%d stations shown working):\n",
-                    stations, network.title, static_cast<long long>(expected), working);
+        std::printf("%d stations%s, %lld values per round (%d stations shown working); "
+                    "netwatch takes %.2fx the time of net-snmp 1x4:\n",
+                    stations, network.title, static_cast<long long>(expected), working,
+                    single.meanMs() > 0 ? netwatch.meanMs() / single.meanMs() : 0.0);
         netwatch.print("netwatch");
         single.print("net-snmp 1x4");
         multi.print("net-snmp 4/1");
+        sessions.print("net-snmp 1x4, socket per station");
         floor.print("UDP floor");
         w.Change_State_Monitoring(false);
         a.chkMonitoring()->setChecked(false);
@@ -366,10 +393,11 @@ int main(int argc, char **argv)
     if (!measure(w, a, references, loopback, {250, 1000, 4000}, true, rounds))
         return 1;
 
-    // A radio network, through the receive buffer a stock kernel grants.
+    // A radio network, through the receive buffer of a stock kernel's limit.
     a.receiveBuffer() = PollFixture::StockReceiveBuffer / 2;
-    std::printf("\nnetwatch's station socket with a stock kernel's receive buffer (%d octets "
-                "as SO_RCVBUF reports it):\n",
+    std::printf("\nEvery socket with the receive buffer of a stock kernel's limit (%d octets as "
+                "SO_RCVBUF reports it; a stock kernel grants netwatch's own ask of 1 MiB twice "
+                "that):\n",
                 PollFixture::StockReceiveBuffer);
     const Network radio[] = {{", replies after 300 ms", 300, false},
                              {", replies after 1 s", 1000, false},

@@ -1,17 +1,25 @@
 /* The reference pollers of the polling benchmark: one round over simulated stations, the same
  * shape as the monitor's round, done by the smallest program that can do it.
  *
- *   refpoll single|multi|floor <first address> <stations> <community> <oid>...
+ *   refpoll single|multi|sessions|floor <first address> <stations> <community> <buffer> <oid>...
  *
- * single: net-snmp's asynchronous API, one GetRequest per OID, a station's next after its reply;
- * multi:  net-snmp's asynchronous API, one GetRequest carrying every OID;
- * floor:  plain UDP, the same request/reply pairs with a GetRequest encoded once, no SNMP library.
- * The stations are <stations> consecutive addresses from <first address>, port 161. Prints one
- * line: "<wall ms> <replies> <lost> <cpu ms> <last reply ms>" (the last reply's time from the
- * round's start). A station silent for 2 s counts as lost. */
+ * single:   net-snmp's asynchronous API over one UDP transport for every station (one socket, as
+ *           the monitor has), one GetRequest per OID, a station's next after its reply;
+ * multi:    the same, one GetRequest carrying every OID;
+ * sessions: net-snmp's asynchronous API with a session of its own, and so a socket of its own,
+ *           for every station, in the shape of single;
+ * floor:    plain UDP through one socket, the same request/reply pairs with a GetRequest encoded
+ *           once, no SNMP library.
+ * The stations are <stations> consecutive addresses from <first address>, port 161. <buffer> is
+ * the receive buffer the one socket gets, in octets as SO_RCVBUF reports it (the monitor's); 0
+ * leaves the kernel's default (sessions always does). Prints one line:
+ * "<wall ms> <values> <lost> <cpu ms> <last reply ms> <buffer>", the values being the variables
+ * the replies carried, the last reply's time counted from the round's start, and the buffer the
+ * one socket was granted (0 for sessions). A station silent for 2 s counts as lost. */
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/library/large_fd_set.h>
+#include <net-snmp/library/snmp_transport.h>
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -30,16 +38,18 @@
 static oid names[MAX_OIDS][MAX_OID_LEN];
 static size_t nameLengths[MAX_OIDS];
 static int oidCount;
-static long replies;
+static long values;
 static long lost;
 static int active;
 static double lastReply; /* when the last reply came, CLOCK_MONOTONIC seconds */
 
 struct Station
 {
-    netsnmp_session *session;
+    void *session; /* its own (sessions), or the one shared by every station */
+    struct in_addr address;
     int next; /* index of the next OID to ask */
     int multi;
+    int shared; /* 1: the session is shared, each request names its station */
 };
 
 static double seconds(clockid_t clock)
@@ -64,6 +74,21 @@ static int parseOid(const char *text, oid *out, size_t *length)
     return n >= 2;
 }
 
+/* Gives `fd` a receive buffer that SO_RCVBUF reports as `buffer` (the kernel doubles what is
+ * asked, for its bookkeeping; as root the system's limit does not apply). Returns what it got. */
+static int setBuffer(int fd, int buffer)
+{
+    if (buffer > 0) {
+        int half = buffer / 2;
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &half, sizeof half) != 0)
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &half, sizeof half);
+    }
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    return granted;
+}
+
 static int callback(int operation, netsnmp_session *session, int reqid, netsnmp_pdu *pdu,
                     void *magic);
 
@@ -76,7 +101,17 @@ static void ask(struct Station *s)
     } else {
         snmp_add_null_var(pdu, names[s->next], nameLengths[s->next]);
     }
-    if (!snmp_async_send(s->session, pdu, callback, s)) {
+    if (s->shared) {
+        /* The one transport sends to the address the request carries. */
+        netsnmp_indexed_addr_pair *to = calloc(1, sizeof *to);
+        struct sockaddr_in *in = (struct sockaddr_in *)&to->remote_addr;
+        in->sin_family = AF_INET;
+        in->sin_port = htons(161);
+        in->sin_addr = s->address;
+        pdu->transport_data = to;
+        pdu->transport_data_length = sizeof *to;
+    }
+    if (!snmp_sess_async_send(s->session, pdu, callback, s)) {
         snmp_free_pdu(pdu);
         ++lost;
         --active;
@@ -89,13 +124,13 @@ static int callback(int operation, netsnmp_session *session, int reqid, netsnmp_
     struct Station *s = magic;
     (void)session;
     (void)reqid;
-    (void)pdu;
     if (operation != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
         ++lost;
         --active;
         return 1;
     }
-    ++replies;
+    for (const netsnmp_variable_list *v = pdu->variables; v; v = v->next_variable)
+        ++values;
     lastReply = seconds(CLOCK_MONOTONIC);
     s->next = s->multi ? oidCount : s->next + 1;
     if (s->next < oidCount)
@@ -105,28 +140,92 @@ static int callback(int operation, netsnmp_session *session, int reqid, netsnmp_
     return 1;
 }
 
-static int netsnmpRound(int multi, struct in_addr first, int count, const char *community)
+static netsnmp_session sessionTemplate(struct in_addr peer, const char *community, char *name,
+                                       size_t nameSize)
+{
+    snprintf(name, nameSize, "udp:%s:161", inet_ntoa(peer));
+    netsnmp_session template;
+    snmp_sess_init(&template);
+    template.version = SNMP_VERSION_2c;
+    template.peername = name;
+    template.community = (u_char *)community;
+    template.community_len = strlen(community);
+    template.timeout = TIMEOUT_US;
+    template.retries = 0;
+    return template;
+}
+
+static void report(double start, double cpuStart, int granted)
+{
+    const double wall = seconds(CLOCK_MONOTONIC) - start;
+    const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    printf("%.3f %ld %ld %.3f %.3f %d\n", wall * 1000, values, lost, cpu * 1000,
+           (lastReply - start) * 1000, granted);
+}
+
+/* One session over one transport: every request carries the address it goes to. */
+static int sharedRound(int multi, struct in_addr first, int count, const char *community,
+                       int buffer)
+{
+    char name[64];
+    netsnmp_session template = sessionTemplate(first, community, name, sizeof name);
+    void *session = snmp_sess_open(&template);
+    if (!session) {
+        snmp_perror("refpoll: snmp_sess_open");
+        return 1;
+    }
+    const int granted = setBuffer(snmp_sess_transport(session)->sock, buffer);
+    struct Station *stations = calloc((size_t)count, sizeof *stations);
+    for (int i = 0; i < count; ++i) {
+        stations[i].address.s_addr = htonl(ntohl(first.s_addr) + (uint32_t)i);
+        stations[i].session = session;
+        stations[i].multi = multi;
+        stations[i].shared = 1;
+    }
+    const double start = seconds(CLOCK_MONOTONIC);
+    const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    lastReply = start;
+    active = count;
+    for (int i = 0; i < count; ++i)
+        ask(&stations[i]);
+    netsnmp_large_fd_set readers;
+    netsnmp_large_fd_set_init(&readers, 1024);
+    while (active > 0) {
+        int fds = 0, block = 1;
+        struct timeval timeout;
+        NETSNMP_LARGE_FD_ZERO(&readers);
+        snmp_sess_select_info2(session, &fds, &readers, &timeout, &block);
+        const int ready =
+            netsnmp_large_fd_set_select(fds, &readers, NULL, NULL, block ? NULL : &timeout);
+        if (ready > 0)
+            snmp_sess_read2(session, &readers);
+        else if (ready == 0)
+            snmp_sess_timeout(session);
+        else if (errno != EINTR)
+            break;
+    }
+    netsnmp_large_fd_set_cleanup(&readers);
+    report(start, cpuStart, granted);
+    snmp_sess_close(session);
+    free(stations);
+    return 0;
+}
+
+/* A session, and so a socket, of its own for every station. */
+static int sessionsRound(struct in_addr first, int count, const char *community)
 {
     struct Station *stations = calloc((size_t)count, sizeof *stations);
     for (int i = 0; i < count; ++i) {
-        char peer[64];
-        struct in_addr a;
-        a.s_addr = htonl(ntohl(first.s_addr) + (uint32_t)i);
-        snprintf(peer, sizeof peer, "udp:%s:161", inet_ntoa(a));
-        netsnmp_session template;
-        snmp_sess_init(&template);
-        template.version = SNMP_VERSION_2c;
-        template.peername = peer;
-        template.community = (u_char *)community;
-        template.community_len = strlen(community);
-        template.timeout = TIMEOUT_US;
-        template.retries = 0;
-        stations[i].session = snmp_open(&template);
-        stations[i].multi = multi;
-        if (!stations[i].session) {
+        char name[64];
+        stations[i].address.s_addr = htonl(ntohl(first.s_addr) + (uint32_t)i);
+        netsnmp_session template =
+            sessionTemplate(stations[i].address, community, name, sizeof name);
+        netsnmp_session *opened = snmp_open(&template);
+        if (!opened) {
             snmp_perror("refpoll: snmp_open");
             return 1;
         }
+        stations[i].session = snmp_sess_pointer(opened);
     }
     const double start = seconds(CLOCK_MONOTONIC);
     const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -141,8 +240,8 @@ static int netsnmpRound(int multi, struct in_addr first, int count, const char *
         struct timeval timeout;
         NETSNMP_LARGE_FD_ZERO(&readers);
         snmp_select_info2(&fds, &readers, &timeout, &block);
-        const int ready = netsnmp_large_fd_set_select(fds, &readers, NULL, NULL,
-                                                      block ? NULL : &timeout);
+        const int ready =
+            netsnmp_large_fd_set_select(fds, &readers, NULL, NULL, block ? NULL : &timeout);
         if (ready > 0)
             snmp_read2(&readers);
         else if (ready == 0)
@@ -151,12 +250,8 @@ static int netsnmpRound(int multi, struct in_addr first, int count, const char *
             break;
     }
     netsnmp_large_fd_set_cleanup(&readers);
-    const double wall = seconds(CLOCK_MONOTONIC) - start;
-    const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-    printf("%.3f %ld %ld %.3f %.3f\n", wall * 1000, replies, lost, cpu * 1000,
-           (lastReply - start) * 1000);
-    for (int i = 0; i < count; ++i)
-        snmp_close(stations[i].session);
+    report(start, cpuStart, 0);
+    snmp_close_sessions();
     free(stations);
     return 0;
 }
@@ -199,7 +294,7 @@ static void takeReplies(int fd, uint32_t base, int count, int *asked, const u_ch
         fromLength = sizeof from;
         if (i >= (uint32_t)count)
             continue;
-        ++replies;
+        ++values;
         *last = seconds(CLOCK_MONOTONIC);
         if (asked[i] < oidCount) {
             ++asked[i];
@@ -208,13 +303,14 @@ static void takeReplies(int fd, uint32_t base, int count, int *asked, const u_ch
     }
 }
 
-static int floorRound(struct in_addr first, int count, const char *community)
+static int floorRound(struct in_addr first, int count, const char *community, int buffer)
 {
     u_char request[2048];
     size_t requestLength = 0;
     if (!encodeRequest(community, request, &requestLength))
         return 1;
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const int granted = setBuffer(fd, buffer);
     int *asked = calloc((size_t)count, sizeof *asked);
     struct sockaddr_in to;
     memset(&to, 0, sizeof to);
@@ -224,9 +320,8 @@ static int floorRound(struct in_addr first, int count, const char *community)
     const double start = seconds(CLOCK_MONOTONIC);
     const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
     double last = start;
-    /* The replies that are in are taken between sends, as the monitor does: one socket for every
-     * station holds no more than the kernel's default buffer, and the answers to the first
-     * requests would overrun it while a big map is still being asked. */
+    /* The replies that are in are taken between sends, as the monitor does: the answers to the
+     * first requests would overrun the buffer while a big map is still being asked. */
     for (int i = 0; i < count; ++i) {
         to.sin_addr.s_addr = htonl(base + (uint32_t)i);
         sendto(fd, request, requestLength, 0, (struct sockaddr *)&to, sizeof to);
@@ -235,7 +330,7 @@ static int floorRound(struct in_addr first, int count, const char *community)
             takeReplies(fd, base, count, asked, request, requestLength, &last);
     }
     const long wanted = (long)count * oidCount;
-    while (replies < wanted) {
+    while (values < wanted) {
         struct pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) {
             if (seconds(CLOCK_MONOTONIC) - last > TIMEOUT_US / 1e6)
@@ -244,11 +339,9 @@ static int floorRound(struct in_addr first, int count, const char *community)
         }
         takeReplies(fd, base, count, asked, request, requestLength, &last);
     }
-    lost = wanted - replies;
-    const double wall = seconds(CLOCK_MONOTONIC) - start;
-    const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-    printf("%.3f %ld %ld %.3f %.3f\n", wall * 1000, replies, lost, cpu * 1000,
-           (last - start) * 1000);
+    lost = wanted - values;
+    lastReply = last;
+    report(start, cpuStart, granted);
     close(fd);
     free(asked);
     return 0;
@@ -256,9 +349,15 @@ static int floorRound(struct in_addr first, int count, const char *community)
 
 int main(int argc, char **argv)
 {
-    if (argc < 6) {
-        fprintf(stderr, "usage: refpoll single|multi|floor <first address> <stations> "
-                        "<community> <oid>...\n");
+    if (argc < 7) {
+        fprintf(stderr, "usage: refpoll single|multi|sessions|floor <first address> <stations> "
+                        "<community> <receive buffer> <oid>...\n");
+        return 2;
+    }
+    const char *mode = argv[1];
+    if (strcmp(mode, "single") != 0 && strcmp(mode, "multi") != 0 &&
+        strcmp(mode, "sessions") != 0 && strcmp(mode, "floor") != 0) {
+        fprintf(stderr, "refpoll: %s is no mode\n", mode);
         return 2;
     }
     struct in_addr first;
@@ -267,7 +366,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const int count = atoi(argv[3]);
-    for (int i = 5; i < argc && oidCount < MAX_OIDS; ++i) {
+    const int buffer = atoi(argv[5]);
+    if (count <= 0 || buffer < 0) {
+        fprintf(stderr, "refpoll: %s stations, a buffer of %s\n", argv[3], argv[5]);
+        return 2;
+    }
+    for (int i = 6; i < argc && oidCount < MAX_OIDS; ++i) {
         if (!parseOid(argv[i], names[oidCount], &nameLengths[oidCount])) {
             fprintf(stderr, "refpoll: %s is no OID\n", argv[i]);
             return 2;
@@ -280,10 +384,12 @@ int main(int argc, char **argv)
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     init_snmp("refpoll");
     int result;
-    if (strcmp(argv[1], "floor") == 0)
-        result = floorRound(first, count, argv[4]);
+    if (strcmp(mode, "floor") == 0)
+        result = floorRound(first, count, argv[4], buffer);
+    else if (strcmp(mode, "sessions") == 0)
+        result = sessionsRound(first, count, argv[4]);
     else
-        result = netsnmpRound(strcmp(argv[1], "multi") == 0, first, count, argv[4]);
+        result = sharedRound(strcmp(mode, "multi") == 0, first, count, argv[4], buffer);
     snmp_shutdown("refpoll");
     return result;
 }

@@ -2,10 +2,14 @@
 
 #include "MainWindow.h"
 
+#include "widgets/ColumnWidening.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTableView>
 
 // What the tests read and set inside the monitor's window.
 class MainWindowTestAccess
@@ -42,6 +46,11 @@ public:
     const QMap<quint64, qint64> &currentValues() const { return m_w.m_currentValues; }
     quint8 extendedRound() const { return m_w.m_extendedRound; }
     QTimer *pollTimer() const { return m_w.m_pollTimer; }
+    // When the latest round started (RoundPacing::clockMs()).
+    qint64 roundStartMs() const { return m_w.m_roundStartMs; }
+    // A whole polling period has passed for the requests under way, as it has when the poll
+    // timer starts the next round but one: what is still unanswered is silent.
+    void periodPassed() { m_w.expireWalks(RoundPacing::clockMs() + m_w.m_settings.pollPeriod); }
     QUdpSocket *stationSocket() const { return m_w.SNMP_Socket; }
     QTimer *socketTimer() const { return m_w.m_snmpTimer; }
     int &receiveBuffer() { return m_w.m_receiveBuffer; }
@@ -66,6 +75,8 @@ public:
 
     // Events table.
     void layOutEventTable() { m_w.layOutEventTable(); }
+    // Measures the rows in view now, as the window does once the events at hand are handled.
+    void fitEventColumns() { m_w.m_eventFitter->fit(); }
 
     // Station parameter window.
     void setMenu(StationPrototype *type, int group, const QString &address)
@@ -91,4 +102,33 @@ public:
 
 private:
     MainWindow &m_w;
+};
+
+// The cells of the events table `tableEvent` as the tests read them.
+class EventCells
+{
+public:
+    explicit EventCells(QWidget &w)
+        : m_view(w.findChild<QTableView *>(QStringLiteral("tableEvent")))
+    {
+    }
+    QTableView *view() const { return m_view; }
+    int rowCount() const { return m_view->model()->rowCount(); }
+    int columnCount() const { return m_view->model()->columnCount(); }
+    QModelIndex index(int row, int column) const { return m_view->model()->index(row, column); }
+    QString text(int row, int column) const { return index(row, column).data().toString(); }
+    QColor foreground(int row, int column) const
+    {
+        return index(row, column).data(Qt::ForegroundRole).value<QColor>();
+    }
+    QString header(int column) const
+    {
+        return m_view->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    int currentRow() const { return m_view->currentIndex().row(); }
+    int currentColumn() const { return m_view->currentIndex().column(); }
+    QModelIndexList selected() const { return m_view->selectionModel()->selectedIndexes(); }
+
+private:
+    QTableView *m_view;
 };

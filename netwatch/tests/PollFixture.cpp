@@ -1,7 +1,9 @@
 #include "PollFixture.h"
 
+#include "TestAddresses.h"
 #include "map/StationAddress.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QStringList>
@@ -193,6 +195,11 @@ quint32 word(const QString &address)
     return StationAddress::fromText(address);
 }
 
+QString gridAddress(int i)
+{
+    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
+}
+
 QByteArray response(qint32 requestId, const QString &oid, qint64 value, const QString &community,
                     int errorStatus, int errorIndex)
 {
@@ -273,6 +280,27 @@ bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
+}
+
+bool runEventsWhileProgress(const std::function<bool()> &done,
+                            const std::function<qint64()> &progress, int stalledMs)
+{
+    qint64 last = progress();
+    QElapsedTimer still;
+    still.start();
+    return runEventsUntil(
+               [&] {
+                   if (done())
+                       return true;
+                   const qint64 now = progress();
+                   if (now != last) {
+                       last = now;
+                       still.restart();
+                   }
+                   return still.elapsed() >= stalledMs;
+               },
+               24 * 3600000) &&
+           done();
 }
 
 } // namespace PollFixture

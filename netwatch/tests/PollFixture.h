@@ -33,6 +33,8 @@ StationPrototype benchType(int number, int states);
 
 // A station's map word from dotted text (first octet in the lowest byte).
 quint32 word(const QString &address);
+// Station i of a test's big map: the addresses of its block one after another from 127.x.0.1.
+QString gridAddress(int i);
 
 // A GetResponse (SNMPv2c) with one INTEGER binding and the given error-status and index.
 QByteArray response(qint32 requestId, const QString &oid, qint64 value,
@@ -77,5 +79,9 @@ template <typename Datagrams> RequestPauses requestPauses(const Datagrams &captu
 // QTest::qWaitFor it never sleeps between its passes over the events, as the monitor's own event
 // loop does not: replies that came meanwhile would wait, and overrun the socket's buffer.
 bool runEventsUntil(const std::function<bool()> &done, int timeoutMs);
+// The same for work without a time limit of its own: it runs while `progress` (a count that
+// grows as the work goes on) keeps changing, and gives up when it stayed put for `stalledMs`.
+bool runEventsWhileProgress(const std::function<bool()> &done,
+                            const std::function<qint64()> &progress, int stalledMs);
 
 } // namespace PollFixture

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -67,12 +67,10 @@ class TestEventTable : public QObject
 
 private:
     FreshRegistry m_registry;
-    QTableWidget *table(MainWindow &w) { return w.findChild<QTableWidget *>("tableEvent"); }
 
-    static Row top(QTableWidget *t, int row = 0)
+    static Row top(const EventCells &t, int row = 0)
     {
-        return {t->item(row, 0)->text(), t->item(row, 1)->text(), t->item(row, 2)->text(),
-                t->item(row, 0)->data(Qt::ForegroundRole).value<QColor>()};
+        return {t.text(row, 0), t.text(row, 1), t.text(row, 2), t.foreground(row, 0)};
     }
 
 private slots:
@@ -272,29 +270,29 @@ private slots:
 
         MainWindow w;
         MainWindowTestAccess(w).prototypes() = {stationType()};
-        QTableWidget *t = table(w);
+        const EventCells t(w);
         const QDateTime before = QDateTime::currentDateTime();
         w.Add_Event(1, id, num, value, QStringLiteral("Комментарий ") + id);
         const QDateTime after = QDateTime::currentDateTime();
 
-        QCOMPARE(t->rowCount(), 1);
-        QCOMPARE(t->item(0, 0)->text(), object);
-        QCOMPARE(t->item(0, 1)->text(), event);
-        QCOMPARE(t->item(0, 2)->text(), text);
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.text(0, 0), object);
+        QCOMPARE(t.text(0, 1), event);
+        QCOMPARE(t.text(0, 2), text);
         const QDateTime at =
-            QDateTime::fromString(t->item(0, 3)->text(), QStringLiteral("dd-MM-yyyy HH:mm:ss"));
-        QVERIFY2(at.isValid(), qPrintable(t->item(0, 3)->text()));
+            QDateTime::fromString(t.text(0, 3), QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+        QVERIFY2(at.isValid(), qPrintable(t.text(0, 3)));
         QVERIFY(at.toSecsSinceEpoch() >= before.toSecsSinceEpoch());
         QVERIFY(at.toSecsSinceEpoch() <= after.toSecsSinceEpoch());
-        QCOMPARE(t->item(0, 4)->text(), QStringLiteral("Комментарий ") + id);
+        QCOMPARE(t.text(0, 4), QStringLiteral("Комментарий ") + id);
         for (int c = 0; c < 5; ++c) {
-            const QVariant fg = t->item(0, c)->data(Qt::ForegroundRole);
+            const QVariant fg = t.index(0, c).data(Qt::ForegroundRole);
             QCOMPARE(fg.userType(), int(QMetaType::QColor));
             QCOMPARE(fg.value<QColor>(), colour);
-            QCOMPARE(t->item(0, c)->font().weight(), 8);
+            QCOMPARE(t.index(0, c).data(Qt::FontRole).value<QFont>().weight(), 8);
         }
         // The first event's first cell is the one marked selected.
-        QCOMPARE(t->selectedItems(), QList<QTableWidgetItem *>{t->item(0, 0)});
+        QCOMPARE(t.selected(), QModelIndexList{t.index(0, 0)});
     }
 
     // Newest first: texts and colours move down a row with every event; the 1001st event
@@ -302,25 +300,25 @@ private slots:
     void newestFirstAndLimit()
     {
         MainWindow w;
-        QTableWidget *t = table(w);
+        const EventCells t(w);
         for (int i = 0; i < 999; ++i)
             w.Add_Event(1, QStringLiteral("К%1").arg(i), i % 2 ? 0x002 : 0x101, 0, QString());
-        QCOMPARE(t->rowCount(), 999);
+        QCOMPARE(t.rowCount(), 999);
         QCOMPARE(top(t, 0).object, QStringLiteral("Карта 'К998'"));
         QCOMPARE(top(t, 1).object, QStringLiteral("Системное событие 'К997'"));
         QCOMPARE(top(t, 1).colour, QColor(Qt::blue));
         QCOMPARE(top(t, 998).object, QStringLiteral("Карта 'К0'"));
 
         w.Add_Event(1, QStringLiteral("К999"), 0x002, 0, QString());
-        QCOMPARE(t->rowCount(), 1000);
+        QCOMPARE(t.rowCount(), 1000);
         QCOMPARE(top(t, 999).object, QStringLiteral("Карта 'К0'"));
 
         // The current cell on the oldest row of a full table stays on the last row.
-        t->setCurrentCell(999, 1);
+        t.view()->setCurrentIndex(t.index(999, 1));
         w.Add_Event(1, QStringLiteral("К1000"), 0x102, 0, QString());
-        QCOMPARE(t->rowCount(), 1000);
-        QCOMPARE(t->currentRow(), 999);
-        QVERIFY(t->selectedItems().isEmpty());
+        QCOMPARE(t.rowCount(), 1000);
+        QCOMPARE(t.currentRow(), 999);
+        QVERIFY(t.selected().isEmpty());
         QCOMPARE(top(t, 0).event, QStringLiteral("Закрытие карты"));
         QCOMPARE(top(t, 0).colour, QColor(Qt::darkBlue));
         QCOMPARE(top(t, 999).object, QStringLiteral("Системное событие 'К1'"));
@@ -338,33 +336,36 @@ private slots:
         MainWindowTestAccess access(w);
         access.prototypes() = {stationType()};
         const QSize windowSize = w.size();
-        QTableWidget *t = table(w);
+        const EventCells t(w);
+        QTableView *view = t.view();
         access.layOutEventTable();
         QVector<int> given;
         for (int c = 0; c < 5; ++c)
-            given << t->columnWidth(c);
+            given << view->columnWidth(c);
         QCOMPARE(given.mid(0, 4), QVector<int>(4, 200));
-        QHeaderView *header = t->horizontalHeader();
+        QHeaderView *header = view->horizontalHeader();
         for (int c = 0; c < 5; ++c)
             QVERIFY(given.at(c) >= header->sectionSizeHint(c));
 
-        auto widths = [t] {
+        auto widths = [view] {
             QVector<int> out;
             for (int c = 0; c < 5; ++c)
-                out << t->columnWidth(c);
+                out << view->columnWidth(c);
             return out;
         };
-        auto shownWhole = [t](int row) {
+        auto shownWhole = [&t, view](int row) {
             for (int c = 0; c < 5; ++c) {
-                const QTableWidgetItem *item = t->item(row, c);
-                const int text = QFontMetrics(item->font()).horizontalAdvance(item->text());
-                if (text >= t->columnWidth(c))
+                const QFont font =
+                    t.index(row, c).data(Qt::FontRole).value<QFont>().resolve(view->font());
+                const int text = QFontMetrics(font).horizontalAdvance(t.text(row, c));
+                if (text >= view->columnWidth(c))
                     return false;
             }
             return true;
         };
 
         w.Add_Event(1, QStringLiteral("К1"), 0x101, 0, QString());
+        access.fitEventColumns();
         QCOMPARE(widths(), given);
 
         const QString comment = QStringLiteral("Станция перезапущена после длительного отсутствия "
@@ -372,6 +373,7 @@ private slots:
         w.Add_Event(1, snmp(kBitsOid, QStringLiteral("7")), 0x401, 4, comment);
         QCOMPARE(top(t).value,
                  kFaultPrefix + QStringLiteral("Питание, Передатчик, Приёмник"));
+        access.fitEventColumns();
         QVERIFY(shownWhole(0));
         const QVector<int> grown = widths();
         for (int c = 0; c < 5; ++c)
@@ -383,6 +385,7 @@ private slots:
 
         for (int i = 0; i < 3; ++i)
             w.Add_Event(1, QStringLiteral("К%1").arg(i), 0x102, 0, QString());
+        access.fitEventColumns();
         QCOMPARE(widths(), grown);
         QVERIFY(shownWhole(3));
         QCOMPARE(w.size(), windowSize);
@@ -407,24 +410,24 @@ private slots:
         QFETCH(int, after);
         QFETCH(bool, selectionCleared);
         MainWindow w;
-        QTableWidget *t = table(w);
+        const EventCells t(w);
         for (int i = 0; i < rows; ++i)
             w.Add_Event(0, QString::number(i), 0x001, 0, QString());
-        t->clearSelection();
+        t.view()->clearSelection();
         if (current >= 0)
-            t->setCurrentCell(current, 2);
-        const QString marked = current >= 0 ? t->item(current, 0)->text() : QString();
+            t.view()->setCurrentIndex(t.index(current, 2));
+        const QString marked = current >= 0 ? t.text(current, 0) : QString();
 
         w.Add_Event(0, QStringLiteral("new"), 0x001, 0, QString());
-        QCOMPARE(t->currentRow(), after);
+        QCOMPARE(t.currentRow(), after);
         if (current >= 1) {
-            QCOMPARE(t->currentColumn(), 2);
-            QCOMPARE(t->item(after, 0)->text(), marked);
+            QCOMPARE(t.currentColumn(), 2);
+            QCOMPARE(t.text(after, 0), marked);
         }
         if (selectionCleared)
-            QVERIFY(t->selectedItems().isEmpty());
+            QVERIFY(t.selected().isEmpty());
         else
-            QCOMPARE(t->selectedItems().size(), 1 + (current >= 0 ? 5 : 0));
+            QCOMPARE(t.selected().size(), 1 + (current >= 0 ? 5 : 0));
     }
 };
 

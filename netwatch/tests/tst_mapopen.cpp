@@ -24,7 +24,6 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -50,13 +49,9 @@ QStringList comboTexts(const QComboBox *combo)
     return out;
 }
 
-QStringList rowTexts(const QTableWidget *table, int row)
+QStringList rowTexts(const EventCells &table, int row)
 {
-    QStringList out;
-    for (int c = 0; c < 3; ++c)
-        out << table->item(row, c)->text();
-    out << table->item(row, 4)->text();
-    return out;
+    return {table.text(row, 0), table.text(row, 1), table.text(row, 2), table.text(row, 4)};
 }
 
 // What the choice dialog offered when it was answered.
@@ -368,8 +363,8 @@ private slots:
         const QString opened =
             m_f.login() + QStringLiteral("|1|") + kNorth + QStringLiteral("|0x101|0|");
         QCOMPARE(m_f.logRows(), QStringList({opened, opened}));
-        auto *table = child<QTableWidget>(w, "tableEvent");
-        QCOMPARE(table->rowCount(), 1);
+        const EventCells table(w);
+        QCOMPARE(table.rowCount(), 1);
         QCOMPARE(rowTexts(table, 0), QStringList({"Карта '" + kNorth + "'", "Открытие карты",
                                                   "Успешно", "Карта открыта"}));
         // Not stored: LastMap belongs to the open-last-map setting.
@@ -413,13 +408,13 @@ private slots:
         const QString closed =
             m_f.login() + QStringLiteral("|1|") + kNorth + QStringLiteral("|0x102|0|");
         QCOMPARE(m_f.logRows(), QStringList({closed, closed}));
-        auto *table = child<QTableWidget>(w, "tableEvent");
-        QCOMPARE(table->rowCount(), 2);
+        const EventCells table(w);
+        QCOMPARE(table.rowCount(), 2);
         QCOMPARE(rowTexts(table, 0),
                  QStringList({"Карта '" + kNorth + "'", "Закрытие карты", "Успешно", ""}));
         // A second close does nothing.
         child<QAction>(w, "MAP_Close")->trigger();
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table.rowCount(), 2);
 
         open(w, answerer, kNorth);
         QVERIFY(m_f.clearLog());
@@ -630,12 +625,12 @@ private slots:
         QVERIFY2(log.at(0).startsWith(m_f.login() + QStringLiteral("|0||0x004|1|")),
                  qPrintable(log.at(0)));
         QVERIFY2(log.at(0).contains(table), qPrintable(log.at(0))); // the server's words
-        auto *events = child<QTableWidget>(w, "tableEvent");
-        QCOMPARE(events->rowCount(), 1);
-        QCOMPARE(events->item(0, 0)->text(), QStringLiteral("Системное событие ''"));
-        QCOMPARE(events->item(0, 1)->text(), QStringLiteral("Сеть"));
-        QCOMPARE(events->item(0, 2)->text(), QStringLiteral("Ошибка связи с БД"));
-        QCOMPARE(events->item(0, 4)->text(), log.at(0).section(QLatin1Char('|'), 5));
+        const EventCells events(w);
+        QCOMPARE(events.rowCount(), 1);
+        QCOMPARE(events.text(0, 0), QStringLiteral("Системное событие ''"));
+        QCOMPARE(events.text(0, 1), QStringLiteral("Сеть"));
+        QCOMPARE(events.text(0, 2), QStringLiteral("Ошибка связи с БД"));
+        QCOMPARE(events.text(0, 4), log.at(0).section(QLatin1Char('|'), 5));
     }
 
     // The last map at start-up: opened without a question, and stored again after the open.
@@ -667,7 +662,7 @@ private slots:
                  opened ? lastMap : QString());
         if (!opened) {
             QCOMPARE(m_f.logRows(), QStringList());
-            QCOMPARE(child<QTableWidget>(w, "tableEvent")->rowCount(), 0);
+            QCOMPARE(EventCells(w).rowCount(), 0);
             // The next open asks.
             open(w, answerer, kNorth);
             QCOMPARE(answerer.seen().size(), 2);

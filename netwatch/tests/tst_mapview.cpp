@@ -16,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
@@ -211,7 +210,7 @@ private slots:
         auto *view = child<QGraphicsView>("gvMAPViewer");
         const QTransform first = view->transform();
         QCOMPARE(first, QTransform());
-        const int rows = child<QTableWidget>("tableEvent")->rowCount();
+        const int rows = EventCells(*m_w).rowCount();
 
         m_a->spnScaleMAP()->setValue(150);
         QCOMPARE(view->transform().m11(), 1.5);
@@ -227,7 +226,28 @@ private slots:
         const QString row =
             m_f.login() + QStringLiteral("|1|") + kMap + QStringLiteral("|0x105|%1|");
         QCOMPARE(m_f.logRows(), QStringList({row.arg(150), row.arg(100)}));
-        QCOMPARE(child<QTableWidget>("tableEvent")->rowCount(), rows);
+        QCOMPARE(EventCells(*m_w).rowCount(), rows);
+    }
+
+    // A zoom typed into the box is taken, and written to the log, once the typing ends (Enter,
+    // or the box left), not at every digit; the arrows step it as before.
+    void typedZoomWritesOneRow()
+    {
+        QSpinBox *box = m_a->spnScaleMAP();
+        auto *view = child<QGraphicsView>("gvMAPViewer");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("75"));
+        QCOMPARE(m_a->map()->Get_Scale(), 100);
+        QTest::keyClick(box, Qt::Key_Return);
+        child<QWidget>("gvMAPViewer")->setFocus(); // the box is left
+        QCOMPARE(m_a->map()->Get_Scale(), 75);
+        QVERIFY(qFuzzyCompare(view->transform().m11(), 0.75));
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(m_a->map()->Get_Scale(), 85);
+        const QString row =
+            m_f.login() + QStringLiteral("|1|") + kMap + QStringLiteral("|0x105|%1|");
+        QCOMPARE(m_f.logRows(), QStringList({row.arg(75), row.arg(85)}));
     }
 
     // The circle filter hides exactly the stations outside the chosen circle, and the lines of

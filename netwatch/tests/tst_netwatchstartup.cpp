@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QUdpSocket>
 #include <QtTest>
@@ -112,7 +112,7 @@ private slots:
             QVERIFY(view->isHidden());
             QVERIFY(view->scene());
             QCOMPARE(view->scene()->items().size(), 0);
-            auto *table = child<QTableWidget>(*w, "tableEvent");
+            auto *table = child<QTableView>(*w, "tableEvent");
             for (int c = 0; c < 4; ++c)
                 QCOMPARE(table->columnWidth(c), 200);
             QVERIFY(child<QAction>(*w, "MAP_Open")->isEnabled());

@@ -22,7 +22,7 @@
 #include <QSound>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -156,7 +156,7 @@ private slots:
                                        << "QWidget"
                                        << "";
         QTest::newRow("event table") << "tableEvent"
-                                     << "QTableWidget"
+                                     << "QTableView"
                                      << "gridLayout_6";
     }
 
@@ -289,14 +289,16 @@ private slots:
     void eventTable()
     {
         MainWindow w;
-        auto *table = child<QTableWidget>(w, "tableEvent");
-        QCOMPARE(table->columnCount(), 5);
-        QCOMPARE(table->rowCount(), 0);
+        auto *table = child<QTableView>(w, "tableEvent");
+        QAbstractItemModel *rows = table->model();
+        QCOMPARE(rows->columnCount(), 5);
+        QCOMPARE(rows->rowCount(), 0);
         const QStringList headers{"Объект", "Событие", "Значение события", "Дата Время",
                                   "Комментарий"};
         for (int c = 0; c < 5; ++c) {
-            QCOMPARE(table->horizontalHeaderItem(c)->text(), headers.at(c));
-            QCOMPARE(table->horizontalHeaderItem(c)->textAlignment(), int(Qt::AlignCenter));
+            QCOMPARE(rows->headerData(c, Qt::Horizontal).toString(), headers.at(c));
+            QCOMPARE(rows->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                     int(Qt::AlignCenter));
         }
         QCOMPARE(table->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(table->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);

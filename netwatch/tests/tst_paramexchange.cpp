@@ -511,7 +511,7 @@ private:
             [&] { return m_a->paramRequestId() == 0 && m_a->paramIndex() >= count; }, 10000);
     }
 
-    int eventRows() { return child<QTableWidget>("tableEvent")->rowCount(); }
+    int eventRows() { return EventCells(*m_w).rowCount(); }
     QString mark(quint64 key) { return m_a->paramMarks().value(key)->text(); }
 
     void clickButton(const QString &caption)
@@ -826,12 +826,12 @@ private slots:
         QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(kWindowStation, oid(WriteGroup, 0))),
                  QStringLiteral("value %1 %2 INTEGER 0").arg(kWindowStation, oid(WriteGroup, 0)));
         // The events table: the station's error reply, then the write not set.
-        auto *table = child<QTableWidget>("tableEvent");
-        QCOMPARE(table->rowCount(), rows + 2);
-        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Сеть"));
-        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Ошибка в ответе станции"));
-        QCOMPARE(table->item(1, 4)->text(), QStringLiteral("Параметр только для чтения"));
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Не установлен"));
+        const EventCells table(*m_w);
+        QCOMPARE(table.rowCount(), rows + 2);
+        QCOMPARE(table.text(1, 1), QStringLiteral("Сеть"));
+        QCOMPARE(table.text(1, 2), QStringLiteral("Ошибка в ответе станции"));
+        QCOMPARE(table.text(1, 4), QStringLiteral("Параметр только для чтения"));
+        QCOMPARE(table.text(0, 2), QStringLiteral("Не установлен"));
         QCOMPARE(mark(0), QStringLiteral(" "));
 
         QVERIFY(m_f.clearLog());
@@ -932,13 +932,13 @@ private slots:
         for (const QString &row : m_f.logRows())
             QVERIFY2(!row.endsWith(QStringLiteral("' установлен")), qPrintable(row));
         // The events table shows the newest row first.
-        auto *table = child<QTableWidget>("tableEvent");
-        for (int r = 0; r + rows < table->rowCount(); ++r) {
-            for (int c = 0; c < table->columnCount(); ++c) {
-                const QTableWidgetItem *item = table->item(r, c);
-                QVERIFY2(!item || (item->text() != QStringLiteral("Успешно") &&
-                                   !item->text().endsWith(QStringLiteral("' установлен"))),
-                         qPrintable(item->text()));
+        const EventCells table(*m_w);
+        for (int r = 0; r + rows < table.rowCount(); ++r) {
+            for (int c = 0; c < table.columnCount(); ++c) {
+                const QString text = table.text(r, c);
+                QVERIFY2(text != QStringLiteral("Успешно") &&
+                             !text.endsWith(QStringLiteral("' установлен")),
+                         qPrintable(text));
             }
         }
         QCOMPARE(m_sim->command(QStringLiteral("get %1 %2").arg(kWindowStation, o)), held);
@@ -1266,11 +1266,10 @@ private slots:
         QCOMPARE(reports.first().section(QLatin1Char('|'), 2, 2),
                  QStringLiteral("%1?oid=%2 val=4321").arg(kWindowStation, oid(RefreshGroup, 0)));
         QCOMPARE(eventRows(), rows + 1);
-        auto *table = child<QTableWidget>("tableEvent");
-        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Установка параметров из меню формы"));
-        QVERIFY2(table->item(0, 0)->text().contains(kWindowName + QStringLiteral(" - ") +
-                                                     kWindowStation),
-                 qPrintable(table->item(0, 0)->text()));
+        const EventCells table(*m_w);
+        QCOMPARE(table.text(0, 1), QStringLiteral("Установка параметров из меню формы"));
+        QVERIFY2(table.text(0, 0).contains(kWindowName + QStringLiteral(" - ") + kWindowStation),
+                 qPrintable(table.text(0, 0)));
 
         QCOMPARE(m_a->paramDialog()->windowTitle(),
                  page(RefreshGroup) + QStringLiteral(": ") + kWindowName + QStringLiteral(" - ") +

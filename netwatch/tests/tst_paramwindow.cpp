@@ -27,6 +27,7 @@
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -336,7 +337,7 @@ private:
             m_agent->receiveDatagram();
     }
 
-    int eventRows() { return child<QTableWidget>("tableEvent")->rowCount(); }
+    int eventRows() { return EventCells(*m_w).rowCount(); }
 
     // Every column of a list table as wide as its header and its records; the first column
     // that is narrower, or -1.
@@ -825,6 +826,33 @@ private slots:
             ++checked;
         }
         QVERIFY(checked > 10);
+        // A list shows every column of its records, or the window is as wide as the screen
+        // lets it be (the list then scrolls sideways).
+        const int screenWidth = dialog->screen()->availableGeometry().width();
+        int lists = 0;
+        for (QTableWidget *table : content->findChildren<QTableWidget *>()) {
+            if (!table->isVisibleTo(content))
+                continue;
+            ++lists;
+            QVERIFY2(table->horizontalHeader()->length() <= table->viewport()->width() ||
+                         dialog->width() >= screenWidth - 32,
+                     qPrintable(QStringLiteral("the columns take %1 px, the list shows %2, the "
+                                               "window is %3 px wide on a screen of %4")
+                                    .arg(table->horizontalHeader()->length())
+                                    .arg(table->viewport()->width())
+                                    .arg(dialog->width())
+                                    .arg(screenWidth)));
+        }
+        QVERIFY(group != kValues || lists > 0);
+        // The title, which names the station, is shown whole beside a title bar's buttons.
+        const QFontMetrics metrics(dialog->font());
+        const int titleNeeds =
+            metrics.horizontalAdvance(dialog->windowTitle()) + 6 * metrics.height();
+        QVERIFY2(dialog->width() >= qMin(titleNeeds, screenWidth - 32),
+                 qPrintable(QStringLiteral("\"%1\" needs %2 px, the window is %3 px wide")
+                                .arg(dialog->windowTitle())
+                                .arg(titleNeeds)
+                                .arg(dialog->width())));
         // The window stays within a desktop's width.
         QVERIFY2(dialog->width() <= 1280, qPrintable(QString::number(dialog->width())));
     }

@@ -22,7 +22,6 @@
 #include <QNetworkDatagram>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
@@ -48,7 +47,6 @@ const QString kLate2 = TestAddresses::address(5, 2);
 const QString kBare = TestAddresses::address(6, 1);  // no polled parameter
 const QString kWrap = TestAddresses::address(7, 1);  // request ids running round
 const QString kGarbled = TestAddresses::address(8, 1); // a fault word answered garbled
-const QString kSlow = TestAddresses::address(9, 1);     // answers after 600 ms
 const QString kIncluded = TestAddresses::address(10, 1); // taken into monitoring later
 const QString kWide = TestAddresses::address(16, 1); // 258 stations from here
 constexpr int kWideCount = 258;
@@ -96,7 +94,6 @@ QByteArray scenario()
         radio(kBare, 0, 15, 1, 0),
         radio(kWrap, 0, 15, 1, 0),
         radio(kGarbled, 5, 15, 1, 0),
-        radio(kSlow, 0, 15, 1, 0, 600),
         radio(kIncluded, 0, 15, 1, 0),
         QStringLiteral("{\"address\":\"%1\",\"count\":%2,\"values\":{\"%3\":0}}")
             .arg(kWide)
@@ -125,7 +122,7 @@ private:
     {
         MainWindow w;
         MainWindowTestAccess a{w};
-        QTableWidget *table = nullptr;
+        EventCells table{w};
     };
 
     quint32 addMap(const QString &name, const QVector<MapFixture::Station> &stations)
@@ -186,7 +183,6 @@ private:
         win->w.on_MAP_Open_triggered();
         if (!a.mapOpen() || !m_f.clearLog())
             return nullptr;
-        win->table = win->w.findChild<QTableWidget *>(QStringLiteral("tableEvent"));
         return win;
     }
 
@@ -203,9 +199,9 @@ private:
     static QStringList events(Window &win, int rows)
     {
         QStringList out;
-        for (int r = 0; r < rows && r < win.table->rowCount(); ++r) {
-            out << QStringList{win.table->item(r, 0)->text(), win.table->item(r, 1)->text(),
-                               win.table->item(r, 2)->text(), win.table->item(r, 4)->text()}
+        for (int r = 0; r < rows && r < win.table.rowCount(); ++r) {
+            out << QStringList{win.table.text(r, 0), win.table.text(r, 1),
+                               win.table.text(r, 2), win.table.text(r, 4)}
                        .join(QLatin1Char('|'));
         }
         return out;
@@ -227,9 +223,12 @@ private:
             .arg(text);
     }
 
-    // One round, then the wait until the stations `answering` have answered their whole list.
+    // One round, a whole period after the questions under way were asked (what they have not
+    // answered by then is silent), then the wait until the stations `answering` have answered
+    // their whole list.
     static bool round(Window &win, const QList<int> &answering = {})
     {
+        win.a.periodPassed();
         win.w.Timer_State_Event();
         for (int i : answering) {
             if (!QTest::qWaitFor([&] { return win.a.answered().at(i) == 1; }, 10000))
@@ -250,6 +249,7 @@ private slots:
     void errorStatusEndsTheStationsRound_data();
     void errorStatusEndsTheStationsRound();
     void repliesAreCheckedBeforeTheyCount();
+    void lateReplyCountsForItsStationOnly();
     void extendedRoundAsksTheExtendedParameters();
     void lateRepliesChangeNothing();
     void typeWithoutPolledParametersAsksItsFirst();
@@ -289,7 +289,7 @@ void TestPolling::stateSequenceWithLogAndEventRows()
     QCOMPARE(state(*win, 0), quint8(1));
 
     // Switching on changes no state; the replies to its round do.
-    const int rowsOpen = win->table->rowCount();
+    const int rowsOpen = win->table.rowCount();
     monitoring(*win, true);
     QCOMPARE(m_f.logRows(), QStringList{logRow(1, QStringLiteral("Опрос"), "0x107", 1)});
     QCOMPARE(events(*win, 1), QStringList{event(QStringLiteral("Опрос"), 0x107, 1,
@@ -313,7 +313,7 @@ void TestPolling::stateSequenceWithLogAndEventRows()
                                           box.height() - plain.boundingRect().height()));
     }
     QCOMPARE(m_f.logRows().size(), 1); // 1 → 3 has no fault to tell of
-    QCOMPARE(win->table->rowCount(), rowsOpen + 1);
+    QCOMPARE(win->table.rowCount(), rowsOpen + 1);
 
     struct Step
     {
@@ -334,7 +334,7 @@ void TestPolling::stateSequenceWithLogAndEventRows()
     };
     for (const Step &step : steps) {
         const QStringList before = m_f.logRows();
-        const int rowsBefore = win->table->rowCount();
+        const int rowsBefore = win->table.rowCount();
         const int alarmsBefore = alarms.size();
         QVERIFY(
             m_sim.send(QStringLiteral("set %1 %2 INTEGER %3").arg(kA, step.oid).arg(step.value)));
@@ -350,7 +350,7 @@ void TestPolling::stateSequenceWithLogAndEventRows()
                 event(name + QStringLiteral(" - ") + id, 0x401, value, stateChange(name)));
         }
         QCOMPARE(m_f.logRows(), expectedLog);
-        QCOMPARE(win->table->rowCount(), rowsBefore + step.newRows.size());
+        QCOMPARE(win->table.rowCount(), rowsBefore + step.newRows.size());
         QCOMPARE(events(*win, step.newRows.size()), expectedEvents);
         QCOMPARE(alarms.size(), alarmsBefore + step.alarms);
     }
@@ -568,6 +568,85 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
     QTRY_COMPARE(state(*win, 2), quint8(3));
     QCOMPARE(state(*win, 0), quint8(4));
     QCOMPARE(m_f.logRows(), rows);
+    monitoring(*win, false);
+}
+
+// A reply that comes after the next round has started, within the period, still counts: for the
+// station whose request it answers, never for another one on another address, and an id that was
+// never sent counts for nobody. The station is not judged silent meanwhile, even with one silent
+// round to no link, and is asked again once its answer is in.
+void TestPolling::lateReplyCountsForItsStationOnly()
+{
+    QUdpSocket agent;
+    QVERIFY2(agent.bind(QHostAddress(kFake), 161), qPrintable(agent.errorString()));
+    QUdpSocket agent2;
+    QVERIFY2(agent2.bind(QHostAddress(kFake2), 161), qPrintable(agent2.errorString()));
+    const QString map = QStringLiteral("Опоздание");
+    QVERIFY(addMap(map, {station(QStringLiteral("Первый"), Single, kFake, 100),
+                         station(QStringLiteral("Второй"), Single, kFake2, 300)}));
+    auto win = open(map, 1);
+    QVERIFY(win);
+    // The requests that reached `socket` since the last look, by id.
+    const auto requests = [](QUdpSocket &socket, int atLeast) {
+        QMap<qint32, QNetworkDatagram> out;
+        // The caller compares what came with what it waits for.
+        (void)QTest::qWaitFor(
+            [&] {
+                while (socket.hasPendingDatagrams()) {
+                    const QNetworkDatagram d = socket.receiveDatagram();
+                    qint32 id = 0;
+                    if (requestId(d.data(), &id))
+                        out.insert(id, d);
+                }
+                return out.size() >= atLeast;
+            },
+            10000);
+        return out;
+    };
+    monitoring(*win, true);
+    const auto first = requests(agent, 1);
+    QCOMPARE(first.size(), 1);
+    const qint32 late = first.firstKey();
+    const QNetworkDatagram lateRequest = first.first();
+    auto second = requests(agent2, 1);
+    QCOMPARE(second.size(), 1);
+    agent2.writeDatagram(response(second.firstKey(), Status, 0), second.first().senderAddress(),
+                         quint16(second.first().senderPort()));
+    QTRY_COMPARE(win->a.answered().at(1), quint8(1));
+
+    // The next round starts before the first station has answered, within the period.
+    win->w.Timer_State_Event();
+    second = requests(agent2, 1);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(win->a.answered().at(1), quint8(0));
+    QCOMPARE(state(*win, 0), quint8(1));
+    QCOMPARE(win->a.history().at(0), quint16(1));
+    const auto answer = [&](QUdpSocket &from, const QByteArray &bytes) {
+        QCOMPARE(from.writeDatagram(bytes, lateRequest.senderAddress(),
+                                    quint16(lateRequest.senderPort())),
+                 qint64(bytes.size()));
+    };
+    answer(agent2, response(late, Status, 5));        // its id, from the other station
+    answer(agent, response(late + 1000, Status, 5));  // an id never sent
+    // The second station's answer, which comes after them, is taken once they have been read.
+    agent2.writeDatagram(response(second.firstKey(), Status, 0), second.first().senderAddress(),
+                         quint16(second.first().senderPort()));
+    QTRY_COMPARE(win->a.answered().at(1), quint8(1));
+    // They changed nothing, and no request went to the first station meanwhile.
+    QCOMPARE(state(*win, 0), quint8(1));
+    QCOMPARE(state(*win, 1), quint8(3));
+    QCOMPARE(m_f.logRows(), QStringList{logRow(1, map, "0x107", 1)});
+    QVERIFY(!agent.hasPendingDatagrams());
+
+    // Its own answer: the station is faulty, and asked again at once.
+    answer(agent, response(late, Status, 5));
+    QTRY_COMPARE(state(*win, 0), quint8(4));
+    QCOMPARE(m_f.logRows().mid(1),
+             QStringList{logRow(1, oidIdentity(kFake, Status, 5, Single), "0x401", 4)});
+    const auto again = requests(agent, 1);
+    QCOMPARE(again.size(), 1);
+    QVERIFY(quint32(again.firstKey()) > quint32(late));
+    QCOMPARE(win->a.history().at(0), quint16(1));
     monitoring(*win, false);
 }
 
@@ -843,42 +922,56 @@ void TestPolling::garbledFaultWordKeepsTheFault()
     monitoring(*win, false);
 }
 
-// A round that cannot end within the period (a station answering each of its three parameters
-// after 600 ms, a period of one second): the next round waits for it, the operator is told once
-// in the events table, and the station keeps working, round after round.
+// A round that cannot ask every station within the period (258 stations through a receive buffer
+// that holds a reply or two, a period of one second): the next round follows as soon as it has
+// asked them all, the operator is told once in the events table, and every station keeps
+// working, round after round.
 void TestPolling::roundLongerThanThePeriodIsToldOnce()
 {
-    const QString map = QStringLiteral("Медленная");
-    QVERIFY(addMap(map, {station(QStringLiteral("Станция М"), Radio, kSlow)}));
+    const QString map = QStringLiteral("Узкий буфер");
+    QVERIFY(addWideMap(map));
     auto win = open(map);
     QVERIFY(win);
+    win->a.receiveBuffer() = 1;
     win->a.settings().pollPeriod = 1000;
     monitoring(*win, true);
-    // The rounds run by the poll timer, each on a socket of its own; each is waited for.
-    const QUdpSocket *socket = win->a.stationSocket();
-    for (int round = 1; round <= 4; ++round) {
-        QVERIFY2(QTest::qWaitFor([&] { return win->a.stationSocket() != socket; }, 30000),
-                 qPrintable(QStringLiteral("round %1 did not come").arg(round + 1)));
-        socket = win->a.stationSocket();
-        QCOMPARE(win->a.history().at(0), quint16(7));
-        QCOMPARE(state(*win, 0), quint8(3));
-    }
+    // The rounds run by the poll timer.
+    qint64 started = win->a.roundStartMs();
+    int rounds = 1;
+    const auto progress = [&] {
+        qint64 answers = rounds;
+        for (int i = 0; i < kWideCount; ++i)
+            answers += win->a.answered().at(i);
+        return answers;
+    };
+    QVERIFY2(runEventsWhileProgress(
+                 [&] {
+                     if (win->a.roundStartMs() != started) {
+                         started = win->a.roundStartMs();
+                         ++rounds;
+                     }
+                     return rounds > 4;
+                 },
+                 progress, 60000),
+             qPrintable(QStringLiteral("%1 rounds").arg(rounds)));
+    monitoring(*win, false);
+    for (int i = 0; i < kWideCount; ++i)
+        QCOMPARE(win->a.history().at(i), quint16(7));
     for (const QString &row : m_f.logRows())
         QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
     const EventCatalogue::Texts t = EventCatalogue::describe(map, 0x004, 2, stationTypes());
     QStringList told;
-    for (int r = 0; r < win->table->rowCount(); ++r) {
-        const QString comment = win->table->item(r, 4)->text();
+    for (int r = 0; r < win->table.rowCount(); ++r) {
+        const QString comment = win->table.text(r, 4);
         if (comment.startsWith(QStringLiteral("Круг опроса длится дольше периода опроса: ")) &&
             comment.endsWith(QStringLiteral(" с при периоде 1 с"))) {
-            told << QStringList{win->table->item(r, 0)->text(), win->table->item(r, 1)->text(),
-                                win->table->item(r, 2)->text()}
+            told << QStringList{win->table.text(r, 0), win->table.text(r, 1),
+                                win->table.text(r, 2)}
                         .join(QLatin1Char('|'));
         }
     }
     const QStringList once{QStringList{t.object, t.event, t.value}.join(QLatin1Char('|'))};
     QCOMPARE(told, once);
-    monitoring(*win, false);
 }
 
 // Replies that come all at once into a socket whose buffer holds only a few are dropped by the

@@ -56,11 +56,6 @@ qint64 droppedAt(quint16 port)
     return -1;
 }
 
-QString stationAddress(int i)
-{
-    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
-}
-
 QByteArray scenario()
 {
     auto profile = [](int status) {
@@ -73,7 +68,7 @@ QByteArray scenario()
     for (int i = 0; i < kStations; ++i) {
         const Expected e = expected(i);
         stations << QStringLiteral("{\"address\":\"%1\",\"profile\":\"%2\"%3}")
-                        .arg(stationAddress(i),
+                        .arg(gridAddress(i),
                              e == Faulty ? QStringLiteral("faulty") : QStringLiteral("working"),
                              e == Silent ? QStringLiteral(",\"silent\":true") : QString());
     }
@@ -109,7 +104,7 @@ void TestPollingBigMap::initTestCase()
     QVERIFY2(m_sim.start(scenario()), qPrintable(m_sim.errorText()));
 
     QVERIFY(m_f.addStationGrid(QStringLiteral("Магистраль"), kStations, Radio,
-                               [](int i) { return word(stationAddress(i)); }));
+                               [](int i) { return word(gridAddress(i)); }));
 }
 
 // Two rounds: the first, in which every answering station changes its state (pictures, log rows

@@ -2,13 +2,11 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
-#include "TestAddresses.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QUdpSocket>
 #include <QtTest>
@@ -22,11 +20,6 @@ constexpr int States = 2;
 constexpr int Rounds = 8;
 // A poll that took no reply and started no round for this long has stopped.
 constexpr int kStalledMs = 60000;
-
-QString stationAddress(int i)
-{
-    return TestAddresses::address((1 + i) / 256, (1 + i) % 256);
-}
 
 // Station i of a map is silent when its last digit is below the silent tenths.
 bool silent(int i, int silentTenths)
@@ -42,7 +35,7 @@ QByteArray scenario(int stations, int silentTenths, int delayMs)
     QStringList list;
     for (int i = 0; i < stations; ++i) {
         list << QStringLiteral("{\"address\":\"%1\",\"profile\":\"station\",\"delayMs\":%2%3}")
-                    .arg(stationAddress(i))
+                    .arg(gridAddress(i))
                     .arg(delayMs)
                     .arg(silent(i, silentTenths) ? QStringLiteral(",\"silent\":true") : QString());
     }
@@ -56,8 +49,9 @@ QByteArray scenario(int stations, int silentTenths, int delayMs)
 
 // Maps polled through a station socket with the receive buffer a stock kernel grants, by a
 // process without real-time priority: most stations silent, or every station answering only
-// after a second, as over a radio link. Every round asks every station: the live ones never lose
-// their link, and the silent ones lose it after the rounds of the settings.
+// after a second, as over a radio link. Every round asks every station: every live one answers in
+// every round (two silent rounds in a row take the link), and the silent ones lose it after the
+// rounds of the settings.
 //
 // Built twice: the maps on loopback, and (with POLLING_SLOW_LINK) the map over a slow link, so
 // that the two run side by side.
@@ -77,7 +71,7 @@ private:
             return m_maps.value(stations);
         const QString name = QStringLiteral("Сеть из %1 станций").arg(stations);
         if (!m_f.addStationGrid(name, stations, TypeNumber,
-                                [](int i) { return word(stationAddress(i)); }))
+                                [](int i) { return word(gridAddress(i)); }))
             return QString();
         m_maps.insert(stations, name);
         return name;
@@ -123,7 +117,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     QSet<QString> silentAddresses;
     for (int i = 0; i < stations; ++i) {
         if (silent(i, silentTenths))
-            silentAddresses.insert(stationAddress(i));
+            silentAddresses.insert(gridAddress(i));
     }
 
     MainWindow w;
@@ -132,8 +126,10 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     a.prototypes() = {benchType(TypeNumber, States)};
     MainWindow::Settings &s = a.settings();
     s.pollPeriod = periodMs;
-    s.silentRounds = 3;
-    s.silentMask = 7;
+    // A station that misses two rounds in a row loses its link: one dropped reply that is not
+    // asked for again shows in the station's history.
+    s.silentRounds = 2;
+    s.silentMask = 3;
     s.soundMode = 0;
     s.monitorOnOpen = false;
     s.openLastMap = false;
@@ -144,43 +140,46 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     QVERIFY(a.mapOpen());
     QCOMPARE(a.map()->Stantion_Count(), stations);
 
-    // The rounds run by the poll timer, as on an operator's screen. Each round has a socket of
-    // its own; the one that switching on runs is the first.
+    // The rounds run by the poll timer, as on an operator's screen.
     a.chkMonitoring()->setChecked(true);
     w.Change_State_Monitoring(true);
     QVERIFY(a.stationSocket());
     QVERIFY(
         a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() <=
         StockReceiveBuffer);
-    const QUdpSocket *socket = a.stationSocket();
+    qint64 roundStart = a.roundStartMs();
     int rounds = 1;
     int mostUnderWay = 0;
-    quint64 taken = 0;
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
+    // Live stations found with a silent round in their history, at the start of the round.
+    QStringList missed;
+    const auto progress = [&] {
+        qint64 taken = rounds;
+        for (int i = 0; i < stations; ++i)
+            taken += qint64(a.paramPosition().at(i)) + a.answered().at(i);
+        return taken;
+    };
     // The judgement of the last round comes with the round after it.
-    runEventsUntil(
+    const bool ran = runEventsWhileProgress(
         [&] {
-            quint64 now = 0;
-            for (int i = 0; i < stations; ++i)
-                now += a.paramPosition().at(i) + a.answered().at(i);
-            if (a.stationSocket() != socket) {
-                socket = a.stationSocket();
+            if (a.roundStartMs() != roundStart) {
+                roundStart = a.roundStartMs();
                 ++rounds;
-                sinceProgress.restart();
-            } else if (now != taken) {
-                sinceProgress.restart();
+                for (int i = 0; i < stations && missed.size() < 5; ++i) {
+                    if (!silent(i, silentTenths) && a.history().at(i) != 3)
+                        missed << QStringLiteral("%1 (round %2)").arg(gridAddress(i)).arg(rounds);
+                }
             }
-            taken = now;
             // From the second round on, which knows how long replies take.
             if (rounds > 1)
                 mostUnderWay = qMax(mostUnderWay, a.pacing().underWay());
-            return rounds > Rounds || sinceProgress.elapsed() >= kStalledMs;
+            return rounds > Rounds;
         },
-        24 * 3600000);
-    QVERIFY2(rounds > Rounds, qPrintable(QStringLiteral("only %1 rounds ran; no progress for %2 s")
-                                             .arg(rounds)
-                                             .arg(kStalledMs / 1000)));
+        progress, kStalledMs);
+    QVERIFY2(ran, qPrintable(QStringLiteral("only %1 rounds ran; no progress for %2 s")
+                                 .arg(rounds)
+                                 .arg(kStalledMs / 1000)));
+    // Every live station answered every round.
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
     // Over a slow link a reply is a second away and waits in no buffer meanwhile: the round
     // keeps more requests under way than the buffer holds replies, or its rounds would take many
     // times the replies' delay.

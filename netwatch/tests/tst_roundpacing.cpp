@@ -2,6 +2,11 @@
 
 #include <QtTest>
 
+namespace {
+// How long a request is awaited at all: a polling period.
+constexpr qint64 Await = 28000;
+} // namespace
+
 // How fast a round sends, when an unanswered request is given up, and which requests are asked
 // again after the socket's buffer dropped replies.
 class TestRoundPacing : public QObject
@@ -34,7 +39,7 @@ void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits()
     QFETCH(int, buffer);
     QFETCH(int, capacity);
     RoundPacing p;
-    p.start(buffer, 0);
+    p.start(buffer, Await, 0);
     QCOMPARE(p.capacity(), capacity);
     QCOMPARE(p.room(0, 0), capacity);
     if (capacity > 1)
@@ -53,7 +58,7 @@ void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits()
 void TestRoundPacing::silentRequestsHoldNoRoom()
 {
     RoundPacing p;
-    p.start(4 * 2 * RoundPacing::ReplyCost, 0); // room for four
+    p.start(4 * 2 * RoundPacing::ReplyCost, Await, 0); // room for four
     const qint64 burst = p.burstMs(0);
     quint32 id = 0;
     qint64 now = 0;
@@ -76,7 +81,7 @@ void TestRoundPacing::silentRequestsHoldNoRoom()
 void TestRoundPacing::burstFollowsTheUnreadRepliesAndTheDrops()
 {
     RoundPacing p;
-    p.start(212992, 0);
+    p.start(212992, Await, 0);
     QCOMPARE(p.burstMs(0), 4 * RoundPacing::FirstUnreadMs);
     QCOMPARE(p.burstMs(RoundPacing::HalfLifeMs), 2 * RoundPacing::FirstUnreadMs);
     const qint64 quiet = 10 * RoundPacing::HalfLifeMs;
@@ -91,7 +96,7 @@ void TestRoundPacing::burstFollowsTheUnreadRepliesAndTheDrops()
     QCOMPARE(p.burstMs(quiet), RoundPacing::LongestBurstMs);
 
     RoundPacing q;
-    q.start(212992, 0);
+    q.start(212992, Await, 0);
     q.dropCount(0, quiet); // nothing dropped yet
     QCOMPARE(q.burstMs(quiet), RoundPacing::ShortestBurstMs);
     q.dropCount(3, quiet);
@@ -100,8 +105,8 @@ void TestRoundPacing::burstFollowsTheUnreadRepliesAndTheDrops()
     QCOMPARE(q.burstMs(quiet + 1), 2 * RoundPacing::ShortestBurstMs);
     q.dropCount(5, quiet + 1);
     QCOMPARE(q.burstMs(quiet + 1), 4 * RoundPacing::ShortestBurstMs);
-    // A new round's socket counts its drops from 0.
-    q.start(212992, quiet + 2);
+    // A new socket counts its drops from 0.
+    q.start(212992, Await, quiet + 2);
     q.dropCount(1, quiet + 2);
     QCOMPARE(q.burstMs(quiet + 2), 8 * RoundPacing::ShortestBurstMs);
 }
@@ -111,7 +116,7 @@ void TestRoundPacing::burstFollowsTheUnreadRepliesAndTheDrops()
 void TestRoundPacing::requestsUnderWayWhenRepliesWereDroppedAreAskedAgain()
 {
     RoundPacing p;
-    p.start(212992, 0);
+    p.start(212992, Await, 0);
     p.sent(1, 0);
     p.sent(2, 0);
     p.sent(3, 5);
@@ -135,23 +140,26 @@ void TestRoundPacing::requestsUnderWayWhenRepliesWereDroppedAreAskedAgain()
     QCOMPARE(p.nextOverdue(), qint64(-1));
 }
 
-// A request is given up after twice the slowest reply of the round or of the round before, from
-// half a second to five.
+// A request is overdue after twice the slowest reply of the round or of the round before, from
+// half a second to the time a request is awaited at all (the polling period).
 void TestRoundPacing::slowRepliesDelayTheGivingUp()
 {
     struct Case
     {
         qint64 slowest;
+        qint64 awaitMs;
         qint64 giveUpAfter;
     };
     const Case cases[] = {
-        {10, RoundPacing::ShortestWaitMs},
-        {1000, 2000},
-        {60000, RoundPacing::LongestWaitMs},
+        {10, Await, RoundPacing::ShortestWaitMs},
+        {1000, Await, 2000},
+        {6000, Await, 12000},
+        {60000, Await, Await},
+        {3000, 5000, 5000},
     };
     for (const Case &c : cases) {
         RoundPacing p;
-        p.start(212992, 0);
+        p.start(212992, c.awaitMs, 0);
         p.sent(1, 0);
         p.replied(1, c.slowest);
         p.sent(2, c.slowest);
@@ -162,13 +170,13 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
         QVERIFY(p.overdue(c.slowest + c.giveUpAfter).isEmpty());
         QCOMPARE(p.underWay(), 0);
         // The next round waits as long from its first request on.
-        p.start(212992, 0);
+        p.newRound();
         QCOMPARE(p.giveUpAfter(), c.giveUpAfter);
     }
 
     // A reply that comes after its request was given up still tells how long replies take.
     RoundPacing p;
-    p.start(212992, 0);
+    p.start(212992, Await, 0);
     p.sent(1, 0);
     QVERIFY(p.overdue(RoundPacing::ShortestWaitMs).isEmpty());
     p.replied(1, 600);
@@ -176,9 +184,18 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
     p.replied(1, 900); // taken once only
     QCOMPARE(p.giveUpAfter(), qint64(1200));
     // A round without any reply keeps what the last one with replies learnt.
-    p.start(212992, 1000);
-    p.start(212992, 2000);
+    p.newRound();
+    p.newRound();
     QCOMPARE(p.giveUpAfter(), qint64(1200));
+
+    // A reply that comes after its request's whole wait tells nothing.
+    RoundPacing q;
+    q.start(212992, 1000, 0);
+    q.sent(1, 0);
+    QVERIFY(q.overdue(RoundPacing::ShortestWaitMs).isEmpty());
+    QVERIFY(q.overdue(1000).isEmpty());
+    q.replied(1, 1100);
+    QCOMPARE(q.giveUpAfter(), RoundPacing::ShortestWaitMs);
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)

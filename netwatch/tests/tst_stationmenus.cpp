@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -183,10 +182,10 @@ private:
     // The object, value and description columns of the newest row of the events table.
     QStringList topEventRow()
     {
-        auto *table = child<QTableWidget>("tableEvent");
-        if (table->rowCount() == 0)
+        const EventCells table(*m_w);
+        if (table.rowCount() == 0)
             return {};
-        return {table->item(0, 0)->text(), table->item(0, 2)->text(), table->item(0, 4)->text()};
+        return {table.text(0, 0), table.text(0, 2), table.text(0, 4)};
     }
 
     // The property lines, each followed by its colour where it has one.

@@ -371,6 +371,32 @@ private slots:
         QCOMPARE(answerer.seen().size(), firstWindows + 1);
     }
 
+    // The parameter window belongs to the monitor's window: the window system is told to keep
+    // it above that window, and it is above it once the operator has right-clicked the map and
+    // escaped the menu there.
+    void parameterWindowStaysAboveTheMap()
+    {
+        ModalAnswerer answerer;
+        answerer.answerWith(
+            [&](QWidget *menu) { m_input->choose(qobject_cast<QMenu *>(menu), kPage); });
+        answerer.answerWith([&](QWidget *) { m_input->key(Qt::Key_Escape); });
+        m_input->click(picture(0), Qt::RightButton);
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QVERIFY(parameterWindowOf(kFirst, kFirstAddress));
+        QVERIFY(pageRead());
+        QDialog *dialog = m_a->paramDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(m_input->transientFor(dialog), quint64(m_w->winId()));
+        QTRY_VERIFY(m_input->stackedAbove(dialog, m_w.get()));
+
+        m_input->click(picture(1), Qt::RightButton);
+        QVERIFY(answerer.waitHandled(2, 10000));
+        QVERIFY(RealScreen::noneOpen());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(m_input->transientFor(dialog), quint64(m_w->winId()));
+        QVERIFY(m_input->stackedAbove(dialog, m_w.get()));
+    }
+
     // Bad input: a right click on Ключи while the left button pressed on Озёрная is still held.
     // The scene hands that press to Озёрная's picture; it opens no menu of Озёрная's.
     void rightClickWhileTheLeftButtonIsHeldElsewhere()

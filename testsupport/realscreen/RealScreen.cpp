@@ -206,6 +206,40 @@ RealInput::~RealInput()
     XCloseDisplay(connection(m_display));
 }
 
+quint64 RealInput::transientFor(const QWidget *window) const
+{
+    if (!m_display || !window)
+        return 0;
+    Window owner = 0;
+    if (!XGetTransientForHint(connection(m_display), Window(window->winId()), &owner))
+        return 0;
+    return quint64(owner);
+}
+
+bool RealInput::stackedAbove(const QWidget *upper, const QWidget *lower) const
+{
+    if (!m_display || !upper || !lower)
+        return false;
+    Display *d = connection(m_display);
+    XSync(d, False);
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return false;
+    // Bottom first.
+    int upperAt = -1, lowerAt = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == Window(upper->winId()))
+            upperAt = int(i);
+        if (children[i] == Window(lower->winId()))
+            lowerAt = int(i);
+    }
+    if (children)
+        XFree(children);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 void RealInput::moveTo(const QPoint &global)
 {
     if (!m_display)

@@ -76,6 +76,11 @@ public:
     // Clicks the entry of a shown menu with this text (ampersands aside); false when it has none.
     bool choose(QMenu *menu, const QString &text);
 
+    // What the window system is told of a window's place: the window it belongs to and is to be
+    // kept above (WM_TRANSIENT_FOR; 0 when none), and whether one window lies above another in
+    // the X server's stacking order now.
+    quint64 transientFor(const QWidget *window) const;
+    bool stackedAbove(const QWidget *upper, const QWidget *lower) const;
     // The screen position of a point of a widget, and of a scene point shown in a view.
     static QPoint onScreen(const QWidget *widget, const QPoint &local);
     static QPoint onScreen(const QGraphicsView *view, const QPointF &scenePos);

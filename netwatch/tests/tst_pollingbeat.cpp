@@ -1,0 +1,183 @@
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "MapFixture.h"
+#include "PollFixture.h"
+
+#include "RoundPacing.h"
+#include "map/QRVSMap.h"
+#include "station/driver/StationSimProcess.h"
+
+#include <QCheckBox>
+#include <QtTest>
+
+using namespace PollFixture;
+
+namespace {
+
+constexpr int TypeNumber = 9;
+constexpr int States = 2; // each station answers two state parameters, one after the other
+constexpr int Rounds = 8;
+constexpr int SilentRounds = 3;
+// Rounds start this close to the period's beat.
+constexpr qint64 BeatToleranceMs = 50;
+// Polling that started no round and took no reply for this long has stopped.
+constexpr int StalledMs = 60000;
+
+} // namespace
+
+// Rounds keep the period the operator set, whatever some stations take to answer: stations that
+// answer every request after most of a period (or more than half of it, two requests a round)
+// stay working round after round, the others are asked on the period's beat all the same, and a
+// station that stops answering loses its link after the silent rounds of the settings.
+//
+// Built twice, so that the two maps run side by side: replies after 4.8 s at a period of 5 s,
+// and (with POLLING_BEAT_SLOW) replies after 6 s at a period of 10 s.
+class TestPollingBeat : public QObject
+{
+    Q_OBJECT
+
+private:
+    MapFixture m_f{QStringLiteral("pollbeat")};
+    stationsim::StationSimProcess m_sim;
+
+private slots:
+    void initTestCase();
+    void slowStationsKeepTheirLinkAndTheBeat_data();
+    void slowStationsKeepTheirLinkAndTheBeat();
+};
+
+void TestPollingBeat::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_f.setUp(&error), qPrintable(error));
+}
+
+void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat_data()
+{
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<int>("slow"); // stations 0 .. slow - 1 answer after delayMs
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("periodMs");
+#ifndef POLLING_BEAT_SLOW
+    QTest::newRow("200 stations, 20 answering after 4.8 s, period 5 s")
+        << 200 << 20 << 4800 << 5000;
+#else
+    QTest::newRow("50 stations, 10 answering after 6 s, period 10 s") << 50 << 10 << 6000 << 10000;
+#endif
+}
+
+void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
+{
+    QFETCH(int, stations);
+    QFETCH(int, slow);
+    QFETCH(int, delayMs);
+    QFETCH(int, periodMs);
+
+    QStringList values;
+    for (int p = 1; p <= States; ++p)
+        values << QStringLiteral("\"1.3.6.1.4.1.98.%1.0\":0").arg(p);
+    const QByteArray scenario =
+        QStringLiteral("{\"community\":\"kestrel\",\"profiles\":{\"station\":{%1}},\"stations\":["
+                       "{\"address\":\"%2\",\"count\":%3,\"profile\":\"station\",\"delayMs\":%4},"
+                       "{\"address\":\"%5\",\"count\":%6,\"profile\":\"station\"}]}")
+            .arg(values.join(QLatin1Char(',')), gridAddress(0))
+            .arg(slow)
+            .arg(delayMs)
+            .arg(gridAddress(slow))
+            .arg(stations - slow)
+            .toUtf8();
+    QVERIFY2(m_sim.load(scenario), qPrintable(m_sim.errorText()));
+    const QString name = QStringLiteral("Такт %1").arg(periodMs);
+    QVERIFY(m_f.addStationGrid(name, stations, TypeNumber,
+                               [](int i) { return word(gridAddress(i)); }));
+    // A station that answers at once until it falls silent.
+    const int stopping = stations - 1;
+    const QString stoppingAddress = gridAddress(stopping);
+
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    QVERIFY(m_f.prepare(w));
+    a.prototypes() = {benchType(TypeNumber, States)};
+    MainWindow::Settings &s = a.settings();
+    s.pollPeriod = periodMs;
+    s.silentRounds = SilentRounds;
+    s.silentMask = (1u << SilentRounds) - 1;
+    s.soundMode = 0;
+    s.monitorOnOpen = false;
+    s.openLastMap = false;
+    s.openLastMapOnce = true;
+    s.lastMap = name;
+    w.on_MAP_Open_triggered();
+    QVERIFY(a.mapOpen());
+    QCOMPARE(a.map()->Stantion_Count(), stations);
+
+    // The rounds run by the poll timer. Each start is noted where the window notes it; the
+    // stopping station falls silent once it has answered the third round.
+    a.chkMonitoring()->setChecked(true);
+    w.Change_State_Monitoring(true);
+    QVector<qint64> starts{a.roundStartMs()};
+    const int silencedAt = 3;
+    bool silenced = false;
+    int lostAt = 0; // the round during which the stopping station lost its link
+    quint16 lastHistory = a.history().at(stopping);
+    QStringList judged;
+    const auto progress = [&] {
+        qint64 answers = starts.size();
+        for (int i = 0; i < stations; ++i)
+            answers += qint64(a.paramPosition().at(i)) + a.answered().at(i);
+        return answers;
+    };
+    const bool ran = runEventsWhileProgress(
+        [&] {
+            if (a.roundStartMs() != starts.last())
+                starts << a.roundStartMs();
+            if (!silenced && starts.size() == silencedAt && a.answered().at(stopping) == 1)
+                silenced = m_sim.send(QStringLiteral("silent %1 on").arg(stoppingAddress));
+            if (a.history().at(stopping) != lastHistory) {
+                lastHistory = a.history().at(stopping);
+                judged << QStringLiteral("%1:%2@%3")
+                              .arg(starts.size())
+                              .arg(lastHistory)
+                              .arg(RoundPacing::clockMs() - starts.first());
+            }
+            if (!lostAt && a.map()->Get_Stantion(stopping)->Get_State() == 2)
+                lostAt = starts.size();
+            return starts.size() > Rounds;
+        },
+        progress, StalledMs);
+    QVERIFY2(ran, qPrintable(QStringLiteral("%1 rounds started").arg(starts.size())));
+    for (int i = 0; i < stations; ++i) {
+        if (i != stopping)
+            QVERIFY2(a.map()->Get_Stantion(i)->Get_State() == 3,
+                     qPrintable(QStringLiteral("station %1 (%2): state %3, history %4")
+                                    .arg(i)
+                                    .arg(i < slow ? QStringLiteral("slow") : QStringLiteral("prompt"))
+                                    .arg(a.map()->Get_Stantion(i)->Get_State())
+                                    .arg(a.history().at(i))));
+    }
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+
+    QStringList gaps;
+    bool onTheBeat = true;
+    for (int r = 1; r < starts.size(); ++r) {
+        const qint64 gap = starts.at(r) - starts.at(r - 1);
+        gaps << QString::number(gap);
+        onTheBeat = onTheBeat && qAbs(gap - periodMs) <= BeatToleranceMs;
+    }
+    qInfo("rounds started apart (ms): %s", qPrintable(gaps.join(QLatin1Char(' '))));
+    QVERIFY2(onTheBeat, qPrintable(gaps.join(QLatin1Char(' '))));
+
+    // Only the stopping station lost its link: once, after the silent rounds of the settings,
+    // counted from the first round that found it silent.
+    QStringList noLink;
+    for (const QString &row : m_f.logRows().filter(QStringLiteral("|0x401|2|")))
+        noLink << row.section(QLatin1Char('|'), 2, 2);
+    QCOMPARE(noLink, QStringList{stoppingAddress});
+    qInfo("the stopping station's history (round:history@ms): %s",
+          qPrintable(judged.join(QLatin1Char(' '))));
+    QCOMPARE(lostAt, silencedAt + SilentRounds + 1);
+}
+
+QTEST_MAIN(TestPollingBeat)
+#include "tst_pollingbeat.moc"

@@ -1,0 +1,129 @@
+#include "LoopGapWatch.h"
+#include "MainWindow.h"
+#include "MainWindowTestAccess.h"
+#include "MapFixture.h"
+#include "PollFixture.h"
+
+#include "map/QRVSMap.h"
+#include "station/driver/StationSimProcess.h"
+
+#include <QCheckBox>
+#include <QTableView>
+#include <QtTest>
+
+using namespace PollFixture;
+
+namespace {
+
+constexpr int Stations = 2000;
+constexpr int TypeNumber = 9;
+// Longest the window's event loop may be kept away while a part of the network goes silent, in
+// the processor time of the window's thread (a loaded machine keeps the thread waiting besides).
+constexpr qint64 LongestGapMs = 300;
+// Polling that changed no station's state for this long has stopped.
+constexpr int StalledMs = 60000;
+
+} // namespace
+
+// A segment of the network goes down: 2000 stations that answered fall silent at once, and all
+// of them lose their link in the same round. The window keeps answering meanwhile, and its events
+// table holds the newest 1000 rows, newest first.
+class TestPollingMassOutage : public QObject
+{
+    Q_OBJECT
+
+private:
+    MapFixture m_f{QStringLiteral("massoutage")};
+    stationsim::StationSimProcess m_sim;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.setUp(&error), qPrintable(error));
+        QVERIFY(m_f.addStationGrid(QStringLiteral("Участок"), Stations, TypeNumber,
+                                   [](int i) { return word(gridAddress(i)); }));
+        const QByteArray scenario =
+            QStringLiteral("{\"community\":\"kestrel\",\"stations\":[{\"address\":\"%1\","
+                           "\"count\":%2,\"values\":{\"1.3.6.1.4.1.98.1.0\":0}}]}")
+                .arg(gridAddress(0))
+                .arg(Stations)
+                .toUtf8();
+        QVERIFY2(m_sim.start(scenario), qPrintable(m_sim.errorText()));
+    }
+
+    void silentSegmentKeepsTheWindowAnswering()
+    {
+        MainWindow w;
+        MainWindowTestAccess a(w);
+        QVERIFY(m_f.prepare(w));
+        a.prototypes() = {benchType(TypeNumber, 1)};
+        MainWindow::Settings &s = a.settings();
+        s.pollPeriod = 2000;
+        s.silentRounds = 1;
+        s.silentMask = 1;
+        s.soundMode = 0;
+        s.monitorOnOpen = false;
+        s.openLastMap = false;
+        s.openLastMapOnce = true;
+        s.lastMap = QStringLiteral("Участок");
+        w.on_MAP_Open_triggered();
+        QVERIFY(a.mapOpen());
+        QCOMPARE(a.map()->Stantion_Count(), Stations);
+        auto *table = w.findChild<QTableView *>(QStringLiteral("tableEvent"));
+        QVERIFY(table);
+
+        const auto count = [&](quint8 state) {
+            qint64 n = 0;
+            for (int i = 0; i < Stations; ++i)
+                n += a.map()->Get_Stantion(i)->Get_State() == state;
+            return n;
+        };
+        // The rounds run by the poll timer: the second one judges the answers to the first.
+        a.chkMonitoring()->setChecked(true);
+        w.Change_State_Monitoring(true);
+        QVERIFY2(runEventsWhileProgress([&] { return count(3) == Stations; },
+                                        [&] { return count(3); }, StalledMs),
+                 qPrintable(QStringLiteral("%1 stations working").arg(count(3))));
+        QVERIFY(m_f.clearLog());
+
+        QVERIFY(m_sim.send(QStringLiteral("silent * on")));
+        LoopGapWatch gaps(10);
+        const bool lost = runEventsWhileProgress([&] { return count(2) == Stations; },
+                                                 [&] { return count(2); }, StalledMs);
+        gaps.stop();
+        qInfo("the longest the window's event loop waited: %lld ms, %lld ms of them at work",
+              gaps.longestGap(), gaps.longestBusy());
+        QVERIFY2(lost, qPrintable(QStringLiteral("%1 stations without link").arg(count(2))));
+        QVERIFY2(gaps.longestBusy() <= LongestGapMs,
+                 qPrintable(QStringLiteral("the event loop waited for %1 ms of work")
+                                .arg(gaps.longestBusy())));
+        a.chkMonitoring()->setChecked(false);
+        w.Change_State_Monitoring(false);
+
+        // Every station lost its link once; the table shows the newest 1000 of those rows, the
+        // newest on top, as the log has them.
+        QStringList noLink;
+        for (const QString &row : m_f.logRows().filter(QStringLiteral("|0x401|2|")))
+            noLink << row.section(QLatin1Char('|'), 2, 2);
+        QCOMPARE(noLink.size(), Stations);
+        QCOMPARE(QSet<QString>(noLink.begin(), noLink.end()).size(), Stations);
+        QAbstractItemModel *rows = table->model();
+        QCOMPARE(rows->rowCount(), 1000);
+        // Under them the row of monitoring switched off.
+        QCOMPARE(rows->index(0, 0).data().toString(), QStringLiteral("Карта 'Участок'"));
+        for (int r = 1; r < 1000; ++r) {
+            const QString object = rows->index(r, 0).data().toString();
+            const QString address = noLink.at(Stations - r);
+            QVERIFY2(object.startsWith(QStringLiteral("Объект: Станция ")) &&
+                         object.endsWith(QStringLiteral(" - ") + address),
+                     qPrintable(QStringLiteral("row %1: %2, the log's %3")
+                                    .arg(r)
+                                    .arg(object, address)));
+            QCOMPARE(rows->index(r, 2).data().toString(), QStringLiteral("Нет связи"));
+        }
+    }
+};
+
+QTEST_MAIN(TestPollingMassOutage)
+#include "tst_pollingmassoutage.moc"
