@@ -163,6 +163,47 @@ static void report(double start, double cpuStart, int granted)
            (lastReply - start) * 1000, granted);
 }
 
+/* Asks every station and reads until each has its answers or gave up, then reports the round:
+ * through the one session given, or (NULL) through every open session. */
+static void pollRound(struct Station *stations, int count, void *session, int sockets,
+                      int granted)
+{
+    const double start = seconds(CLOCK_MONOTONIC);
+    const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    lastReply = start;
+    active = count;
+    for (int i = 0; i < count; ++i)
+        ask(&stations[i]);
+    netsnmp_large_fd_set readers;
+    netsnmp_large_fd_set_init(&readers, sockets);
+    while (active > 0) {
+        int fds = 0, block = 1;
+        struct timeval timeout;
+        NETSNMP_LARGE_FD_ZERO(&readers);
+        if (session)
+            snmp_sess_select_info2(session, &fds, &readers, &timeout, &block);
+        else
+            snmp_select_info2(&fds, &readers, &timeout, &block);
+        const int ready =
+            netsnmp_large_fd_set_select(fds, &readers, NULL, NULL, block ? NULL : &timeout);
+        if (ready > 0) {
+            if (session)
+                snmp_sess_read2(session, &readers);
+            else
+                snmp_read2(&readers);
+        } else if (ready == 0) {
+            if (session)
+                snmp_sess_timeout(session);
+            else
+                snmp_timeout();
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    netsnmp_large_fd_set_cleanup(&readers);
+    report(start, cpuStart, granted);
+}
+
 /* One session over one transport: every request carries the address it goes to. */
 static int sharedRound(int multi, struct in_addr first, int count, const char *community,
                        int buffer)
@@ -182,30 +223,7 @@ static int sharedRound(int multi, struct in_addr first, int count, const char *c
         stations[i].multi = multi;
         stations[i].shared = 1;
     }
-    const double start = seconds(CLOCK_MONOTONIC);
-    const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    lastReply = start;
-    active = count;
-    for (int i = 0; i < count; ++i)
-        ask(&stations[i]);
-    netsnmp_large_fd_set readers;
-    netsnmp_large_fd_set_init(&readers, 1024);
-    while (active > 0) {
-        int fds = 0, block = 1;
-        struct timeval timeout;
-        NETSNMP_LARGE_FD_ZERO(&readers);
-        snmp_sess_select_info2(session, &fds, &readers, &timeout, &block);
-        const int ready =
-            netsnmp_large_fd_set_select(fds, &readers, NULL, NULL, block ? NULL : &timeout);
-        if (ready > 0)
-            snmp_sess_read2(session, &readers);
-        else if (ready == 0)
-            snmp_sess_timeout(session);
-        else if (errno != EINTR)
-            break;
-    }
-    netsnmp_large_fd_set_cleanup(&readers);
-    report(start, cpuStart, granted);
+    pollRound(stations, count, session, 1024, granted);
     snmp_sess_close(session);
     free(stations);
     return 0;
@@ -223,34 +241,13 @@ static int sessionsRound(struct in_addr first, int count, const char *community)
         netsnmp_session *opened = snmp_open(&template);
         if (!opened) {
             snmp_perror("refpoll: snmp_open");
+            snmp_close_sessions();
+            free(stations);
             return 1;
         }
         stations[i].session = snmp_sess_pointer(opened);
     }
-    const double start = seconds(CLOCK_MONOTONIC);
-    const double cpuStart = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    lastReply = start;
-    active = count;
-    for (int i = 0; i < count; ++i)
-        ask(&stations[i]);
-    netsnmp_large_fd_set readers;
-    netsnmp_large_fd_set_init(&readers, count + 1024); /* one socket per station */
-    while (active > 0) {
-        int fds = 0, block = 1;
-        struct timeval timeout;
-        NETSNMP_LARGE_FD_ZERO(&readers);
-        snmp_select_info2(&fds, &readers, &timeout, &block);
-        const int ready =
-            netsnmp_large_fd_set_select(fds, &readers, NULL, NULL, block ? NULL : &timeout);
-        if (ready > 0)
-            snmp_read2(&readers);
-        else if (ready == 0)
-            snmp_timeout();
-        else if (errno != EINTR)
-            break;
-    }
-    netsnmp_large_fd_set_cleanup(&readers);
-    report(start, cpuStart, 0);
+    pollRound(stations, count, NULL, count + 1024 /* one socket per station */, 0);
     snmp_close_sessions();
     free(stations);
     return 0;
