@@ -157,6 +157,13 @@ int modeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// Every row written, and the program's own files of them gone: a row the server took late went
+// to disk meanwhile, and its file goes on the journal's thread once the row is marked written.
+bool allWritten()
+{
+    return EventLogger::Wait_Written(60000) && EventLogger::Wait_Kept(60000);
+}
+
 QStringList spoolFiles()
 {
     return QDir(LogSpool::folder())
@@ -210,6 +217,8 @@ private slots:
         QString error;
         m_server.thaw(&error);
         LogBoxes::closeAll();
+        // Not under the feet of the journal, which holds its own files locked.
+        allWritten();
         QDir(LogSpool::folder()).removeRecursively();
     }
 
@@ -431,8 +440,16 @@ private slots:
 
         EventLogger logger(&m_window, 7, TestDatabase::host(), m_db->name(), group);
         logger.Set_User(QStringLiteral("viewer1"));
+        // The server holds the program's own row past its group: the row goes to disk, and that
+        // file goes too once the row is written.
+        QString error;
+        QVERIFY2(m_server.freeze(&error), qPrintable(error));
         logger.Write_Event(0, QStringLiteral(" "), 0x001, 0, QString());
-        QVERIFY(EventLogger::Wait_Written(60000));
+        QVERIFY(EventLogger::Wait_Kept(60000));
+        const QRegularExpression spool(QStringLiteral("\\.spool$"));
+        QCOMPARE(spoolFiles().filter(spool).size(), 3 + 1);
+        QVERIFY2(m_server.thaw(&error), qPrintable(error));
+        QVERIFY(allWritten());
         const QList<QVariantList> rows = LogBoxes::rows(m_db->root());
         QStringList expected = texts(first) + texts(second);
         QCOMPARE(texts(rows).mid(0, 4), expected);
@@ -506,7 +523,7 @@ private slots:
                                                                "изменений: .*events-20000101")
                                                     .arg(what)));
         EventLogger logger(&m_window, 4, TestDatabase::host(), m_db->name(), group);
-        QVERIFY(EventLogger::Wait_Written(60000));
+        QVERIFY(allWritten());
         QCOMPARE(texts(LogBoxes::rows(m_db->root())),
                  texts(QVector<LogRow>{row("2003-03-03 03:03:03", "op", 4, "good", 1)}));
 
@@ -615,7 +632,7 @@ private slots:
 
         QVERIFY2(m_server.thaw(&error), qPrintable(error));
         EventLogger logger(&m_window, 4, TestDatabase::host(), m_db->name(), group);
-        QVERIFY(EventLogger::Wait_Written(60000));
+        QVERIFY(allWritten());
         const QList<QVariantList> rows = LogBoxes::rows(m_db->root());
         QStringList ids;
         for (const QVariantList &r : rows) {
