@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "account/SettingsWords.h"
 #include "account/UserAccount.h"
 #include "db/AccountStatements.h"
 #include "db/DbConnection.h"
@@ -30,7 +31,6 @@
 
 namespace {
 const QString MySqlGroup = QStringLiteral("MySQL AB/MySQL Server 5.6");
-const QString SuiteGroup = QStringLiteral("Zelkon");
 const QString ConnectionName = QStringLiteral("Conn");
 const QString DatabaseName = QStringLiteral("zelkondb");
 
@@ -118,7 +118,8 @@ void MainWindow::startUp(const QStringList &arguments)
                                 QStringLiteral("data/zelkondb"));
     AppPath = QCoreApplication::applicationDirPath();
 
-    const QString location = Registry::value(SuiteGroup, QStringLiteral("Location"));
+    const QString location =
+        Registry::value(SettingsWords::defaultGroup(), QStringLiteral("Location"));
     if (location.isNull()) {
         QMessageBox::warning(this, QStringLiteral("Сохранение БД"),
                              QStringLiteral("Zelkon не установлен."), QMessageBox::Ok);
@@ -129,20 +130,22 @@ void MainWindow::startUp(const QStringList &arguments)
     setWindowIcon(QIcon(QStringLiteral("logo.ico")));
     progressBar->hide();
 
-    const QString host = Registry::value(SuiteGroup, QStringLiteral("iphost"));
+    const QString host = Registry::value(SettingsWords::defaultGroup(), QStringLiteral("iphost"));
     RemoteServer = !host.isNull() && host != QLatin1String("localhost");
 
     const QString mode = arguments.value(0);
     if (mode == QLatin1String("Exec_Starter")) {
         InstallMode = true;
-        m_versionBefore = Registry::value(SuiteGroup, QStringLiteral("Version"));
-        Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("0"));
+        m_versionBefore = Registry::value(SettingsWords::defaultGroup(), QStringLiteral("Version"));
+        Registry::setValue(SettingsWords::defaultGroup(), QStringLiteral("Version"),
+                           QStringLiteral("0"));
         if (RemoteServer) {
             pushButton->setEnabled(false);
             closeSoon();
         }
     } else if (mode == QLatin1String("Exec_Stoper")) {
-        Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("0"));
+        Registry::setValue(SettingsWords::defaultGroup(), QStringLiteral("Version"),
+                           QStringLiteral("0"));
         // Once the window is up: the trap service and reg.ini go at once; a machine without a
         // local database needs no password.
         QTimer::singleShot(0, this, &MainWindow::beginRemoval);

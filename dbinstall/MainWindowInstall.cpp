@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "account/RegIni.h"
+#include "account/SettingsWords.h"
 #include "account/UserAccount.h"
 #include "db/AccountStatements.h"
 #include "db/DbAccounts.h"
@@ -29,7 +30,6 @@
 #include <unistd.h>
 
 namespace {
-const QString SuiteGroup = QStringLiteral("Zelkon");
 const int DatabaseFolderWaitMs = 10000;
 const QString ListFailed = QStringLiteral("Операция прервана. Ошибка получения списка таблиц: ");
 const QString ConnTitle = QStringLiteral("Настройка соединения");
@@ -257,10 +257,11 @@ void MainWindow::putVersionBack()
     if (m_databaseChanged)
         return;
     if (!m_versionBefore.isNull()) {
-        Registry::setValue(SuiteGroup, QStringLiteral("Version"), m_versionBefore);
+        Registry::setValue(SettingsWords::defaultGroup(), QStringLiteral("Version"),
+                           m_versionBefore);
         return;
     }
-    const auto group = Registry::openGroup(SuiteGroup);
+    const auto group = Registry::openGroup(SettingsWords::defaultGroup());
     group->remove(QStringLiteral("Version"));
     group->sync();
 }
@@ -421,7 +422,7 @@ void MainWindow::installDatabase()
     pushButton->hide();
 
     // 2. The settings saved in reg.ini: only what the file holds whole is written.
-    RegIni::restore(SuiteGroup, Location);
+    RegIni::restore(SettingsWords::defaultGroup(), Location);
 
     // 3. A database that exists is rebuilt by the upgrade; on a fresh server there is none.
     setWindowTitle(QStringLiteral("Настройка ПО"));
@@ -429,7 +430,8 @@ void MainWindow::installDatabase()
     // The run begins: until it is verified the database is not set up (a stop before anything
     // changed gives the old value back).
     m_databaseChanged = false;
-    Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("0"));
+    Registry::setValue(SettingsWords::defaultGroup(), QStringLiteral("Version"),
+                       QStringLiteral("0"));
     DBUser = QStringLiteral("root");
     DBPassword = lineEdit->text();
 
@@ -699,7 +701,8 @@ void MainWindow::installDatabase()
         return;
     }
     QDir(InstallPaths::file(Location, QStringLiteral("zelkondb"))).removeRecursively();
-    Registry::setValue(SuiteGroup, QStringLiteral("Version"), QStringLiteral("4"));
+    Registry::setValue(SettingsWords::defaultGroup(), QStringLiteral("Version"),
+                       QStringLiteral("4"));
     setProgress(100);
     close();
 }

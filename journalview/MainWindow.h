@@ -133,6 +133,8 @@ private:
 
     // The printed report: the head up to the table's caption, then the table and the total.
     QString reportHead() const;
+    // A time as the report and the archive name their period.
+    static QString stamp(const QDateTime &t);
     QString reportTable() const;
     // The report laid out as it is printed on `printer`'s page.
     std::unique_ptr<QTextDocument> reportDocument(const QString &html,

@@ -6,6 +6,7 @@
 #include "HostIdentity.h"
 
 #include "db/WorkConnection.h"
+#include "startup/StartupEvents.h"
 #include "startup/StartupSequence.h"
 
 #include <QHostInfo>
@@ -14,13 +15,7 @@
 #include <QVariant>
 
 namespace {
-constexpr uint NetworkFailure = 0x004;
 constexpr uint ArchiveWritten = 0x009;
-
-QString stamp(const QDateTime &t)
-{
-    return t.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
-}
 
 const char *const NotRemoved = "Ошибка удаления данных. Логи за данный период не удалены из БД";
 } // namespace
@@ -153,7 +148,7 @@ void MainWindow::endArchiveRun()
 void MainWindow::reportArchiveFailure(const QString &errorText, const QString &boxText)
 {
     if (eventLogger)
-        eventLogger->Post_Event(0, QString(), NetworkFailure, 1, errorText);
+        eventLogger->Post_Event(0, QString(), StartupEvents::NetworkFailure, 1, errorText);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Загрузка данных"), boxText,
                     QMessageBox::Ok, this);
     if (!errorText.isEmpty())

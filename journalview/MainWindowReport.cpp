@@ -17,12 +17,12 @@
 
 namespace {
 constexpr uint ReportPrinted = 0x008;
+} // namespace
 
-QString stamp(const QDateTime &t)
+QString MainWindow::stamp(const QDateTime &t)
 {
     return t.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
 }
-} // namespace
 
 // The report header up to the table's caption: period, place, source, date, filters, classes.
 // Texts from the log and the operator are escaped, so they print as written.

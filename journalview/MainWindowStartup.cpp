@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "db/WorkConnection.h"
+#include "startup/StartupEvents.h"
 #include "startup/StartupSequence.h"
 #include "startup/UpdateCheck.h"
 
@@ -32,7 +33,6 @@ StartupOptions journalviewOptions()
     return options;
 }
 
-constexpr uint NetworkFailure = 0x004;
 } // namespace
 
 void MainWindow::InitMyData()
@@ -129,7 +129,7 @@ bool MainWindow::fillUserList()
 void MainWindow::reportLoadFailure(int number, const QString &errorText)
 {
     if (eventLogger)
-        eventLogger->Post_Event(0, QString(), NetworkFailure, 1, errorText);
+        eventLogger->Post_Event(0, QString(), StartupEvents::NetworkFailure, 1, errorText);
     QMessageBox::critical(this, QStringLiteral("Загрузка прототипа"),
                           QStringLiteral("Ошибка загрузки данных %1").arg(number));
 }

@@ -2,6 +2,7 @@
 
 #include "SubscriberLists.h"
 
+#include "params/ParamRows.h"
 #include "platform/LegacyText.h"
 #include "widgets/QDigitLine.h"
 
@@ -15,8 +16,6 @@
 #include <QTextCodec>
 
 namespace {
-
-const QString kNoMark = QStringLiteral(" ");
 
 // The 32-bit number that address values carry as decimal text.
 quint32 addressNumber(const QVariant &value)
@@ -166,7 +165,7 @@ void MainWindow::Update_MenuForm_Data(QMap<quint64, QVariant> *values, bool clea
         }
         if (clearMarks) {
             if (QLabel *mark = MenuForm_Marks.value(markKey))
-                mark->setText(kNoMark);
+                mark->setText(ParamRows::NoMark);
         }
     }
     fitMenuFormWidth(false);

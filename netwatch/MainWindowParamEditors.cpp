@@ -2,6 +2,7 @@
 
 #include "SubscriberLists.h"
 
+#include "params/ParamRows.h"
 #include "widgets/QDigitLine.h"
 
 #include <QCheckBox>
@@ -21,7 +22,6 @@ using ParamRows::Row;
 
 namespace {
 
-const QString kNoMark = QStringLiteral(" ");
 const QString kShortAddressMask = QStringLiteral("999.999.99999");
 constexpr int kListHeight = 200;
 
@@ -70,7 +70,7 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
     const QString ownName = param->Get_Text(qint64(quint64(param->Get_Key()) + ParamRows::Name));
 
     auto mark = [&] {
-        auto *label = new QLabel(kNoMark, parent);
+        auto *label = new QLabel(ParamRows::NoMark, parent);
         MenuForm_Marks.insert(key, label);
         return label;
     };
@@ -165,7 +165,7 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
         auto *grid = new QGridLayout;
         const QStringList texts = row.valueTexts();
         for (int j = 0; j < texts.size(); ++j) {
-            auto *check = new QCheckBox(kNoMark, box);
+            auto *check = new QCheckBox(ParamRows::NoMark, box);
             auto *label = new QLabel(texts.at(j), box);
             if (readOnly)
                 check->setEnabled(false);

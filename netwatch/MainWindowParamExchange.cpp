@@ -2,6 +2,7 @@
 
 #include "map/QRVSMap.h"
 #include "params/ContainerLayout.h"
+#include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "platform/LegacyText.h"
 #include "snmp/ProSNMP.h"
@@ -28,8 +29,6 @@ using ParamRows::Row;
 
 namespace {
 
-const QString kChangeMark = QStringLiteral("*");
-const QString kNoMark = QStringLiteral(" ");
 // The title of the window's error question (asked by the station socket's reader).
 const QString kQuestionTitle = QStringLiteral("Ошибка snmp сообщения");
 
@@ -190,7 +189,7 @@ void MainWindow::menuFormWriteStep()
     bool found = false;
     quint64 key = 0;
     for (auto it = MenuForm_Marks.constBegin(); it != MenuForm_Marks.constEnd(); ++it) {
-        if (it.value() && it.value()->text() == kChangeMark) {
+        if (it.value() && it.value()->text() == ParamRows::ChangeMark) {
             key = it.key();
             found = true;
             break;
@@ -401,7 +400,7 @@ void MainWindow::menuFormNotSet(const QString &why)
 void MainWindow::Break_SET_Message_MenuForm()
 {
     if (QLabel *mark = MenuForm_Marks.value(quint64(MenuForm_Set_Key)))
-        mark->setText(kNoMark);
+        mark->setText(ParamRows::NoMark);
 }
 
 // ---- Replies ----
@@ -657,7 +656,7 @@ void MainWindow::Apply_SNMP_MenuForm_Packet(ProSNMP *reply)
         m_menuFormWriting = false;
         reportMenuFormWrite(2, QString());
         if (QLabel *mark = MenuForm_Marks.value(k))
-            mark->setText(kNoMark);
+            mark->setText(ParamRows::NoMark);
         MenuForm_Skip_All = false;
         MenuForm_Set_Mode = true;
         MenuFormTimer_Event();

@@ -1,9 +1,10 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
-#include "widgets/ExchangeQuestion.h"
 #include "map/QRVSMap.h"
+#include "params/ParamRows.h"
 #include "snmp/ProSNMP.h"
+#include "widgets/ExchangeQuestion.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const QString kChangeMark = QStringLiteral("*");
 // The widget key holds a parameter's index in 8 bits.
 constexpr int kMostParameters = 256;
 // The room of a title bar's buttons and edges, in lines of the title's font.
@@ -333,5 +333,5 @@ void MainWindow::ChangeMenuFormData()
     }
 
     if (QLabel *mark = MenuForm_Marks.value(key & 0xFFFF))
-        mark->setText(kChangeMark);
+        mark->setText(ParamRows::ChangeMark);
 }

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ConfAttributes.h"
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "platform/LegacyText.h"
@@ -17,23 +18,8 @@
 
 namespace {
 
-const QString NoMark = QStringLiteral(" ");
-const QString Mark = QStringLiteral("*");
+using namespace ConfAttribute;
 
-enum Attribute {
-    Minimum = 3,
-    Link = 10,
-    Translation = 11,
-};
-
-QString attribute(const OIDPrototipe &p, int offset)
-{
-    return p.Get_Text(qint64(quint64(p.Get_Key()) + quint64(offset)));
-}
-bool hasAttribute(const OIDPrototipe &p, int offset)
-{
-    return p.Has_Text(qint64(quint64(p.Get_Key()) + quint64(offset)));
-}
 // The fields of an attribute; a parameter without it has none.
 QStringList attributeFields(const OIDPrototipe &p, int offset)
 {
@@ -218,8 +204,8 @@ void MainWindow::storeReplyValue(ProSNMP &reply, int i, int j, bool minimumTest)
     const quint64 key = ConfKeys.at(j);
     const int type = p.Get_Type();
     const auto corrected = [&](qint32 v) {
-        if (minimumTest &&
-            !(hasAttribute(p, Minimum) && ParamRows::number(attribute(p, Minimum)) >= 0))
+        if (minimumTest && !(hasAttribute(p, ParamRows::Minimum) &&
+                             ParamRows::number(attribute(p, ParamRows::Minimum)) >= 0))
             return v;
         return signCorrected(v);
     };
@@ -582,11 +568,11 @@ void MainWindow::confirmWrite(ProSNMP &reply)
                     continue;
                 ConfValues.insert(ConfKeys.at(m), value);
                 if (QLabel *mark = ConfMarkLabels.value(ConfKeys.at(m)))
-                    mark->setText(NoMark);
+                    mark->setText(ParamRows::NoMark);
             }
         }
         if (QLabel *mark = ConfMarkLabels.value(ConfKey))
-            mark->setText(NoMark);
+            mark->setText(ParamRows::NoMark);
         ConfAnswered = true;
     }
 
@@ -596,7 +582,7 @@ void MainWindow::confirmWrite(ProSNMP &reply)
         if (reached.at(e))
             continue;
         QLabel *mark = ConfMarkLabels.value(quint64(ConfWriteKeys.value(e)));
-        if (mark && mark->text() == Mark) {
+        if (mark && mark->text() == ParamRows::ChangeMark) {
             conflicts << attribute(ConfParams.at(ConfWriteIndexes.at(e)), ParamRows::Name);
             notSetRows.append({ConfWriteIndexes.at(e), QStringLiteral("нет в ответе")});
             if (ConfTimer)

@@ -2,6 +2,7 @@
 
 #include "FormKeys.h"
 
+#include "ConfAttributes.h"
 #include "params/ParamRows.h"
 
 #include <QCheckBox>
@@ -16,27 +17,10 @@
 
 namespace {
 
-// Attributes of dependent parameters.
-enum Attribute {
-    Propagation = 9,
-    PageSelection = 12,
-    EnableGroup = 13,
-    ShowGroups = 16,
-    CheckBoxValues = 24,
-};
+using namespace ConfAttribute;
 
 // What a master's widget stands for differs a little between the reactions.
 enum class Reaction { TabsAndPages, Enable, Show, Propagate };
-
-QString attribute(const OIDPrototipe &p, int offset)
-{
-    return p.Get_Text(qint64(quint64(p.Get_Key()) + quint64(offset)));
-}
-
-bool hasAttribute(const OIDPrototipe &p, int offset)
-{
-    return p.Has_Text(qint64(quint64(p.Get_Key()) + quint64(offset)));
-}
 
 // A list of values: a field split at one blank (empty parts name no value).
 bool listHolds(const QString &field, quint64 value)

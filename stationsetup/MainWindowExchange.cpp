@@ -4,6 +4,7 @@
 #include "QDigitLineWithConst.h"
 #include "QDigitScroll.h"
 
+#include "ConfAttributes.h"
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "snmp/ProSNMP.h"
@@ -26,29 +27,11 @@
 
 namespace {
 
-const QString NoMark = QStringLiteral(" ");
-const QString Mark = QStringLiteral("*");
 const QString NoAnswer = QStringLiteral("нет ответа");
 constexpr uint WriteEvent = 0x206;
 constexpr int LogChunk = 510;
 
-enum Attribute {
-    BitMask = 2,
-    Maximum = 4,
-    Link = 10,
-    Translation = 11,
-    Forced = 20,
-    CheckBoxValues = 24,
-};
-
-QString attribute(const OIDPrototipe &p, int offset)
-{
-    return p.Get_Text(qint64(quint64(p.Get_Key()) + quint64(offset)));
-}
-bool hasAttribute(const OIDPrototipe &p, int offset)
-{
-    return p.Has_Text(qint64(quint64(p.Get_Key()) + quint64(offset)));
-}
+using namespace ConfAttribute;
 
 // The number an integer row's editor shows.
 quint64 integerRead(QWidget *w, const OIDPrototipe &p)
@@ -149,7 +132,7 @@ void MainWindow::writeStep()
         const int i = ConfKeys.indexOf(it.key());
         if (i < 0)
             continue;
-        bool write = it.value()->text() == Mark;
+        bool write = it.value()->text() == ParamRows::ChangeMark;
         if (!write && hasAttribute(ConfParams.at(i), Forced))
             write = ConfValues.value(it.key()).toString() != attribute(ConfParams.at(i), Forced);
         if (!write)
@@ -159,7 +142,7 @@ void MainWindow::writeStep()
             ConfWriteIndexes << i;
             ConfWriteKeys << qint64(it.key());
         } else {
-            it.value()->setText(NoMark);
+            it.value()->setText(ParamRows::NoMark);
         }
     }
 
@@ -216,7 +199,7 @@ void MainWindow::writeStep()
         sent.text = texts.value(position);
         VarbindValue::Options options;
         options.codec = stationCodec();
-        options.textLength = int(ParamRows::number(attribute(p, Maximum)));
+        options.textLength = int(ParamRows::number(attribute(p, ParamRows::Maximum)));
         VarbindValue::put(message, n, p.Get_Type(), sent.sent, options);
 
         const QStringList link = ParamRows::fields(attribute(p, Link));

@@ -3,9 +3,11 @@
 
 #include "FormKeys.h"
 
+#include "ConfAttributes.h"
 #include "params/ParamRows.h"
 #include "snmp/ProSNMP.h"
 #include "snmp/SnmpCommunity.h"
+#include "text/NameList.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -26,14 +28,8 @@ namespace {
 constexpr uint FormOpened = 0x201;
 // Purpose of the groups that get a page of the form.
 constexpr qint32 ConfiguratorGroup = 4;
-// Attributes the opening reads.
-constexpr int Link = 10;
 constexpr int PushButtons = 65;
 
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 } // namespace
 
 void MainWindow::on_btnOpen_clicked()
@@ -93,10 +89,10 @@ void MainWindow::buildConfigForm()
     dropConfigForm();
     ConfDialog = new QDialog(this);
     ConfDialog->setWindowTitle(QStringLiteral("Zelkon-Конфигуратор: тип - ") +
-                               quoted(ui->comboTypeRVS->currentText()) +
+                               NameList::quoted(ui->comboTypeRVS->currentText()) +
                                QStringLiteral(", название - ") +
-                               quoted(ui->comboNameRVS->currentText()) + QStringLiteral(", IP - ") +
-                               quoted(ui->edtIP->text()));
+                               NameList::quoted(ui->comboNameRVS->currentText()) +
+                               QStringLiteral(", IP - ") + NameList::quoted(ui->edtIP->text()));
     pConfList = new QListWidget(ConfDialog);
     ConfGroupNames.clear();
     ConfGroupNotes.clear();
@@ -262,7 +258,7 @@ void MainWindow::startFirstRead()
     for (const OIDPrototipe &p : qAsConst(ConfParams)) {
         if (p.Get_Type() == PushButtons)
             continue;
-        const qint64 linkKey = qint64(quint64(p.Get_Key()) + Link);
+        const qint64 linkKey = qint64(quint64(p.Get_Key()) + ConfAttribute::Link);
         if (p.Has_Text(linkKey) &&
             ParamRows::fields(p.Get_Text(linkKey)).value(0) == QLatin1String("0"))
             continue;

@@ -5,6 +5,7 @@
 #include "QDigitLineWithConst.h"
 #include "QDigitScroll.h"
 
+#include "ConfAttributes.h"
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "widgets/QDigitLine.h"
@@ -29,22 +30,7 @@ using ParamRows::Row;
 
 namespace {
 
-const QString NoMark = QStringLiteral(" ");
-const QString Mark = QStringLiteral("*");
-
-// Attributes only the configurator's rows read.
-enum Attribute {
-    Hidden = 9,
-    Link = 10,
-    AlsoHidden = 19,
-    ForcedValue = 20,
-    CheckBox = 24,
-    Offset = 25,
-    Radix = 26,
-    Prefix = 27,
-    Suffix = 28,
-    LeadingZeros = 29,
-};
+using namespace ConfAttribute;
 
 // A row that has no place on the form: its widgets stay recorded, but none shows.
 void hideRow(QLayout *row)
@@ -70,8 +56,8 @@ struct LineFormat
 LineFormat lineFormat(const Row &row)
 {
     LineFormat f;
-    if (row.has(Offset))
-        f.offset = row.attributeNumber(Offset);
+    if (row.has(ValueOffset))
+        f.offset = row.attributeNumber(ValueOffset);
     if (row.has(Radix))
         f.radix = int(row.attributeNumber(Radix));
     f.prefix = row.attribute(Prefix);
@@ -96,7 +82,7 @@ void MainWindow::Create_Param_Widget(OIDPrototipe &param, QBoxLayout *layout, qi
     QLabel *nameLabel = nullptr;
     QWidget *editor = nullptr;
     auto mark = [&] {
-        markLabel = new QLabel(NoMark, parent);
+        markLabel = new QLabel(ParamRows::NoMark, parent);
         ConfMarkLabels.insert(widgetKey, markLabel);
         return markLabel;
     };
@@ -129,9 +115,10 @@ void MainWindow::Create_Param_Widget(OIDPrototipe &param, QBoxLayout *layout, qi
         return edit;
     };
 
-    const Editor kind = !row.attribute(CheckBox).isEmpty() && ParamRows::isChoiceNumber(row.type())
-                            ? Editor::ProgramOwn
-                            : ParamRows::editorFor(row);
+    const Editor kind =
+        !row.attribute(CheckBoxValues).isEmpty() && ParamRows::isChoiceNumber(row.type())
+            ? Editor::ProgramOwn
+            : ParamRows::editorFor(row);
     switch (kind) {
     case Editor::Choice: {
         auto *combo = new QComboBox(parent);
@@ -216,11 +203,11 @@ void MainWindow::Create_Param_Widget(OIDPrototipe &param, QBoxLayout *layout, qi
         const QStringList texts = row.valueTexts();
         // The boxes of a bit group whose type writes no ticked bits (no "mask") only show the
         // station's value: ticked, they would promise a value the write does not send.
-        const bool boxesReadOnly = readOnly || (table == 0 && !bitsWritten(param) &&
-                                                !row.has(ForcedValue));
+        const bool boxesReadOnly =
+            readOnly || (table == 0 && !bitsWritten(param) && !row.has(Forced));
         for (int j = 0; j < texts.size(); ++j) {
             const quint64 bit = ParamRows::bitKey(widgetKey, j);
-            auto *check = new QCheckBox(NoMark, box);
+            auto *check = new QCheckBox(ParamRows::NoMark, box);
             auto *label = new QLabel(texts.at(j), box);
             if (boxesReadOnly)
                 check->setEnabled(false);
@@ -267,7 +254,7 @@ void MainWindow::buildOwnRow(OIDPrototipe &param, const Row &row, QHBoxLayout *l
 {
     const bool readOnly = row.readOnly();
     auto labels = [&](const QString &text) {
-        auto *markLabel = new QLabel(NoMark, parent);
+        auto *markLabel = new QLabel(ParamRows::NoMark, parent);
         auto *nameLabel = new QLabel(text, parent);
         ConfMarkLabels.insert(widgetKey, markLabel);
         ConfNameLabels.insert(widgetKey, nameLabel);
@@ -290,7 +277,7 @@ void MainWindow::buildOwnRow(OIDPrototipe &param, const Row &row, QHBoxLayout *l
 
     if (ParamRows::isChoiceNumber(row.type())) {
         // A check box captioned with the value text its attribute names.
-        const qint64 captionKey = ParamRows::number(row.attributeFields(CheckBox).value(0));
+        const qint64 captionKey = ParamRows::number(row.attributeFields(CheckBoxValues).value(0));
         auto *check = new QCheckBox(param.Get_Sub_Text(captionKey, row.table()), parent);
         QLabel *nameLabel = labels(QString());
         nameLabel->setMaximumWidth(10);
@@ -316,7 +303,7 @@ void MainWindow::buildOwnRow(OIDPrototipe &param, const Row &row, QHBoxLayout *l
         break;
     }
     case 65: {
-        auto *markLabel = new QLabel(NoMark, parent);
+        auto *markLabel = new QLabel(ParamRows::NoMark, parent);
         auto *nameLabel = new QLabel(row.name(), parent);
         line->addWidget(markLabel, 0);
         line->addWidget(nameLabel, 1);
@@ -472,13 +459,13 @@ void MainWindow::ChangeConfigData()
     applyDependents(index, widgetKey);
 
     if (QLabel *markLabel = ConfMarkLabels.value(rowKey))
-        markLabel->setText(Mark);
+        markLabel->setText(ParamRows::ChangeMark);
 }
 
 void MainWindow::Clear_Write_Marks()
 {
     if (QLabel *markLabel = ConfMarkLabels.value(ConfKey))
-        markLabel->setText(NoMark);
+        markLabel->setText(ParamRows::NoMark);
     if (ConfIndex < 0 || ConfIndex >= ConfParams.size())
         return;
     const OIDPrototipe &param = ConfParams.at(ConfIndex);
@@ -492,7 +479,7 @@ void MainWindow::Clear_Write_Marks()
         for (int i = 0; i < ConfParams.size(); ++i) {
             if (ConfParams.at(i).Get_OID() == link.at(f)) {
                 if (QLabel *markLabel = ConfMarkLabels.value(ConfKeys.value(i)))
-                    markLabel->setText(NoMark);
+                    markLabel->setText(ParamRows::NoMark);
                 break;
             }
         }
@@ -508,8 +495,8 @@ void MainWindow::Clear_Change_Marks(QObject *root)
             continue;
         }
         auto *label = qobject_cast<QLabel *>(child);
-        if (label && label->text() == Mark)
-            label->setText(NoMark);
+        if (label && label->text() == ParamRows::ChangeMark)
+            label->setText(ParamRows::NoMark);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "startup/LoginDialog.h"
 #include "startup/PacketLimit.h"
 #include "startup/ServerProbe.h"
+#include "startup/StartupEvents.h"
 #include "startup/StationTypeCache.h"
 #include "startup/UpdateCheck.h"
 
@@ -20,8 +21,7 @@ namespace {
 // Events of the start-up.
 constexpr uint ProgramStart = 0x001;
 constexpr uint LoginAttempt = 0x003;
-constexpr uint Failure = 0x004;
-// Values of LoginAttempt and Failure.
+// Values of LoginAttempt and of StartupEvents::NetworkFailure.
 constexpr quint64 EmptyLogin = 1;
 constexpr quint64 LoginAccepted = 3;
 constexpr quint64 DatabaseFailure = 1;
@@ -160,7 +160,7 @@ bool MainWindow::checkUser()
     QString error;
     switch (AccountCheck::readUser(m_connection->database(), m_login, &m_user, &error)) {
     case AccountCheck::QueryFailed:
-        m_logger->Write_Event(0, QString(), Failure, DatabaseFailure, error);
+        m_logger->Write_Event(0, QString(), StartupEvents::NetworkFailure, DatabaseFailure, error);
         QMessageBox::warning(this, QStringLiteral("Настройка соединения"), serverError + error);
         return false;
     case AccountCheck::NotFound:
@@ -236,7 +236,8 @@ void MainWindow::bindStationSocketUntilBound()
     }
     QTimer::singleShot(m_bindRetryMs, this, [this] {
         if (++m_bindFailures > QuietBindFailures) {
-            m_logger->Write_Event(0, QString(), Failure, NetworkFailure, QStringLiteral("main"));
+            m_logger->Write_Event(0, QString(), StartupEvents::NetworkFailure, NetworkFailure,
+                                  QStringLiteral("main"));
             QMessageBox::information(this, QStringLiteral("Настройка сети"),
                                      QStringLiteral("Ошибка настройки сети"));
         }
@@ -294,7 +295,7 @@ void MainWindow::fillStationList()
 {
     if (!m_connection || !m_connection->exec(QStringLiteral("select namest,idtypest,ip1 from station"),
                                              WorkConnection::Repeatable)) {
-        m_logger->Write_Event(0, QString(), Failure, DatabaseFailure,
+        m_logger->Write_Event(0, QString(), StartupEvents::NetworkFailure, DatabaseFailure,
                               m_connection ? m_connection->statementError() : QString());
         QMessageBox::critical(this, QStringLiteral("Элементы радиосети"),
                               QStringLiteral("Ошибка соединения с сервером. Карта не открыта."));

@@ -5,12 +5,14 @@
 #include "QDigitScroll.h"
 #include "TemplateFile.h"
 
+#include "ConfAttributes.h"
 #include "db/TemplateRows.h"
 #include "db/WorkConnection.h"
 #include "params/ContainerLayout.h"
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "platform/AtomicFile.h"
+#include "startup/StartupEvents.h"
 #include "widgets/QDigitLine.h"
 #include "widgets/TemplateDialogs.h"
 
@@ -38,8 +40,6 @@ namespace {
 constexpr uint Saved = 0x203;
 constexpr uint Loaded = 0x204;
 constexpr uint Deleted = 0x205;
-constexpr uint Failure = 0x004;
-constexpr int CheckBoxValues = 24;
 
 const QString NumberMask = QStringLiteral("99999999999999999999");
 const QString FileSuffix = QStringLiteral(".tpset");
@@ -78,7 +78,7 @@ QMap<quint64, QVariant> MainWindow::collectFormValues(Collection collection)
         if (auto *check = qobject_cast<QCheckBox *>(w)) {
             // With its two values a check box is stored as the one it shows, in a file as well:
             // a truth value would not go back into it.
-            const QString valuesText = row.attribute(CheckBoxValues);
+            const QString valuesText = row.attribute(ConfAttribute::CheckBoxValues);
             if (valuesText.isEmpty()) {
                 value = check->isChecked();
             } else {
@@ -220,7 +220,7 @@ QMap<quint64, QVariant> MainWindow::textsAsOctets(QMap<quint64, QVariant> values
 void MainWindow::logDatabaseFailure(const QString &error)
 {
     if (m_logger)
-        m_logger->Write_Event(0, QString(), Failure, 1, error);
+        m_logger->Write_Event(0, QString(), StartupEvents::NetworkFailure, 1, error);
 }
 
 void MainWindow::Event_Conf_Save_Shablon()

@@ -4,10 +4,12 @@
 #include "QDigitLineWithConst.h"
 #include "QDigitScroll.h"
 
+#include "ConfAttributes.h"
 #include "params/ContainerLayout.h"
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "platform/LegacyText.h"
+#include "text/NameList.h"
 #include "widgets/QDigitLine.h"
 
 #include <QCheckBox>
@@ -24,16 +26,7 @@ using ParamRows::Row;
 
 namespace {
 
-const QString NoMark = QStringLiteral(" ");
-const QString Mark = QStringLiteral("*");
-constexpr int CheckBoxValues = 24;
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-
+using namespace ConfAttribute;
 
 // The number a choice-number row's editor shows.
 QVariant shownNumber(QWidget *w, const Row &row)
@@ -184,10 +177,10 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
                         applied = false;
                         invalidText =
                             QStringLiteral("Параметр ") +
-                            quoted(param.Get_Sub_Text(checked, row.table())) +
+                            NameList::quoted(param.Get_Sub_Text(checked, row.table())) +
                             QStringLiteral(" имеет не корректное значение.\n Значение параметра "
                                            "изменено на корректное \n и помечено ") +
-                            quoted(Mark);
+                            NameList::quoted(ParamRows::ChangeMark);
                     }
                 }
             }
@@ -200,10 +193,11 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
             } else {
                 applied = false;
                 const QLabel *name = ConfNameLabels.value(element == 0 ? rowKey : key);
-                invalidText = QStringLiteral("Параметр ") + quoted(name ? name->text() : QString()) +
+                invalidText = QStringLiteral("Параметр ") +
+                              NameList::quoted(name ? name->text() : QString()) +
                               QStringLiteral(" имеет не корректное значение.\n Значение параметра "
                                              "изменено на корректное и помечено ") +
-                              quoted(Mark);
+                              NameList::quoted(ParamRows::ChangeMark);
             }
         } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(w)) {
             spin->setValue(value.toDouble());
@@ -237,9 +231,9 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
         if (applied) {
             if (QLabel *mark = ConfMarkLabels.value(rowKey)) {
                 if (clearMarks)
-                    mark->setText(NoMark);
+                    mark->setText(ParamRows::NoMark);
                 else if (bitsChanged)
-                    mark->setText(Mark);
+                    mark->setText(ParamRows::ChangeMark);
             }
             continue;
         }
@@ -252,7 +246,7 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
         QMessageBox::warning(this, QStringLiteral("Некорректные данные"), invalidText,
                              QMessageBox::Ok, QMessageBox::NoButton);
         if (QLabel *mark = ConfMarkLabels.value(rowKey))
-            mark->setText(Mark);
+            mark->setText(ParamRows::ChangeMark);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "BackupFile.h"
 #include "ui_BackupCreator.h"
 
+#include "BackupWords.h"
 #include "db/DbClient.h"
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
@@ -19,11 +20,7 @@
 #include <sys/stat.h>
 
 namespace {
-const QString BoxTitle = QStringLiteral("Резервн. копирование");
 const QString Group = QStringLiteral("Zelkon");
-const QString MySqlLocation = QStringLiteral("MySQL AB/MySQL Server 5.6/Location");
-// The dump's server as the administration program names it: TCP on this machine.
-const QString DumpHost = QStringLiteral("127.0.0.1");
 } // namespace
 
 BackupCreator::BackupCreator(QWidget *parent) : QDialog(parent), ui(new Ui_BackupCreator)
@@ -99,8 +96,8 @@ int BackupCreator::Add_File_To_Backup(const QString &dir, const QString &name,
 {
     QFile file(InstallPaths::file(dir, name));
     if (!file.exists()) {
-        QMessageBox::information(this, BoxTitle, QStringLiteral("файл ") + name
-                                                     + QStringLiteral(" отсутствует"));
+        QMessageBox::information(this, BackupWords::BoxTitle,
+                                 QStringLiteral("файл ") + name + QStringLiteral(" отсутствует"));
         return 1;
     }
     QByteArray bytes;
@@ -109,7 +106,8 @@ int BackupCreator::Add_File_To_Backup(const QString &dir, const QString &name,
     // A folder in the file's place opens but cannot be read; a read that breaks off is no
     // whole file either.
     if (!file.isOpen() || file.error() != QFileDevice::NoError || bytes.size() != file.size()) {
-        QMessageBox::warning(this, BoxTitle, QStringLiteral("Ошибка открытия ") + name);
+        QMessageBox::warning(this, BackupWords::BoxTitle,
+                             QStringLiteral("Ошибка открытия ") + name);
         return 1;
     }
     files.insert(name, bytes);
@@ -154,8 +152,8 @@ bool BackupCreator::makeDump(const QString &mysqlPath, QByteArray *dump)
     const QString path = output.fileName();
     ui->progressDump->show();
     const DbClient::Result result = BackgroundClient::run(
-        {ui->btnOk, ui->pushButton, ui->btnSetWay, ui->groupBox, ui->textComments},
-        mysqlPath, QStringLiteral("mysqldump"), DumpHost, m_login, m_password, dumpArguments(),
+        {ui->btnOk, ui->pushButton, ui->btnSetWay, ui->groupBox, ui->textComments}, mysqlPath,
+        QStringLiteral("mysqldump"), BackupWords::Host, m_login, m_password, dumpArguments(),
         QString(), path);
     ui->progressDump->hide();
 
@@ -206,9 +204,9 @@ void BackupCreator::on_btnOk_clicked()
     if (withDatabase) {
         const auto software = Registry::openSoftware();
         // Without a registered server there is nothing to dump: the dialog stays as it was.
-        if (!software->contains(MySqlLocation))
+        if (!software->contains(BackupWords::MySqlLocation))
             return;
-        if (!makeDump(software->value(MySqlLocation).toString(), &backup.DatabaseDump))
+        if (!makeDump(software->value(BackupWords::MySqlLocation).toString(), &backup.DatabaseDump))
             return;
         // The operator may have closed the dialog while the dump ran.
         if (!isVisible())
@@ -222,7 +220,7 @@ void BackupCreator::on_btnOk_clicked()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
         file.cancelWriting();
-        QMessageBox::warning(this, BoxTitle, QStringLiteral("Ошибка создания бекапа"));
+        QMessageBox::warning(this, BackupWords::BoxTitle, QStringLiteral("Ошибка создания бекапа"));
         return;
     }
     backup.CreatedAt = QDateTime::currentDateTime();
@@ -242,7 +240,8 @@ void BackupCreator::on_btnOk_clicked()
         failedStep = withPrograms ? 5 : withDatabase ? 4 : 3;
     if (failedStep >= 0) {
         file.cancelWriting();
-        QMessageBox::warning(this, BoxTitle, QStringLiteral("Ошибка записи %1").arg(failedStep));
+        QMessageBox::warning(this, BackupWords::BoxTitle,
+                             QStringLiteral("Ошибка записи %1").arg(failedStep));
         return;
     }
     accept();

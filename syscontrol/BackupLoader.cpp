@@ -5,6 +5,7 @@
 #include "BackupFile.h"
 #include "ui_BackupLoader.h"
 
+#include "BackupWords.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstallPaths.h"
 #include "platform/KillByName.h"
@@ -20,11 +21,7 @@
 #include <QTemporaryFile>
 
 namespace {
-const QString BoxTitle = QStringLiteral("Резервн. копирование");
 const QString DateLabel = QStringLiteral("Дата создания бекапа: ");
-const QString MySqlLocation = QStringLiteral("MySQL AB/MySQL Server 5.6/Location");
-// The server of this machine, as the backup dumps it.
-const QString Host = QStringLiteral("127.0.0.1");
 const QString Root = QStringLiteral("root");
 const QStringList ImportArguments{QStringLiteral("--max_allowed_packet=1G")};
 
@@ -69,11 +66,12 @@ BackupLoader::Reading BackupLoader::readBackup(const QString &path, BackupFile *
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(this, BoxTitle, QStringLiteral("Ошибка создания бекапа"));
+        QMessageBox::warning(this, BackupWords::BoxTitle, QStringLiteral("Ошибка создания бекапа"));
         return NotOpened;
     }
     if (!backup->read(&file)) {
-        QMessageBox::warning(this, BoxTitle, QStringLiteral("Файл резервной копии повреждён"));
+        QMessageBox::warning(this, BackupWords::BoxTitle,
+                             QStringLiteral("Файл резервной копии повреждён"));
         return Damaged;
     }
     return Read;
@@ -163,7 +161,7 @@ bool BackupLoader::restorePrograms(const BackupFile &backup)
             skipped << key;
     }
     if (!skipped.isEmpty())
-        warn(this, BoxTitle, QStringLiteral("Пропущены неизвестные имена:"),
+        warn(this, BackupWords::BoxTitle, QStringLiteral("Пропущены неизвестные имена:"),
              skipped.join(QLatin1Char('\n')));
 
     const ServiceScript::Result kill = KillByName::run(
@@ -204,7 +202,8 @@ bool BackupLoader::restorePrograms(const BackupFile &backup)
     for (auto it = backup.RegistryValues.cbegin(); it != backup.RegistryValues.cend(); ++it) {
         if (settings.contains(it.key())
             && !Registry::setValue(QStringLiteral("Zelkon"), it.key(), it.value())) {
-            warn(this, BoxTitle, QStringLiteral("Ошибка записи данных в файл ") + Registry::filePath());
+            warn(this, BackupWords::BoxTitle,
+                 QStringLiteral("Ошибка записи данных в файл ") + Registry::filePath());
             whole = false;
             break;
         }
@@ -215,23 +214,23 @@ bool BackupLoader::restorePrograms(const BackupFile &backup)
 bool BackupLoader::restoreDatabase(const QByteArray &dump)
 {
     if (!BackupFile::dumpComplete(dump)) {
-        warn(this, BoxTitle, QStringLiteral("Файл резервной копии повреждён"),
+        warn(this, BackupWords::BoxTitle, QStringLiteral("Файл резервной копии повреждён"),
              BackupFile::dumpIncompleteText());
         return false;
     }
     const auto software = Registry::openSoftware();
-    if (!software->contains(MySqlLocation)) {
+    if (!software->contains(BackupWords::MySqlLocation)) {
         QMessageBox::critical(this, QStringLiteral("Ошибка соединения"),
                               QStringLiteral("MySQL не установлен"));
         return false;
     }
-    const QString mysqlPath = software->value(MySqlLocation).toString();
+    const QString mysqlPath = software->value(BackupWords::MySqlLocation).toString();
 
     // A dump of every database, accounts included, can be applied by root only.
     QString rootPassword = Password;
     if (Login != Root) {
         bool ok = false;
-        rootPassword = QInputDialog::getText(this, BoxTitle,
+        rootPassword = QInputDialog::getText(this, BackupWords::BoxTitle,
                                              QStringLiteral("Введите root пароль"),
                                              QLineEdit::Password, QString(), &ok);
         if (!ok)
@@ -240,7 +239,7 @@ bool BackupLoader::restoreDatabase(const QByteArray &dump)
     const QList<QWidget *> locked{ui->btnOk, ui->pushButton, ui->treeView, ui->groupBox};
     auto client = [&](const QString &name, const QStringList &arguments, const QString &input,
                       const QString &output) {
-        return BackgroundClient::run(locked, mysqlPath, name, Host, Root, rootPassword,
+        return BackgroundClient::run(locked, mysqlPath, name, BackupWords::Host, Root, rootPassword,
                                      arguments, input, output);
     };
     const DbClient::Result check =
@@ -259,7 +258,8 @@ bool BackupLoader::restoreDatabase(const QByteArray &dump)
     QTemporaryFile safety(pattern.arg(QStringLiteral("before-restore")));
     if (!incoming.open() || incoming.write(dump) != dump.size() || !incoming.flush()
         || !safety.open()) {
-        warn(this, BoxTitle, QStringLiteral("Ошибка создания бекапа"), incoming.errorString());
+        warn(this, BackupWords::BoxTitle, QStringLiteral("Ошибка создания бекапа"),
+             incoming.errorString());
         return false;
     }
     incoming.close();
@@ -273,7 +273,7 @@ bool BackupLoader::restoreDatabase(const QByteArray &dump)
                             && BackupFile::dumpComplete(savedFile.readAll());
     savedFile.close();
     if (!savedWhole) {
-        warn(this, BoxTitle, QStringLiteral("Ошибка создания бекапа БД"),
+        warn(this, BackupWords::BoxTitle, QStringLiteral("Ошибка создания бекапа БД"),
              saved.ok ? BackupFile::dumpIncompleteText() : saved.errorLine);
         return false;
     }
@@ -288,14 +288,14 @@ bool BackupLoader::restoreDatabase(const QByteArray &dump)
     const DbClient::Result back =
         client(QStringLiteral("mysql"), ImportArguments, safety.fileName(), QString());
     if (back.ok) {
-        warn(this, BoxTitle, QStringLiteral("Ошибка восстановления БД"),
+        warn(this, BackupWords::BoxTitle, QStringLiteral("Ошибка восстановления БД"),
              why + QStringLiteral("\nБД возвращена в состояние до восстановления."));
         return false;
     }
     safety.setAutoRemove(false);
-    warn(this, BoxTitle, QStringLiteral("Ошибка восстановления БД"),
-         why + QStringLiteral("\nВернуть прежнее состояние БД не удалось: ") + back.errorLine
-             + QStringLiteral("\nПрежнее состояние сохранено в файле ") + safety.fileName());
+    warn(this, BackupWords::BoxTitle, QStringLiteral("Ошибка восстановления БД"),
+         why + QStringLiteral("\nВернуть прежнее состояние БД не удалось: ") + back.errorLine +
+             QStringLiteral("\nПрежнее состояние сохранено в файле ") + safety.fileName());
     return false;
 }
 

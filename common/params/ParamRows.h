@@ -114,6 +114,11 @@ enum class Editor {
 };
 Editor editorFor(const Row &row);
 
+// What goes before a row's caption: nothing, or the mark of a value changed on the form and not
+// yet written.
+const QString NoMark = QStringLiteral(" ");
+const QString ChangeMark = QStringLiteral("*");
+
 const QString AddressMask = QStringLiteral("999.999.999.999");
 const QString MacMask = QStringLiteral("HH:HH:HH:HH:HH:HH");
 

@@ -18,4 +18,10 @@ QString shown(const QString &name, int longest = Longest);
 // the others "и ещё N".
 QString brief(const QStringList &names, const QString &quote = QString(), int first = 10);
 
+// A name between double quotes, whole.
+inline QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 } // namespace NameList

@@ -335,7 +335,7 @@ QString repeaterTemplateNote()
 }
 
 namespace {
-QString addressOf(const QString &stationName)
+QString stationAddress(const QString &stationName)
 {
     for (const Station &s : stations())
         if (s.name == stationName)
@@ -346,7 +346,7 @@ QString addressOf(const QString &stationName)
 // РТ Ключи on the channel given in Hz (receive, transmit).
 QByteArray repeaterOn(quint32 receive, quint32 transmit)
 {
-    const QString address = addressOf(QStringLiteral("РТ Ключи"));
+    const QString address = stationAddress(QStringLiteral("РТ Ключи"));
     RepiterConfig config;
     config.Set_Year(2022);
     config.Set_Number(1187);
@@ -354,7 +354,7 @@ QByteArray repeaterOn(quint32 receive, quint32 transmit)
     config.Set_Mask(QStringLiteral("255.255.255.0"));
     config.Set_Gateway(address.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".1"));
     config.Set_Eth_Speed(4); // 100 Mbit/s full duplex
-    config.Set_IP_Pult(addressOf(QStringLiteral("Пульт ДНЦ")));
+    config.Set_IP_Pult(stationAddress(QStringLiteral("Пульт ДНЦ")));
     config.Set_Frec_In(receive);
     config.Set_Frec_Out(transmit);
     config.Set_Power(1);

@@ -13,7 +13,7 @@ constexpr uint StateEvent = 0x401;
 constexpr uint MonitoringEvent = 0x107;
 
 // The address a state row is about: its object text up to the first "?".
-QString addressOf(const QString &idObj)
+QString rowAddress(const QString &idObj)
 {
     const int mark = idObj.indexOf(QLatin1Char('?'));
     return mark < 0 ? idObj : idObj.left(mark);
@@ -87,7 +87,7 @@ QVector<StationVerdict> Report::verdicts(const QDateTime &now) const
         const LogRow *last = nullptr;
         for (const LogRow &row : m_rows)
             if (row.program == MonitorProgram && row.event == StateEvent &&
-                addressOf(row.idObj) == s.address)
+                rowAddress(row.idObj) == s.address)
                 last = &row;
         if (last) {
             v.state = int(last->value);
