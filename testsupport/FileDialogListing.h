@@ -5,7 +5,8 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 // What a file dialog offers in a folder: the names it shows there that can be chosen (a file
 // outside the dialog's filter is hidden or greyed out, as the platform does it). For a test that

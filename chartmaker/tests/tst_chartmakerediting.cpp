@@ -30,7 +30,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QBuffer>
 #include <QSet>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -16,7 +16,9 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
+#include <QBuffer>
 
 Q_DECLARE_METATYPE(QGraphicsSceneMouseEvent *)
 

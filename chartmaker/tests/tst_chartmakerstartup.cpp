@@ -8,7 +8,7 @@
 
 #include <QtWidgets>
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

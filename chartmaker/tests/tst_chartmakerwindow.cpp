@@ -13,7 +13,8 @@
 #include <QStatusBar>
 #include <QStyleOptionDockWidget>
 #include <QToolBar>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 namespace {
 // A menu's entries by object name, "-" for a separator.

@@ -2,7 +2,7 @@
 #include "KlubMapFile.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 #include <limits>
 #include <vector>
 

@@ -20,7 +20,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // What the tests read inside the track dialog.
 class DialogPicketGPSTestAccess

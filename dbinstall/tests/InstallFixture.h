@@ -11,7 +11,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <functional>
-#include <QtTest>
+#include <QTest>
 
 // What a test of the install mode starts from: a private server and a shipped folder
 // (prepare() in initTestCase), and for each case an installation folder holding a copy of it, a

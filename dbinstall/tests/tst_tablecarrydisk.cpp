@@ -4,7 +4,7 @@
 #include "WriteFailure.h"
 
 #include <QFileInfo>
-#include <QtTest>
+#include <QTest>
 
 using namespace CarryFixture;
 

@@ -13,7 +13,8 @@
 #include "WriteFailure.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 #include <QtWidgets>
 
 #include <QScopeGuard>

@@ -18,7 +18,7 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <memory>

@@ -7,7 +7,7 @@
 
 #include "FreshRegistry.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString unset = QStringLiteral("<not set>");

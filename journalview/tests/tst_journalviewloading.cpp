@@ -6,7 +6,7 @@
 #include "StartupFixture.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 #include <QPrinter>
 

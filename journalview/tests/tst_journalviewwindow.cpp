@@ -12,7 +12,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QToolBar>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QStringList entries(QMenu *menu)

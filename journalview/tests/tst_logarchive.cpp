@@ -2,7 +2,7 @@
 #include "DialogSaveLog.h"
 #include "LogArchive.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QByteArray readData(const char *name)

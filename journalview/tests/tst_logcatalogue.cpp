@@ -1,6 +1,6 @@
 #include "LogCatalogue.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // A cell that keeps no text, kept apart from the empty text.

@@ -5,7 +5,8 @@
 
 #include <QDeadlineTimer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 // One poll now, and its answer handled before returning. The window's own period keeps polling
 // meanwhile: on a busy machine its poll may go out before this one's answer is in, and the

@@ -10,7 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 #include <qcustomplot.h>
 

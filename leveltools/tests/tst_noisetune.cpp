@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 #include <qcustomplot.h>
 

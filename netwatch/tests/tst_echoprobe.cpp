@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 // The echo scanner runner against a stand-in echosweep (tests/data/echosweep) that answers from
 // files in its working directory.

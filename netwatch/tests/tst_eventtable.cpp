@@ -8,7 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -25,7 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

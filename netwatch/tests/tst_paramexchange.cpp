@@ -24,7 +24,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <functional>
 #include <memory>

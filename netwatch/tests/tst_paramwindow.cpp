@@ -37,7 +37,8 @@
 #include <QTextCodec>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <memory>
 

@@ -21,7 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

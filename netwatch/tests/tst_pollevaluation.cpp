@@ -1,6 +1,6 @@
 #include "PollEvaluation.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace PollEvaluation;
 

@@ -25,7 +25,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <limits>
 #include <memory>

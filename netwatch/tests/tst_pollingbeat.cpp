@@ -8,7 +8,7 @@
 #include "station/driver/StationSimProcess.h"
 
 #include <QCheckBox>
-#include <QtTest>
+#include <QTest>
 
 using namespace PollFixture;
 

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 
 #include <QCheckBox>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using namespace PollFixture;
 

@@ -17,7 +17,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

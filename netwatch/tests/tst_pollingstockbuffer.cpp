@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QSet>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 using namespace PollFixture;
 

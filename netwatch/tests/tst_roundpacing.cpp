@@ -1,6 +1,6 @@
 #include "RoundPacing.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // How long a request is awaited at all: a polling period.

@@ -11,7 +11,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {

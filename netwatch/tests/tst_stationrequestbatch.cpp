@@ -4,7 +4,8 @@
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 // Requests sent together go out whole, in the order they were asked, from the round's socket;
 // one the system refuses is reported through that socket's error signal and keeps none of the

@@ -1,6 +1,6 @@
 #include "SubscriberLists.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace SubscriberLists;
 

@@ -11,7 +11,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "BuildPaths.h"
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QStandardPaths>
 
 #include <unistd.h>
 

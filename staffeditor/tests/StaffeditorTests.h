@@ -6,7 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
-#include <QtTest>
+#include <QTest>
 
 // What the user editor's server tests share.
 namespace StaffeditorTests {

@@ -6,7 +6,7 @@
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 namespace {

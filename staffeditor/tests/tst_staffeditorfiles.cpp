@@ -10,7 +10,7 @@
 #include "StartupFixture.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 namespace {

@@ -3,7 +3,7 @@
 #include "StartupFixture.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // Cyrillic, so that a command line read in any other encoding than UTF-8 fails the login.

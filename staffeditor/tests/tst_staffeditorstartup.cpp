@@ -9,7 +9,7 @@
 #include "StartupFixture.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "FreshRegistry.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QByteArray readFile(const char *name)

@@ -15,7 +15,7 @@
 #include "TestAddresses.h"
 #include "station/driver/StationSimProcess.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <memory>

@@ -4,7 +4,8 @@
 
 #include <QComboBox>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 namespace {
 // A plain decimal line from 0 to 100 with the constants given.

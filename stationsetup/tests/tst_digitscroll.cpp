@@ -6,7 +6,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 namespace {
 template <typename T> T *part(QDigitScroll &w, const char *name)

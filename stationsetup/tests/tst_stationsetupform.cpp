@@ -10,7 +10,7 @@
 
 #include "FreshRegistry.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 namespace {

@@ -9,7 +9,7 @@
 #include "TestAddresses.h"
 #include "station/driver/StationSimProcess.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 using stationsim::StationSimProcess;

@@ -11,7 +11,7 @@
 #include "UrlCatcher.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <memory>

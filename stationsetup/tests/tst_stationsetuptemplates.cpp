@@ -19,7 +19,7 @@
 #include "station/driver/StationSimProcess.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include "StartupFixture.h"
 #include "WriteFailure.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <csignal>

@@ -16,7 +16,8 @@
 #include "station/driver/StationSimProcess.h"
 
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 #include <QtWidgets>
 
 namespace {

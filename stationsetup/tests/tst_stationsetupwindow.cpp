@@ -20,7 +20,7 @@
 #include <QSpacerItem>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 
 namespace {

@@ -14,7 +14,7 @@
 #include "BackupTestSupport.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <memory>

@@ -8,7 +8,7 @@
 
 #include "BackupTestSupport.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 namespace {

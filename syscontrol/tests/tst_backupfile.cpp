@@ -1,6 +1,7 @@
 #include "BackupFile.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QBuffer>
 
 namespace {
 

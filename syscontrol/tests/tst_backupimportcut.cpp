@@ -9,7 +9,7 @@
 #include "BackupTestSupport.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 // The import's connection cut by root's KILL while it runs, on a server of the test's own: the

@@ -5,7 +5,7 @@
 
 #include "BackupTestSupport.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 namespace {

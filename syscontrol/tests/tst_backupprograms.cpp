@@ -10,7 +10,7 @@
 
 #include "BackupTestSupport.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <memory>

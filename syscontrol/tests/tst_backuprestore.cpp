@@ -9,7 +9,7 @@
 #include "BackupTestSupport.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 class QGraphicsView;
 class QMenu;

@@ -6,7 +6,7 @@
 #include "db/DbConnection.h"
 
 #include <QSqlError>
-#include <QtTest>
+#include <QTest>
 
 class FixtureLogger : public QObject
 {

@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 class TestBuildPaths : public QObject
 {

@@ -5,7 +5,8 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 class TestTestAddresses : public QObject
 {

@@ -2,7 +2,7 @@
 
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The write-failure fixtures fail as they say, for root too, and leave nothing behind.
 class TestWriteFailure : public QObject

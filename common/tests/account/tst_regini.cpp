@@ -4,7 +4,7 @@
 #include "FreshRegistry.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

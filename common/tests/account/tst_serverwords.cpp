@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 class TestServerWords : public QObject
 {

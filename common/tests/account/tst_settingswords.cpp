@@ -3,7 +3,7 @@
 
 #include "FreshRegistry.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The packed settings words: what every program reads and what the settings dialog writes.
 class TestSettingsWords : public QObject

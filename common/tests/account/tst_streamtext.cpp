@@ -1,7 +1,7 @@
 #include "account/StreamText.h"
 
 #include <QDataStream>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

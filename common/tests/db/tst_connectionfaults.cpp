@@ -15,7 +15,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <memory>
 

@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
 
 using Outcome = PrivateServer::Outcome;
 

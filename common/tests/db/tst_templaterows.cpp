@@ -12,7 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <QtTest>
+#include <QTest>
 #include <QApplication>
 
 namespace {

@@ -1,6 +1,6 @@
 #include "equipment/EquipmentCodes.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace EquipmentCodes;
 

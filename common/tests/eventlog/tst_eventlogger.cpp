@@ -10,7 +10,7 @@
 
 #include <QSqlQuery>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 class TestEventLogger : public QObject
 {

@@ -19,7 +19,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>

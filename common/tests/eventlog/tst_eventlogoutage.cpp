@@ -12,7 +12,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 #include <memory>
 #include <signal.h>
 

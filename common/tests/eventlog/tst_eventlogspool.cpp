@@ -21,7 +21,7 @@
 #include <QSqlError>
 #include <QWidget>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <ctime>

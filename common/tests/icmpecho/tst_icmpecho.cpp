@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QtTest>
+#include <QTest>
 
 #include <cerrno>
 #include <poll.h>

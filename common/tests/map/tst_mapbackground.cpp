@@ -8,7 +8,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 #include "map/StationAddress.h"
 #include "map/StationHistoryRecord.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QMimeData>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

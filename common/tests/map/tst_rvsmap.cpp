@@ -3,7 +3,7 @@
 
 #include <QGraphicsLineItem>
 #include <QListWidgetItem>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "params/ContainerLayout.h"
 
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 using namespace ContainerLayout;
 

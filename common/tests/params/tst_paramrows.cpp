@@ -1,6 +1,6 @@
 #include "params/ParamRows.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace ParamRows;
 

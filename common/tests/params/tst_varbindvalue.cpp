@@ -3,7 +3,7 @@
 #include "snmp/ProSNMP.h"
 
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 using namespace VarbindValue;
 

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtTest>
+#include <QTest>
 
 // The help command every GUI program shares: the page goes to the browser when the installation
 // has it; otherwise a box names the file, so the command never ends in silence.

@@ -1,7 +1,7 @@
 #include "platform/LegacyText.h"
 
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 class TestLegacyText : public QObject
 {

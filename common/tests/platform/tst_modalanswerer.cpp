@@ -3,7 +3,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 class TestModalAnswerer : public QObject
 {

@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestRegistry : public QObject
 {

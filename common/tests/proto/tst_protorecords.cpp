@@ -1,6 +1,6 @@
 #include "proto/StationPrototype.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 OIDPrototipe parameter(const QString &oid, qint32 group)

@@ -1,7 +1,7 @@
 #include "SnmpTestUtil.h"
 #include "snmp/BerCodec.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <cstring>

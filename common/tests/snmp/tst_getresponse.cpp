@@ -1,7 +1,7 @@
 #include "SnmpTestUtil.h"
 #include "snmp/ProSNMP.h"
 
-#include <QtTest>
+#include <QTest>
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's own count

@@ -1,7 +1,7 @@
 #include "SnmpTestUtil.h"
 #include "snmp/ProSNMP.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

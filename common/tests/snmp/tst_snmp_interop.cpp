@@ -4,7 +4,8 @@
 #include "snmp/BerCodec.h"
 #include "snmp/ProSNMP.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <QNetworkDatagram>
 #include <QProcess>

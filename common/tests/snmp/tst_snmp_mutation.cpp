@@ -4,7 +4,7 @@
 #include "SnmpTestUtil.h"
 #include "snmp/ProSNMP.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QDialog>
 #include <QProcess>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>

@@ -11,7 +11,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 namespace {
 const QString password = QStringLiteral("Ok-pass'word 42");

@@ -2,7 +2,7 @@
 // and an empty name is shown as such.
 #include "text/NameList.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestNameList : public QObject
 {

@@ -6,7 +6,7 @@
 #include "ModalAnswerer.h"
 
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 // The About texts of the suite's programs as their operators read them, written out by hand.
 class TestAboutBox : public QObject

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 class TestExchangeQuestion : public QObject
 {

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 class TestOneBox : public QObject
 {

@@ -2,7 +2,8 @@
 
 #include <QSignalSpy>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 #include <limits>
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The extension a save adds when the operator typed none, and the names it refuses.
 class TestSaveFileName : public QObject

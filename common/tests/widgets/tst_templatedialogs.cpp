@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -4,7 +4,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

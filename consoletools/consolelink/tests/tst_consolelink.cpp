@@ -5,7 +5,7 @@
 #include "FreshRegistry.h"
 #include "platform/Registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

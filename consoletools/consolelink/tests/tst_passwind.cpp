@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QtTest>
+#include <QTest>
 #include <cstring>
 
 namespace {

@@ -1,7 +1,7 @@
 #include "PsFrame.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include "ConfigImage.h"
 #include "ConsoleSimulator.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
+#include <QtEndian>
 
 #include <cstring>
 

@@ -17,7 +17,8 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using ConsoleTest::child;
 using ConsoleTest::consoleImage;

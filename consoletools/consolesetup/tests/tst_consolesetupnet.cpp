@@ -19,7 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 using ConsoleTest::child;

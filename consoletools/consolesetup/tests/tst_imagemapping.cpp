@@ -10,7 +10,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <iterator>

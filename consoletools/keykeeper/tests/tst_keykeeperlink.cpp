@@ -15,7 +15,8 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 #include <cstring>
 
 using KeykeeperTest::blockRecords;

@@ -16,7 +16,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>

@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

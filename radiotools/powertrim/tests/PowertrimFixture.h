@@ -16,7 +16,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <memory>
 

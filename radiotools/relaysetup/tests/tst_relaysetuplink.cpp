@@ -13,7 +13,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 namespace {
 const QHostAddress kRepeater(QStringLiteral("10.77.0.2"));

@@ -13,7 +13,7 @@
 #include "StartupFixture.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <cstdio>

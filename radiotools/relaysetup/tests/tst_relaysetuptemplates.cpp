@@ -11,7 +11,7 @@
 #include "StartupFixture.h"
 
 #include <QtSql>
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 #include <QTemporaryDir>
 

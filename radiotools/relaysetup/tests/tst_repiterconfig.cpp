@@ -3,7 +3,7 @@
 #include "RepiterConfig.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The trap-service tool's stand-in, called through a link in a folder of the test's own, as the
 // service scripts call it in an installation folder.

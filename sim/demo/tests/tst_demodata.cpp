@@ -31,7 +31,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

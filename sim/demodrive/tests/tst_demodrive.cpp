@@ -10,7 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestDemoDrive : public QObject
 {

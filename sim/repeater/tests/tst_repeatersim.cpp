@@ -8,7 +8,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <cstdio>

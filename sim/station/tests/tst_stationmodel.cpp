@@ -6,7 +6,7 @@
 #include "station/StationModel.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 using namespace stationsim;
 

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
 
 using stationsim::StationSimProcess;
 
