@@ -23,7 +23,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
 #include <cstdio>
 
 namespace {

@@ -6,9 +6,18 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QtWidgets>
-#include <QtSql>
 #include <QTest>
+#include <QAbstractButton>
+#include <QAction>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QLinkedList>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QWidget>
+#include <QSqlError>
 
 #include <memory>
 

@@ -12,12 +12,19 @@
 #include "StartupFixture.h"
 #include "WriteFailure.h"
 
-#include <QtSql>
 #include <QTest>
 #include <QSignalSpy>
-#include <QtWidgets>
 
 #include <QScopeGuard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinkedList>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
+#include <QSqlQuery>
+#include <QWidget>
 
 #include <memory>
 #include <sys/stat.h>

@@ -9,6 +9,7 @@
 #include "StartupFixture.h"
 #include "WriteFailure.h"
 
+#include <QScopeGuard>
 #include <QAbstractTextDocumentLayout>
 #include <QHostInfo>
 #include <QPageLayout>
@@ -17,9 +18,19 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QWidget>
 
 #include <memory>
 

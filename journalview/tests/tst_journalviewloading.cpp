@@ -5,10 +5,19 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
+#include <QScopeGuard>
 #include <QTest>
-#include <QtWidgets>
 #include <QPrinter>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QWidget>
 
 #include <functional>
 #include <memory>

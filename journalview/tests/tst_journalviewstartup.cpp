@@ -10,9 +10,17 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSqlQuery>
 
 #include <memory>
 

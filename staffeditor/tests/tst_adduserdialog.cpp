@@ -7,7 +7,11 @@
 #include "ModalAnswerer.h"
 
 #include <QTest>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLinkedList>
+#include <QPushButton>
 
 namespace {
 const QString inputError = QStringLiteral("Ошибка ввода данных");

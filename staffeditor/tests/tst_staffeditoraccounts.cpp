@@ -10,9 +10,18 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
+#include <QScopeGuard>
 #include <QTest>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLinkedList>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QString>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QWidget>
 
 #include <memory>
 #include <set>

@@ -9,9 +9,11 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 
 namespace {
 const QString title = QStringLiteral("Загрузка пользователей");

@@ -8,9 +8,17 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QLineEdit>
+#include <QLinkedList>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QWidget>
+#include <QHeaderView>
 
 #include <memory>
 

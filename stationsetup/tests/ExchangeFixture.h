@@ -16,7 +16,13 @@
 #include "station/driver/StationSimProcess.h"
 
 #include <QTest>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <memory>
 

@@ -1,5 +1,10 @@
 #include "ExchangeFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
 using namespace ExchangeFixture;
 
 Q_DECLARE_METATYPE(Texts)

@@ -1,5 +1,9 @@
 #include "ExchangeFixture.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
 using namespace ExchangeFixture;
 
 Q_DECLARE_METATYPE(Texts)

@@ -5,6 +5,8 @@
 
 #include <QProgressDialog>
 #include <QSqlDatabase>
+#include <QAbstractButton>
+#include <QPushButton>
 
 using namespace ExchangeFixture;
 

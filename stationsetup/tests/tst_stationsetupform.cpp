@@ -11,7 +11,18 @@
 #include "FreshRegistry.h"
 
 #include <QTest>
-#include <QtWidgets>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLayoutItem>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 using FormFixture::Texts;

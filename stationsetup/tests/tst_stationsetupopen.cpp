@@ -10,7 +10,14 @@
 #include "station/driver/StationSimProcess.h"
 
 #include <QTest>
-#include <QtWidgets>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
 
 using stationsim::StationSimProcess;
 

@@ -10,9 +10,17 @@
 #include "StartupFixture.h"
 #include "UrlCatcher.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
 
 #include <memory>
 

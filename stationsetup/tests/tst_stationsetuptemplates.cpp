@@ -18,9 +18,20 @@
 #include "WriteFailure.h"
 #include "station/driver/StationSimProcess.h"
 
-#include <QtSql>
+#include <QtEndian>
 #include <QTest>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <memory>
 

@@ -7,7 +7,9 @@
 #include "WriteFailure.h"
 
 #include <QTest>
-#include <QtWidgets>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <csignal>
 #include <memory>

@@ -18,7 +18,13 @@
 #include <QUdpSocket>
 #include <QTest>
 #include <QSignalSpy>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 using FormFixture::Texts;

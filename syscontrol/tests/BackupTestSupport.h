@@ -4,7 +4,15 @@
 
 #include "ModalAnswerer.h"
 
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLinkedList>
+#include <QTextEdit>
+#include <QTypeInfo>
+
 
 // What the backup dialog's tests share: the form's widgets by name, small files, the boxes a
 // case provoked, and the dialog as the main window hands it over.

@@ -13,9 +13,15 @@
 
 #include "BackupTestSupport.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLinkedList>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSqlQuery>
 
 #include <memory>
 #include <sys/stat.h>

@@ -9,7 +9,6 @@
 #include "BackupTestSupport.h"
 
 #include <QTest>
-#include <QtWidgets>
 
 namespace {
 // Room for the small files of a case; the dump of every database is far larger.

@@ -8,9 +8,9 @@
 
 #include "BackupTestSupport.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QFileSystemModel>
+#include <QSqlQuery>
 
 // The import's connection cut by root's KILL while it runs, on a server of the test's own: the
 // safety dump goes back in, and the operator is told both.

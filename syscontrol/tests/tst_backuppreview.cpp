@@ -6,7 +6,12 @@
 #include "BackupTestSupport.h"
 
 #include <QTest>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QTextEdit>
 
 namespace {
 bool writeBackup(const QString &path, qint32 flags, const QString &comment)

@@ -11,7 +11,8 @@
 #include "BackupTestSupport.h"
 
 #include <QTest>
-#include <QtWidgets>
+#include <QFileSystemModel>
+#include <QProcess>
 
 #include <memory>
 #include <sys/stat.h>

@@ -8,9 +8,13 @@
 
 #include "BackupTestSupport.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QFileSystemModel>
+#include <QInputDialog>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QWidget>
+#include <QSqlError>
 
 #include <memory>
 

@@ -12,11 +12,25 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
 
 #include <QScopeGuard>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QString>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
+#include <QWidget>
 
 #include <memory>
 

@@ -10,11 +10,21 @@
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
 
 #include <QScopeGuard>
+#include <QAction>
+#include <QLayout>
+#include <QLineEdit>
+#include <QLinkedList>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QString>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <functional>
 #include <memory>

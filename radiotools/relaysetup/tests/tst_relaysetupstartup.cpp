@@ -12,9 +12,16 @@
 #include "RepeaterSimulator.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
+#include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QStringList>
+#include <QSqlError>
 
 #include <cstdio>
 #include <cstdlib>

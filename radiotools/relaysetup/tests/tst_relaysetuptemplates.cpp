@@ -10,10 +10,16 @@
 #include "RepeaterSimulator.h"
 #include "StartupFixture.h"
 
-#include <QtSql>
 #include <QTest>
-#include <QtWidgets>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QWidget>
+#include <QSqlError>
 
 namespace {
 const QHostAddress kRepeater(QStringLiteral("10.78.0.2"));
