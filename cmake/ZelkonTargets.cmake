@@ -165,10 +165,13 @@ set(ZELKON_PCH_HEADERS <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
 
 # Unity batches for the libraries (the common library, the cores, the fixtures): a unit spends
 # most of its time on the Qt and project headers it includes, so eight sources compiled as one
-# cost about a third of what they cost one by one (eight of common/db: 34.0 CPU-s apart,
-# 10.3 together). Executables (a test is one source) stay as they are. Off until every library
-# compiles so: two sources of one library may not both define a file-local name.
-option(ZELKON_UNITY "Compile the libraries' sources in batches of eight" OFF)
+# cost about a quarter of what they cost one by one (the 44 libraries of the sanitizer build:
+# 976 CPU-s apart, 217 in batches). Executables (a test is one source) stay as they are. So two
+# sources of one library never both define a file-local name (a name two of them share lives in
+# a header of the library); a source that other programs' targets take from a core without its
+# window is kept out of the batches (SKIP_UNITY_BUILD_INCLUSION), or its batch would bring the
+# core's window class beside theirs.
+option(ZELKON_UNITY "Compile the libraries' sources in batches of eight" ON)
 
 # zelkon_pch_target(): the target that owns the shared precompiled header (made once).
 function(zelkon_pch_target)
