@@ -30,7 +30,7 @@ function(zelkon_claim_address_block test block)
 endfunction()
 
 # zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
-#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS])
+#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [SERIAL])
 # One Qt Test executable registered with CTest. Every test runs offscreen. LEAKS turns leak
 # detection on for tests whose code never touches Qt's or the database client's own
 # long-lived allocations. ADDRESS_BLOCK x gives the test the station addresses 127.x.y.z, which
@@ -40,7 +40,7 @@ endfunction()
 # such tests run side by side. A test that changes `logger` itself runs on a private server of
 # its own (testsupport/PrivateServer) and needs neither.
 function(zelkon_add_test name)
-  cmake_parse_arguments(T "LEAKS;LOGGER" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
+  cmake_parse_arguments(T "LEAKS;LOGGER;SERIAL" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
                         "SOURCES;LIBS;LABELS;LOCKS;ENV" ${ARGN})
   if(DEFINED T_ADDRESS_BLOCK)
     zelkon_claim_address_block(${name} "${T_ADDRESS_BLOCK}")
@@ -79,6 +79,11 @@ function(zelkon_add_test name)
     LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+  # SERIAL: the test shows what a program does when it gets the machine's time as it asks for
+  # it (thousands of replies taken as they come), so nothing runs beside it.
+  if(T_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
   # scripts/test gives CTest ZELKON_TEST_SLOTS slots per CPU, because most tests spend their time
   # waiting (device retries, private servers, replies). A test takes as many slots as its share

@@ -54,7 +54,7 @@ QByteArray scenario(int stations, int silentTenths, int delayMs)
 // rounds of the settings.
 //
 // Built twice: the maps on loopback, and (with POLLING_SLOW_LINK) the map over a slow link, so
-// that the two run side by side.
+// that each is a test of its own, with its own time limit.
 class TestPollingStockBuffer : public QObject
 {
     Q_OBJECT
