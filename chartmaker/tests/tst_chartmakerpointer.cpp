@@ -72,9 +72,9 @@ void keepScreen(const QString &name)
 // and the dialog then waits for an answer that never comes.
 void waitUntilUp(QWidget *w)
 {
-    QTest::qWaitForWindowExposed(w);
-    if (!qobject_cast<QMenu *>(w))
-        QTest::qWaitForWindowActive(w);
+    if (!QTest::qWaitForWindowExposed(w) || qobject_cast<QMenu *>(w))
+        return;
+    (void)QTest::qWaitForWindowActive(w);
 }
 
 // Elements of the small map the test presses on: Пост 1 and Пост 4.

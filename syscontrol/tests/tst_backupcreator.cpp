@@ -73,8 +73,9 @@ private:
         QStringList names = BackupCreator::imageFiles();
         names << "licence.txt" << "logo.ico" << "base.sql" << "Zelkon" << "trapcourier"
               << "controller" << BackupCreator::versionedPrograms();
-        for (QString name : names)
-            QVERIFY(writeFile(programPath(name.replace('\\', '/')), "content of " + name.toUtf8()));
+        for (const QString &name : names)
+            QVERIFY(writeFile(programPath(QString(name).replace('\\', '/')),
+                              "content of " + name.toUtf8()));
     }
 
     QStringList tempFiles() const

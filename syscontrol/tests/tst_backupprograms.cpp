@@ -91,8 +91,9 @@ private slots:
         const QStringList names = BackupCreator::imageFiles()
                                   + QStringList{"licence.txt", "logo.ico", "base.sql", "Zelkon",
                                                 "netwatch", "trapcourier", "controller"};
-        for (QString name : names)
-            QVERIFY(writeFile(location + "/" + name.replace('\\', '/'), "old " + name.toUtf8()));
+        for (const QString &name : names)
+            QVERIFY(writeFile(location + "/" + QString(name).replace('\\', '/'),
+                              "old " + name.toUtf8()));
         QVERIFY(Registry::setValue(group, "netwatch", "2.1"));
         QVERIFY(Registry::setValue(group, "UEP", "12"));
         QVERIFY(Registry::setValue(group, "MonAC", "3"));
