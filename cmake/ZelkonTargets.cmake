@@ -29,8 +29,53 @@ function(zelkon_claim_address_block test block)
   set_property(GLOBAL PROPERTY ZELKON_ADDRESS_BLOCK_${block} ${test})
 endfunction()
 
+# zelkon_test_moc(<target> <source>...): a test whose every source is a .cpp that includes its
+# own .moc gets it from moc directly instead of from AUTOMOC. AUTOMOC costs a test about a second
+# of CPU (a cmake process that scans the sources, asks the compiler for its macros and runs moc)
+# and compiles an empty mocs_compilation.cpp besides, and its step waits until every library the
+# test links is built; moc alone takes a fifth of that and runs as soon as the file changes.
+# Tests with headers of their own among the sources keep AUTOMOC, which finds what they declare,
+# and so do tests of a window's form (AUTOUIC makes its ui_*.h).
+function(zelkon_test_moc target)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(base ${src} NAME_WE)
+    get_filename_component(ext ${src} LAST_EXT)
+    get_filename_component(abs ${src} ABSOLUTE)
+    if(NOT ext STREQUAL ".cpp")
+      return()
+    endif()
+    file(STRINGS ${abs} own REGEX "^#include \"${base}\\.moc\"$")
+    file(STRINGS ${abs} forms REGEX "^#include [<\"]ui_")
+    if(NOT own OR forms)
+      return()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  set(incs "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+  set(defs "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  foreach(src IN LISTS ARGN)
+    get_filename_component(base ${src} NAME_WE)
+    get_filename_component(abs ${src} ABSOLUTE)
+    set(out ${dir}/${base}.moc)
+    # The target's macros and include folders, one per line, as AUTOMOC passes them.
+    file(GENERATE OUTPUT ${out}.parameters CONTENT
+      "$<$<BOOL:${defs}>:-D$<JOIN:${defs},\n-D>\n>$<$<BOOL:${incs}>:-I$<JOIN:${incs},\n-I>\n>")
+    add_custom_command(OUTPUT ${out}
+      COMMAND Qt5::moc @${out}.parameters --output-dep-file -o ${out} ${abs}
+      DEPENDS ${abs} ${out}.parameters Qt5::moc
+      DEPFILE ${out}.d
+      COMMENT "Moc ${base}.cpp"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${out})
+  endforeach()
+  # Not an include folder of the target: moc would then find the .moc it made before through the
+  # test's own #include and name it among the .moc's own dependencies (a cycle).
+  target_compile_options(${target} PRIVATE -iquote ${dir})
+endfunction()
+
 # zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
-#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [SERIAL])
+#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND])
 # One Qt Test executable registered with CTest. Every test runs offscreen. LEAKS turns leak
 # detection on for tests whose code never touches Qt's or the database client's own
 # long-lived allocations. ADDRESS_BLOCK x gives the test the station addresses 127.x.y.z, which
@@ -40,7 +85,7 @@ endfunction()
 # such tests run side by side. A test that changes `logger` itself runs on a private server of
 # its own (testsupport/PrivateServer) and needs neither.
 function(zelkon_add_test name)
-  cmake_parse_arguments(T "LEAKS;LOGGER;SERIAL" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
+  cmake_parse_arguments(T "LEAKS;LOGGER;FOREGROUND" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
                         "SOURCES;LIBS;LABELS;LOCKS;ENV" ${ARGN})
   if(DEFINED T_ADDRESS_BLOCK)
     zelkon_claim_address_block(${name} "${T_ADDRESS_BLOCK}")
@@ -49,12 +94,21 @@ function(zelkon_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
+  zelkon_test_moc(${name} ${T_SOURCES})
+  # FOREGROUND: the test shows what a program does when it gets the machine's time as it asks for
+  # it (thousands of replies taken as they come). Such tests run one at a time, and every other
+  # test runs at a lower priority (nice 10), so on a slow two-CPU machine the others use what the
+  # foreground test leaves instead of keeping its reader from the socket, and no CPU stands idle
+  # while it runs (as it would if it ran alone).
+  set(command $<TARGET_FILE:${name}>)
   # A launcher (bench/buildtime's, which takes each test's CPU seconds) when one is asked for.
   if(DEFINED ENV{ZELKON_TEST_LAUNCHER} AND NOT "$ENV{ZELKON_TEST_LAUNCHER}" STREQUAL "")
-    add_test(NAME ${name} COMMAND $ENV{ZELKON_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
+    set(command $ENV{ZELKON_TEST_LAUNCHER} ${command})
   endif()
+  if(NOT T_FOREGROUND)
+    set(command nice -n 10 ${command})
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -77,13 +131,11 @@ function(zelkon_add_test name)
   # CPU or two. A test's time limit is the best guess of its length there: longer limits first.
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_FOREGROUND)
+    list(APPEND T_LOCKS zelkon_foreground)
+  endif()
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
-  endif()
-  # SERIAL: the test shows what a program does when it gets the machine's time as it asks for
-  # it (thousands of replies taken as they come), so nothing runs beside it.
-  if(T_SERIAL)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
   # scripts/test gives CTest ZELKON_TEST_SLOTS slots per CPU, because most tests spend their time
   # waiting (device retries, private servers, replies). A test takes as many slots as its share
