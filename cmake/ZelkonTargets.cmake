@@ -32,8 +32,7 @@ endfunction()
 # zelkon_test_moc(<target> <source>...): a test whose every source is a .cpp that includes its
 # own .moc gets it from moc directly instead of from AUTOMOC. AUTOMOC costs a test about a second
 # of CPU (a cmake process that scans the sources, asks the compiler for its macros and runs moc)
-# and compiles an empty mocs_compilation.cpp besides, and its step waits until every library the
-# test links is built; moc alone takes a fifth of that and runs as soon as the file changes.
+# and compiles an empty mocs_compilation.cpp besides; moc alone takes a fifth of that.
 # Tests with headers of their own among the sources keep AUTOMOC, which finds what they declare,
 # and so do tests of a window's form (AUTOUIC makes its ui_*.h).
 function(zelkon_test_moc target)
