@@ -74,7 +74,7 @@ function(zelkon_test_moc target)
 endfunction()
 
 # zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
-#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND])
+#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND] [PROMPT])
 # One Qt Test executable registered with CTest. Every test runs offscreen. LEAKS turns leak
 # detection on for tests whose code never touches Qt's or the database client's own
 # long-lived allocations. ADDRESS_BLOCK x gives the test the station addresses 127.x.y.z, which
@@ -84,7 +84,7 @@ endfunction()
 # such tests run side by side. A test that changes `logger` itself runs on a private server of
 # its own (testsupport/PrivateServer) and needs neither.
 function(zelkon_add_test name)
-  cmake_parse_arguments(T "LEAKS;LOGGER;FOREGROUND" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
+  cmake_parse_arguments(T "LEAKS;LOGGER;FOREGROUND;PROMPT" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
                         "SOURCES;LIBS;LABELS;LOCKS;ENV" ${ARGN})
   if(DEFINED T_ADDRESS_BLOCK)
     zelkon_claim_address_block(${name} "${T_ADDRESS_BLOCK}")
@@ -99,12 +99,16 @@ function(zelkon_add_test name)
   # test runs at a lower priority (nice 10), so on a slow two-CPU machine the others use what the
   # foreground test leaves instead of keeping its reader from the socket, and no CPU stands idle
   # while it runs (as it would if it ran alone).
+  # PROMPT: the test holds a program to a deadline a fraction of a second wide (a reply that comes
+  # 200 ms before its request expires) and takes little CPU itself. It keeps the normal priority
+  # but runs beside the others: at the lower one, on a loaded machine, the foreground test
+  # beside it kept it (or its simulated stations) from a CPU for longer than that.
   set(command $<TARGET_FILE:${name}>)
   # A launcher (bench/buildtime's, which takes each test's CPU seconds) when one is asked for.
   if(DEFINED ENV{ZELKON_TEST_LAUNCHER} AND NOT "$ENV{ZELKON_TEST_LAUNCHER}" STREQUAL "")
     set(command $ENV{ZELKON_TEST_LAUNCHER} ${command})
   endif()
-  if(NOT T_FOREGROUND)
+  if(NOT T_FOREGROUND AND NOT T_PROMPT)
     set(command nice -n 10 ${command})
   endif()
   add_test(NAME ${name} COMMAND ${command})
@@ -116,9 +120,15 @@ function(zelkon_add_test name)
   else()
     set(leaks 0)
   endif()
+  # QTest's watchdog (five minutes unless told) is meant for one test function, but where a
+  # function follows another before the watchdog's thread has woken (any loaded machine) it goes
+  # on counting from the earlier one: a long test was stopped at five minutes in all, each of its
+  # functions a few seconds long. CTest's limit is the one that holds; QTest's is set to it.
+  math(EXPR qtest_limit "${T_TIMEOUT} * 1000")
   # Each test keeps what a program saves for the next one (the event log's waiting rows) in a
   # folder of its own, emptied before every run, never in the user's.
   set(env
+    "QTEST_FUNCTION_TIMEOUT=${qtest_limit}"
     "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/testhome/${name}"
     "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0:strict_string_checks=1"
