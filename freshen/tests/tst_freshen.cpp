@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QWidget>
 
@@ -678,13 +679,25 @@ private slots:
     }
 
     // A program's update check starts the real freshen from the installation folder with
-    // login, password and a third argument; it logs in and brings the programs up to date.
+    // login, password and a third argument; it logs in and brings the programs up to date. Its
+    // event rows go through its own writer, after the files and versions: here they are held
+    // back by a transaction that locks the log until the version is written.
     void startedByTheUpdateCheck()
     {
         const QString login = f->addUser(password, 0, 3);
         QVERIFY(QFile::link(BuildPaths::built(QStringLiteral(FRESHEN_BIN)),
                             file(QStringLiteral("freshen"))));
         install(QStringLiteral("netwatch"), QStringLiteral("1"), QStringLiteral("2"), "updated");
+        QSqlDatabase holder = QSqlDatabase::cloneDatabase(f->root(), QStringLiteral("logHolder"));
+        const auto closed = qScopeGuard([&] {
+            holder.close();
+            holder = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("logHolder"));
+        });
+        QVERIFY2(holder.open(), qPrintable(holder.lastError().text()));
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec(QStringLiteral("start transaction")));
+        QVERIFY(hold.exec(QStringLiteral("select idlog_work from log_work for update")));
         QWidget window;
         WorkConnection connection(&window);
         UpdateCheck check(&window, &connection);
@@ -694,7 +707,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Registry::value(group, QStringLiteral("netwatch")),
                                   QStringLiteral("2"), 60000);
         QCOMPARE(read(QStringLiteral("netwatch")), QByteArray("updated"));
-        QCOMPARE(f->logRows(), (QStringList{row("none", "0| |0x1|0|"), row("none", "1||0x3|3|")}));
+        QVERIFY(hold.exec(QStringLiteral("commit")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            f->logRows(), (QStringList{row("none", "0| |0x1|0|"), row("none", "1||0x3|3|")}),
+            30000);
         // The updater waits for its operator; end it.
         QCOMPARE(KillByName::run(file(QStringLiteral("fkill.sh")), {QStringLiteral("freshen")})
                      .stage,
