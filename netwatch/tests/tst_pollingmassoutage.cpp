@@ -60,8 +60,11 @@ private slots:
         a.prototypes() = {benchType(TypeNumber, 1)};
         MainWindow::Settings &s = a.settings();
         s.pollPeriod = 2000;
-        s.silentRounds = 1;
-        s.silentMask = 1;
+        // Until the segment falls silent a station may miss a round or two (a loaded machine
+        // keeps the simulator from 2000 replies within the period); then one silent round ends
+        // its link.
+        s.silentRounds = 3;
+        s.silentMask = 7;
         s.soundMode = 0;
         s.monitorOnOpen = false;
         s.openLastMap = false;
@@ -87,6 +90,8 @@ private slots:
                  qPrintable(QStringLiteral("%1 stations working").arg(count(3))));
         QVERIFY(m_f.clearLog());
 
+        s.silentRounds = 1;
+        s.silentMask = 1;
         QVERIFY(m_sim.send(QStringLiteral("silent * on")));
         LoopGapWatch gaps(10);
         const bool lost = runEventsWhileProgress([&] { return count(2) == Stations; },

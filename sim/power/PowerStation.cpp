@@ -135,8 +135,11 @@ bool PowerStation::sendFrom(quint16 sourcePort, const QByteArray &bytes, const Q
 qint64 PowerStation::arrival(QUdpSocket *socket) const
 {
     // The next datagram's kernel stamp, peeked at (the datagram stays for Qt to read): its age
-    // now, taken from the station's own steady clock.
+    // now, taken from the station's own steady clock. Both clocks are read together, before the
+    // peek: a station kept from the CPU between them would date the datagram that much earlier.
     const qint64 now = m_clock.elapsed();
+    timespec wall{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
     char byte = 0;
     iovec part{&byte, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))] = {};
@@ -152,8 +155,6 @@ qint64 PowerStation::arrival(QUdpSocket *socket) const
             continue;
         timespec stamp{};
         std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-        timespec wall{};
-        ::clock_gettime(CLOCK_REALTIME, &wall);
         const qint64 ageNs =
             (qint64(wall.tv_sec) - stamp.tv_sec) * 1000000000 + (wall.tv_nsec - stamp.tv_nsec);
         return now - qMax<qint64>(0, ageNs / 1000000);
