@@ -5,6 +5,7 @@
 #include "proto/OIDPrototipe.h"
 #include "snmp/ProSNMP.h"
 #include "snmp/SnmpCommunity.h"
+#include "widgets/StoredValues.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -101,12 +102,9 @@ MainWindow::MainWindow(const LevelVariant &variant, const QStringList &arguments
         ui->customPlot[s]->setBackground(QBrush(QColor(224, 224, 224, 255)));
     if (m_variant.thresholds) {
         for (int s = 0; s < 4; ++s) {
-            // The station's value is put in with the editor's signals blocked: a change that
-            // reaches this is the operator's.
-            connect(ui->spnLimPSH[s], QOverload<int>::of(&QSpinBox::valueChanged), this, [this, s] {
-                m_editor[s] = Editor::Operator;
-                ui->btnLimPSH[s]->setEnabled(true);
-            });
+            m_editor[s] = new HeldSpin(ui->spnLimPSH[s]);
+            connect(m_editor[s], &HeldSpin::operatorChanged, this,
+                    [this, s] { ui->btnLimPSH[s]->setEnabled(true); });
         }
         syncEditors();
     }
@@ -375,25 +373,21 @@ std::optional<qint64> MainWindow::stationThreshold(int parameter) const
 void MainWindow::syncEditors()
 {
     for (int s = 0; s < 4; ++s) {
-        if (m_editor[s] == Editor::Operator)
+        if (m_editor[s]->holds() == HeldSpin::Holds::Operator)
             continue;
         const int parameter = thresholdParameter(s);
         // A type without a threshold: its button does nothing whatever the editor holds.
         if (parameter < 0) {
-            m_editor[s] = Editor::Empty;
+            m_editor[s]->release();
             ui->btnLimPSH[s]->setEnabled(true);
             continue;
         }
-        QSpinBox *editor = ui->spnLimPSH[s];
         const std::optional<qint64> held = stationThreshold(parameter);
-        if (held && *held >= editor->minimum() && *held <= editor->maximum()) {
-            const QSignalBlocker quiet(editor);
-            editor->setValue(int(*held));
-            m_editor[s] = Editor::Station;
-        } else {
-            m_editor[s] = Editor::Empty;
-        }
-        ui->btnLimPSH[s]->setEnabled(m_editor[s] != Editor::Empty);
+        if (held)
+            m_editor[s]->show(*held);
+        else
+            m_editor[s]->release();
+        ui->btnLimPSH[s]->setEnabled(m_editor[s]->holds() != HeldSpin::Holds::Nothing);
     }
 }
 
@@ -401,9 +395,9 @@ void MainWindow::releaseEditor(int parameter)
 {
     const int slot = parameter == LevelIndex::Threshold1539 ? 0
                                                             : parameter - LevelIndex::FirstThreshold;
-    if (slot < 0 || slot > 3)
+    if (slot < 0 || slot > 3 || !m_editor[slot])
         return;
-    m_editor[slot] = Editor::Empty;
+    m_editor[slot]->release();
     syncEditors();
 }
 
@@ -469,7 +463,7 @@ void MainWindow::thresholdClicked(int slot)
     // A type without a threshold parameter (type 22 included) sends nothing, and nor does an
     // editor that holds no value anyone set.
     const int index = thresholdParameter(slot);
-    if (index < 0 || m_editor[slot] == Editor::Empty)
+    if (index < 0 || m_editor[slot]->holds() == HeldSpin::Holds::Nothing)
         return;
     const uchar value = uchar(ui->spnLimPSH[slot]->value());
     showThreshold(slot, ui->spnLimPSH[slot]->text());

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class HeldSpin;
 class QCPGraph;
 class QTimer;
 class QUdpSocket;
@@ -89,13 +90,10 @@ private:
     quint8 limit_slot_changed[4] = {};
     // Which of the threshold parameters (LevelIndex::Threshold1539 onwards) a reply has held.
     bool m_thresholdRead[LevelIndex::Count - LevelIndex::Threshold1539] = {};
-    // Whose value each slot's threshold editor holds.
-    enum class Editor : quint8 {
-        Empty,    // none that may be written: nothing read yet, or a threshold it cannot show
-        Station,  // the station's, followed while the operator leaves it alone
-        Operator, // the operator's, kept until the write of the slot is over
-    };
-    Editor m_editor[4] = {Editor::Empty, Editor::Empty, Editor::Empty, Editor::Empty};
+    // Whose value each slot's threshold editor holds: none that may be written (nothing read
+    // yet, or a threshold it cannot show), the station's (followed while the operator leaves it
+    // alone), or the operator's (kept until the write of the slot is over).
+    HeldSpin *m_editor[4] = {};
     QTimer *main_timer = nullptr;
     int m_pollPeriodMs = 0;
     QUdpSocket *snmp_socket = nullptr;

@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "widgets/StoredValues.h"
+
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -30,6 +32,10 @@ constexpr quint16 kRegulationLimit = 300;
 
 const char *const kCoefficientNames[MainWindow::CoefficientCount] = {"A1", "A2", "A3", "D1",
                                                                      "D2", "D3", "D4", "D5"};
+// The rows' captions on a page, by coefficient.
+const char *const kRowCaptions[MainWindow::CoefficientCount] = {
+    "Максимальный", "Номинальный", "Минимальный",  "Максимальный",
+    "Номинальный",  "Минимальный", "Пониженный 1", "Пониженный 2"};
 
 // The values a regulation may hand to each set button, both ends inside.
 struct Range
@@ -163,6 +169,9 @@ MainWindow::MainWindow(QWidget *parent)
         for (int c = 0; c < CoefficientCount; ++c) {
             const QString name = QStringLiteral("P") + suffix + QLatin1String(kCoefficientNames[c]);
             p.coefficient[c] = findChild<QSpinBox *>(QStringLiteral("spin") + name);
+            p.held[c] = new HeldSpin(p.coefficient[c]);
+            // A field the operator sets is no longer one the page cannot show.
+            connect(p.held[c], &HeldSpin::operatorChanged, this, [this, n] { showUnshown(n); });
             p.set[c] = findChild<QPushButton *>(QStringLiteral("bSet") + name);
             connect(p.set[c], &QPushButton::clicked, this, handlers[n - 1].set[c]);
         }
@@ -648,19 +657,29 @@ void MainWindow::readAnswer(int slot, const QByteArray &datagram)
         store(slot, 0, WireOrder[i], quint8(datagram[3 + i]));
         store(slot, 1, WireOrder[i], quint8(datagram[3 + CoefficientCount + i]));
     }
-    for (Coefficient c : WireOrder)
-        p.coefficient[c]->setValue(stored(slot, 0, c));
+    showSlotSet(slot, datagram.mid(3, CoefficientCount));
     Enable_Slot_Buttons(true, p.read);
 }
 
 void MainWindow::writeEcho(int slot, const QByteArray &datagram)
 {
     Page &p = page(slot);
+    // The page's values as the slot is to hold them: a field that shows the end of its range
+    // for a value it cannot show (a factory set read so) stands for that value, as sent.
+    const QByteArray held = datagram.mid(3, CoefficientCount);
     bool same = true;
-    for (int i = 0; i < CoefficientCount; ++i)
-        same = same && p.coefficient[WireOrder[i]]->value() == quint8(datagram[3 + i]);
+    for (int i = 0; i < CoefficientCount; ++i) {
+        const HeldSpin *field = p.held[WireOrder[i]];
+        const qint64 meant = field->holds() == HeldSpin::Holds::Nothing && field->hasStored()
+                                 ? field->stored()
+                                 : qint64(field->spin()->value());
+        same = same && meant == quint8(held[i]);
+    }
     cancelPending();
     m_writePending[slot - 1] = false;
+    // The slot holds what it sent back: the page follows it again.
+    if (same)
+        showSlotSet(slot, held);
     Enable_Slot_Buttons(true, p.factory->isChecked() ? p.factory : p.write);
     QMessageBox::information(this, kSetTitle,
                              QStringLiteral("Установка коэфициентов слота %1 прошла ").arg(slot) +
@@ -830,6 +849,20 @@ void MainWindow::writeSlot(int slot, bool checked)
         m_writePending[slot - 1] = false;
         return;
     }
+    // A value the page cannot show would go out as the field's nearest one: the slot is not
+    // written until the operator has set each such field.
+    const QStringList unshown = unshownLines(slot);
+    if (!unshown.isEmpty()) {
+        QMessageBox::warning(this, kSetTitle,
+                             QStringLiteral("Слот %1 хранит значения, которые поля страницы не "
+                                            "показывают:\n")
+                                     .arg(slot) +
+                                 unshown.join(QLatin1Char('\n')) +
+                                 QStringLiteral("\nЗапись не выполнена: задайте эти значения "
+                                                "в полях страницы."));
+        p.write->setChecked(false);
+        return;
+    }
     const QString failure = validationFailure(slot);
     if (!failure.isEmpty()) {
         QMessageBox::warning(this, kSetTitle, failure);
@@ -852,10 +885,44 @@ void MainWindow::factoryReset(int slot, bool checked)
         m_writePending[slot - 1] = false;
         return;
     }
-    for (Coefficient c : WireOrder)
-        p.coefficient[c]->setValue(stored(slot, 1, c));
     p.regulation->setChecked(false);
     m_writePending[slot - 1] = true;
     makePending(writeRequest(slot, 1), quint16(3000 + slot));
+    // The page shows the factory set it sends (the reset compares the echo with it).
+    showSlotSet(slot, m_pendingDatagram.mid(4));
     Send_Datagram(m_pendingDatagram, deviceAddress(), m_pendingPort);
+}
+
+void MainWindow::showSlotSet(int slot, const QByteArray &wireSet)
+{
+    Page &p = page(slot);
+    for (int i = 0; i < CoefficientCount; ++i) {
+        HeldSpin *held = p.held[WireOrder[i]];
+        held->release();
+        held->show(quint8(wireSet[i]), HeldSpin::Outside::NearestEnd);
+    }
+    showUnshown(slot);
+}
+
+QStringList MainWindow::unshownLines(int slot) const
+{
+    const Page &p = m_pages[slot - 1];
+    QStringList lines;
+    for (Coefficient c : WireOrder) {
+        const HeldSpin *held = p.held[c];
+        if (held->holds() != HeldSpin::Holds::Nothing || !held->hasStored())
+            continue;
+        lines << UnshownNote::line(QString::fromUtf8(kRowCaptions[c]) + QStringLiteral(" (") +
+                                       UnshownNote::captionOf(held->spin()->parentWidget()) +
+                                       QLatin1Char(')'),
+                                   QString::number(held->stored()));
+    }
+    return lines;
+}
+
+void MainWindow::showUnshown(int slot)
+{
+    UnshownNote::show(page(slot).tab, unshownLines(slot),
+                      QStringLiteral("Слот хранит значения, которые поля страницы не показывают;\n"
+                                     "слот не записывается, пока эти поля не заданы:"));
 }

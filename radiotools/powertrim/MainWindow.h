@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+class HeldSpin;
 class QAbstractButton;
 class QCheckBox;
 class QHostAddress;
@@ -116,6 +118,9 @@ private:
     {
         QWidget *tab = nullptr;
         QSpinBox *coefficient[CoefficientCount] = {};
+        // Whose value each coefficient's field holds: the slot's as read, the operator's, or
+        // none (a stored value outside the field's range).
+        HeldSpin *held[CoefficientCount] = {};
         QPushButton *set[CoefficientCount] = {};
         QCheckBox *regulation = nullptr;
         QSlider *slider = nullptr;
@@ -145,6 +150,12 @@ private:
     void readAnswer(int slot, const QByteArray &datagram);
     void writeEcho(int slot, const QByteArray &datagram);
     QString validationFailure(int slot) const;
+    // The fields of a page the slot's stored value cannot be shown in, one line each; the
+    // page's note names them.
+    QStringList unshownLines(int slot) const;
+    void showUnshown(int slot);
+    // Shows a set the slot holds (wire order) on its page, every field the slot's again.
+    void showSlotSet(int slot, const QByteArray &wireSet);
 
     void takeRegulationValue(int slot, Coefficient c);
     void regulationMoved(int slot, int value);

@@ -4,6 +4,7 @@
 #include "DesktopFont.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QScopeGuard>
@@ -15,6 +16,9 @@ using namespace powertrimtest;
 namespace {
 
 enum Kind { Read, Regulation, Write, Other };
+
+// Bytes of a set by wire position.
+using Positions = QMap<int, int>;
 
 // A valid set unlike any the station holds.
 const QByteArray kForeignSet = QByteArray::fromHex("5b8fbf52cbf59a6f");
@@ -119,27 +123,118 @@ private slots:
         QCOMPARE(spin(*w, 3, "A1")->value(), 180);
     }
 
-    // Answers outside a spin box's range show clamped; a write sends what is shown.
-    void answersOutsideTheRangeAreClamped()
+    // A stored coefficient a field cannot show is named in the page's note (the field at its
+    // nearest end) and never written back as that end: an untouched write of such a slot sends
+    // nothing and says why; a slot whose values all show goes back byte for byte.
+    void storedValuesOutsideTheFields_data()
     {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<Positions>("stored"); // wire position -> value
+        QTest::addColumn<QStringList>("shown");     // "row=value" of the fields it changes
+        QTest::addColumn<QStringList>("note");
+        QTest::addColumn<QStringList>("operatorSets"); // "row=value", then a write goes
+        QTest::newRow("slot 1 in range") << 1 << Positions{} << QStringList{}
+                                         << QStringList{} << QStringList{};
+        QTest::newRow("slot 1 analog 70..250")
+            << 1 << Positions{{0, 70}, {2, 250}} << QStringList{"A3=80", "A1=210"}
+            << QStringList{"Максимальный (Аналоговые каналы): 250",
+                           "Минимальный (Аналоговые каналы): 70"}
+            << QStringList{"A3=90", "A1=200"};
+        QTest::newRow("slot 2 analog minimum 50")
+            << 2 << Positions{{0, 50}} << QStringList{"A3=60"}
+            << QStringList{"Минимальный (Аналоговые каналы): 50"} << QStringList{"A3=61"};
+        QTest::newRow("slot 3 digital maximum 255")
+            << 3 << Positions{{5, 255}} << QStringList{"D1=250"}
+            << QStringList{"Максимальный (Цифровые каналы): 255"} << QStringList{"D1=249"};
+        QTest::newRow("slot 4 digital maximum 255 shows")
+            << 4 << Positions{{5, 255}} << QStringList{"D1=255"} << QStringList{}
+            << QStringList{};
+        QTest::newRow("slot 4 reduced 2 at 30")
+            << 4 << Positions{{7, 30}} << QStringList{"D5=90"}
+            << QStringList{"Пониженный 2 (Цифровые каналы): 30"} << QStringList{"D5=100"};
+    }
+
+    void storedValuesOutsideTheFields()
+    {
+        QFETCH(int, slot);
+        QFETCH(Positions, stored);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, note);
+        QFETCH(QStringList, operatorSets);
         auto station = startStation();
-        for (int n = 1; n <= 4; ++n) {
-            QByteArray set = station->current(n);
-            set[0] = char(50);  // analog minimum
-            set[5] = char(255); // digital maximum
-            QVERIFY(station->setCurrent(n, set));
-        }
+        QByteArray set = station->current(slot);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            set[it.key()] = char(it.value());
+        QVERIFY(station->setCurrent(slot, set));
         auto w = connectedWindow(*station);
-        for (int n = 1; n <= 4; ++n) {
-            QCOMPARE(spin(*w, n, "A3")->value(), n == 1 ? 80 : 60);
-            QCOMPARE(spin(*w, n, "D1")->value(), n == 3 ? 250 : 255);
-        }
+        for (const QString &field : shown)
+            QCOMPARE(spin(*w, slot, field.section('=', 0, 0).toLatin1())->value(),
+                     field.section('=', 1).toInt());
+        auto *shownNote =
+            w->findChild<QLabel *>(QStringLiteral("lblUnshown_tabSlot%1").arg(slot));
+        // A page not in view is hidden with its tab: the note's own state tells.
+        QCOMPARE(shownNote && !shownNote->isHidden(), !note.isEmpty());
+        for (const QString &line : note)
+            QVERIFY2(shownNote->text().contains(line), qPrintable(shownNote->text()));
+        child<QTabWidget>(*w, "tabWidget")->setCurrentIndex(slot - 1);
+
         station->clearCaptured();
         ModalAnswerer answerer;
-        button(*w, "bWriteP1")->click();
-        QTRY_COMPARE(station->capturedCommand(2).size(), 1);
+        button(*w, QStringLiteral("bWriteP%1").arg(slot))->click();
         QTRY_COMPARE(answerer.seen().size(), 1);
-        QCOMPARE(quint8(station->capturedCommand(2)[0].bytes[4]), quint8(80));
+        QCOMPARE(answerer.seen()[0].title, QStringLiteral("Установка коэфициентов"));
+        if (note.isEmpty()) {
+            // Byte for byte what the slot holds.
+            QCOMPARE(station->capturedCommand(2).size(), 1);
+            QCOMPARE(station->capturedCommand(2)[0].bytes, bytes("808a0200") + set);
+            QCOMPARE(answerer.seen()[0].text,
+                     QStringLiteral("Установка коэфициентов слота %1 прошла успешно").arg(slot));
+            QCOMPARE(station->current(slot), set);
+            return;
+        }
+        for (const QString &line : note)
+            QVERIFY2(answerer.seen()[0].text.contains(line), qPrintable(answerer.seen()[0].text));
+        QVERIFY(!button(*w, QStringLiteral("bWriteP%1").arg(slot))->isChecked());
+        QCOMPARE(MainWindowTestAccess(*w).attempts(), quint8(0));
+        QSignalSpy received(station.get(), &PowerStation::received);
+        QVERIFY(!received.wait(300));
+        QVERIFY(station->capturedCommand(2).isEmpty());
+        QCOMPARE(station->current(slot), set);
+
+        // Set by the operator, each such field is written as set, and the note goes.
+        for (const QString &field : operatorSets)
+            spin(*w, slot, field.section('=', 0, 0).toLatin1())
+                ->setValue(field.section('=', 1).toInt());
+        QVERIFY(shownNote->isHidden());
+        button(*w, QStringLiteral("bWriteP%1").arg(slot))->click();
+        QTRY_COMPARE(answerer.seen().size(), 2);
+        QCOMPARE(answerer.seen()[1].text,
+                 QStringLiteral("Установка коэфициентов слота %1 прошла успешно").arg(slot));
+        QCOMPARE(station->capturedCommand(2).size(), 1);
+        QCOMPARE(station->capturedCommand(2)[0].bytes, bytes("808a0200") + pageSet(*w, slot));
+    }
+
+    // A factory set outside the fields goes to the slot as read, named on the page, and the
+    // slot's echo of it is a success.
+    void factorySetOutsideTheFields()
+    {
+        auto station = startStation();
+        QByteArray factory = station->factory(1);
+        factory[0] = char(70);
+        QVERIFY(station->setFactory(1, factory));
+        auto w = connectedWindow(*station);
+        station->clearCaptured();
+        ModalAnswerer answerer;
+        button(*w, "bSetDefaultP1")->click();
+        QTRY_COMPARE(answerer.seen().size(), 1);
+        QCOMPARE(station->capturedCommand(2)[0].bytes, bytes("808a0201") + factory);
+        QCOMPARE(answerer.seen()[0].text,
+                 QStringLiteral("Установка коэфициентов слота 1 прошла успешно"));
+        QCOMPARE(spin(*w, 1, "A3")->value(), 80);
+        auto *note = w->findChild<QLabel *>(QStringLiteral("lblUnshown_tabSlot1"));
+        QVERIFY(note && !note->isHidden());
+        QVERIFY2(note->text().contains(QStringLiteral("Минимальный (Аналоговые каналы): 70")),
+                 qPrintable(note->text()));
     }
 
     void classification_data()
