@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/ServiceScript.h"
 #include "text/NameList.h"
+#include "widgets/StoredValues.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -176,23 +177,6 @@ const Unshown unshownValues[] = {
      [](quint32 w) { return qint64(PAMWord::decode(w).period); }},
 };
 
-// The text that names a widget on its page: a label's, a button's or a group's title, on one
-// line and without its closing colon.
-QString captionOf(const QWidget *w)
-{
-    QString text;
-    if (const auto *label = qobject_cast<const QLabel *>(w))
-        text = label->text();
-    else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
-        text = button->text();
-    else if (const auto *group = qobject_cast<const QGroupBox *>(w))
-        text = group->title();
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text = text.trimmed();
-    if (text.endsWith(QLatin1Char(':')))
-        text.chop(1);
-    return text;
-}
 } // namespace
 
 ZelkonGlobalConfig::ZelkonGlobalConfig(QWidget *parent)
@@ -332,25 +316,11 @@ void ZelkonGlobalConfig::showUnshown()
         QWidget *page = field;
         while (page->parentWidget() && page->parentWidget() != ui->stackedWidget)
             page = page->parentWidget();
-        lines[page] << captionOf(caption) + QStringLiteral(": ") + named;
+        lines[page] << UnshownNote::line(UnshownNote::captionOf(caption), named);
     }
-    for (QLabel *note : qAsConst(m_unshownNotes))
-        note->hide();
-    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
-        QLabel *&note = m_unshownNotes[it.key()];
-        if (!note) {
-            // Line by line, unwrapped: the page grows by the note's height instead of squeezing
-            // its fields.
-            note = new QLabel(it.key());
-            note->setObjectName(QStringLiteral("lblUnshown_") + it.key()->objectName());
-            if (it.key()->layout())
-                it.key()->layout()->addWidget(note);
-        }
-        note->setText(QStringLiteral("Сохранены значения, которые поля страницы не показывают;\n"
-                                     "они останутся, пока их поле не изменено:\n") +
-                      it.value().join(QLatin1Char('\n')));
-        note->show();
-    }
+    // Every page: a note whose values are stored again goes.
+    for (int i = 0; i < ui->stackedWidget->count(); ++i)
+        UnshownNote::show(ui->stackedWidget->widget(i), lines.value(ui->stackedWidget->widget(i)));
 }
 
 QMap<QString, QString> ZelkonGlobalConfig::keptSettings(const QMap<QString, QString> &now) const
@@ -360,10 +330,11 @@ QMap<QString, QString> ZelkonGlobalConfig::keptSettings(const QMap<QString, QStr
         const QString &name = it.key();
         const QString was = m_stored.value(name);
         const QString shown = m_shown.value(name);
-        if (was.isNull()) // absent: the page's value, as shown
+        if (it.value() == shown) { // nothing of it changed; an absent value stays absent
+            if (!was.isNull())
+                kept.insert(name, was);
+        } else if (was.isNull()) // absent until now: the page's value
             kept.insert(name, it.value());
-        else if (it.value() == shown) // nothing of it changed
-            kept.insert(name, was);
         else if (name == QLatin1String(MainPWord::name))
             kept.insert(name, keptWord(was, shown, it.value(), &MainPWord::language,
                                        &MainPWord::passwordLifetime, &MainPWord::historyDepth,

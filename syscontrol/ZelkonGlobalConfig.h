@@ -88,6 +88,4 @@ private:
     // showed them then.
     QMap<QString, QString> m_stored;
     QMap<QString, QString> m_shown;
-    // The note of each page that names what it cannot show, by page.
-    QMap<QWidget *, QLabel *> m_unshownNotes;
 };

@@ -468,8 +468,9 @@ private slots:
         QVERIFY(!d->findChild<QWidget *>(QStringLiteral("sbACTimeout"))->isEnabled());
     }
 
-    // Apply on a group without any of the eleven values: the defaults as the installer and
-    // every program know them, the service restarted, reg.ini with the twelve strings.
+    // Apply untouched on a group without any of the eleven values stores none of them: the
+    // programs keep taking their own defaults; the service is restarted and reg.ini copies the
+    // group as it is.
     void applyOnEmptyGroup()
     {
         Registry::setValue(group, QStringLiteral("aupd"), QString(""));
@@ -478,25 +479,17 @@ private slots:
         answerer.answerMessageBox(QMessageBox::Ok);
         applyButton(*d)->click();
         QCOMPARE(boxes(answerer), QStringList{success});
-
-        const Texts expected{{"MainP", "19421696"}, {"MonP", "41971715"}, {"ConfP", "4124"},
-                             {"MEP", "31"},         {"UEP", "0"},         {"PHM", "0"},
-                             {"PAM", "5"},          {"MonAC", "00:00:00"}, {"SoundWay", ""},
-                             {"IPESMA1", ""},       {"IPESMA2", ""}};
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            const QString stored = Registry::value(group, it.key());
-            QVERIFY2(!stored.isNull(), qPrintable(it.key()));
-            QCOMPARE(stored, it.value());
-        }
+        for (const QString &name : settingNames)
+            QVERIFY2(Registry::value(group, name).isNull(), qPrintable(name));
 
         QCOMPARE(readFile(controllerLog()), QByteArray("courierd -t\ncourierd -s\n"));
         QVERIFY(!QFile::exists(ZelkonGlobalConfig::resetScriptPath()));
 
-        // ConfP IPESMA1 IPESMA2 MainP MEP MonP SoundWay UEP LastMap aupd PHM PAM; LastMap
-        // absent (null), aupd and the texts empty.
+        // ConfP IPESMA1 IPESMA2 MainP MEP MonP SoundWay UEP LastMap aupd PHM PAM: all absent
+        // (null) but aupd, empty.
         QCOMPARE(readFile(QDir(location()).filePath("reg.ini")),
-                 regIniBytes({"4124", "", "", "19421696", "31", "41971715", "", "0", QString(),
-                              "", "0", "5"}));
+                 regIniBytes({QString(), QString(), QString(), QString(), QString(), QString(),
+                              QString(), QString(), QString(), "", QString(), QString()}));
     }
 
     // Stored values, the widgets they give, and what Apply writes back untouched: what was
@@ -635,8 +628,10 @@ private slots:
         applyStores(*d, written);
         if (QTest::currentTestFailed())
             return;
+        // Untouched, what was stored stays and what was absent stays absent.
         for (const QString &name : settingNames)
-            QVERIFY2(!Registry::value(group, name).isNull(), qPrintable(name));
+            QVERIFY2(Registry::value(group, name).isNull() == !stored.contains(name),
+                     qPrintable(name));
     }
 
     // Apply stores what the operator changed, field by field, and keeps every stored value whose
@@ -724,6 +719,10 @@ private slots:
         applyStores(*d, written);
         if (QTest::currentTestFailed())
             return;
+        // A value that was absent and is not written stays absent.
+        for (const QString &name : settingNames)
+            if (!stored.contains(name) && !written.contains(name))
+                QVERIFY2(Registry::value(group, name).isNull(), qPrintable(name));
         QCOMPARE(unshownNotes(d.get()), notesAfter);
     }
 
@@ -996,6 +995,8 @@ private slots:
         });
 
         auto d = load({typeWithTraps("РС-46М", {61})});
+        // One value changed: the one the registry is to take.
+        d->findChild<QSpinBox *>(QStringLiteral("spnMonSolve"))->setValue(4);
         ModalAnswerer answerer;
         answerer.answerMessageBox(QMessageBox::Ok);
         answerer.answerMessageBox(QMessageBox::Ok);
@@ -1017,12 +1018,13 @@ private slots:
         QCOMPARE(lockedRows(), (QMap<int, qint64>{{61, 1}}));
         QVERIFY(!QFile::exists(ZelkonGlobalConfig::resetScriptPath()));
 
-        const QByteArray applied = regIniBytes({"4124", "", "", "19421696", "31", "41971715", "",
-                                                "0", QString(), QString(), "0", "5"});
+        const QByteArray applied =
+            regIniBytes({QString(), QString(), QString(), QString(), QString(), monP(28, 4),
+                         QString(), QString(), QString(), QString(), QString(), QString()});
         if (blocked == QLatin1String("controller") ||
             blocked == QLatin1String("refusing controller")) {
             QCOMPARE(readFile(regIni), applied);
-            QCOMPARE(Registry::value(group, QStringLiteral("MonP")), QStringLiteral("41971715"));
+            QCOMPARE(Registry::value(group, QStringLiteral("MonP")), monP(28, 4));
         } else if (blocked == QLatin1String("reg.ini")) {
             QCOMPARE(readFile(regIni + QStringLiteral("/kept")), QByteArray("kept"));
             QCOMPARE(readFile(controllerLog()), QByteArray("courierd -t\ncourierd -s\n"));
@@ -1031,8 +1033,9 @@ private slots:
             QVERIFY(!QFile::exists(controllerLog()));
         }
         if (blocked == QLatin1String("Location")) {
-            // The settings themselves are stored.
-            QCOMPARE(Registry::value(group, QStringLiteral("MainP")), QStringLiteral("19421696"));
+            // The settings themselves are stored: the one changed, and no other.
+            QCOMPARE(Registry::value(group, QStringLiteral("MonP")), monP(28, 4));
+            QVERIFY(Registry::value(group, QStringLiteral("MainP")).isNull());
         }
     }
 
