@@ -110,6 +110,17 @@ void MainWindow::connectForm()
     connect(ui->s_Lon_Minute, value, this, &MainWindow::on_s_Lon_Minute_valueChanged);
     connect(ui->s_Lon_Secunde, value, this, &MainWindow::on_s_Lon_Secunde_valueChanged);
 
+    // A field the operator sets holds a value it shows: its line leaves the page's note.
+    for (QComboBox *field : {ui->c_EthSpeed, ui->c_Frec_In, ui->c_Frec_Out, ui->c_Frec_In_2,
+                             ui->c_Frec_Out_2, ui->c_Power, ui->c_Power_2, ui->c_Attenuator,
+                             ui->c_Timeout_Sleep, ui->c_Timer_Answer, ui->c_OneFrec})
+        // The last of a list's signals: the record has taken the new entry by then.
+        connect(field, &Combo::currentTextChanged, this, &MainWindow::showUnshown);
+    for (QSpinBox *field : {ui->s_PSh, ui->s_Color_Code, ui->s_Lat_Grad, ui->s_Lat_Minute,
+                            ui->s_Lat_Secunde, ui->s_Lon_Grad, ui->s_Lon_Minute,
+                            ui->s_Lon_Secunde})
+        connect(field, value, this, &MainWindow::showUnshown);
+
     connect(ui->horizontalSlider, &QSlider::valueChanged, this,
             &MainWindow::on_horizontalSlider_valueChanged);
     connect(ui->clb_i_0, &QCommandLinkButton::clicked, this, &MainWindow::on_clb_i_0_clicked);
@@ -258,6 +269,7 @@ void MainWindow::on_e_Shluz_textChanged(const QString &text)
 void MainWindow::on_e_IP_Pult_textChanged(const QString &text)
 {
     m_config.Set_IP_Pult(text);
+    markAddressFields();
 }
 
 void MainWindow::on_e_Multicast_textChanged(const QString &text)

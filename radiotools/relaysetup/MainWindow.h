@@ -135,6 +135,9 @@ private:
     void connectForm();
     void fillLists();
     void showConfig();
+    // Names on each page the values of the record that its fields cannot show (they stay in
+    // the record, and so in every write and save, until the operator changes the field).
+    void showUnshown();
     void selectPage(int page, bool checked);
     QCommandLinkButton *pageButton(int page) const;
 

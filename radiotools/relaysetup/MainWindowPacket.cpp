@@ -4,6 +4,7 @@
 #include "RepeaterPacket.h"
 #include "ui_MainWindow.h"
 #include "widgets/SaveFileName.h"
+#include "widgets/StoredValues.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QSaveFile>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 namespace {
 const QString kFileSuffix = QStringLiteral(".CT840D72");
@@ -21,8 +24,23 @@ const QString kFileFilter = QStringLiteral("*.CT840D72");
 // Qt would otherwise clear a list's selection or clamp a spin box and store that instead.
 void showIndex(QComboBox *combo, int index)
 {
-    if (index >= 0 && index < combo->count())
+    if (index >= 0 && index < combo->count()) {
         combo->setCurrentIndex(index);
+        return;
+    }
+    // Shown empty, never as another entry; the page's note names the value.
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(-1);
+}
+
+void showText(QComboBox *combo, const QString &text)
+{
+    if (combo->findText(text) >= 0) {
+        combo->setCurrentText(text);
+        return;
+    }
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(-1);
 }
 
 void showValue(QSpinBox *spin, int value)
@@ -58,8 +76,12 @@ bool MainWindow::addressesHold(const RepiterConfig &config, const QString &title
     // The window's own configuration is mended where it was typed.
     if (&config == &m_config) {
         QLineEdit *const field = addressField(faults.first().field);
-        pageButton(1)->setChecked(true);
-        selectPage(1, true);
+        QWidget *page = field;
+        while (page->parentWidget() && page->parentWidget() != ui->stackedWidget)
+            page = page->parentWidget();
+        const int index = qMax(0, ui->stackedWidget->indexOf(page));
+        pageButton(index)->setChecked(true);
+        selectPage(index, true);
         field->setFocus();
         field->selectAll();
     }
@@ -86,9 +108,11 @@ QLineEdit *MainWindow::addressField(RepeaterAddresses::Field field) const
     case RepeaterAddresses::Field::Gateway:
         return ui->e_Shluz;
     case RepeaterAddresses::Field::Multicast:
+        return ui->e_Multicast;
+    case RepeaterAddresses::Field::Console:
         break;
     }
-    return ui->e_Multicast;
+    return ui->e_IP_Pult;
 }
 
 void MainWindow::markAddressFields()
@@ -96,7 +120,7 @@ void MainWindow::markAddressFields()
     QHash<QLineEdit *, QStringList> faults;
     for (const RepeaterAddresses::Fault &f : RepeaterAddresses::impossible(m_config))
         faults[addressField(f.field)] << f.line.mid(3);
-    for (QLineEdit *field : {ui->e_IP, ui->e_Mask, ui->e_Shluz, ui->e_Multicast}) {
+    for (QLineEdit *field : {ui->e_IP, ui->e_Mask, ui->e_Shluz, ui->e_Multicast, ui->e_IP_Pult}) {
         const QStringList why = faults.value(field);
         QPalette palette;
         if (!why.isEmpty()) {
@@ -122,11 +146,11 @@ void MainWindow::showConfig()
     showIndex(ui->c_EthSpeed, c.Get_Eth_Speed());
     ui->e_IP_Pult->setText(c.Get_IP_Pult());
     const QString in = RepiterConfig::megahertz(c.Get_Frec_In()) + QStringLiteral(" МГц");
-    ui->c_Frec_In->setCurrentText(in);
-    ui->c_Frec_In_2->setCurrentText(in);
+    showText(ui->c_Frec_In, in);
+    showText(ui->c_Frec_In_2, in);
     const QString out = RepiterConfig::megahertz(c.Get_Frec_Out()) + QStringLiteral(" МГц");
-    ui->c_Frec_Out->setCurrentText(out);
-    ui->c_Frec_Out_2->setCurrentText(out);
+    showText(ui->c_Frec_Out, out);
+    showText(ui->c_Frec_Out_2, out);
     showIndex(ui->c_Power, c.Get_Power());
     showIndex(ui->c_Power_2, c.Get_Power());
     showValue(ui->s_PSh, c.Get_PSh());
@@ -144,6 +168,57 @@ void MainWindow::showConfig()
     ui->e_Multicast->setText(c.Get_Multicast());
     showIndex(ui->c_OneFrec, c.Get_One_Frec());
     markAddressFields();
+    showUnshown();
+}
+
+void MainWindow::showUnshown()
+{
+    const RepiterConfig &c = m_config;
+    QHash<QWidget *, QStringList> lines;
+    // A value of the record that its field cannot show, named by the field's caption on the
+    // field's page.
+    const auto name = [&](QWidget *field, QWidget *caption, const QString &value) {
+        QWidget *page = field;
+        while (page->parentWidget() && page->parentWidget() != ui->stackedWidget)
+            page = page->parentWidget();
+        lines[page] << UnshownNote::line(UnshownNote::captionOf(caption), value);
+    };
+    const auto index = [&](QComboBox *field, QWidget *caption, int value) {
+        if (value < 0 || value >= field->count())
+            name(field, caption, QString::number(value));
+    };
+    const auto frequency = [&](QComboBox *field, QWidget *caption, quint32 hertz) {
+        const QString text = RepiterConfig::megahertz(hertz) + QStringLiteral(" МГц");
+        if (field->findText(text) < 0)
+            name(field, caption, text);
+    };
+    const auto number = [&](QSpinBox *field, QWidget *caption, int value) {
+        if (value < field->minimum() || value > field->maximum())
+            name(field, caption, QString::number(value) + field->suffix());
+    };
+    index(ui->c_EthSpeed, ui->label_16, c.Get_Eth_Speed());
+    frequency(ui->c_Frec_In, ui->label_19, c.Get_Frec_In());
+    frequency(ui->c_Frec_Out, ui->label_20, c.Get_Frec_Out());
+    index(ui->c_Power, ui->label_21, c.Get_Power());
+    number(ui->s_PSh, ui->label_22, c.Get_PSh());
+    index(ui->c_Attenuator, ui->label_23, c.Get_Attenuator());
+    frequency(ui->c_Frec_In_2, ui->label_26, c.Get_Frec_In());
+    frequency(ui->c_Frec_Out_2, ui->label_27, c.Get_Frec_Out());
+    index(ui->c_Power_2, ui->label_28, c.Get_Power());
+    number(ui->s_Color_Code, ui->label_29, c.Get_Color_Code());
+    index(ui->c_Timeout_Sleep, ui->label_30, c.Get_Timeout_Sleep());
+    index(ui->c_Timer_Answer, ui->label_31, c.Get_Timer_Answer());
+    number(ui->s_Lat_Grad, ui->label_32, c.Get_Lat_Grad());
+    number(ui->s_Lat_Minute, ui->label_32, c.Get_Lat_Minute());
+    number(ui->s_Lat_Secunde, ui->label_32, c.Get_Lat_Secunde());
+    number(ui->s_Lon_Grad, ui->label_33, c.Get_Lon_Grad());
+    number(ui->s_Lon_Minute, ui->label_33, c.Get_Lon_Minute());
+    number(ui->s_Lon_Secunde, ui->label_33, c.Get_Lon_Secunde());
+    index(ui->c_OneFrec, ui->label_34, c.Get_One_Frec());
+    for (int i = 0; i < ui->stackedWidget->count(); ++i) {
+        QWidget *page = ui->stackedWidget->widget(i);
+        UnshownNote::show(page, lines.value(page));
+    }
 }
 
 void MainWindow::on_b_Save_To_File_clicked()

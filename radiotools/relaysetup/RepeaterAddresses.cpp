@@ -33,10 +33,11 @@ QString notWhole(const QString &text)
     return QString();
 }
 
-// 224.0.0.0 and up: group, reserved and broadcast addresses, never a device's own.
+// 224.0.0.0 and up (group, reserved and broadcast addresses) and 0.x.x.x ("this network"):
+// never a device's own.
 bool deviceCannotHold(quint32 address)
 {
-    return address >= 0xE0000000u;
+    return address >= 0xE0000000u || (address >> 24) == 0;
 }
 
 bool isGroup(quint32 address)
@@ -121,8 +122,15 @@ QList<Fault> impossible(const RepiterConfig &config)
 
     QString gatewayWhy = notWhole(gatewayText);
     const quint32 gateway = gatewayWhy.isEmpty() ? number(gatewayText) : 0;
+    // The own subnet is known when the own address and the mask are.
+    const bool subnetKnown = ipWhy.isEmpty() && maskWhy.isEmpty();
     if (gatewayWhy.isEmpty() && gateway != 0 && deviceCannotHold(gateway))
         gatewayWhy = QStringLiteral("не адрес устройства");
+    else if (gatewayWhy.isEmpty() && gateway != 0 && ipWhole && gateway == ip)
+        gatewayWhy = QStringLiteral("совпадает с IP-адресом");
+    else if (gatewayWhy.isEmpty() && gateway != 0 && subnetKnown &&
+             (gateway & mask) != (ip & mask))
+        gatewayWhy = QStringLiteral("вне подсети IP-адреса");
     else if (gatewayWhy.isEmpty() && gateway != 0 && ipWhole && (gateway & mask) == (ip & mask))
         gatewayWhy = subnetOwn(gateway, mask);
     if (!gatewayWhy.isEmpty())
@@ -134,6 +142,15 @@ QList<Fault> impossible(const RepiterConfig &config)
         multicastWhy = QStringLiteral("не групповой адрес");
     if (!multicastWhy.isEmpty())
         add(Field::Multicast, QStringLiteral("Мультикаст"), multicastText, multicastWhy);
+
+    // The console the repeater reports to: any device's address, or none.
+    const QString consoleText = config.Get_IP_Pult();
+    QString consoleWhy = notWhole(consoleText);
+    const quint32 console = consoleWhy.isEmpty() ? number(consoleText) : 0;
+    if (consoleWhy.isEmpty() && console != 0 && deviceCannotHold(console))
+        consoleWhy = QStringLiteral("не адрес устройства");
+    if (!consoleWhy.isEmpty())
+        add(Field::Console, QStringLiteral("IP-адрес пульта"), consoleText, consoleWhy);
     return found;
 }
 

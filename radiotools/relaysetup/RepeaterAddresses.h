@@ -13,7 +13,7 @@ class RepiterConfig;
 namespace RepeaterAddresses {
 
 // The address fields the check judges, as the window shows them.
-enum class Field { Ip, Mask, Gateway, Multicast };
+enum class Field { Ip, Mask, Gateway, Multicast, Console };
 
 struct Fault
 {
@@ -28,10 +28,12 @@ QString sent(const QString &text);
 bool whole(const QString &text);
 
 // What no device can hold, in field order: an address typed half or with a number above 255;
-// an own address that is none (0.0.0.0), a group, reserved or broadcast address, or its
-// subnet's own or broadcast address; a mask that is none or whose ones do not run
-// together; a gateway that is such an address (0.0.0.0 is no gateway and passes); a multicast
-// address that is no group address (0.0.0.0 is none and passes). Empty when there is none.
+// an own address that is none (0.0.0.0), in 0.x.x.x, a group, reserved or broadcast address,
+// or its subnet's own or broadcast address; a mask that is none or whose ones do not run
+// together; a gateway that is such an address, the own address itself or outside the own
+// subnet (0.0.0.0 is no gateway and passes); a multicast address that is no group address
+// (0.0.0.0 is none and passes); a console address that is no device's (0.0.0.0 is none and
+// passes). Loopback addresses pass. Empty when there is none.
 QList<Fault> impossible(const RepiterConfig &config);
 QStringList lines(const QList<Fault> &faults);
 

@@ -2,6 +2,7 @@
 #include "DemoNetwork.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
+#include "RepeaterAddresses.h"
 #include "RepeaterPacket.h"
 #include "eventlog/EventLogger.h"
 
@@ -490,6 +491,26 @@ private slots:
             << " - IP-адрес 10.78.0.255: широковещательный адрес подсети";
         QTest::newRow("multicast no group") << "e_Multicast" << "10.0.0.1"
                                             << " - Мультикаст 10.0.0.1: не групповой адрес";
+        QTest::newRow("own address in 0/8") << "e_IP" << "0.1.2.3"
+                                            << " - IP-адрес 0.1.2.3: не адрес устройства";
+        QTest::newRow("gateway the own address")
+            << "e_Shluz" << "10.78.0.2" << " - Шлюз 10.78.0.2: совпадает с IP-адресом";
+        QTest::newRow("gateway off the subnet")
+            << "e_Shluz" << "10.0.0.1" << " - Шлюз 10.0.0.1: вне подсети IP-адреса";
+        QTest::newRow("a good console") << "e_IP_Pult" << "10.79.1.20" << "";
+        QTest::newRow("a loopback console") << "e_IP_Pult" << "127.0.0.1" << "";
+        QTest::newRow("no console") << "e_IP_Pult" << "0.0.0.0" << "";
+        QTest::newRow("console above 255")
+            << "e_IP_Pult" << "300.1.2.3" << " - IP-адрес пульта 300.1.2.3: в адресе число больше 255";
+        QTest::newRow("console all above 255")
+            << "e_IP_Pult" << "999.999.999.999"
+            << " - IP-адрес пульта 999.999.999.999: в адресе число больше 255";
+        QTest::newRow("console half typed")
+            << "e_IP_Pult" << "1.2.3." << " - IP-адрес пульта 1.2.3.: адрес введён не полностью";
+        QTest::newRow("group console") << "e_IP_Pult" << "224.0.0.1"
+                                       << " - IP-адрес пульта 224.0.0.1: не адрес устройства";
+        QTest::newRow("console in 0/8") << "e_IP_Pult" << "0.1.2.3"
+                                        << " - IP-адрес пульта 0.1.2.3: не адрес устройства";
     }
 
     void everyPathRefusesTheSame()
@@ -566,6 +587,13 @@ private slots:
                          QStringLiteral("Сохранение прошло успешно"),
                          QStringLiteral("Файл не сохранён") + inIt));
         QCOMPARE(QFile::exists(file), holds);
+
+        // A packet carries each part of an address as a byte: a value that none can carry
+        // (half typed, a number above 255) comes from no template or file.
+        if (!RepeaterAddresses::whole(value)) {
+            QCOMPARE(logRows().size(), 0);
+            return;
+        }
 
         // The same configuration, with another colour code, from a template and a file that
         // the window did not write.

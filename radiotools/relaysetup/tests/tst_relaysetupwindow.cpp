@@ -359,24 +359,39 @@ private slots:
         QCOMPARE(statusText(w), QStringLiteral("Состояние: Запись на устройство"));
     }
 
-    // Values the widgets cannot show stay where they were on the screen; the record, and so
-    // the write, carries what the repeater reported.
+    // Values the widgets cannot show are never shown as another entry: a list shows none, and
+    // each page's note names the value as stored; the record, and so the write, carries what
+    // the repeater reported.
     void writeIsBuiltFromTheRecordAlone()
     {
         MainWindow w;
         QByteArray p = reply();
         p.replace(25, 4, hex("eae9f008")); // 150006250 Hz, between two entries
+        p.replace(29, 4, hex("30960309")); // 151230000 Hz, between two entries
         p[41] = char(200);                 // latitude beyond the spin box
         p[38] = char(0xFF);                // sleep 511 s: beyond the list
         p[51] = char(0x07);                // beyond the single-frequency list
         p[33] = char(0x03);                // power 3: beyond the list
         QVERIFY(w.Decoding_Packet(&p));
-        QCOMPARE(child<QComboBox>(w, "c_Frec_In")->currentIndex(), 0);
-        QCOMPARE(child<QComboBox>(w, "c_Frec_In_2")->currentIndex(), 0);
-        QCOMPARE(child<QSpinBox>(w, "s_Lat_Grad")->value(), 0);
-        QCOMPARE(child<QComboBox>(w, "c_Timeout_Sleep")->currentIndex(), 0);
-        QCOMPARE(child<QComboBox>(w, "c_OneFrec")->currentIndex(), 0);
-        QCOMPARE(child<QComboBox>(w, "c_Power")->currentIndex(), 0);
+        for (const char *list : {"c_Frec_In", "c_Frec_In_2", "c_Frec_Out", "c_Frec_Out_2",
+                                 "c_Timeout_Sleep", "c_OneFrec", "c_Power", "c_Power_2"})
+            QCOMPARE(QString::fromLatin1(list) + QLatin1Char('=') +
+                         child<QComboBox>(w, list)->currentText(),
+                     QString::fromLatin1(list) + QLatin1Char('='));
+        const auto note = [&w](const char *page) {
+            auto *label = w.findChild<QLabel *>(QStringLiteral("lblUnshown_") +
+                                                QLatin1String(page));
+            return label && !label->isHidden()
+                       ? label->text().split(QLatin1Char('\n')).mid(2).join(QLatin1Char('|'))
+                       : QString();
+        };
+        QCOMPARE(note("stackedWidgetPage4"),
+                 QStringLiteral("Частота приема: 150.0062 МГц|Частота передачи: 151.2300 МГц|"
+                                "Мощность: 3"));
+        QCOMPARE(note("stackedWidgetPage5"),
+                 QStringLiteral("Частота приема: 150.0062 МГц|Частота передачи: 151.2300 МГц|"
+                                "Мощность: 3|Спящий режим: 511|Широта: 200°|Одночастотный: 7"));
+        QCOMPARE(note("stackedWidgetPage2"), QString());
         child<QSpinBox>(w, "s_PSh")->setValue(17);
         w.Set_Repiter_IP(QStringLiteral("192.168.1.10"));
         QTest::mouseClick(child<QPushButton>(w, "b_Write"), Qt::LeftButton);
@@ -389,9 +404,17 @@ private slots:
         QCOMPARE(quint8(out.at(51)), quint8(7));
         QCOMPARE(quint8(out.at(33)), quint8(3));
         QCOMPARE(quint8(out.at(34)), quint8(17));
+        QCOMPARE(out.mid(29, 4), hex("30960309"));
         QCOMPARE(w.changeSummary(),
                  QStringLiteral("IP: 192.168.1.10; Маска подсети: 255.255.255.0; Частота "
-                                "приема: 150.0062 МГц; Частота передачи: 136.0000 МГц; ПШ: 17; "));
+                                "приема: 150.0062 МГц; Частота передачи: 151.2300 МГц; ПШ: 17; "));
+
+        // Chosen by the operator, a list shows the entry and its line leaves the note.
+        child<QComboBox>(w, "c_Power")->setCurrentIndex(1);
+        QCOMPARE(w.config().Get_Power(), quint8(1));
+        QCOMPARE(child<QComboBox>(w, "c_Power_2")->currentIndex(), 1);
+        QCOMPARE(note("stackedWidgetPage4"),
+                 QStringLiteral("Частота приема: 150.0062 МГц|Частота передачи: 151.2300 МГц"));
     }
 
     // An address typed half (three groups, two, a number above 255, nothing) is
@@ -506,8 +529,8 @@ private slots:
         loaded.Encoding_Packet(&again);
         again[1] = RepeaterPacket::kKindConfig;
         QCOMPARE(again, bytes);
-        // Between two entries: the lists stay, the record keeps the exact value.
-        QCOMPARE(child<QComboBox>(loaded, "c_Frec_In")->currentIndex(), 0);
+        // Between two entries: the lists show none, the record keeps the exact value.
+        QCOMPARE(child<QComboBox>(loaded, "c_Frec_In")->currentIndex(), -1);
         QCOMPARE(loaded.config().Get_Frec_In(), 150006250u);
         QCOMPARE(child<QSpinBox>(loaded, "s_Color_Code")->value(), 3);
     }
