@@ -94,6 +94,7 @@ void MainWindow::Event_Conf_Apply()
     ConfAttemptCount = 0;
     ConfAnswered = false;
     ConfNotSet.clear();
+    ConfSeriesSent = false;
     // Connected directly: the exchange step runs before this slot returns.
     emit TimerEvenReadMessage();
 }

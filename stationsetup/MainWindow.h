@@ -268,6 +268,9 @@ private:
     bool ConfWriteMode = false;
     bool ConfButtonWrite = false;
     bool ConfSkipAll = false;
+    // The series of writes that «Применить» started has sent a SetRequest: without one, its end
+    // says that nothing was changed rather than that everything was set.
+    bool ConfSeriesSent = false;
     int ConfAttemptCount = 0;
     QVector<int> ConfWriteIndexes; // the parameters of the outstanding SetRequest, in order
     QVector<qint64> ConfWriteKeys; // and their row keys
@@ -299,6 +302,9 @@ private:
     QStackedWidget *pConfPages = nullptr;         // page 0 empty, page i + 1 of list row i
     QStringList ConfGroupNames;                   // the listed groups' names
     QStringList ConfGroupNotes;                   // and their switch parameters' OIDs
+    // The number fields that show an end of their range for a stored value they cannot show:
+    // the line that names it in their page's note, by widget key.
+    QMap<quint64, QString> ConfUnshown;
     QList<QScrollArea *> ConfPageAreas;           // each page's scroll area, in list order
     QList<qint32> ConfPageGroups;                 // each page's group id
     int ConfReadTotal = 0;                        // OIDs of the read request

@@ -154,7 +154,14 @@ void MainWindow::writeStep()
         ConfNotSet.clear();
         ConfWriteMode = false;
         ConfButtonWrite = false;
-        if (notSet.isEmpty())
+        const bool sentAny = ConfSeriesSent;
+        ConfSeriesSent = false;
+        if (notSet.isEmpty() && !sentAny)
+            QMessageBox::information(this, QStringLiteral("Применение изменений"),
+                                     QStringLiteral("Параметры не изменены: на станцию ничего "
+                                                    "не отправлено"),
+                                     QMessageBox::Ok);
+        else if (notSet.isEmpty())
             QMessageBox::information(this, QStringLiteral("Применение изменений"),
                                      QStringLiteral("Все параметры установлены"), QMessageBox::Ok);
         else
@@ -234,6 +241,7 @@ void MainWindow::writeStep()
     ConfButtonWrite = false;
     ConfAnswered = false;
     nextRequestId();
+    ConfSeriesSent = true;
     sendToStation(message.Build_Set_Request(SnmpCommunity::read(m_settings.group), ConfRequestId, 1));
     if (ConfTimer)
         ConfTimer->start(m_settings.answerTimeoutMs);

@@ -149,6 +149,7 @@ void MainWindow::buildConfigForm()
     ConfPageGroups.clear();
     ConfKeys.clear();
     ConfWidgets.clear();
+    ConfUnshown.clear();
     ConfNameLabels.clear();
     ConfMarkLabels.clear();
     ConfValues.clear();

@@ -11,14 +11,17 @@
 #include "platform/LegacyText.h"
 #include "text/NameList.h"
 #include "widgets/QDigitLine.h"
+#include "widgets/StoredValues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTextCodec>
 
 using ContainerLayout::Kind;
@@ -138,6 +141,7 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
                             (element == 0 && ParamRows::isBitGroup(row.type()));
 
         bool applied = true;
+        QString unshownValue; // the stored value when the field cannot show it
         // Bit boxes mark their row only when clicked, so a value put in by a template would
         // otherwise never be written; other editors mark through their change signals.
         bool bitsChanged = false;
@@ -186,6 +190,8 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
             }
         } else if (auto *withConst = qobject_cast<QDigitLineWithConst *>(w)) {
             withConst->Set_Value(value.toLongLong());
+            if (!withConst->Holds(value.toLongLong()))
+                unshownValue = QString::number(value.toLongLong());
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
             const QString text = param.Get_Sub_Text(qint64(value.toULongLong()), row.table());
             if (!text.isEmpty()) {
@@ -201,10 +207,17 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
             }
         } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(w)) {
             spin->setValue(value.toDouble());
+            if (value.toDouble() < spin->minimum() || value.toDouble() > spin->maximum())
+                unshownValue = QString::number(value.toDouble());
         } else if (auto *digits = qobject_cast<QDigitLine *>(w)) {
             digits->Set_Value(value.toLongLong());
+            if (!digits->Holds(value.toLongLong()))
+                unshownValue = QString::number(value.toLongLong());
         } else if (auto *scroll = qobject_cast<QDigitScroll *>(w)) {
-            scroll->Set_Value(int(qint32(quint32(value.toULongLong()))));
+            const int number = int(qint32(quint32(value.toULongLong())));
+            scroll->Set_Value(number);
+            if (!scroll->Holds(number))
+                unshownValue = QString::number(number);
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             if (edit->inputMask().startsWith(ParamRows::AddressMask)) {
                 const quint32 n = value.toByteArray().toUInt();
@@ -228,6 +241,12 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
             applied = false;
         }
 
+        ConfUnshown.remove(key);
+        if (!unshownValue.isEmpty()) {
+            const QLabel *name = ConfNameLabels.value(element == 0 ? rowKey : key);
+            ConfUnshown.insert(key, UnshownNote::line(UnshownNote::captionOf(name), unshownValue));
+        }
+
         if (applied) {
             if (QLabel *mark = ConfMarkLabels.value(rowKey)) {
                 if (clearMarks)
@@ -248,6 +267,20 @@ void MainWindow::Apply_Values_To_Form(const QMap<quint64, QVariant> &values, boo
         if (QLabel *mark = ConfMarkLabels.value(rowKey))
             mark->setText(ParamRows::ChangeMark);
     }
+    // Every page names what its fields cannot show; a note whose values show again goes.
+    QHash<QWidget *, QStringList> lines;
+    for (auto it = ConfUnshown.cbegin(); it != ConfUnshown.cend(); ++it) {
+        const QWidget *field = ConfWidgets.value(it.key());
+        for (QScrollArea *area : qAsConst(ConfPageAreas)) {
+            if (field && area->widget() && area->widget()->isAncestorOf(field)) {
+                lines[area->widget()] << it.value();
+                break;
+            }
+        }
+    }
+    for (QScrollArea *area : qAsConst(ConfPageAreas))
+        if (area->widget())
+            UnshownNote::show(area->widget(), lines.value(area->widget()));
 }
 
 void MainWindow::Event_Conf_Update()

@@ -71,6 +71,11 @@ void QDigitLineWithConst::TextDigLine_is_Changed()
     m_busy = false;
 }
 
+bool QDigitLineWithConst::Holds(qint64 value) const
+{
+    return m_line->Holds(value);
+}
+
 void QDigitLineWithConst::Set_Value(qint64 value)
 {
     // The line's own change runs the line handler in full: it picks the name and announces it.

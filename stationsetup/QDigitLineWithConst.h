@@ -23,6 +23,8 @@ public:
 
     qint64 Get_Value() const;
     void Set_Value(qint64 value);
+    // True when the line can show the value (see QDigitLine::Holds).
+    bool Holds(qint64 value) const;
 
 signals:
     void ValueChanged();

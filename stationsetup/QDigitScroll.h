@@ -29,6 +29,11 @@ public:
     int Get_Step() const { return m_step; }
 
     int Get_Value() const { return m_value; }
+    // True when the value is a named constant or within the slider's range.
+    bool Holds(int value) const
+    {
+        return m_constants.contains(value) || (value >= m_min && value <= m_max);
+    }
     void Set_Value(int value);
 
     void Add_Constant(int value, const QString &name);

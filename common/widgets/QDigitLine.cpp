@@ -195,6 +195,12 @@ void QDigitLine::Set_Value(qint64 value)
     showNumber(write(qint64(stored), m_zeroPad));
 }
 
+bool QDigitLine::Holds(qint64 value) const
+{
+    const Wide stored = Wide(value) + m_offset;
+    return stored >= m_minimum && stored <= m_maximum;
+}
+
 qint64 QDigitLine::Get_Value() const
 {
     return saturate(Wide(read(numberPart(text()))) - m_offset);

@@ -20,6 +20,8 @@ public:
     void Set_Value(qint64 value);
     // The number in the text, minus the offset; text that is no number reads as 0.
     qint64 Get_Value() const;
+    // True when Set_Value would show the value itself, not the end of the range next to it.
+    bool Holds(qint64 value) const;
     // Padding for later Set_Value calls; the current text stays as it is.
     void Set_Zero_Pad(bool zeroPad);
     void Step_Up();

@@ -102,6 +102,7 @@ public:
     QVector<quint64> &keys() { return m_w.ConfKeys; }
     QMap<quint64, QWidget *> &widgets() { return m_w.ConfWidgets; }
     QMap<quint64, QLabel *> &names() { return m_w.ConfNameLabels; }
+    QList<QScrollArea *> &pageAreas() { return m_w.ConfPageAreas; }
     QMap<quint64, QLabel *> &marks() { return m_w.ConfMarkLabels; }
     QMap<QPushButton *, QString> &buttons() { return m_w.ConfButtons; }
     QMap<int, QTabWidget *> &tabWidgets() { return m_w.ConfTabWidgets; }

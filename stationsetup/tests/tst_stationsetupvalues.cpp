@@ -9,6 +9,7 @@
 #include "platform/LegacyText.h"
 #include "snmp/ProSNMP.h"
 #include "widgets/QDigitLine.h"
+#include "widgets/StoredValues.h"
 
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
@@ -23,6 +24,7 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -122,6 +124,7 @@ class TestStationSetupValues : public QObject
     FreshRegistry m_registry;
     std::unique_ptr<MainWindow> w;
     std::unique_ptr<QWidget> page;
+    std::unique_ptr<QScrollArea> m_area;
     QVBoxLayout *column = nullptr;
 
     MainWindowTestAccess a() { return MainWindowTestAccess(*w); }
@@ -162,6 +165,7 @@ private slots:
     void cleanup()
     {
         page.reset();
+        m_area.reset();
         w.reset();
     }
 
@@ -226,6 +230,49 @@ private slots:
         // A text is shown from its start.
         if (type == 3 || type == 10)
             QCOMPARE(qobject_cast<QLineEdit *>(editor)->cursorPosition(), 0);
+    }
+
+    // A stored number its field cannot show (a threshold of 70000 in a field of 0..250) is
+    // named as stored in its page's note, without a box, and its row stays unmarked: nothing is
+    // written unless the operator changes it. Shown again within the range, the note goes.
+    void numbersBeyondTheirField_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<Texts>("texts");
+        const Texts range{{256, "Порог"}, {258, "0"}, {259, "250"}};
+        Texts constants = range;
+        constants.insert(3, "Три");
+        QTest::newRow("number line") << 1 << range;
+        QTest::newRow("scroll") << 64 << range;
+        QTest::newRow("number with constants") << 66 << constants;
+    }
+    void numbersBeyondTheirField()
+    {
+        QFETCH(int, type);
+        QFETCH(Texts, texts);
+        const quint64 key = build(parameter(type, 255, texts));
+        // The page as the form holds it: inside its scroll area.
+        page->setObjectName(QStringLiteral("threshold"));
+        QWidget *held = page.get();
+        m_area = std::make_unique<QScrollArea>();
+        m_area->setWidget(page.release());
+        a().pageAreas() << m_area.get();
+        const QString name = a().names().value(key)->text();
+        ModalAnswerer answerer;
+        for (int round = 0; round < 2; ++round) {
+            w->Apply_Values_To_Form(Values{{key, 70000}}, true);
+            QCOMPARE(answerer.seen().size(), 0);
+            QCOMPARE(mark(key), QStringLiteral(" "));
+            auto *note = held->findChild<QLabel *>(QStringLiteral("lblUnshown_threshold"));
+            QVERIFY(note && !note->isHidden());
+            QVERIFY2(note->text().endsWith(QLatin1Char('\n') + UnshownNote::captionOf(
+                                               a().names().value(key)) +
+                                           QStringLiteral(": 70000")),
+                     qPrintable(note->text() + QLatin1Char('|') + name));
+            w->Apply_Values_To_Form(Values{{key, 200}}, true);
+            QCOMPARE(shown(a().widgets().value(key)), QStringLiteral("200"));
+            QVERIFY(note->isHidden());
+        }
     }
 
     // A check box without values (the first box of a bit field, under the row key) shows the
