@@ -5,6 +5,7 @@
 #include "map/QRVSMap.h"
 #include "platform/HelpPage.h"
 #include "platform/Registry.h"
+#include "startup/EndSignals.h"
 #include "widgets/AboutBox.h"
 
 #include <QBrush>
@@ -112,6 +113,8 @@ void MainWindow::connectForm()
             &MainWindow::on_lstRVS_customContextMenuRequested);
     connect(ui->gvMAPViewer, &QGraphicsView::customContextMenuRequested, this,
             &MainWindow::on_gvMAPViewer_customContextMenuRequested);
+    ui->gvMAPViewer->installEventFilter(this);
+    ui->gvMAPViewer->viewport()->installEventFilter(this);
 }
 
 // The registry group is always "Zelkon": the map editor serves one installation.
@@ -248,7 +251,9 @@ void MainWindow::on_aMiniMAP_toggled(bool checked)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!dropUnsavedEdits(QStringLiteral("Выход"))) {
+    // A logout, a shutdown or a kill asks nothing: unsaved edits go as at a logout, and the end
+    // is logged as after any close.
+    if (!EndSignals::ending() && !dropUnsavedEdits(QStringLiteral("Выход"))) {
         event->ignore();
         return;
     }

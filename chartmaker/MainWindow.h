@@ -120,6 +120,8 @@ protected:
     // Leaving, by "Выход" or by the window's own close, drops unsaved edits of the open map only
     // when the operator agrees; otherwise the window and its map stay.
     void closeEvent(QCloseEvent *event) override;
+    // The Menu key on the map view asks for the menu of the selected element.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void connectForm();
@@ -174,6 +176,12 @@ private:
     // Selects the element alone, on the scene and in lstRVS, as a left click on its icon does;
     // -1 selects nothing. A right press so shows the element that its menu acts on.
     void selectPointed(int index);
+    // The map view's menu at `pos` of its viewport, for the element `index` (-1: the menu of
+    // empty ground, whose new element goes to `pos`).
+    void mapMenu(QGraphicsView *view, const QPoint &pos, int index);
+    // The map view's menu asked for from the keyboard: the selected element's, at its icon, the
+    // selection kept; without one, the menu of empty ground at the view's middle.
+    void mapMenuFromKeyboard(QGraphicsView *view);
     // The element commands on one element, whatever is selected when they run; an index that
     // names no live element with items does nothing.
     void editElement(int index);

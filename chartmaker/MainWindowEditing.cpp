@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -733,6 +734,28 @@ void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)
     // leaves none selected.
     const int index = elementAt(view, pos);
     selectPointed(index);
+    mapMenu(view, pos, index);
+}
+
+void MainWindow::mapMenuFromKeyboard(QGraphicsView *view)
+{
+    if (!mapOpen)
+        return;
+    const int index = selectedElement();
+    QPoint pos = view->viewport()->rect().center();
+    const QGraphicsItem *icon = drawnElement(*rvsMap, index)
+                                    ? rvsMap->Get_Stantion(index)->Get_Pixmap_Item()
+                                    : nullptr;
+    // An element hidden by a view mode has its menu at the view's middle.
+    if (icon && icon->isVisible()) {
+        view->ensureVisible(icon);
+        pos = view->mapFromScene(icon->sceneBoundingRect().center());
+    }
+    mapMenu(view, pos, index);
+}
+
+void MainWindow::mapMenu(QGraphicsView *view, const QPoint &pos, int index)
+{
     linkFromScene = true;
     const QPointF at = view->mapToScene(pos);
     clickPosX = ElementItems::roundHalfUp(at.x());
@@ -756,6 +779,19 @@ void MainWindow::on_gvMAPViewer_customContextMenuRequested(const QPoint &pos)
     }
     if (runMenu(menu, view, pos) != add || !add)
         clickPosValid = false;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A keyboard's request comes to the focused view with a point near its corner, which no
+    // element's menu is about.
+    if ((watched == ui->gvMAPViewer || watched == ui->gvMAPViewer->viewport()) &&
+        event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        mapMenuFromKeyboard(ui->gvMAPViewer);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::Exec_Configurator()

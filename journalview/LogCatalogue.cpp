@@ -65,6 +65,12 @@ bool systemEvent(uint numEvent, quint64 v, const QString &idObj, Entry &e)
             e.value = QStringLiteral("Ошибка в ответе станции");
             return true;
         }
+        if (v == 3) {
+            // The monitor's polling round outlasted its period; the row names the map.
+            e.object = QStringLiteral("Системное событие '") + idObj + QLatin1Char('\'');
+            e.value = QStringLiteral("Круг опроса длится дольше периода");
+            return true;
+        }
         e.value = pick(v, {{1, "Ошибка связи с БД"}, {2, "Ошибка сети  Ethernet"}}, valueCode(v));
         return true;
     case 0x005:

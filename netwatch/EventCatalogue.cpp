@@ -68,6 +68,9 @@ void systemEvent(EventCatalogue::Texts &t, const QString &id_obj, quint32 num_ev
             t.value = QStringLiteral("Ошибка в ответе станции");
         else if (value == 2)
             t.value = QStringLiteral("Ошибка сети  Ethernet");
+        else if (value == 3)
+            // The open map's polling round outlasted the period; the row names the map.
+            t.value = QStringLiteral("Круг опроса длится дольше периода");
         else
             t.value = valueCode(value);
         break;

@@ -239,6 +239,9 @@ private:
 
     // Station menus and started programs.
     void selectStation(QStantion *station);
+    // Marks on the map the station of the first selected entry of the station list (a hidden
+    // picture stays unmarked), and nothing else.
+    void showListChoiceOnMap();
     void showStationMenu(int index, bool fromMap, const QPoint &at);
 
     // Properties and comments.
@@ -339,6 +342,8 @@ private:
     QStantion *menuFormStation() const;
     // The window as wide as its rows (at opening: as they ask; later: at least as they need).
     void fitMenuFormWidth(bool opening);
+    // Moves the parameter window back within the screen where its size took it past an edge.
+    void keepMenuFormOnScreen();
     // Sends the GetRequest of the parameter at MenuForm_Index and starts the reply time-out.
     void askMenuFormParameter();
     // A list's columns as wide as their texts, and the list as wide as its columns.

@@ -90,12 +90,14 @@ void MainWindow::on_lstRVS_customContextMenuRequested(const QPoint &pos)
     const int index = m_map->Stantion_Index_By_Name(selected.first()->text());
     if (index < 0)
         return;
+    // The right press selected the entry; the map marks the same station, as after a click.
+    showListChoiceOnMap();
     showStationMenu(index, false, at);
 }
 
 // The station menu of a picture on the map (`fromMap`) or of an entry of the station list. Its
-// comment entry edits the comment of the station whose menu it is, also when the picture selected
-// on the map is another station's (a right click in the list selects only the entry).
+// comment entry edits the comment of the station whose menu it is, whatever is selected when the
+// choice is made.
 // The menu keeps its station to itself: the parameter window's station, type and page are set
 // only when a page is chosen, so that a menu opened and dismissed while a window is open leaves
 // that window talking to its own station.

@@ -235,6 +235,30 @@ void MainWindow::fitMenuFormWidth(bool opening)
     needed = qMax(needed, least);
     if (scroll->minimumWidth() < needed)
         scroll->setMinimumWidth(needed);
+    keepMenuFormOnScreen();
+}
+
+// A window that grew where it stands would reach past the screen's edge (its close button with
+// it): it moves back by as much, never past the screen's other edge.
+void MainWindow::keepMenuFormOnScreen()
+{
+    if (!MenuForm_Dialog || !MenuForm_Dialog->isVisible())
+        return;
+    // The grown minimum resizes the window now, not at the next layout pass.
+    if (QLayout *layout = MenuForm_Dialog->layout())
+        layout->activate();
+    const QScreen *screen = MenuForm_Dialog->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = MenuForm_Dialog->frameGeometry();
+    QPoint to = frame.topLeft();
+    if (frame.right() > area.right())
+        to.setX(qMax(area.left(), area.right() + 1 - frame.width()));
+    if (frame.bottom() > area.bottom())
+        to.setY(qMax(area.top(), area.bottom() + 1 - frame.height()));
+    if (to != frame.topLeft())
+        MenuForm_Dialog->move(MenuForm_Dialog->pos() + (to - frame.topLeft()));
 }
 
 // The read step of the exchange: a GetRequest for the parameter at MenuForm_Index, under the

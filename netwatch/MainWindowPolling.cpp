@@ -426,7 +426,7 @@ void MainWindow::roundSent()
     // they answered, never by the time the round took.
     if (!m_overrunTold && m_map) {
         m_overrunTold = true;
-        Add_Event(0, m_map->Get_Name(), 0x004, 2,
+        Add_Event(0, m_map->Get_Name(), 0x004, 3,
                   QStringLiteral("Круг опроса длится дольше периода опроса: %1 с при периоде %2 с")
                       .arg((m_lastAskingMs + 999) / 1000)
                       .arg((m_settings.pollPeriod + 999) / 1000));

@@ -56,6 +56,11 @@ void MainWindow::on_SHRVSProp_toggled(bool checked)
 void MainWindow::on_lstRVS_clicked(const QModelIndex &index)
 {
     Q_UNUSED(index)
+    showListChoiceOnMap();
+}
+
+void MainWindow::showListChoiceOnMap()
+{
     if (!m_mapOpen)
         return;
     const QList<QListWidgetItem *> selected = ui->lstRVS->selectedItems();

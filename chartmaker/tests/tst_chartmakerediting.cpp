@@ -30,6 +30,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QContextMenuEvent>
 #include <QTest>
 #include <cmath>
 
@@ -1113,6 +1114,58 @@ private slots:
             static_cast<QDialog *>(w)->reject();
         });
         QCOMPARE(listed, QStringList({"Пост 2", "Чужой", "Пост 4"}));
+    }
+
+    // The Menu key on the map (a keyboard's request to the focused view, with a point at the
+    // view's corner): the menu of the element selected in the list, opened at its icon, the
+    // selection kept; with nothing selected, the menu of empty ground at the view's middle.
+    void keyboardMenuOnTheMap()
+    {
+        QGraphicsView *view = ui()->gvMAPViewer;
+        const auto keyboardMenu = [&](QPoint *at) {
+            m_answerer->clear();
+            m_answerer->answerWith([&](QWidget *menu) {
+                *at = menu->pos();
+                menu->close();
+            });
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                      view->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(view, &request);
+            return m_answerer->seen().isEmpty() ? QStringLiteral("<none>")
+                                                : m_answerer->seen().first().text;
+        };
+
+        view->centerOn(0, 0);
+        ui()->lstRVS->clearSelection();
+        element(2).Get_List_Item()->setSelected(true);
+        QPoint at;
+        const QString offered = keyboardMenu(&at);
+        QCOMPARE(offered.section(QLatin1Char('|'), 0, 0),
+                 QStringLiteral("Редактировать элемент радиосети"));
+        const QPoint icon = view->viewport()->mapToGlobal(
+            view->mapFromScene(MemoryMap::centre(element(2).Get_Pixmap_Item())));
+        QVERIFY2((at - icon).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("menu at %1,%2, icon at %3,%4")
+                                .arg(at.x()).arg(at.y()).arg(icon.x()).arg(icon.y())));
+        QVERIFY(element(2).Get_List_Item()->isSelected());
+        QVERIFY(element(2).Get_Pixmap_Item()->isSelected());
+        QCOMPARE(ui()->lstRVS->selectedItems().size(), 1);
+
+        // Its entries act on it: removal asks naming it.
+        m_answerer->clear();
+        m_answerer->pickMenuAction(QStringLiteral("Удалить элемент радиосети"));
+        m_answerer->answerMessageBox(QMessageBox::No);
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                  view->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(view, &request);
+        QCOMPARE(m_answerer->seen().size(), 2);
+        QVERIFY2(m_answerer->seen().at(1).text.contains(element(2).Get_Name()),
+                 qPrintable(m_answerer->seen().at(1).text));
+
+        ui()->lstRVS->clearSelection();
+        m_a->scene()->clearSelection();
+        QCOMPARE(keyboardMenu(&at), QStringLiteral("Добавить элемент радиосети"));
+        QCOMPARE(at, view->viewport()->mapToGlobal(view->viewport()->rect().center()));
     }
 
     void configuratorArguments_data()

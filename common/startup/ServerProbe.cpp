@@ -5,10 +5,16 @@
 #include "platform/InstallPaths.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Registry.h"
+#include "startup/EndSignals.h"
 
+#include <QAtomicInt>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QThread>
+
+#include <memory>
 
 namespace ServerProbe {
 
@@ -18,12 +24,38 @@ const QString unset = QStringLiteral("0.0.0.0");
 
 bool probe(const QString &server, const QString &database, const QString &group)
 {
-    QSqlDatabase db =
-        DbConnection::open(WorkConnection::connectionName(), server, database,
-                           QStringLiteral("logger"), DbConnection::loggerPassword(group));
-    const bool opened = db.isOpen();
-    db.close();
-    return opened;
+    // The connect runs on a thread of its own: a frozen server holds it for the whole connect
+    // time-out, and meanwhile the window's thread must still take a logout's or a kill's end.
+    // A probe left behind by such an end finishes on its own.
+    struct Outcome
+    {
+        QAtomicInt done{0};
+        QAtomicInt opened{0};
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    static QAtomicInt probes;
+    const QString name = WorkConnection::connectionName() +
+                         QStringLiteral(" (probe %1)").arg(probes.fetchAndAddRelaxed(1));
+    const QString password = DbConnection::loggerPassword(group);
+    QEventLoop wait;
+    QThread *thread = QThread::create([=] {
+        {
+            QSqlDatabase db =
+                DbConnection::open(name, server, database, QStringLiteral("logger"), password);
+            outcome->opened.storeRelease(db.isOpen());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        outcome->done.storeRelease(1);
+    });
+    QObject::connect(thread, &QThread::finished, &wait, &QEventLoop::quit);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    // Only the end of the program leaves the loop early (it ends every loop); a loop that
+    // cannot run any more counts as that end too.
+    if (!EndSignals::ending() && !outcome->done.loadAcquire())
+        wait.exec();
+    return outcome->done.loadAcquire() && outcome->opened.loadAcquire();
 }
 
 bool askToChangeServer(QWidget *parent)
@@ -53,7 +85,8 @@ bool ensureReachable(QWidget *parent, const QString &group, const QString &locat
         return true;
     QString address = server;
     while (address == unset || !probe(address, database, group)) {
-        if (!askToChangeServer(parent))
+        // A program that is ending asks nothing more.
+        if (EndSignals::ending() || !askToChangeServer(parent))
             return false;
         address = runHostPick(group, location);
     }

@@ -19,7 +19,9 @@ constexpr int HostPickTimeoutMs = 30000;
 bool ensureReachable(QWidget *parent, const QString &group, const QString &location,
                      const QString &database, QString &server);
 
-// One probe as `logger`; leaves the connection "MyConn" closed.
+// One probe as `logger`, on a connection of its own that it removes again. The window's thread
+// goes on taking events meanwhile; a program that ends by a signal (EndSignals) has it false at
+// once.
 bool probe(const QString &server, const QString &database, const QString &group);
 
 // The question; true for "Да".

@@ -8,6 +8,8 @@
 #include "platform/SingleInstance.h"
 
 #include "ModalAnswerer.h"
+#include "ProcessSockets.h"
+#include "SignalEnd.h"
 #include "StartupFixture.h"
 
 #include <QTest>
@@ -522,6 +524,49 @@ private slots:
         first.kill();
         first.waitForFinished(10000);
         QCOMPARE(f->logRows().size(), 7); // the second start wrote nothing
+    }
+
+    // A logout, a shutdown or a kill while the start-up's probe waits on a server that takes
+    // connections but does not answer (frozen): the program ends at once, not after the probe's
+    // connect time-out.
+    void signalEndsTheProbe_data() { SignalEnd::addRows(); }
+    void signalEndsTheProbe()
+    {
+        QFETCH(int, signal);
+        PrivateServer *server = f->server();
+        QString error;
+        QVERIFY2(server->freeze(&error), qPrintable(error));
+        struct Thaw
+        {
+            PrivateServer *server;
+            ~Thaw()
+            {
+                QString error;
+                if (!server->thaw(&error))
+                    qWarning("%s", qPrintable(error));
+            }
+        } thaw{server};
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_REGISTRY"), f->registryPath());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(BuildPaths::built(QStringLiteral(JOURNALVIEW_BIN)), QStringList());
+        QVERIFY(program.waitForStarted());
+        // The probe's connection, taken by the frozen server's kernel, waits for its greeting.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return ProcessSockets::connectedTo(program.processId(), server->port()) ||
+                       program.state() == QProcess::NotRunning;
+            },
+            60000));
+        QCOMPARE(program.state(), QProcess::Running);
+        const qint64 ms = SignalEnd::endBy(program, signal);
+        QVERIFY2(ms >= 0, "the program did not end");
+        qInfo("ended %lld ms after the signal", ms);
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "BuildPaths.h"
 #include "ModalAnswerer.h"
 #include "PrivateServer.h"
+#include "SignalEnd.h"
 #include "eventlog/EventLogger.h"
 #include "eventlog/LogSpool.h"
 #include "account/SettingsWords.h"
@@ -282,11 +283,21 @@ private slots:
         QCOMPARE(events, (QStringList{"0x107|1", "0x107|0", "0x107|1", "0x107|0"}));
     }
 
-    // The real program: the server killed, four events, «Выход», «Да»: the process ends right
-    // after, and the next program started writes the events that waited, in order, with their
-    // own times, and removes the file that kept them.
+    // The real program: the server killed, four events, then «Выход» and «Да», or a logout's,
+    // a shutdown's or a kill's signal, which asks nothing and ends the program at once: the
+    // process ends right after, and the next program started writes the events that waited and
+    // the end row, each once, in order, with their own times, and removes the file that kept
+    // them.
+    void closedProgramKeepsTheEvents_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("«Выход», «Да»") << 0;
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
     void closedProgramKeepsTheEvents()
     {
+        QFETCH(int, signal);
         QVERIFY(m_f->clearLog());
         // The program opens the map by itself.
         MonPWord monP;
@@ -321,25 +332,37 @@ private slots:
         // The writer has tried (its connection may have gone under a row, or not opened).
         QVERIFY(!first.await(QStringLiteral("shown|QMessageBox|лог|Ошибка ")).isEmpty());
 
-        first.send(QStringLiteral("answer Да"));
-        first.send(QStringLiteral("close"));
-        const QString question = first.await(QStringLiteral("shown|QMessageBox|Подтверждение|"));
-        QElapsedTimer answered;
-        answered.start();
-        QVERIFY2(question.contains(QStringLiteral("|Ожидают записи в журнал событий: ")),
-                 qPrintable(question));
-        QVERIFY2(question.contains(QStringLiteral("Причина: сервер базы данных недоступен.")) ||
-                     question.contains(QStringLiteral("Причина: соединение с сервером базы "
-                                                      "данных потеряно.")),
-                 qPrintable(question));
-        QVERIFY2(question.contains(QRegularExpression(QStringLiteral("Can't connect|Lost "
-                                                                     "connection|gone away"))),
-                 qPrintable(question));
-        // Nothing keeps the program once its window has gone; the old one stayed while the
-        // log's boxes were open.
-        QVERIFY(first.process.waitForFinished(30000));
+        if (signal == 0) {
+            first.send(QStringLiteral("answer Да"));
+            first.send(QStringLiteral("close"));
+            const QString question = first.await(QStringLiteral("shown|QMessageBox|Подтверждение|"));
+            QElapsedTimer answered;
+            answered.start();
+            QVERIFY2(question.contains(QStringLiteral("|Ожидают записи в журнал событий: ")),
+                     qPrintable(question));
+            QVERIFY2(question.contains(QStringLiteral("Причина: сервер базы данных недоступен.")) ||
+                         question.contains(QStringLiteral("Причина: соединение с сервером базы "
+                                                          "данных потеряно.")),
+                     qPrintable(question));
+            QVERIFY2(question.contains(QRegularExpression(QStringLiteral("Can't connect|Lost "
+                                                                         "connection|gone away"))),
+                     qPrintable(question));
+            // Nothing keeps the program once its window has gone; the old one stayed while the
+            // log's boxes were open.
+            QVERIFY(first.process.waitForFinished(30000));
+            qInfo("the program ended %lld ms after the question was answered", answered.elapsed());
+        } else {
+            const qint64 ms = SignalEnd::endBy(first.process, signal);
+            QVERIFY2(ms >= 0, "the program did not end");
+            qInfo("the program ended %lld ms after the signal", ms);
+            while (first.process.canReadLine())
+                first.lines << QString::fromUtf8(first.process.readLine()).trimmed();
+            for (const QString &line : qAsConst(first.lines))
+                QVERIFY2(!line.startsWith(QLatin1String("shown|QMessageBox|Подтверждение")),
+                         qPrintable(line));
+            QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        }
         const QDateTime endedAt = QDateTime::currentDateTime();
-        qInfo("the program ended %lld ms after the question was answered", answered.elapsed());
         QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.process.exitCode(), 0);
         const QString said = QString::fromUtf8(first.process.readAllStandardError());

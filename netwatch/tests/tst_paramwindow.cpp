@@ -858,6 +858,38 @@ private slots:
         QVERIFY2(dialog->width() <= 1280, qPrintable(QString::number(dialog->width())));
     }
 
+    // A window standing against the screen's right edge that grows for the values shown moves
+    // back, so its whole frame (its close button with it) stays on the screen.
+    void staysOnScreenWhenItGrows()
+    {
+        open(kValues);
+        QDialog *dialog = m_a->paramDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QApplication::processEvents();
+        const QRect area = dialog->screen()->availableGeometry();
+        const int before = dialog->frameGeometry().width();
+        dialog->move(area.right() + 1 - before, area.top() + 20);
+        QCOMPARE(dialog->frameGeometry().right(), area.right());
+
+        QByteArray carried(34, '\0');
+        carried[3] = 1;
+        m_a->paramValues().insert(quint64(List) << 8,
+                                  "<DMRPRSAbList frq='451.2' power='1' error='1' errorafu='1' "
+                                  "frqi1='451.225' poweri1='2' errori1='1' errorafui1='1'>" +
+                                      carried.toBase64() + "</DMRPRSAbList>");
+        clickButton(QStringLiteral("Обновить"));
+        QApplication::processEvents();
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY2(frame.width() > before,
+                 qPrintable(QStringLiteral("%1 px, was %2").arg(frame.width()).arg(before)));
+        QVERIFY2(area.contains(frame),
+                 qPrintable(QStringLiteral("the window at %1..%2, the screen's room %3..%4")
+                                .arg(frame.left())
+                                .arg(frame.right())
+                                .arg(area.left())
+                                .arg(area.right())));
+    }
+
     // "Обновить" shows the values read: addresses, MAC addresses, texts in the type's code page,
     // numbers, the choice whose value text lies under the value's key, bits, and a list; the
     // marks of the values shown are cleared, the others stay.

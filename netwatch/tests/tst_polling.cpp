@@ -960,7 +960,7 @@ void TestPolling::roundLongerThanThePeriodIsToldOnce()
         QCOMPARE(win->a.history().at(i), quint16(7));
     for (const QString &row : m_f.logRows())
         QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
-    const EventCatalogue::Texts t = EventCatalogue::describe(map, 0x004, 2, stationTypes());
+    const EventCatalogue::Texts t = EventCatalogue::describe(map, 0x004, 3, stationTypes());
     QStringList told;
     for (int r = 0; r < win->table.rowCount(); ++r) {
         const QString comment = win->table.text(r, 4);

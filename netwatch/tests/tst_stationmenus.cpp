@@ -465,6 +465,37 @@ private slots:
         QVERIFY(!m_a->chkMonitoring()->isChecked());
     }
 
+    // A right click on an entry of the station list, as the window system delivers it: the
+    // entry is selected, and the map's frame goes to that station's picture (from the one it
+    // was on) before the menu shows; escaping the menu leaves both.
+    void listRightClickMovesTheMapFrame()
+    {
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+        station(0)->Get_Pixmap_Item()->setSelected(true);
+        QListWidget *list = stationList();
+        QVERIFY(list->isVisible());
+        QWindow *window = m_w->windowHandle();
+        const QPoint entry =
+            list->viewport()->mapTo(m_w.get(), list->visualItemRect(list->item(2)).center());
+
+        bool framedWhenShown = false;
+        ModalAnswerer answerer;
+        answerer.answerWith([&](QWidget *menu) {
+            framedWhenShown = station(2)->Get_Pixmap_Item()->isSelected() &&
+                              !station(0)->Get_Pixmap_Item()->isSelected();
+            QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, entry);
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, entry);
+        QTRY_COMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().className, QStringLiteral("QMenu"));
+        QVERIFY(framedWhenShown);
+        QVERIFY(station(2)->Get_Pixmap_Item()->isSelected());
+        QVERIFY(!station(0)->Get_Pixmap_Item()->isSelected());
+        QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(2)});
+    }
+
     void pageChoiceFromTheListIsLoggedFromTheMapNot()
     {
         ModalAnswerer answerer;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+// A program of the suite ended by a logout, a shutdown or a kill (SIGTERM, SIGHUP, SIGINT), seen
+// from the test that started it: the signals as a table, the end timed from the signal, and, in
+// the program, every window it shows printed on its standard output, so that a question its
+// close would ask shows as a line.
+namespace SignalEnd {
+
+// The column "signal" (its number), one row per ending signal, named "<prefix>SIGTERM" etc.
+inline void addRows(const char *prefix = "")
+{
+    QTest::addColumn<int>("signal");
+    const struct
+    {
+        int number;
+        const char *name;
+    } ending[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+    for (const auto &s : ending)
+        QTest::addRow("%s%s", prefix, s.name) << s.number;
+}
+
+// Sends the signal and waits (up to a minute) for the end; the milliseconds from the signal to
+// the end, -1 when the program did not end.
+inline qint64 endBy(QProcess &program, int signal)
+{
+    QElapsedTimer took;
+    took.start();
+    ::kill(pid_t(program.processId()), signal);
+    if (!program.waitForFinished(60000))
+        return -1;
+    return took.elapsed();
+}
+
+// In the program: prints "shown|<class>|<title>|<text>" for every window shown from now on.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            auto *w = static_cast<QWidget *>(watched);
+            auto *box = qobject_cast<QMessageBox *>(w);
+            say(QStringLiteral("shown|%1|%2|%3")
+                    .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
+                         box ? box->text() : QString()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+public:
+    static void say(const QString &line)
+    {
+        std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    }
+};
+
+} // namespace SignalEnd
