@@ -118,6 +118,11 @@ private:
     // The server's own data folder + "zelkondb", asked on the open "Conn"; the registry's
     // "DataLocation" + "data/zelkondb" when the server does not say.
     void readDbPath();
+    // Holds the event log's writers off for the rebuild; false (with a stop) when it could not.
+    bool holdLog();
+    // A stop lets the writers go again unless the saved log rows wait for the new database
+    // (the next run takes them up, and `logger` is made anew at its end).
+    void releaseLog();
 
     QWidget *centralWidget = nullptr;
     QLineEdit *lineEdit = nullptr;
@@ -142,5 +147,8 @@ private:
     // The run has changed the database or the accounts (or found that an interrupted run did).
     bool m_databaseChanged = false;
     QSqlError m_connectError; // why Connect_Root last failed
+    // `logger` is held (DbAccounts::holdLogger) from before the event log is saved until the
+    // saved rows are in the new database and `logger` is made anew.
+    bool m_logHeld = false;
     std::unique_ptr<TableCarry> m_carry;
 };

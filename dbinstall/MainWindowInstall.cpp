@@ -31,6 +31,8 @@
 
 namespace {
 const int DatabaseFolderWaitMs = 10000;
+// How long the event log's connections may take to end once `logger` is held.
+const int LoggerWaitMs = 10000;
 const QString ListFailed = QStringLiteral("Операция прервана. Ошибка получения списка таблиц: ");
 const QString ConnTitle = QStringLiteral("Настройка соединения");
 const QString ServerFailed = QStringLiteral("Ошибка соединения с сервером. ");
@@ -224,6 +226,12 @@ void MainWindow::recreateAccounts()
                 warn(ConnTitle, ServerFailed + granted.errorText);
         }
     }
+    // Scratch accounts that a user editor left when it died in the middle of a check of rights.
+    const AccountStatements::StaleTrials stale =
+        AccountStatements::dropStaleTrials(ConnDB, QStringLiteral("localhost"));
+    if (!stale.failed.isEmpty())
+        warn(ConnTitle, QStringLiteral("Временные учётные записи проверки прав не удалены: ") +
+                            stale.failed.join(QStringLiteral("; ")));
     if (!locked.isEmpty())
         warn(ConnTitle, QStringLiteral("Учётные записи без пароля созданы заблокированными: ") +
                             locked.join(QStringLiteral(", ")));
@@ -252,6 +260,45 @@ void MainWindow::showPasswordWindow()
     lineEdit->setFocus();
 }
 
+bool MainWindow::holdLog()
+{
+    QString error;
+    if (DbAccounts::holdLogger(ConnDB, LoggerWaitMs, &error)) {
+        m_logHeld = true;
+        return true;
+    }
+    // Whatever of it took effect is taken back: nothing has changed yet.
+    m_logHeld = true;
+    Close_Connection();
+    askAgain(ConnTitle, QStringLiteral("Запись журнала событий не приостановлена, БД не "
+                                       "изменена. ") + error);
+    return false;
+}
+
+void MainWindow::releaseLog()
+{
+    if (!m_logHeld)
+        return;
+    const QString runDir = InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
+    if (TableCarry::exists(runDir) && carry().stage() >= TableCarry::Dropped)
+        return;
+    const QString name = QStringLiteral("dbinstall-release");
+    QString error;
+    {
+        QSqlDatabase db = DbConnection::open(name, QStringLiteral("localhost"), QString(), DBUser,
+                                             DBPassword);
+        if (!db.isOpen())
+            error = db.lastError().text();
+        else if (DbAccounts::releaseLogger(db, &error))
+            m_logHeld = false;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (m_logHeld)
+        warn(ConnTitle, QStringLiteral("Запись журнала событий остаётся приостановленной "
+                                       "(пользователь logger заблокирован): ") + error);
+}
+
 void MainWindow::putVersionBack()
 {
     if (m_databaseChanged)
@@ -270,6 +317,7 @@ void MainWindow::askAgain(const QString &title, const QString &text, bool passwo
                           const QString &why)
 {
     putVersionBack();
+    releaseLog();
     showPasswordWindow();
     if (passwordRefused)
         lineEdit->clear();
@@ -484,6 +532,11 @@ void MainWindow::installDatabase()
         }
         unfinished = true;
     }
+    // From here until `logger` is made anew the programs' event-log rows wait with them: a row
+    // written into the old table after it was saved, or into the new one before the saved rows
+    // are in, would be lost.
+    if (!holdLog())
+        return;
     const bool saving = !rebuilt && !unfinished && QFileInfo(DBPath).isDir() &&
                         (!carrying || carry().stage() < TableCarry::Dropped);
     QStringList further;
@@ -668,8 +721,10 @@ void MainWindow::installDatabase()
     // 11. `logger`, which may only write the event log.
     setProgress(44);
     QString error;
-    if (!DbAccounts::recreateLogger(ConnDB, QStringLiteral("zelkondb"),
-                                    DbConnection::loggerPassword(), &error)) {
+    if (DbAccounts::recreateLogger(ConnDB, QStringLiteral("zelkondb"),
+                                   DbConnection::loggerPassword(), &error)) {
+        m_logHeld = false;
+    } else {
         warn(QStringLiteral("Настройка соединения"),
              QStringLiteral("Ошибка установки прав пользователя \"logger\". ") + error);
     }
@@ -690,6 +745,21 @@ void MainWindow::installDatabase()
         reason = QStringLiteral("список блокировок ловушек %1 повреждён и оставлен на месте")
                      .arg(damagedLocks);
     }
+    // Saved files the manifest does not name are no part of this run: the database is finished
+    // without them. They are kept out of the run directory (which goes) for whoever looks into
+    // them, and named; one that cannot be moved keeps the run directory, and the run unfinished.
+    QStringList strays;
+    if (verified && carrying) {
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        for (const QString &file : carry().unnamed()) {
+            const QString aside = InstallPaths::file(
+                Location, QStringLiteral("zelkondb-carry-%1-%2.stray").arg(stamp, file));
+            if (!QFileInfo::exists(aside) &&
+                QFile::rename(QDir(carry().runDir()).filePath(file), aside))
+                strays << aside;
+        }
+    }
     // The run directory goes only once every carried table is back and verified.
     if (verified && carrying && !carry().finish()) {
         verified = false;
@@ -704,5 +774,10 @@ void MainWindow::installDatabase()
     Registry::setValue(SettingsWords::defaultGroup(), QStringLiteral("Version"),
                        QStringLiteral("4"));
     setProgress(100);
+    if (!strays.isEmpty())
+        warn(ConnTitle, QStringLiteral("В каталоге переноса были сохранённые таблицы, которых нет "
+                                       "в журнале переноса; БД установлена без них, файлы "
+                                       "сохранены как: ") +
+                            strays.join(QStringLiteral(", ")));
     close();
 }

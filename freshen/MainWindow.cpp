@@ -327,6 +327,13 @@ bool MainWindow::failItem(const QSqlError &error)
     return failItem(ServerWords::reason(error), error);
 }
 
+bool MainWindow::failDisk(const QString &why)
+{
+    if (m_itemFailure.why.isEmpty())
+        m_itemFailure.disk = true;
+    return failItem(why);
+}
+
 void MainWindow::itemFailed(const QString &name)
 {
     ++m_failures;
@@ -337,6 +344,9 @@ void MainWindow::itemFailed(const QString &name)
         const QString words = m_itemFailure.error.text();
         m_serverWords << name + QStringLiteral(": ") + words;
         log(0, NetworkFailure, 1, words);
+    } else if (m_itemFailure.disk) {
+        // The operator of the next shift finds it in the log as a server failure is found.
+        log(0, NetworkFailure, 1, QStringLiteral("%1: %2").arg(name, why));
     }
 }
 
@@ -383,26 +393,26 @@ bool MainWindow::Update_Program(const QString &name)
         break;
     case AtomicFile::OpenFailed:
         QMessageBox::warning(this, QStringLiteral("Сохранение прототипов"),
-                             QStringLiteral("Ошибка открытия файла"));
-        return failItem(QStringLiteral("файл %1 не открывается для записи").arg(targetPath(name)));
+                             QStringLiteral("Ошибка открытия файла ") + targetPath(name));
+        return failDisk(QStringLiteral("файл %1 не открывается для записи").arg(targetPath(name)));
     case AtomicFile::WriteFailed:
         QMessageBox::warning(this, QStringLiteral("Сохранение прототипов"),
-                             QStringLiteral("Ошибка записи файла"));
-        return failItem(QStringLiteral("ошибка записи файла %1").arg(targetPath(name)));
+                             QStringLiteral("Ошибка записи файла ") + targetPath(name));
+        return failDisk(QStringLiteral("ошибка записи файла %1").arg(targetPath(name)));
     }
     // Recorded only now that the new file is in place.
     if (!Registry::setValue(group(), name, version))
-        return failItem(QStringLiteral("версия не записана в реестр"));
+        return failDisk(QStringLiteral("версия не записана в реестр"));
     return true;
 }
 
 void MainWindow::Exec_Kill_Bat(const QString &name)
 {
-    const ServiceScript::Result result =
-        KillByName::run(InstallPaths::file(Location, QStringLiteral("fkill.sh")), {name}, Location);
+    const QString script = InstallPaths::file(Location, QStringLiteral("fkill.sh"));
+    const ServiceScript::Result result = KillByName::run(script, {name}, Location);
     if (result.stage != ServiceScript::Result::Ran)
         QMessageBox::warning(this, QString(),
-                             QStringLiteral("Ошибка открытия файла остановки процессов"));
+                             QStringLiteral("Ошибка открытия файла остановки процессов ") + script);
 }
 
 bool MainWindow::Exec_Stop_Bat()
@@ -429,14 +439,14 @@ bool MainWindow::runTrapScript(int action)
             closing = true;
             close();
         }
-        return failItem(which == TrapServiceScript::Stop
+        return failDisk(which == TrapServiceScript::Stop
                             ? QStringLiteral("служба ловушек не остановлена: файл 2.sh не "
                                              "открывается")
                             : QStringLiteral("служба ловушек не запущена: файл 1.sh не "
                                              "открывается"));
     case ServiceScript::Result::WriteFailed:
         QMessageBox::warning(this, QString(), QStringLiteral("Ошибка сохранения бата"));
-        return failItem(which == TrapServiceScript::Stop
+        return failDisk(which == TrapServiceScript::Stop
                             ? QStringLiteral("служба ловушек не остановлена: ошибка записи 2.sh")
                             : QStringLiteral("служба ловушек не запущена: ошибка записи 1.sh"));
     case ServiceScript::Result::Ran:

@@ -89,6 +89,8 @@ private:
     // false. A server's failure keeps its words for the details.
     bool failItem(const QString &why, const QSqlError &error = QSqlError());
     bool failItem(const QSqlError &error);
+    // A file or the registry could not be written: logged as a server failure is.
+    bool failDisk(const QString &why);
     // Counts the item as failed and names it, with its reason, in the end text; the server's
     // words go to the event log and the box at the end.
     void itemFailed(const QString &name);
@@ -124,6 +126,7 @@ private:
     {
         QString why;
         QSqlError error;
+        bool disk = false; // a file or the registry could not be written
     };
     ItemFailure m_itemFailure;
     QStringList m_failed;      // one line per item not brought, with its reason

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "db/AccountStatements.h"
 #include "db/WorkConnection.h"
 #include "startup/StartupSequence.h"
 #include "startup/UpdateCheck.h"
@@ -60,6 +61,14 @@ void MainWindow::InitMyData()
         break;
     }
     started = true;
+    // Scratch accounts of a user editor that died in the middle of a check of rights: nobody
+    // sees them anywhere else, so they go before the work begins.
+    const AccountStatements::StaleTrials stale =
+        AccountStatements::dropStaleTrials(connection->database(), connection->database().hostName());
+    if (!stale.failed.isEmpty())
+        reportStatementFailure(stale.error,
+                               QStringLiteral("Временные учётные записи проверки прав не удалены: ") +
+                                   stale.failed.join(QStringLiteral("; ")));
     loadUsers();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 
@@ -98,6 +99,26 @@ void Ballast::release()
     if (m_active)
         QFile::remove(m_path);
     m_active = false;
+}
+
+ReadOnlyMount::ReadOnlyMount(const QString &dir) : m_path(QFile::encodeName(dir))
+{
+    if (!insideSmallDisk())
+        return;
+    if (::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return;
+    if (::mount(nullptr, m_path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) !=
+        0) {
+        ::umount2(m_path.constData(), MNT_DETACH);
+        return;
+    }
+    m_active = true;
+}
+
+ReadOnlyMount::~ReadOnlyMount()
+{
+    if (m_active)
+        ::umount2(m_path.constData(), MNT_DETACH);
 }
 
 } // namespace WriteFailure

@@ -80,6 +80,24 @@ private:
     bool m_active = false;
 };
 
+// While it lives, the folder `dir` is mounted read-only over itself: every write below it fails
+// (EROFS), for root too. Needs a mount namespace of its own (inside the small disk), so that no
+// other process sees it.
+class ReadOnlyMount
+{
+public:
+    explicit ReadOnlyMount(const QString &dir);
+    ~ReadOnlyMount();
+    ReadOnlyMount(const ReadOnlyMount &) = delete;
+    ReadOnlyMount &operator=(const ReadOnlyMount &) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    QByteArray m_path;
+    bool m_active = false;
+};
+
 } // namespace WriteFailure
 
 // A Qt Test main() that first moves onto a small disk of `bytes`, e.g.

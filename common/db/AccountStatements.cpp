@@ -4,8 +4,14 @@
 #include "db/DbAccounts.h"
 #include "db/WorkConnection.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace AccountStatements {
 
@@ -240,6 +246,36 @@ Outcome run(WorkConnection &connection, const QString &login, const QVector<Grou
     });
 }
 
+namespace {
+
+// Where this user's programs note the scratch accounts they make on the server `host`: one
+// empty file a name, there from before the account is made until it is dropped.
+QDir trialNotes(const QString &host)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                QStringLiteral("/zelkon/trials/") +
+                QString::fromLatin1(QUrl::toPercentEncoding(host.isEmpty() ? QStringLiteral("localhost")
+                                                                          : host)));
+}
+
+// The password of a scratch account: nobody knows it, so even unlocked it lets nobody in.
+QString randomPassword()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                          bytes.size() / int(sizeof(quint32)));
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+bool isTrialName(const QString &name)
+{
+    static const QRegularExpression shape(
+        QRegularExpression::anchoredPattern(QStringLiteral("zelkon-trial-[0-9]{1,20}")));
+    return shape.match(name).hasMatch();
+}
+
+} // namespace
+
 Outcome trial(WorkConnection &connection, const UserAccount &rights)
 {
     const auto run = [&connection](const QString &statement, const Group &group,
@@ -248,30 +284,109 @@ Outcome trial(WorkConnection &connection, const UserAccount &rights)
     };
     Outcome outcome;
     const Group account{ChangeFailed, {}, true, UserAccount::UserManagement};
-    if (!connection.exec(QStringLiteral("SELECT CONNECTION_ID()"), WorkConnection::Repeatable) ||
-        !connection.query()->next()) {
+    const auto failed = [&] {
         outcome.code = account.code;
         outcome.right = account.right;
         outcome.error = connection.statementFailure();
         outcome.errorText = outcome.error.text();
         return outcome;
-    }
-    // The connection's own number: no two trials at once share the name, and one a killed
-    // program left is replaced by the next trial that gets the same number.
-    const QString scratch =
-        QStringLiteral("zelkon-trial-") + connection.query()->value(0).toString();
+    };
+    if (!connection.exec(QStringLiteral("SELECT CONNECTION_ID()"), WorkConnection::Repeatable) ||
+        !connection.query()->next())
+        return failed();
+    // The connection's own number: no two trials at once share the name.
+    const QString scratch = trialPrefix() + connection.query()->value(0).toString();
     connection.query()->finish();
+    // The lock says the trial is under way for as long as its connection lives; it is taken
+    // before the account exists, so no sweep drops the account of a trial that runs.
+    if (!connection.exec(QStringLiteral("SELECT GET_LOCK(?, 0)"), {scratch},
+                         WorkConnection::NotRepeatable))
+        return failed();
+    connection.query()->finish();
+    const QDir notes = trialNotes(connection.database().hostName());
+    const QString note = notes.filePath(scratch);
+    {
+        // Noted before it is made: a program killed in the middle leaves the name for the next
+        // start to drop, also where its account may not list the server's accounts.
+        QFile file(note);
+        if (QDir().mkpath(notes.path()))
+            file.open(QIODevice::WriteOnly);
+    }
     Group made = account;
-    made.statements << QStringLiteral("CREATE OR REPLACE USER %1 ACCOUNT LOCK")
-                           .arg(accountName(scratch));
+    made.statements << QStringLiteral("CREATE OR REPLACE USER %1 IDENTIFIED BY %2 ACCOUNT LOCK")
+                           .arg(accountName(scratch),
+                                DbAccounts::quoted(connection.database(), randomPassword()));
     outcome = runStatements({made}, run);
-    if (outcome.code == Saved)
-        outcome = runStatements(grantGroups(scratch, rights), run);
-    // Gone whatever the answer was; a connection lost for good leaves a locked account that
-    // nobody can log in with, replaced by a later trial of the same number.
-    if (connection.exec(dropAccount(scratch), WorkConnection::Repeatable))
+    // Each group's grants are taken back before the next is tried: the account never holds
+    // more than one group.
+    const Group revoke{account.code,
+                       {QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1")
+                            .arg(accountName(scratch))},
+                       true,
+                       account.right};
+    if (outcome.code == Saved) {
+        for (const Group &group : grantGroups(scratch, rights)) {
+            outcome = runStatements({group}, run);
+            if (outcome.code != Saved)
+                break;
+            outcome = runStatements({revoke}, run);
+            if (outcome.code != Saved)
+                break;
+        }
+    }
+    // Gone whatever the answer was; a connection lost for good leaves a locked account with a
+    // password nobody knows, which the next start of the user editor drops.
+    if (connection.exec(dropAccount(scratch), WorkConnection::Repeatable)) {
+        connection.query()->finish();
+        QFile::remove(note);
+    }
+    if (connection.exec(QStringLiteral("SELECT RELEASE_LOCK(?)"), {scratch},
+                        WorkConnection::NotRepeatable))
         connection.query()->finish();
     return outcome;
+}
+
+StaleTrials dropStaleTrials(const QSqlDatabase &db, const QString &host)
+{
+    StaleTrials out;
+    QSqlQuery q(db);
+    QStringList names;
+    // Only accounts that may read every table get the list; the others rely on their notes.
+    if (q.exec(QStringLiteral("SELECT User FROM mysql.user WHERE User LIKE 'zelkon-trial-%'"))) {
+        while (q.next()) {
+            if (isTrialName(q.value(0).toString()))
+                names << q.value(0).toString();
+        }
+    }
+    q.finish();
+    const QDir notes = trialNotes(host);
+    for (const QString &noted : notes.entryList(QDir::Files)) {
+        if (isTrialName(noted) && !names.contains(noted))
+            names << noted;
+    }
+    for (const QString &name : names) {
+        // A trial under way holds the lock of its name.
+        q.prepare(QStringLiteral("SELECT IS_USED_LOCK(?) IS NULL"));
+        q.addBindValue(name);
+        if (!q.exec() || !q.next()) {
+            out.error = q.lastError();
+            out.failed << name + QStringLiteral(": ") + out.error.text();
+            continue;
+        }
+        const bool gone = q.value(0).toBool();
+        q.finish();
+        if (!gone)
+            continue;
+        if (!q.exec(dropAccount(name))) {
+            out.error = q.lastError();
+            out.failed << name + QStringLiteral(": ") + out.error.text();
+            continue;
+        }
+        q.finish();
+        QFile::remove(notes.filePath(name));
+        out.dropped << name;
+    }
+    return out;
 }
 
 } // namespace AccountStatements

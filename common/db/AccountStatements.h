@@ -89,13 +89,36 @@ Outcome run(QSqlQuery &query, const QString &login, const QVector<Group> &groups
 Outcome run(WorkConnection &connection, const QString &login, const QVector<Group> &groups);
 
 // Whether the account the connection works under may give every privilege of `rights`' grant
-// set, as the server itself answers: each grant is given, in order, to a locked scratch account
-// of the connection's own, made for the trial and dropped again at once (its name is no login:
-// "zelkon-trial-" and the connection's number). No statement names the user's own account, so
-// a change refused here leaves it exactly as it was. Saved when every grant may be given; else
-// the code and right of the group that would fail, with the server's words. A trial that could
-// not be made (a lost connection) fails with the code of the account group.
+// set, as the server itself answers: each group of grants is given, in order, to a scratch
+// account of the connection's own and taken back before the next, the account made for the
+// trial and dropped again at once. Its name is no login: trialPrefix() and the connection's number.
+// It is locked and has a random password nobody knows, and the connection holds the server lock
+// of its name while the trial runs, so that dropStaleTrials can tell a trial under way from one
+// whose program died. No statement names the user's own account, so a change refused here
+// leaves it exactly as it was. Saved when every grant may be given; else the code and right of
+// the group that would fail, with the server's words. A trial that could not be made (a lost
+// connection) fails with the code of the account group.
 Outcome trial(WorkConnection &connection, const UserAccount &rights);
+
+
+// The start of every trial's scratch account name.
+inline QString trialPrefix()
+{
+    return QStringLiteral("zelkon-trial-");
+}
+
+// The scratch accounts of trials on the server of `db` whose connection is gone (a program
+// killed or cut off in the middle of one): every one the connection's account may list
+// (mysql.user: root, and the accounts that may read every table), and every one this user's
+// programs noted on this machine for the server `host` before making it. Each is dropped; those
+// that could not be are named with the server's words.
+struct StaleTrials
+{
+    QStringList dropped;
+    QStringList failed;  // name: the server's words, one a name
+    QSqlError error;     // of the last failure
+};
+StaleTrials dropStaleTrials(const QSqlDatabase &db, const QString &host);
 
 // The login rule's words for a result of UserAccount::Check_Login (empty for 0).
 QString loginRuleText(int result);

@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QThread>
 
 QString DbAccounts::quoted(const QSqlDatabase &db, const QString &text)
 {
@@ -61,4 +63,59 @@ QStringList DbAccounts::loggerRevokes(const QString &database)
     return {QStringLiteral("REVOKE INSERT ON %1.log_work FROM logger").arg(quotedName(database)),
             QStringLiteral("REVOKE EXECUTE ON PROCEDURE %1.add_log_work FROM logger")
                 .arg(quotedName(database))};
+}
+
+bool DbAccounts::holdLogger(const QSqlDatabase &admin, int ms, QString *error)
+{
+    QSqlQuery query(admin);
+    if (!query.exec(QStringLiteral("ALTER USER IF EXISTS logger ACCOUNT LOCK"))) {
+        *error = query.lastError().databaseText();
+        return false;
+    }
+    // The lock keeps new connections out only: those already open end here, and a statement
+    // that one of them still runs is over (written or undone) once its connection is gone from
+    // the list.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (!query.exec(QStringLiteral("SELECT id FROM information_schema.processlist WHERE "
+                                       "user = 'logger' AND id <> CONNECTION_ID()"))) {
+            *error = query.lastError().databaseText();
+            return false;
+        }
+        QStringList open;
+        while (query.next())
+            open << query.value(0).toString();
+        query.finish();
+        if (open.isEmpty()) {
+            error->clear();
+            return true;
+        }
+        if (waited.elapsed() > ms) {
+            *error = QStringLiteral("соединения пользователя logger не закрываются (%1)")
+                         .arg(open.join(QStringLiteral(", ")));
+            return false;
+        }
+        // One that ended meanwhile is no failure (ER_NO_SUCH_THREAD); a connection killed
+        // already is killed again harmlessly.
+        for (const QString &id : open) {
+            if (!query.exec(QStringLiteral("KILL CONNECTION ") + QString::number(id.toULongLong())) &&
+                query.lastError().nativeErrorCode() != QLatin1String("1094")) {
+                *error = query.lastError().databaseText();
+                return false;
+            }
+        }
+        QThread::msleep(10);
+    }
+}
+
+bool DbAccounts::releaseLogger(const QSqlDatabase &admin, QString *error)
+{
+    QSqlQuery query(admin);
+    if (!query.exec(QStringLiteral("ALTER USER IF EXISTS logger ACCOUNT UNLOCK"))) {
+        *error = query.lastError().databaseText();
+        return false;
+    }
+    error->clear();
+    return true;
 }

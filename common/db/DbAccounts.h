@@ -29,4 +29,15 @@ public:
     // those that take it back.
     static QStringList loggerGrants(const QString &database);
     static QStringList loggerRevokes(const QString &database);
+
+    // Holds the event log's writers off while a rebuild saves and restores the log: `logger` is
+    // locked, so that no program opens a connection with it, and every connection it has is
+    // ended, so that no row is still on its way into the table. The programs keep their rows
+    // waiting (on disk) and send them again once `logger` is back; a row whose answer the end
+    // cut off is sent again too, and its key keeps it from being written twice. Waits at most
+    // `ms` for the connections to go. A server without the account holds nothing and is no
+    // failure. False with the server's words in *error.
+    static bool holdLogger(const QSqlDatabase &admin, int ms, QString *error);
+    // The writers may write again (the account is unlocked); recreateLogger does the same.
+    static bool releaseLogger(const QSqlDatabase &admin, QString *error);
 };

@@ -298,8 +298,12 @@ bool TableCarry::readManifest()
                         .arg(manifestPath(), m_runDir));
     if (lines.first() != ManifestHead)
         return damaged(QStringLiteral("заголовок"));
-    if (lines.size() > 2 && !lines.last().isEmpty()) // cut off within its last line
-        return damaged(QStringLiteral("таблица %1").arg(QString::fromUtf8(lines.last().split(' ').value(0))));
+    if (lines.size() > 2 && !lines.last().isEmpty()) { // cut off within its last line
+        const QByteArray first = lines.last().split(' ').value(0);
+        if (ManifestEnd.startsWith(first))
+            return damaged(QStringLiteral("последняя строка обрезана"));
+        return damaged(QStringLiteral("строка таблицы %1 обрезана").arg(QString::fromUtf8(first)));
+    }
     // The closing line counts the tables above it; without it the manifest was cut after a
     // whole line, and with another count lines went missing.
     if (lines.size() < 4 || !lines.last().isEmpty())
@@ -309,8 +313,12 @@ bool TableCarry::readManifest()
     const int counted = end.size() == 2 && end.at(0) == ManifestEnd ? end.at(1).toInt(&okEnd) : -1;
     if (!okEnd)
         return damaged(QStringLiteral("нет последней строки"));
+    if (counted > lines.size() - 4)
+        return damaged(QStringLiteral("в нём %1 из %2 таблиц").arg(lines.size() - 4).arg(counted));
     if (counted != lines.size() - 4)
-        return damaged(QStringLiteral("в нём %1 таблиц вместо %2").arg(lines.size() - 4).arg(counted));
+        return damaged(QStringLiteral("строк таблиц: %1, а в последней строке указано %2")
+                           .arg(lines.size() - 4)
+                           .arg(counted));
     const QList<QByteArray> stage = lines.at(1).split(' ');
     int stageIndex = -1;
     for (int i = 0; i <= Restored; ++i) {

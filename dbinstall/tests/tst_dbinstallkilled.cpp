@@ -40,6 +40,36 @@ private slots:
 
     void killedLate() { killedAtStage(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN))); }
 
+    // A resumed run whose run directory holds a saved table that its manifest does not name
+    // finishes the database all the same: Version says so, and the file is kept beside the
+    // installation and named.
+    void strayFileKeptAside()
+    {
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        QVERIFY(killedAt(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN)), 36));
+        const QByteArray stray("rows of another run\n");
+        QVERIFY(CarryFixture::writeFile(QDir(m_runDir).filePath(QStringLiteral("rvsusers_old.sql")),
+                                        stray));
+        bool closed = false;
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        const QStringList kept = QDir(m_location->path())
+                                     .entryList({QStringLiteral("zelkondb-carry-*-rvsusers_old.sql.stray")});
+        QCOMPARE(kept.size(), 1);
+        const QString aside = m_location->filePath(kept.first());
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes.first(), resumedBox());
+        QVERIFY2(boxes.at(1).startsWith(skippedBox()), qPrintable(boxes.at(1)));
+        QCOMPARE(boxes.at(2),
+                 QStringLiteral("Настройка соединения|В каталоге переноса были сохранённые "
+                                "таблицы, которых нет в журнале переноса; БД установлена без них, "
+                                "файлы сохранены как: ") +
+                     aside);
+        QVERIFY(closed);
+        QCOMPARE(CarryFixture::readFile(aside), stray);
+        verifyUpgraded();
+    }
+
     // A run killed once the old database is dropped leaves the rows in its run directory only.
     // A damaged manifest there is refused before anything changes; a damaged saved file keeps
     // its table from coming back, and the run ends unfinished with the file kept. Mended, the

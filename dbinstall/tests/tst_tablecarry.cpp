@@ -217,6 +217,8 @@ private slots:
             {QByteArray(manifest).replace("log_work", "log_wrk"), "log_wrk"},
             {QByteArray(manifest).replace("log_work", "also log_work"), "log_work"},
             {manifest.left(manifest.indexOf("\nend ") - 5), "station"},
+            {manifest.left(manifest.indexOf("\nend ") + 3), "(последняя строка обрезана)"},
+            {manifest.left(manifest.size() - 1), "(последняя строка обрезана)"},
             {QByteArray(manifest).replace("stage saving", "stage flying"), "этап"},
             {QByteArray("garbage"), "заголовок"},
             {noColumns, "station"},
@@ -253,11 +255,23 @@ private slots:
             rest.removeAt(lost);
             cut.append({QStringLiteral("line %1 lost").arg(lost + 1), rest.join('\n')});
         }
+        // What is wrong, in words: a line lost, and one too many.
+        {
+            QList<QByteArray> rest = lines;
+            rest.removeAt(3);
+            cut.append({QStringLiteral("(в нём 2 из 3 таблиц)"), rest.join('\n')});
+            QList<QByteArray> more = lines;
+            more.insert(3, lines.at(2));
+            cut.append({QStringLiteral("(строк таблиц: 4, а в последней строке указано 3)"),
+                        more.join('\n')});
+        }
         for (const auto &m : cut) {
             QVERIFY(writeFile(c->manifestPath(), m.second));
             auto other = carry();
             QVERIFY2(!other->resume(), qPrintable(m.first));
             QVERIFY2(other->lastError().contains(QStringLiteral("повреждён")),
+                     qPrintable(m.first + ": " + other->lastError()));
+            QVERIFY2(!m.first.startsWith(QLatin1Char('(')) || other->lastError().contains(m.first),
                      qPrintable(m.first + ": " + other->lastError()));
             QVERIFY2(!other->begin(), qPrintable(m.first));
             QCOMPARE(readFile(c->manifestPath()), m.second);

@@ -441,25 +441,32 @@ private slots:
     }
 
     // An item that cannot be put in place keeps the old file and the old version, is counted in
-    // the end text, and the next item is still updated.
+    // the end text and logged (0x004) with the file it names, and the next item is still
+    // updated. Each box names its file.
     void failedItems_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<QStringList>("boxes"); // "title|text" of each box
+        QTest::addColumn<QStringList>("boxes"); // "title|text" of each box, {x}: the folder's x
         QTest::addColumn<QString>("why");       // the end text's reason, %1 the target file
-        const QString open = QStringLiteral("Сохранение прототипов|Ошибка открытия файла");
-        const QString kill = QStringLiteral("|Ошибка открытия файла остановки процессов");
+        const QString open =
+            QStringLiteral("Сохранение прототипов|Ошибка открытия файла {%1}");
+        const QString kill = QStringLiteral("|Ошибка открытия файла остановки процессов {fkill.sh}");
+        const QString write = QStringLiteral("Сохранение прототипов|Ошибка записи файла {netwatch}");
         const QString written = QStringLiteral("ошибка записи файла %1");
         const QString opened = QStringLiteral("файл %1 не открывается для записи");
-        QTest::newRow("file size limit mid-write")
-            << "full" << QStringList{"Сохранение прототипов|Ошибка записи файла"} << written;
+        QTest::newRow("file size limit mid-write") << "full" << QStringList{write} << written;
         // The installation folder on a tiny disk that fills up while the program is written.
-        QTest::newRow("small disk full mid-write")
-            << "small disk" << QStringList{"Сохранение прототипов|Ошибка записи файла"} << written;
-        QTest::newRow("target is a folder") << "folder" << QStringList{open} << opened;
+        QTest::newRow("small disk full mid-write") << "small disk" << QStringList{write} << written;
+        QTest::newRow("target is a folder")
+            << "folder" << QStringList{open.arg("netwatch")} << opened;
         // Nothing can be made in the installation folder: both items fail.
         QTest::newRow("installation folder below a regular file")
-            << "below a file" << QStringList{kill, open, kill, open} << opened;
+            << "below a file"
+            << QStringList{kill, open.arg("netwatch"), kill, open.arg("chartmaker")} << opened;
+        // A folder of the installation that is mounted read-only.
+        QTest::newRow("read-only installation folder")
+            << "read-only"
+            << QStringList{kill, open.arg("netwatch"), kill, open.arg("chartmaker")} << opened;
     }
 
     void failedItems()
@@ -507,22 +514,37 @@ private slots:
                 ballast = std::make_unique<WriteFailure::Ballast>(m_install, 4096);
                 QVERIFY(ballast->isActive());
             }
+            std::unique_ptr<WriteFailure::ReadOnlyMount> readOnly;
+            if (how == QLatin1String("read-only")) {
+                readOnly = std::make_unique<WriteFailure::ReadOnlyMount>(m_install);
+                QVERIFY(readOnly->isActive());
+            }
             r = run({login, password}, answerer);
+        }
+        const QString folder = Registry::value(group, QStringLiteral("Location"));
+        for (QString &box : boxes) {
+            const int from = box.indexOf(QLatin1Char('{'));
+            if (from >= 0)
+                box.replace(from, box.size() - from,
+                            QDir(folder).filePath(box.mid(from + 1, box.size() - from - 2)));
         }
         QStringList seen;
         for (const ModalAnswerer::Seen &box : answerer.seen())
             seen << box.title + QLatin1Char('|') + box.text;
         QCOMPARE(seen, boxes);
-        const bool bothFail = how == QLatin1String("below a file");
-        // Each item not brought is named with its reason.
-        const QString folder = Registry::value(group, QStringLiteral("Location"));
+        const bool bothFail = how == QLatin1String("below a file") || how == QLatin1String("read-only");
         QStringList ending{QStringLiteral("Обновление программ завершено с ошибками: %1")
                                .arg(bothFail ? 2 : 1)};
+        QStringList logged;
         for (const QString &item : bothFail ? QStringList{"netwatch", "chartmaker"}
-                                            : QStringList{"netwatch"})
+                                            : QStringList{"netwatch"}) {
             ending << QStringLiteral("Не обновлено «%1»: ").arg(item) +
                           why.arg(QDir(folder).filePath(item));
+            logged << QStringLiteral("none|0||0x4|1|%1: ").arg(item) +
+                          why.arg(QDir(folder).filePath(item));
+        }
         QCOMPARE(r.label.split(QLatin1Char('\n')), ending);
+        QCOMPARE(f->logRows().filter(QStringLiteral("|0x4|")), logged);
         QCOMPARE(r.steps.last(), step(r.label, 100));
         QVERIFY(r.visible);
         if (how != QLatin1String("folder"))
@@ -536,8 +558,9 @@ private slots:
         QCOMPARE(QDir(m_install).entryList(QDir::Files | QDir::Hidden),
                  (how == QLatin1String("folder")
                       ? QStringList{"chartmaker"}
-                      : bothFail ? QStringList{"chartmaker", "netwatch", "not-a-folder"}
-                                 : QStringList{"chartmaker", "netwatch"}));
+                      : how == QLatin1String("below a file")
+                            ? QStringList{"chartmaker", "netwatch", "not-a-folder"}
+                            : QStringList{"chartmaker", "netwatch"}));
     }
 
     // The trap service's scripts cannot be made: the stop is reported, the program is not
@@ -556,7 +579,9 @@ private slots:
         for (const ModalAnswerer::Seen &box : answerer.seen())
             seen << box.title + QLatin1Char('|') + box.text;
         QCOMPARE(seen, (QStringList{"|Ошибка открытия файла 2.sh",
-                                    "Сохранение прототипов|Ошибка открытия файла"}));
+                                    "Сохранение прототипов|Ошибка открытия файла " +
+                                        QDir(Registry::value(group, QStringLiteral("Location")))
+                                            .filePath(QStringLiteral("trapcourier"))}));
         QCOMPARE(r.label, QStringLiteral("Обновление программ завершено с ошибками: 1\n"
                                          "Не обновлено «trapcourier»: служба ловушек не "
                                          "остановлена: файл 2.sh не открывается"));

@@ -7,10 +7,15 @@
 #include "db/DbConnection.h"
 #include "startup/StartupSequence.h"
 
+#include "BuildPaths.h"
+#include "InstanceProcesses.h"
 #include "ModalAnswerer.h"
 #include "StartupFixture.h"
 
+#include <QDirIterator>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -574,6 +579,83 @@ private slots:
                  qPrintable(rows.join('\n')));
         QCOMPARE(table(w)->item(entry, 1)->text(), QStringLiteral("Тестов Т. Т."));
         QCOMPARE(MainWindowTestAccess(w).users().at(entry).Get_Rights_Mask(), target);
+    }
+
+    // A user editor killed in the middle of a check of rights leaves its scratch account, some
+    // of the grants given. Nobody logs in with it, not even unlocked with an empty password, and
+    // the next start of a user editor drops it: a manager's (who may not list the server's
+    // accounts) by the name its programs noted on this machine, root's from the server's list.
+    void killedTrialGoesAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("byRoot");
+        QTest::newRow("the manager's next start") << false;
+        QTest::newRow("root's next start, the note gone") << true;
+    }
+    void killedTrialGoesAtTheNextStart()
+    {
+        QFETCH(bool, byRoot);
+        const uint rights = (1u << 0) | (1u << 3);
+        const QString manager = nextLogin();
+        {
+            MainWindow w;
+            StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+            UserAccount m = record(manager, password, rights);
+            QCOMPARE(w.Save_User_Account(m, true), 0);
+        }
+        QSqlQuery q(f->root());
+        const auto scratch = [&q] {
+            QStringList names;
+            q.exec(QStringLiteral("select User from mysql.user where User like 'zelkon-trial-%'"));
+            while (q.next())
+                names << q.value(0).toString();
+            return names;
+        };
+        const auto granted = [&q] {
+            return q.exec(QStringLiteral("select count(*) from mysql.tables_priv where User "
+                                         "like 'zelkon-trial-%'")) &&
+                   q.next() && q.value(0).toInt() > 0;
+        };
+        const auto connected = [&q, &manager] {
+            q.prepare(QStringLiteral("select count(*) from information_schema.processlist where "
+                                     "User = ?"));
+            q.addBindValue(manager);
+            return q.exec() && q.next() && q.value(0).toInt() > 0;
+        };
+        // Killed once it has given a grant; a kill that came between two trials is done again.
+        QStringList left;
+        for (int attempt = 0; attempt < 20 && left.isEmpty(); ++attempt) {
+            QProcess driver;
+            driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            driver.start(BuildPaths::built(QStringLiteral(TRIALDRIVER_BIN)),
+                         {TestDatabase::host(), manager, password, QString::number(rights)});
+            QVERIFY(driver.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(granted() || driver.state() != QProcess::Running, 60000);
+            QCOMPARE(driver.state(), QProcess::Running);
+            InstanceProcesses::kill(driver);
+            // The server ends the dead program's connection, and with it the trial's lock.
+            QTRY_VERIFY_WITH_TIMEOUT(!connected(), 60000);
+            left = scratch();
+        }
+        QVERIFY(!left.isEmpty());
+        for (const QString &name : left) {
+            QVERIFY(q.exec(QStringLiteral("ALTER USER `%1`@'%' ACCOUNT UNLOCK").arg(name)));
+            QVERIFY2(!connectAs(name, QString()).isOpen(), qPrintable(name));
+        }
+        QDir notes(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/zelkon/trials"));
+        if (byRoot)
+            QVERIFY(notes.removeRecursively());
+
+        ModalAnswerer answerer;
+        MainWindow w;
+        if (byRoot)
+            StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
+        else
+            StaffeditorTests::startAs(w, manager, password);
+        QCOMPARE(scratch(), QStringList());
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(QDirIterator(notes.path(), QDir::Files, QDirIterator::Subdirectories).hasNext(),
+                 false);
     }
 
     // The demo's user manager edits every other demo user: it holds every right it passes on.

@@ -364,9 +364,22 @@ private slots:
 
     // A second start while the running demo's database server does not answer (frozen): it says
     // so and changes nothing of the running demo, whose server is neither stopped nor replaced
-    // on another port; once the server answers again, the next start reuses it all.
+    // on another port; what the start itself began (relaysetup's repeater simulator) it takes
+    // back. The bare demo, which otherwise starts afresh, leaves it as a program's start does.
+    // Once the server answers again, the next start reuses it all.
+    void frozenServerLeavesTheDemoAlone_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("added"); // a simulator the start begins and takes back
+        QTest::newRow("a program") << QStringList{QStringLiteral("staffeditor")} << QString();
+        QTest::newRow("the bare demo") << QStringList() << QString();
+        QTest::newRow("a program with a simulator")
+            << QStringList{QStringLiteral("relaysetup")} << QStringLiteral("repeatersim");
+    }
     void frozenServerLeavesTheDemoAlone()
     {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, added);
         QString out;
         QByteArray pidsBefore;
         QStringList trackedBefore;
@@ -383,7 +396,7 @@ private slots:
 
         QVERIFY(::kill(server, SIGSTOP) == 0);
         const auto thaw = qScopeGuard([server] { ::kill(server, SIGCONT); });
-        const int code = demo({QStringLiteral("staffeditor")}, &out);
+        const int code = demo(arguments, &out);
         QVERIFY2(code != 0, qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("demo: the demo's database server (pid %1, "
                                              "127.0.0.1:%2) does not answer; the running demo "
@@ -391,7 +404,14 @@ private slots:
                                   .arg(server)
                                   .arg(QString::fromLatin1(portBefore.trimmed()))),
                  qPrintable(out));
-        QVERIFY2(!out.contains(QStringLiteral("stopped")), qPrintable(out));
+        // Nothing stopped but what the start added.
+        QStringList stopped;
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("demo: stopped ")))
+                stopped << line.section(QLatin1Char(' '), 2, 2);
+        }
+        QCOMPARE(stopped, added.isEmpty() ? QStringList() : QStringList{added});
+        QVERIFY2(!out.contains(QStringLiteral("a demo is running already")), qPrintable(out));
         QVERIFY2(!out.contains(QStringLiteral("port 3306 is in use")), qPrintable(out));
         QCOMPARE(pidsFile(), pidsBefore);
         QCOMPARE(tracked(), trackedBefore);
