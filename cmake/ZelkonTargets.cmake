@@ -239,6 +239,42 @@ set(ZELKON_PCH_HEADERS <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
 # core's window class beside theirs.
 option(ZELKON_UNITY "Compile the libraries' sources in batches of eight" ON)
 
+# zelkon_check_unity_sources(<target>): a source of a batched library that brings a namespace in
+# whole at file scope (`using namespace` at the start of a line, also inside an unnamed
+# namespace, which a batch shares) brings it into every later source of its batch, where its
+# names meet theirs; which sources share a batch changes as sources are added. Such a line fails
+# the configuration, whether batches are on or not; a source names what it takes one by one
+# (`using Namespace::Name;`), or qualifies it.
+function(zelkon_check_unity_sources t)
+  get_target_property(sources ${t} SOURCES)
+  get_target_property(dir ${t} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.(cpp|cxx|cc)$" OR src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_source_file_property(skip ${src} TARGET_DIRECTORY ${t} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(generated ${src} TARGET_DIRECTORY ${t} GENERATED)
+    if(skip OR generated)
+      continue()
+    endif()
+    if(IS_ABSOLUTE "${src}")
+      set(path "${src}")
+    else()
+      set(path "${dir}/${src}")
+    endif()
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(STRINGS "${path}" lines REGEX "^using namespace ")
+    if(lines)
+      file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${path}")
+      list(GET lines 0 line)
+      message(SEND_ERROR "${shown}: \"${line}\" at file scope in a source of the batched "
+                         "library ${t}: name what it takes (using Namespace::Name;) or qualify it")
+    endif()
+  endforeach()
+endfunction()
+
 # zelkon_pch_target(): the target that owns the shared precompiled header (made once).
 function(zelkon_pch_target)
   if(TARGET zelkon_pch)
@@ -281,8 +317,11 @@ function(zelkon_finish_targets dir)
     if(ZELKON_PCH AND core)
       target_precompile_headers(${t} REUSE_FROM zelkon_pch)
     endif()
-    if(ZELKON_UNITY AND type MATCHES "_LIBRARY$")
-      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(type MATCHES "_LIBRARY$")
+      zelkon_check_unity_sources(${t})
+      if(ZELKON_UNITY)
+        set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      endif()
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

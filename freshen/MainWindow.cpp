@@ -29,7 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-using namespace StartupEvents;
 
 constexpr int ProgramMode = 0755;
 
@@ -154,7 +153,7 @@ void MainWindow::Init_Data()
     if (!eventLogger)
         eventLogger = std::make_unique<EventLogger>(this, EventLogger::Updater, hostName,
                                                     databaseName(), group());
-    eventLogger->Write_Event(0, QStringLiteral(" "), ProgramStart, 0, QString());
+    eventLogger->Write_Event(0, QStringLiteral(" "), StartupEvents::ProgramStart, 0, QString());
 
     QStringList names;
     if (!logIn() || !checkUser() || !scan(names)) {
@@ -184,7 +183,7 @@ bool MainWindow::logIn()
         eventLogger->Set_User(login);
     }
     if (login.isEmpty() || password.isEmpty()) {
-        log(1, LoginAttempt, EmptyLogin);
+        log(1, StartupEvents::LoginAttempt, StartupEvents::EmptyLogin);
         QMessageBox::critical(this, QStringLiteral("Регистрация"),
                               QStringLiteral("Не введен логин и/или пароль."));
         return false;
@@ -194,10 +193,10 @@ bool MainWindow::logIn()
         QMessageBox::critical(this, QStringLiteral("Регистрация"),
                               QStringLiteral("Ошибка регистрации(") + connection->lastErrorText() +
                                   QLatin1Char(')'));
-        log(1, LoginAttempt, AccessDenied);
+        log(1, StartupEvents::LoginAttempt, StartupEvents::AccessDenied);
         return false;
     }
-    log(1, LoginAttempt, AccessAllowed);
+    log(1, StartupEvents::LoginAttempt, StartupEvents::AccessAllowed);
     return true;
 }
 
@@ -209,7 +208,7 @@ bool MainWindow::checkUser()
     QString error;
     switch (AccountCheck::readUser(connection->database(), login, &currentUser, &error)) {
     case AccountCheck::QueryFailed:
-        log(0, NetworkFailure, 1, error);
+        log(0, StartupEvents::NetworkFailure, 1, error);
         QMessageBox::warning(this, QStringLiteral("Настройка соединения"),
                              QStringLiteral("Ошибка соединения с сервером. ") + error);
         return false;
@@ -231,7 +230,7 @@ bool MainWindow::scan(QStringList &names)
     QSqlQuery query(connection->database());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select name_prog,vers from programms"))) {
-        log(0, NetworkFailure, 1, query.lastError().text());
+        log(0, StartupEvents::NetworkFailure, 1, query.lastError().text());
         QMessageBox::critical(this, QStringLiteral("Загрузка данных"),
                               QStringLiteral("Ошибка Соединения с сервером."));
         return false;
@@ -343,10 +342,10 @@ void MainWindow::itemFailed(const QString &name)
     if (m_itemFailure.error.type() != QSqlError::NoError) {
         const QString words = m_itemFailure.error.text();
         m_serverWords << name + QStringLiteral(": ") + words;
-        log(0, NetworkFailure, 1, words);
+        log(0, StartupEvents::NetworkFailure, 1, words);
     } else if (m_itemFailure.disk) {
         // The operator of the next shift finds it in the log as a server failure is found.
-        log(0, NetworkFailure, 1, QStringLiteral("%1: %2").arg(name, why));
+        log(0, StartupEvents::NetworkFailure, 1, QStringLiteral("%1: %2").arg(name, why));
     }
 }
 

@@ -4,8 +4,6 @@
 
 #include <QXmlStreamReader>
 
-using namespace EquipmentCodes;
-
 namespace SubscriberLists {
 
 namespace {
@@ -41,7 +39,7 @@ QString presence(bool present)
 QString model(quint8 manufacturer, quint8 list, quint8 code)
 {
     if (manufacturer == 1)
-        return Radio_Model_Text(list, code);
+        return EquipmentCodes::Radio_Model_Text(list, code);
     return QStringLiteral("Код модели: ") + QString::number(code);
 }
 
@@ -231,12 +229,12 @@ Rows decode48(const QByteArray &records)
         };
         rows << QStringList{r.dmrId(),
                             presence(field(0, 1)),
-                            Safety_Device_Text(quint8(field(1, 3))),
-                            Brake_Device_Text(quint8(field(4, 3))),
-                            Manufacturer_Text(quint8(field(7, 3))),
-                            Radio_Model_Text(3, quint8(field(10, 8))),
+                            EquipmentCodes::Safety_Device_Text(quint8(field(1, 3))),
+                            EquipmentCodes::Brake_Device_Text(quint8(field(4, 3))),
+                            EquipmentCodes::Manufacturer_Text(quint8(field(7, 3))),
+                            EquipmentCodes::Radio_Model_Text(3, quint8(field(10, 8))),
                             date(field(18, 8), field(26, 4)),
-                            Locomotive_Series_Text(quint16(field(30, 10))),
+                            EquipmentCodes::Locomotive_Series_Text(quint16(field(30, 10))),
                             QString::number(r.word16(8)),
                             (r.byte(10) & 1) ? QStringLiteral("Неисправно АФУ")
                                              : QStringLiteral("Исправно"),
@@ -278,11 +276,11 @@ Rows decode50(const QByteArray &records)
         }
         rows << QStringList{r.dmrId(),
                             safety.at((r.byte(3) >> 4) & 0x03),
-                            Manufacturer_Text(manufacturer),
+                            EquipmentCodes::Manufacturer_Text(manufacturer),
                             model(manufacturer, 0, r.byte(10) & 0x0F),
                             date(r.byte(11), r.byte(10) >> 4),
                             QString::number(r.word16(6)),
-                            Locomotive_Series_Text(quint16(series)),
+                            EquipmentCodes::Locomotive_Series_Text(quint16(series)),
                             QString::number(locomotive),
                             QString::number(r.word16(12)),
                             faultList(quint16(r.word16(15)), false),
@@ -315,11 +313,11 @@ Rows51 decode51(const QByteArray &records)
             const bool brake = r.byte(25) & 1;
             rows.carried << QStringList{r.dmrId(),
                                         presence(brake),
-                                        Manufacturer_Text(manufacturer),
+                                        EquipmentCodes::Manufacturer_Text(manufacturer),
                                         model(manufacturer, 1, r.byte(26) >> 4),
                                         made,
                                         QString::number(r.word16(30)),
-                                        Locomotive_Series_Text(quint16(r.word16(20))),
+                                        EquipmentCodes::Locomotive_Series_Text(quint16(r.word16(20))),
                                         QString::number(r.word16(22)),
                                         faultList(quint16(r.word16(8)), brake),
                                         QString::number(r.byte(32)),
@@ -345,7 +343,7 @@ Rows51 decode51(const QByteArray &records)
                 break;
             }
             rows.handHeld << QStringList{r.dmrId(),
-                                         Manufacturer_Text(manufacturer),
+                                         EquipmentCodes::Manufacturer_Text(manufacturer),
                                          model(manufacturer, 2, r.byte(26) >> 4),
                                          made,
                                          QString::number(r.word16(30)),

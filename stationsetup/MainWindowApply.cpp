@@ -18,7 +18,8 @@
 
 namespace {
 
-using namespace ConfAttribute;
+using ConfAttribute::Link, ConfAttribute::Translation, ConfAttribute::attribute,
+    ConfAttribute::hasAttribute;
 
 // The fields of an attribute; a parameter without it has none.
 QStringList attributeFields(const OIDPrototipe &p, int offset)

@@ -17,7 +17,9 @@
 
 namespace {
 
-using namespace ConfAttribute;
+using ConfAttribute::Propagation, ConfAttribute::PageSelection, ConfAttribute::EnableGroup,
+    ConfAttribute::ShowGroups, ConfAttribute::CheckBoxValues, ConfAttribute::attribute,
+    ConfAttribute::hasAttribute;
 
 // What a master's widget stands for differs a little between the reactions.
 enum class Reaction { TabsAndPages, Enable, Show, Propagate };

@@ -31,7 +31,9 @@ const QString NoAnswer = QStringLiteral("нет ответа");
 constexpr uint WriteEvent = 0x206;
 constexpr int LogChunk = 510;
 
-using namespace ConfAttribute;
+using ConfAttribute::BitMask, ConfAttribute::Link, ConfAttribute::Translation,
+    ConfAttribute::Forced, ConfAttribute::CheckBoxValues, ConfAttribute::attribute,
+    ConfAttribute::hasAttribute;
 
 // The number an integer row's editor shows.
 quint64 integerRead(QWidget *w, const OIDPrototipe &p)

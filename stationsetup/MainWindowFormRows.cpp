@@ -30,7 +30,10 @@ using ParamRows::Row;
 
 namespace {
 
-using namespace ConfAttribute;
+using ConfAttribute::Hidden, ConfAttribute::Link, ConfAttribute::AlsoHidden, ConfAttribute::Forced,
+    ConfAttribute::CheckBoxValues, ConfAttribute::ValueOffset, ConfAttribute::Radix,
+    ConfAttribute::Prefix, ConfAttribute::Suffix, ConfAttribute::LeadingZeros,
+    ConfAttribute::attribute;
 
 // A row that has no place on the form: its widgets stay recorded, but none shows.
 void hideRow(QLayout *row)

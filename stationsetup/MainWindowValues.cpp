@@ -29,7 +29,7 @@ using ParamRows::Row;
 
 namespace {
 
-using namespace ConfAttribute;
+using ConfAttribute::CheckBoxValues;
 
 // The number a choice-number row's editor shows.
 QVariant shownNumber(QWidget *w, const Row &row)

@@ -14,7 +14,8 @@
 #include <QMessageBox>
 
 namespace {
-using namespace StartupEvents;
+using StartupEvents::LoginAttempt, StartupEvents::NetworkFailure, StartupEvents::EmptyLogin,
+    StartupEvents::AccessDenied, StartupEvents::AccessAllowed;
 
 const QString serverErrorPrefix = QStringLiteral("Ошибка соединения с сервером. ");
 } // namespace
@@ -70,7 +71,7 @@ StartupSequence::Outcome StartupSequence::run()
     // Made after the probe, so that its rows go to the server the program works with.
     m_logger = std::make_unique<EventLogger>(m_window, m_options.programNumber, m_server,
                                              m_options.databaseName, m_options.group);
-    m_logger->Write_Event(0, QStringLiteral(" "), ProgramStart, 0, QString());
+    m_logger->Write_Event(0, QStringLiteral(" "), StartupEvents::ProgramStart, 0, QString());
 
     if (!logIn() || !checkUser() || (m_options.reopenAfterUserCheck && !reopen()) ||
         !ensurePacketLimit())
