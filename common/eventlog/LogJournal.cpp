@@ -254,16 +254,18 @@ LogJournal::File *LogJournal::openFile(const QString &group, const QString &data
     if (!file->lock->tryLock(0)) {
         // A new name is never another program's: a lock that cannot be had could not be made.
         const int error = errno;
+        // Named by the folder: a new file is tried under a new name each time.
         failed(file->lock->error() == QLockFile::LockFailedError
                    ? QStringLiteral("файл %1 занят").arg(file->path)
-                   : QStringLiteral("не удалось создать файл блокировки %1.lock").arg(file->path),
+                   : QStringLiteral("не удалось создать файл блокировки в папке %1")
+                         .arg(LogSpool::folder()),
                error);
         return nullptr;
     }
     const QByteArray native = QFile::encodeName(file->path);
     file->fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file->fd < 0) {
-        failed(QStringLiteral("не удалось создать файл %1").arg(file->path), errno);
+        failed(QStringLiteral("не удалось создать файл в папке %1").arg(LogSpool::folder()), errno);
         return nullptr;
     }
     const QByteArray header = LogSpool::header(group, database, true);
