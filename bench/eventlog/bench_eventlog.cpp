@@ -12,7 +12,10 @@
 //   window's thread (the writer made, a row handed over, one turn of the event loop) and the
 //   time until the writer thread had dealt with the file, for a file of 256 MiB with a spool
 //   name and for the largest file a program writes (10 001 rows), after a start without a file
-//   (the program's first writer, whose threads start then).
+//   (the program's first writer, whose threads start then); the rows written, the row that
+//   counts rows an earlier program lost apart;
+// - 1000 rows handed over one per turn of the event loop while the server is away, by a writer
+//   whose failure box is up and by one whose box is closed: the window thread's processor time.
 //
 //     eval "$(scripts/localdb env)" && build/test/bench/eventlog/bench_eventlog
 #include "eventlog/EventLogger.h"
@@ -32,6 +35,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,11 +44,22 @@ namespace {
 const int Events = 1000;
 const int Burst = 3600;
 
-int rowCount(TestDatabase &db)
+// Rows of log_work, of them rows that count rows a program lost (event 0x004, value 1).
+int rowCount(TestDatabase &db, bool counting = false)
 {
     QSqlQuery q(db.root());
-    return q.exec(QStringLiteral("select count(*) from log_work")) && q.next() ? q.value(0).toInt()
-                                                                               : -1;
+    const QString where =
+        counting ? QStringLiteral(" where num_event = 4 and value_event = 1") : QString();
+    return q.exec(QStringLiteral("select count(*) from log_work") + where) && q.next()
+               ? q.value(0).toInt()
+               : -1;
+}
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 void emptyLog(TestDatabase &db)
@@ -119,7 +134,17 @@ int main(int argc, char **argv)
         // The largest file a program writes: every row that may wait and the one that counts
         // those that gave way.
         QVector<LogRow> rows;
-        for (int i = 0; i < LogSpool::MaxRows; ++i) {
+        LogRow counting;
+        counting.key = LogKey{99, quint64(LogSpool::MaxRows)};
+        counting.marker = true;
+        counting.time = QStringLiteral("2001-02-03 04:05:05");
+        counting.user = QStringLiteral("earlier");
+        counting.program = 4;
+        counting.event = 0x004;
+        counting.value = 1;
+        counting.deskribe = QStringLiteral("Не записано событий журнала (переполнение очереди): 3");
+        rows << counting;
+        for (int i = 0; i < LogSpool::MaxRows - 1; ++i) {
             LogRow r;
             r.key = LogKey{99, quint64(i + 1)};
             r.time = QStringLiteral("2001-02-03 04:05:06");
@@ -155,7 +180,9 @@ int main(int argc, char **argv)
         std::printf("start with %s:\n", start.what);
         figure("  on the window's thread", windowThread);
         figure("  until the writer thread had dealt with it", writer);
-        std::printf("  rows written: %d\n", rowCount(db));
+        const int counted = rowCount(db, true);
+        std::printf("  rows written: %d, and %d row(s) counting lost rows\n",
+                    rowCount(db) - counted, counted);
     }
 
     // --- 1000 rows.
@@ -222,6 +249,37 @@ int main(int argc, char **argv)
     if (reference >= 0)
         report("  one connection, one prepared insert", reference, Events);
     std::printf("  rows written: %d by the writer, %d the plain way\n", rows, plainRows);
+
+    // --- One row a turn with the server away: the failure box up, and closed. The writer whose
+    // rows are first in the queue is the one told; the other's box never opens.
+    {
+        EventLogger up(nullptr, EventLogger::Monitor, QStringLiteral("127.0.0.2"), db.name(),
+                       QStringLiteral("Bench-4"));
+        EventLogger closed(nullptr, EventLogger::Monitor, QStringLiteral("127.0.0.2"), db.name(),
+                           QStringLiteral("Bench-4"));
+        up.Write_Event(1, QStringLiteral("first"), 0x401, 2, QString());
+        QElapsedTimer boxWait;
+        boxWait.start();
+        while (!up.Get_Box() && boxWait.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const auto perTurn = [](EventLogger &logger) {
+            const qint64 from = threadCpuNs();
+            for (int i = 0; i < Events; ++i) {
+                logger.Post_Event(1, QStringLiteral("10.3.%1.%2").arg(i / 256).arg(i % 256), 0x401,
+                                  2, QString());
+                QCoreApplication::processEvents();
+            }
+            return threadCpuNs() - from;
+        };
+        const qint64 closedNs = perTurn(closed);
+        const qint64 upNs = perTurn(up);
+        std::printf("%d rows one per turn, the server away (the window thread's processor "
+                    "time):\n", Events);
+        report(up.Get_Box() ? "  the failure box up" : "  the failure box up (it never opened)",
+               upNs, Events);
+        report(closed.Get_Box() ? "  the failure box closed (it opened)" : "  the failure box closed",
+               closedNs, Events);
+    }
 
     // --- A burst in one turn of the event loop, the server away: rows wait and go to disk.
     EventLogger away(nullptr, EventLogger::Monitor, QStringLiteral("127.0.0.2"), db.name(),

@@ -1,6 +1,7 @@
 #include "eventlog/EventLogger.h"
 
 #include "eventlog/LogQueue.h"
+#include "eventlog/LogSpool.h"
 #include "db/DbConnection.h"
 #include "text/NameList.h"
 
@@ -37,9 +38,11 @@ EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &hos
                          const QString &database, const QString &group)
     : m_parent(parent), m_program(programNumber), m_host(host), m_database(database), m_group(group)
 {
+    m_refreshLater.setSingleShot(true);
+    QObject::connect(&m_refreshLater, &QTimer::timeout, &m_news, [this] { refreshBox(); });
     // The writer thread only tells that there is news; what it is, is read here.
     const LogTarget target{Get_Host(), m_database, m_group};
-    m_id = LogQueue::instance().addWriter(&m_news, [this] { refreshBox(); }, target);
+    m_id = LogQueue::instance().addWriter(&m_news, [this] { refreshSoon(); }, target);
 }
 
 EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &host)
@@ -80,7 +83,7 @@ void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_eve
     LogQueue::instance().append(std::move(row), Get_Host());
     // The open box counts this row too, also while the writer is held up by the server.
     if (m_box.isOpen())
-        refreshBox();
+        refreshSoon();
 }
 
 void EventLogger::Post_Event(uint type_obj, const QString &id_obj, uint num_event,
@@ -129,8 +132,21 @@ bool EventLogger::Wait_Kept(int ms)
     return LogQueue::instance().waitKept(ms);
 }
 
+void EventLogger::refreshSoon()
+{
+    if (m_refreshLater.isActive())
+        return;
+    const qint64 since = m_refreshed.isValid() ? m_refreshed.elapsed() : qint64(BoxRefreshMs);
+    if (since >= BoxRefreshMs)
+        refreshBox();
+    else
+        m_refreshLater.start(int(BoxRefreshMs - since));
+}
+
 void EventLogger::refreshBox()
 {
+    m_refreshLater.stop();
+    m_refreshed.start();
     const LogNews news = LogQueue::instance().news(m_id);
     if (!news.spoolProblems.isEmpty()) {
         // The folder once, then the files: a long folder never hides the files' own names.
@@ -145,6 +161,25 @@ void EventLogger::refreshBox()
                 .arg(QFileInfo(news.spoolProblems.first().path).absolutePath()) +
             NameList::brief(names) + QLatin1Char('.');
         m_fileBox.showOver(m_parent, QMessageBox::Warning, Title, text, details.join('\n'));
+    }
+    if (news.diskChanged) {
+        if (!news.diskProblem.isEmpty()) {
+            m_diskBox.showOver(m_parent, QMessageBox::Critical, Title,
+                               QStringLiteral("События журнала не сохраняются на диске: ") +
+                                   news.diskProblem,
+                               LogSpool::folder());
+            if (QMessageBox *box = m_diskBox.box()) {
+                box->setIcon(QMessageBox::Critical);
+                box->setText(QStringLiteral("События журнала не сохраняются на диске: ") +
+                             news.diskProblem);
+                box->setInformativeText(QStringLiteral(
+                    "Пока сервер базы данных не примет их, они есть только в памяти программы."));
+            }
+        } else if (QMessageBox *box = m_diskBox.box()) {
+            box->setIcon(QMessageBox::Information);
+            box->setText(QStringLiteral("Сохранение событий журнала на диск возобновлено"));
+            box->setInformativeText(QString());
+        }
     }
     for (const LogNews::Failure &failure : news.failures) {
         const QString text = failure.kind == LogNews::Failure::Connect

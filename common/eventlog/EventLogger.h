@@ -3,9 +3,11 @@
 #include "account/SettingsWords.h"
 #include "widgets/OneBox.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QWidget;
 
@@ -51,6 +53,9 @@ public:
     static constexpr int WaitingLimit = 10000;
     // How often the writer tries again while the server stays away.
     static constexpr int RetryIntervalMs = 1000;
+    // The open box is refreshed at most this often: a burst of rows costs the window's thread
+    // a few refreshes, not one a row.
+    static constexpr int BoxRefreshMs = 250;
 
     // `group` is the registry group whose "LoggerPassword" the account `logger` uses.
     EventLogger(QWidget *parent, uint programNumber, const QString &host, const QString &database,
@@ -84,6 +89,8 @@ public:
     QMessageBox *Get_Box() const { return m_box.box(); }
     // The box naming files of earlier programs that were left alone, while it is open.
     QMessageBox *Get_File_Box() const { return m_fileBox.box(); }
+    // The box saying that the rows cannot be kept on disk, while it is open.
+    QMessageBox *Get_Disk_Box() const { return m_diskBox.box(); }
     // While this writer's rows wait for a server that failed: what happened, in the system's
     // words, and in the server's own; both empty otherwise.
     QString Get_Failure_Reason() const;
@@ -106,6 +113,8 @@ public:
 private:
     // Shows what the writer thread has to tell about this writer's rows.
     void refreshBox();
+    // The same, now when the box was not refreshed for BoxRefreshMs, else once that time is up.
+    void refreshSoon();
 
     QPointer<QWidget> m_parent;
     QString m_user = QStringLiteral("none");
@@ -120,4 +129,7 @@ private:
     // Not modal: menus and windows answer while they are up.
     OneBox m_box{nullptr, Qt::NonModal};
     OneBox m_fileBox{nullptr, Qt::NonModal};
+    OneBox m_diskBox{nullptr, Qt::NonModal};
+    QTimer m_refreshLater;
+    QElapsedTimer m_refreshed; // since the box was last refreshed
 };

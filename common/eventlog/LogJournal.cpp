@@ -5,11 +5,17 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +29,11 @@ qint64 rowBytesAtMost(const LogRow &r)
 {
     return 64 + 3 * qint64(r.time.size() + r.user.size() + r.id.size() + r.deskribe.size());
 }
+
+// The program's one journal, as a signal handler may read it: changes told and changes on disk.
+std::atomic<quint64> g_told{0};
+std::atomic<quint64> g_done{0};
+static_assert(std::atomic<quint64>::is_always_lock_free, "read in a signal handler");
 
 } // namespace
 
@@ -68,6 +79,16 @@ void LogJournal::tell(Change &&change)
     }
     m_changes.push_back(std::move(change));
     ++m_told;
+    g_told.store(m_told);
+}
+
+void LogJournal::keepBeforeEnd()
+{
+    // Only what is async-signal-safe: atomics and nanosleep. The group is due within GroupMs.
+    const quint64 target = g_told.load();
+    timespec step = {0, 5 * 1000 * 1000};
+    for (int waited = 0; g_done.load() < target && waited < KeepBeforeEndMs; waited += 5)
+        ::nanosleep(&step, nullptr);
 }
 
 void LogJournal::keep(const QString &group, const QString &database, const LogRow &row)
@@ -161,6 +182,12 @@ void LogJournal::removeFiles()
 
 void LogJournal::run()
 {
+    // A second end signal waits in its handler for this thread: it must come to another one.
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int number : {SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&ends, number);
+    pthread_sigmask(SIG_BLOCK, &ends, nullptr);
     QMutexLocker lock(&m_mutex);
     for (;;) {
         if (m_changes.empty() && !m_behind) {
@@ -170,29 +197,41 @@ void LogJournal::run()
             continue;
         }
         // A group is what is told within GroupMs of its first change: a row the server takes
-        // meanwhile never goes to disk, and a burst goes in one write.
-        const qint64 due = (m_changes.empty() ? m_clock.elapsed() : m_firstTold) + GroupMs;
-        if (!m_now && !m_stopping && m_clock.elapsed() < due) {
-            m_wake.wait(&m_mutex, QDeadlineTimer(due - m_clock.elapsed()));
+        // meanwhile never goes to disk, and a burst goes in one write. A write that failed is
+        // tried again on its own, whether rows come or not; one that waits for it does not
+        // hurry it.
+        const qint64 now = m_clock.elapsed();
+        const qint64 due = m_changes.empty() ? m_retryAt : m_firstTold + GroupMs;
+        const bool hurried = m_stopping || (m_now && !(m_behind && now < m_retryAt));
+        if (!hurried && now < due) {
+            m_wake.wait(&m_mutex, QDeadlineTimer(due - now));
             continue;
         }
         std::vector<Change> changes;
         changes.swap(m_changes);
         const quint64 upTo = m_told;
         lock.unlock();
+        m_newProblem.clear();
         const bool whole = apply(changes);
+        // Told once when it begins, again when its cause changes, and once when it is over.
+        if (m_newProblem != m_problem && (!whole || m_newProblem.isEmpty())) {
+            m_problem = whole ? QString() : m_newProblem;
+            if (m_tellProblem)
+                m_tellProblem(m_problem);
+        }
         lock.relock();
         m_behind = !whole;
-        if (whole)
+        if (whole) {
             m_done = upTo;
+            g_done.store(m_done);
+        }
+        else
+            m_retryAt = m_clock.elapsed() + RetryMs;
         m_kept.wakeAll();
         // At the end a disk that fails is not waited for: what could not be kept is in the
         // queue, which the end saves elsewhere.
         if (!whole && m_stopping)
             break;
-        if (!whole) {
-            m_wake.wait(&m_mutex, QDeadlineTimer(GroupMs));
-        }
     }
     m_kept.wakeAll();
 }
@@ -200,8 +239,9 @@ void LogJournal::run()
 LogJournal::File *LogJournal::openFile(const QString &group, const QString &database)
 {
     QString error;
+    errno = 0;
     if (!LogSpool::makeFolder(&error)) {
-        qWarning("лог: %s", qUtf8Printable(error));
+        failed(error, errno);
         return nullptr;
     }
     auto file = std::make_unique<File>();
@@ -210,14 +250,22 @@ LogJournal::File *LogJournal::openFile(const QString &group, const QString &data
     file->database = database;
     file->lock = std::make_unique<QLockFile>(file->path + QStringLiteral(".lock"));
     file->lock->setStaleLockTime(0);
+    errno = 0;
     if (!file->lock->tryLock(0)) {
-        qWarning("лог: файл %s занят", qUtf8Printable(file->path));
+        // A new name is never another program's: a lock that cannot be had could not be made.
+        const int error = errno;
+        // Named by the folder: a new file is tried under a new name each time.
+        failed(file->lock->error() == QLockFile::LockFailedError
+                   ? QStringLiteral("файл %1 занят").arg(file->path)
+                   : QStringLiteral("не удалось создать файл блокировки в папке %1")
+                         .arg(LogSpool::folder()),
+               error);
         return nullptr;
     }
     const QByteArray native = QFile::encodeName(file->path);
     file->fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file->fd < 0) {
-        qWarning("лог: не удалось создать файл %s: %s", native.constData(), std::strerror(errno));
+        failed(QStringLiteral("не удалось создать файл в папке %1").arg(LogSpool::folder()), errno);
         return nullptr;
     }
     const QByteArray header = LogSpool::header(group, database, true);
@@ -250,16 +298,41 @@ bool LogJournal::write(File &file, const QByteArray &bytes)
         file.bytes += bytes.size();
         return true;
     }
+    // A short write sets no errno: the disk took what fitted.
+    failed(QStringLiteral("не удалось записать файл %1").arg(file.path),
+           done < bytes.size() && errno == 0 ? ENOSPC : errno);
     // Back to the last whole group: a frame cut short in the middle would spoil the file.
-    static bool told = false;
-    if (!told) {
-        told = true;
-        qWarning("лог: не удалось записать файл %s: %s", qUtf8Printable(file.path),
-                 std::strerror(errno));
-    }
     if (::ftruncate(file.fd, file.bytes) == 0)
         ::lseek(file.fd, file.bytes, SEEK_SET);
     return false;
+}
+
+void LogJournal::failed(const QString &what, int error)
+{
+    if (!m_newProblem.isEmpty())
+        return;
+    // The cause in the operator's words: a disk full is told as such, whichever call met it.
+    struct statvfs disk = {};
+    const QByteArray folder = QFile::encodeName(LogSpool::folder());
+    const bool full = error == ENOSPC || error == EDQUOT ||
+                      (::statvfs(folder.constData(), &disk) == 0 && disk.f_bavail == 0) ||
+                      (::statvfs(QFile::encodeName(QFileInfo(LogSpool::folder()).path()).constData(),
+                                 &disk) == 0 &&
+                       disk.f_bavail == 0);
+    QString cause;
+    if (full)
+        cause = QStringLiteral("нет места на диске");
+    else if (error == EACCES || error == EPERM)
+        cause = QStringLiteral("нет прав на запись");
+    else if (error == EROFS)
+        cause = QStringLiteral("диск доступен только для чтения");
+    else if (error != 0)
+        cause = QString::fromLocal8Bit(std::strerror(error));
+    else
+        cause = QStringLiteral("причина неизвестна");
+    m_newProblem = what + QStringLiteral(": ") + cause;
+    if (m_newProblem != m_problem)
+        qWarning("лог: %s", qUtf8Printable(m_newProblem));
 }
 
 void LogJournal::removeFile(File &file)

@@ -11,6 +11,7 @@
 #include <QWaitCondition>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,12 +32,24 @@ class QLockFile;
 // program claims it.
 //
 // A write that fails (a full disk) is taken back to the file's last whole group and tried again
-// with the next group; the rows stay in the program's queue meanwhile.
+// every RetryMs until it succeeds, new rows or not; the rows stay in the program's queue
+// meanwhile. What failed, and why, is told through the function given to watchProblem().
 class LogJournal : public QThread
 {
 public:
     // The longest a row waits before its group goes to disk.
     static constexpr int GroupMs = 200;
+    // A write that failed is tried again this long after.
+    static constexpr int RetryMs = 500;
+
+    // For a signal handler (async-signal-safe): waits, at most KeepBeforeEndMs, until every row
+    // handed over so far is on disk. The journal's thread takes no end signal itself.
+    static void keepBeforeEnd();
+    static constexpr int KeepBeforeEndMs = 3000;
+
+    // Told on the journal's thread, under none of its locks, when its files cannot be written
+    // (what failed and why, in the system's words) and when they can again (an empty text).
+    void watchProblem(std::function<void(const QString &)> tell) { m_tellProblem = std::move(tell); }
 
     LogJournal();
     // Stops the thread; the files stay as they are (see finish()).
@@ -88,6 +101,12 @@ private:
     File *openFile(const QString &group, const QString &database);
     bool write(File &file, const QByteArray &bytes);
     void removeFile(File &file);
+    // A write of the journal failed: `what` with the cause of `error` (an errno).
+    void failed(const QString &what, int error);
+
+    std::function<void(const QString &)> m_tellProblem;
+    QString m_problem;     // the thread's: what failed last, until a write succeeds
+    QString m_newProblem;  // what this pass found
 
     QElapsedTimer m_clock;
     mutable QMutex m_mutex;
@@ -99,7 +118,8 @@ private:
     quint64 m_done = 0;            // changes on disk (or needing none)
     bool m_now = false;            // someone waits: no grouping
     bool m_stopping = false;
-    bool m_behind = false;         // a write failed: tried again with the next group
+    bool m_behind = false;         // a write failed: tried again at m_retryAt
+    qint64 m_retryAt = 0;          // ms since m_clock
     QSet<QString> m_paths; // of the files
 
     // The thread's own.

@@ -22,6 +22,10 @@ struct LogNews
     bool resumed = false; // every row that waited is written now
     int resumedCount = 0;
     int droppedCount = 0;
+    // The rows cannot be kept on disk: what failed and why (empty once they can again), told
+    // when it changed.
+    bool diskChanged = false;
+    QString diskProblem;
     // Files of earlier runs left alone.
     QVector<LogSpool::Problem> spoolProblems;
 };

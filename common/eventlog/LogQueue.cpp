@@ -89,6 +89,9 @@ LogQueue &LogQueue::instance()
         // A program that ends without its application object ending (its display went away,
         // exit() from a library) keeps on disk what was handed over just before.
         std::atexit(&LogQueue::keepAtExit);
+        g_queue->m_journal.watchProblem([queue = g_queue](const QString &problem) {
+            queue->diskProblem(problem);
+        });
         g_queue->m_journal.start();
         g_queue->start();
     }
@@ -137,9 +140,10 @@ void LogQueue::saveWaiting()
 {
     // After a claim that is under way: its files are in the queue, or not claimed.
     QMutexLocker spool(&m_spoolMutex);
-    QMutexLocker lock(&m_mutex);
-    // Everything handed over is on disk first: the file below may fail.
+    // Everything handed over is on disk first: the file below may fail. Not under m_mutex: the
+    // journal tells its problems under it.
     const QStringList journal = m_journal.finish(ExitWaitMs);
+    QMutexLocker lock(&m_mutex);
     // The rows of each installation, in the order they were given.
     QVector<QPair<QString, QString>> installations;
     QHash<QPair<QString, QString>, QVector<LogRow>> rows;
@@ -159,6 +163,7 @@ void LogQueue::saveWaiting()
         add(row);
     // A thread held up by the server finds nothing more to write once it goes on.
     m_queue.clear();
+    m_spoolQueued = 0;
     m_inFlight = 0;
     m_open.reset();
     m_sending.reset();
@@ -227,7 +232,8 @@ void LogQueue::append(LogRow row, const QString &host)
     QMutexLocker lock(&m_mutex);
     WriterState &writer = m_writers[row.writer];
     writer.target.host = host;
-    if (int(m_queue.size()) >= EventLogger::WaitingLimit)
+    // The limit is for the program's own rows: those of earlier programs are safe on disk.
+    if (int(m_queue.size()) - m_spoolQueued >= EventLogger::WaitingLimit)
         dropOldest();
     row.key = LogKey{m_run, m_nextSerial++};
     m_journal.keep(writer.target.group, writer.target.database, row);
@@ -242,6 +248,7 @@ void LogQueue::append(LogRow row, const QString &host)
 void LogQueue::rowGone(const LogRow &row, bool written)
 {
     if (row.spool >= 0) {
+        --m_spoolQueued;
         if (row.spool < m_spoolLeft.size() && --m_spoolLeft[row.spool] == 0)
             m_spoolDone << row.spool;
         return;
@@ -252,12 +259,13 @@ void LogQueue::rowGone(const LogRow &row, bool written)
         m_journal.drop(row.key);
 }
 
-// The oldest row that is not being written, and may not have been, gives way; the row that
-// stands for the dropped ones takes the time of the first of them.
+// The program's oldest row that is not being written, and may not have been, gives way; the
+// row that stands for the dropped ones takes the time of the first of them. Rows of earlier
+// programs never do: they are safe on disk until the server takes them.
 void LogQueue::dropOldest()
 {
     for (auto it = m_queue.begin() + m_inFlight; it != m_queue.end(); ++it) {
-        if (it->sent || it->marker)
+        if (it->sent || it->marker || it->spool >= 0)
             continue;
         const LogRow gone = *it;
         if (!m_open) {
@@ -273,6 +281,16 @@ void LogQueue::dropOldest()
         rowGone(gone, false);
         notify(gone.writer);
         return;
+    }
+}
+
+void LogQueue::diskProblem(const QString &problem)
+{
+    QMutexLocker lock(&m_mutex);
+    m_diskProblem = problem;
+    for (auto it = m_writers.begin(); it != m_writers.end(); ++it) {
+        it->diskChanged = true;
+        notify(it.key());
     }
 }
 
@@ -293,7 +311,7 @@ bool LogQueue::waitWritten(int ms)
     QMutexLocker lock(&m_mutex);
     for (;;) {
         if (m_queue.empty() && !m_open && !m_sending && !m_busy && m_toClaim.isEmpty() &&
-            !m_claiming && m_spoolDone.isEmpty())
+            !m_claiming && m_spoolDone.isEmpty() && m_moreToClaim.isEmpty())
             return true;
         if (deadline.hasExpired())
             return false;
@@ -320,6 +338,9 @@ LogNews LogQueue::news(quint64 id)
     news.resumed = writer.tellResumed;
     news.resumedCount = writer.resumedCount;
     news.droppedCount = writer.droppedCount;
+    news.diskChanged = writer.diskChanged;
+    news.diskProblem = m_diskProblem;
+    writer.diskChanged = false;
     news.spoolProblems = writer.spoolProblems;
     writer.spoolProblems.clear();
     writer.tellResumed = false;
@@ -589,6 +610,8 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &
 
 void LogQueue::claim(QMutexLocker &lock, quint64 writerId)
 {
+    // Reading and checking a file of MaxRows rows is no work for a window's thread.
+    Q_ASSERT(QThread::currentThread() == this);
     const LogTarget target = m_writers.value(writerId).target;
     const int room = qMax(0, EventLogger::WaitingLimit - int(m_queue.size()));
     m_claiming = true;
@@ -622,13 +645,9 @@ void LogQueue::claim(QMutexLocker &lock, quint64 writerId)
         ++writer.waiting;
         claimed.push_back(std::move(row));
     }
+    // They may take the queue past the limit: they are on disk, and none of them gives way.
+    m_spoolQueued += int(claimed.size());
     m_queue.insert(m_queue.begin(), claimed.begin(), claimed.end());
-    while (int(m_queue.size()) > EventLogger::WaitingLimit) {
-        const size_t before = m_queue.size();
-        dropOldest();
-        if (m_queue.size() == before)
-            break;
-    }
     if (!problems.isEmpty()) {
         writer.spoolProblems << problems;
         notify(writerId);

@@ -95,6 +95,7 @@ private:
         int resumedCount = 0;
         int droppedCount = 0;
         QVector<LogSpool::Problem> spoolProblems;
+        bool diskChanged = false; // the journal's problem changed since the news were read
     };
 
     // The row that counts the rows that gave way, from the first of them on.
@@ -123,6 +124,8 @@ private:
     QPair<QString, QString> installation(quint64 writer) const;
     void dropOldest();
     void notify(quint64 writer);
+    // The journal's files cannot be written (why), or can again (empty).
+    void diskProblem(const QString &problem);
     // A row has left the queue: written, refused, or given way.
     void rowGone(const LogRow &row, bool written);
     LogRow markerRow(const Marker &marker) const;
@@ -156,10 +159,12 @@ private:
     QMutex m_spoolMutex;
     LogSpool m_spool;
     QVector<int> m_spoolLeft;
+    int m_spoolQueued = 0; // rows of earlier programs in m_queue
     QVector<int> m_spoolDone;                     // files whose rows are all gone: to remove
     QVector<quint64> m_toClaim;                   // writers whose installation is to be claimed
     bool m_claiming = false;
     QSet<QPair<QString, QString>> m_claimed;      // installations whose files were claimed
     QSet<QPair<QString, QString>> m_moreToClaim;  // and that have files left for want of room
+    QString m_diskProblem;
     LogJournal m_journal;
 };

@@ -29,11 +29,15 @@ namespace {
 const char Magic[] = "ZLKEVLOG"; // 8 bytes, no terminator in the file
 constexpr int MagicSize = 8;
 // 1: one block of rows without keys and one checksum over the whole file (programs before the
-// keys); 2: frames.
+// keys); 2: frames; 3: frames whose head carries a check of its own, so that a damaged length is
+// told apart from a last frame that never reached the disk whole.
 constexpr quint32 OldVersion = 1;
-constexpr quint32 Version = 2;
+constexpr quint32 UncheckedHeadVersion = 2;
+constexpr quint32 Version = 3;
 constexpr int HashSize = 32; // SHA-256
-constexpr int FrameHead = 1 + 4; // kind, payload length
+constexpr int HeadCheckSize = 4;
+constexpr int UncheckedFrameHead = 1 + 4;               // kind, payload length
+constexpr int FrameHead = 1 + 4 + HeadCheckSize;       // and the head's check
 constexpr char HeaderFrame = 'H';
 constexpr char RowsFrame = 'R';
 constexpr char SettledFrame = 'S';
@@ -80,12 +84,21 @@ void putText(QByteArray &out, const QString &text)
     out.append(utf8);
 }
 
+// The first bytes of the SHA-256 of a frame's kind and length.
+QByteArray headCheck(const char *head)
+{
+    return QCryptographicHash::hash(QByteArray::fromRawData(head, UncheckedFrameHead),
+                                    QCryptographicHash::Sha256)
+        .left(HeadCheckSize);
+}
+
 QByteArray frame(char kind, const QByteArray &payload)
 {
     QByteArray out;
     out.reserve(FrameHead + payload.size() + HashSize);
     out.append(kind);
     putNumber(out, quint32(payload.size()));
+    out.append(headCheck(out.constData()));
     out.append(payload);
     out.append(QCryptographicHash::hash(out, QCryptographicHash::Sha256));
     return out;
@@ -179,6 +192,7 @@ struct Content
     QString group;
     QString database;
     QVector<LogRow> rows; // in order, the settled ones left out
+    QString note;         // what was passed over in a file that is taken: to be named
 };
 
 // The earlier format: a header with the count, the rows, one checksum over everything before
@@ -267,10 +281,11 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
         }
         return decodeOld(start + versionBytes + rest, out, what);
     }
-    if (version != Version) {
+    if (version != Version && version != UncheckedHeadVersion) {
         *what = QStringLiteral("неизвестная версия формата: %1").arg(version);
         return false;
     }
+    const int frameHead = version == Version ? FrameHead : UncheckedFrameHead;
 
     qint64 at = MagicSize + 4;
     bool appended = false;
@@ -280,6 +295,7 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
     QVector<LogRow> rows;
     QSet<LogKey> settled;
     QByteArray payload;
+    qint64 zeroTail = 0;
     while (at < size) {
         // A frame cut short is the end of a file whose program died while appending to it; in
         // a file written whole it is damage.
@@ -290,22 +306,42 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
             return false;
         };
         QByteArray head;
-        if (size - at < FrameHead) {
+        if (size - at < frameHead) {
             if (cutShort())
                 break;
             return false;
         }
-        if (!readExactly(in, FrameHead, &head)) {
+        if (!readExactly(in, frameHead, &head)) {
             *what = QStringLiteral("файл не читается");
+            return false;
+        }
+        // Zeros where a frame should begin: what some file systems leave of writes a power cut
+        // stopped. The whole frames before them were synced; nothing after them is.
+        if (appended && head.count('\0') == head.size()) {
+            QByteArray rest;
+            if (!readExactly(in, size - at - frameHead, &rest)) {
+                *what = QStringLiteral("файл не читается");
+                return false;
+            }
+            if (rest.count('\0') == rest.size()) {
+                zeroTail = size - at;
+                break;
+            }
+            *what = QStringLiteral("неверный заголовок блока на смещении %1").arg(at);
             return false;
         }
         const char kind = head.at(0);
         const quint32 length = qFromBigEndian<quint32>(head.constData() + 1);
+        // A changed length would pass for a frame cut short: the head's own check tells.
+        if (frameHead == FrameHead && head.mid(UncheckedFrameHead) != headCheck(head.constData())) {
+            *what = QStringLiteral("неверный заголовок блока на смещении %1").arg(at);
+            return false;
+        }
         if (length > quint32(LogSpool::MaxFrameBytes)) {
             *what = QStringLiteral("неверная длина блока на смещении %1").arg(at);
             return false;
         }
-        if (size - at < FrameHead + qint64(length) + HashSize) {
+        if (size - at < frameHead + qint64(length) + HashSize) {
             if (cutShort())
                 break;
             return false;
@@ -322,7 +358,7 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
             *what = cutOrChanged();
             return false;
         }
-        at += FrameHead + length + HashSize;
+        at += frameHead + length + HashSize;
 
         Reader in(payload, 0, payload.size());
         if (!haveHeader) {
@@ -386,7 +422,7 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
                 settled.insert(key);
             }
         } else {
-            *what = QStringLiteral("неизвестный блок на смещении %1").arg(at - FrameHead - length -
+            *what = QStringLiteral("неизвестный блок на смещении %1").arg(at - frameHead - length -
                                                                           HashSize);
             return false;
         }
@@ -399,6 +435,8 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
         *what = QStringLiteral("файл обрезан");
         return false;
     }
+    if (zeroTail > 0)
+        out->note = QStringLiteral("после записей %1 нулевых байт").arg(zeroTail);
     QSet<LogKey> seen;
     for (const LogRow &r : qAsConst(rows)) {
         if (!settled.contains(r.key) && !seen.contains(r.key)) {
@@ -639,6 +677,7 @@ bool LogSpool::decode(const QByteArray &bytes, QString *group, QString *database
     *group = content.group;
     *database = content.database;
     *rows = content.rows;
+    *what = content.note;
     return true;
 }
 
@@ -706,6 +745,16 @@ QVector<LogRow> LogSpool::claim(const QString &group, const QString &database, i
             leftAlone(problem);
             continue;
         }
+        // Its rows are safe where they are: a file that does not fit waits on disk for room.
+        // The first file of a claim is taken whatever its size, as no file holds more than
+        // MaxRows and one that never fitted would never be written.
+        if (!claimed.isEmpty() && claimed.size() + content.rows.size() > room) {
+            *more = true;
+            continue;
+        }
+        if (!content.note.isEmpty())
+            qWarning("лог: файл %s: %s, записи до них взяты", qUtf8Printable(path),
+                     qUtf8Printable(content.note));
         const int index = int(m_claimed.size());
         m_claimed.push_back(Claimed{path, group, database, std::move(lock)});
         int added = 0;

@@ -1,5 +1,7 @@
 #include "startup/EndSignals.h"
 
+#include "eventlog/LogJournal.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -33,6 +35,15 @@ extern "C" void onEndSignal(int number)
     errno = saved;
 }
 
+// A second signal while the first is handled: what was handed to the event log goes to disk
+// first (bounded), then the signal ends the program as it would have.
+extern "C" void onSecondSignal(int number)
+{
+    LogJournal::keepBeforeEnd();
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+}
+
 // Closes every window and ends every event loop.
 void closeAll()
 {
@@ -61,9 +72,9 @@ void endAsClosed()
     if (g_ending)
         return;
     g_ending = true;
-    // A second signal ends the program at once; what waits for the log is on disk by then.
+    // A second signal ends the program once what was handed to the log is on disk.
     for (const auto &s : Signals)
-        ::signal(s.number, SIG_DFL);
+        ::signal(s.number, &onSecondSignal);
     closeAll();
     // Again from whichever event loop runs next: an end inside a dialog of the start-up (a
     // nested loop) is not forgotten when the loop of main() begins with the window it shows.

@@ -6,6 +6,7 @@
 // time-out is 2 s (ZELKON_DB_READ_TIMEOUT); the programs that end are this test's own
 // executable, started again in a mode of its own.
 #include "eventlog/EventLogger.h"
+#include "eventlog/LogQueue.h"
 #include "eventlog/LogSpool.h"
 #include "db/DbConnection.h"
 #include "startup/ProgramStart.h"
@@ -17,11 +18,14 @@
 #include "TestDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QTest>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -34,10 +38,12 @@ enum class Case {
     FrozenMidBurst,
     EndWhileLocked,
     KilledWritingSpool,
+    KilledClaimingFullFile,
     Term,
     Hup,
     Kill,
     LostDisplay,
+    TermThenHupFrozen,
 };
 
 // Rows of a case: ids "<tag>-<n>".
@@ -47,6 +53,54 @@ QStringList ids(const QString &tag, int count, int from = 1)
     for (int i = from; i < from + count; ++i)
         out << QStringLiteral("%1-%2").arg(tag).arg(i);
     return out;
+}
+
+// An earlier program's run: the server writes a key once, also across the cases.
+quint64 newRun()
+{
+    return QRandomGenerator::global()->generate64() | 1;
+}
+
+// Rows of an earlier program of run `run`: ids "<tag>-<n>".
+QVector<LogRow> earlierRows(const QString &tag, int count, quint64 run)
+{
+    QVector<LogRow> rows;
+    for (int i = 1; i <= count; ++i) {
+        LogRow r;
+        r.key = LogKey{run, quint64(i)};
+        r.time = QStringLiteral("2001-02-03 04:05:06");
+        r.user = QStringLiteral("earlier");
+        r.type = 1;
+        r.id = QStringLiteral("%1-%2").arg(tag).arg(i);
+        r.program = 4;
+        r.event = 0x401;
+        r.value = 2;
+        rows << r;
+    }
+    return rows;
+}
+
+// The row a program writes in place of rows that gave way.
+LogRow overflowRow(quint64 run, quint64 serial, int count)
+{
+    LogRow r;
+    r.key = LogKey{run, serial};
+    r.marker = true;
+    r.time = QStringLiteral("2001-02-03 04:05:05");
+    r.user = QStringLiteral("earlier");
+    r.program = 4;
+    r.event = 0x004;
+    r.value = 1;
+    r.deskribe = QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(count);
+    return r;
+}
+
+// The processor time of the calling thread.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 } // namespace
@@ -215,6 +269,10 @@ private slots:
         QTest::newRow("SIGHUP, rows waiting for an absent server") << Case::Hup;
         QTest::newRow("SIGKILL, rows waiting for an absent server") << Case::Kill;
         QTest::newRow("the display gone, rows waiting for an absent server") << Case::LostDisplay;
+        QTest::newRow("a program killed while writing an earlier program's fullest file")
+            << Case::KilledClaimingFullFile;
+        QTest::newRow("SIGTERM and SIGHUP 50 ms later, rows waiting for a frozen server")
+            << Case::TermThenHupFrozen;
     }
 
     void everyRowOnce()
@@ -281,21 +339,18 @@ private slots:
             expected = ids("end", 4);
             break;
         }
-        case Case::KilledWritingSpool: {
-            // An earlier program's file; the next one is killed while it writes the rows.
-            const int rows = 6000;
-            QVector<LogRow> kept;
-            for (int i = 1; i <= rows; ++i) {
-                LogRow r;
-                r.key = LogKey{4242, quint64(i)};
-                r.time = QStringLiteral("2001-02-03 04:05:06");
-                r.user = QStringLiteral("earlier");
-                r.type = 1;
-                r.id = QStringLiteral("kept-%1").arg(i);
-                r.program = 4;
-                r.event = 0x401;
-                r.value = 2;
-                kept << r;
+        case Case::KilledWritingSpool:
+        case Case::KilledClaimingFullFile: {
+            // An earlier program's file; the next one is killed while it writes the rows. The
+            // fullest file a program leaves holds every row that may wait and the one that
+            // counts those that gave way: more than the waiting limit, and none of it gives way.
+            const bool full = fault == Case::KilledClaimingFullFile;
+            const int rows = full ? EventLogger::WaitingLimit : 6000;
+            const quint64 run = newRun();
+            QVector<LogRow> kept = earlierRows(QStringLiteral("kept"), rows, run);
+            if (full) {
+                kept.prepend(overflowRow(run, rows + 1, 7));
+                expected << QString(); // the counting row's object
             }
             QString path;
             QVERIFY2(LogSpool::save(group, m_db->name(), kept, &path, &error), qPrintable(error));
@@ -310,7 +365,31 @@ private slots:
             QVERIFY(lock(false));
             QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
             QVERIFY(nextProgramWrites(group));
-            expected = ids("kept", rows);
+            expected << ids("kept", rows);
+            break;
+        }
+        case Case::TermThenHupFrozen: {
+            // A session's end: SIGTERM, then SIGHUP while the program still waits for the
+            // server. What it handed over, the row of its end included, is on disk by then.
+            QVERIFY2(m_server.freeze(&error), qPrintable(error));
+            QProcess child;
+            QVERIFY(startChild(child, {"window", TestDatabase::host(), m_db->name(), group}));
+            QVERIFY(awaitLine(child, "ready"));
+            QElapsedTimer sinceTerm;
+            sinceTerm.start();
+            ::kill(pid_t(child.processId()), SIGTERM);
+            QVERIFY(awaitLine(child, "ended"));
+            QTest::qWait(int(qMax(qint64(0), 50 - sinceTerm.elapsed())));
+            const qint64 gap = sinceTerm.elapsed();
+            ::kill(pid_t(child.processId()), SIGHUP);
+            QVERIFY(ended(child));
+            // Ended by SIGHUP, unless a busy machine let it end on its own first.
+            qInfo("SIGHUP %lld ms after SIGTERM; the program %s", gap,
+                  child.exitStatus() == QProcess::CrashExit ? "ended by it" : "had ended");
+            QVERIFY2(m_server.thaw(&error), qPrintable(error));
+            QVERIFY(!spoolFiles().isEmpty());
+            QVERIFY(nextProgramWrites(group));
+            expected = ids("wait", 5);
             break;
         }
         case Case::Term:
@@ -363,7 +442,8 @@ private slots:
             }
             QVERIFY(!spoolFiles().isEmpty());
             QVERIFY(nextProgramWrites(group));
-            expected = ids("wait", 4);
+            // A signal ends the program as its window's close does: the row of its end is kept.
+            expected = ids("wait", fault == Case::Term || fault == Case::Hup ? 5 : 4);
             break;
         }
         }
@@ -383,6 +463,77 @@ private slots:
         // And no file is left to write them again.
         QVERIFY(EventLogger::Wait_Kept(60000));
         QCOMPARE(spoolFiles(), QStringList());
+    }
+
+    // Rows of earlier programs are safe on disk: with the server there, they are all written
+    // beside the program's own, none gives way to the waiting limit and no row counts any as
+    // lost. Files that do not fit beside what waits stay on disk until there is room. The files
+    // are read and checked on the writer's thread, never on the window's.
+    void earlierRowsNeverGiveWay_data()
+    {
+        QTest::addColumn<QVector<int>>("files"); // rows of each earlier file
+        QTest::newRow("one file of 10 000 rows") << QVector<int>{10000};
+        QTest::newRow("two files of 6 000 rows") << QVector<int>{6000, 6000};
+    }
+    void earlierRowsNeverGiveWay()
+    {
+        QFETCH(QVector<int>, files);
+        QString error;
+        QStringList expected;
+        // The window thread's cost of a start without files, then with them.
+        qint64 windowNs[2] = {};
+        for (int withFiles = 0; withFiles < 2; ++withFiles) {
+            const QString group = newGroup();
+            if (withFiles) {
+                for (int f = 0; f < files.size(); ++f) {
+                    const QString tag = QStringLiteral("file%1").arg(f + 1);
+                    QString path;
+                    QVERIFY2(LogSpool::save(group, m_db->name(),
+                                            earlierRows(tag, files[f], newRun()), &path, &error),
+                             qPrintable(error));
+                    expected << ids(tag, files[f]);
+                }
+            }
+            {
+                // The start: the writer made, rows handed over, a turn of the event loop.
+                const qint64 from = threadCpuNs();
+                EventLogger logger(nullptr, 4, TestDatabase::host(), m_db->name(), group);
+                const QString tag = QStringLiteral("own%1").arg(withFiles);
+                for (const QString &id : ids(tag, 5))
+                    logger.Write_Event(1, id, 0x401, 2, QString());
+                QCoreApplication::processEvents();
+                windowNs[withFiles] = threadCpuNs() - from;
+                expected << ids(tag, 5);
+                QVERIFY(EventLogger::Wait_Written(300000));
+                QCOMPARE(logger.Get_Dropped(), 0);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+        const QMap<QString, int> counts = counted();
+        QStringList twice, missing;
+        for (const QString &id : qAsConst(expected)) {
+            if (counts.value(id) == 0)
+                missing << id;
+            else if (counts.value(id) > 1)
+                twice << id;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing %1: %2")
+                                                   .arg(missing.size())
+                                                   .arg(missing.mid(0, 10).join(' '))));
+        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("twice: ") + twice.mid(0, 10).join(' ')));
+        // No row says that rows were lost.
+        QCOMPARE(counts.size(), expected.size());
+        QVERIFY(EventLogger::Wait_Kept(60000));
+        QCOMPARE(spoolFiles(), QStringList());
+        // Reading and checking the files is the writer thread's work: the window's thread spends
+        // on a start with them what it spends on one without, within a margin far below what
+        // the files cost to read.
+        qInfo("the window thread's processor time: %.1f ms without files, %.1f ms with them",
+              windowNs[0] / 1e6, windowNs[1] / 1e6);
+        QVERIFY2(windowNs[1] <= 2 * windowNs[0] + 20 * 1000 * 1000,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms")
+                                .arg(windowNs[1] / 1e6)
+                                .arg(windowNs[0] / 1e6)));
     }
 };
 
@@ -409,7 +560,11 @@ static int child(int argc, char **argv)
         if (qEnvironmentVariableIsSet("TEST_KEEP_FIRST") && !EventLogger::Wait_Kept(60000))
             return 3;
         say("ready");
-        return start.exec(window);
+        const int code = start.exec(window);
+        // As a program's end row: handed over while the program closes.
+        logger.Write_Event(1, QStringLiteral("wait-5"), 0x401, 2, QString());
+        say("ended");
+        return code;
     }
     QApplication app(argc, argv);
     EventLogger logger(nullptr, 4, host, database, group);

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QTest>
 #include <QRegularExpression>
+#include <ctime>
 #include <memory>
 #include <signal.h>
 
@@ -248,6 +249,63 @@ private slots:
                                 "переполнена): %2")
                      .arg(EventLogger::WaitingLimit + 1)
                      .arg(extra));
+    }
+
+    // The open failure box counts the rows that wait, and stays true, but a row handed over
+    // while it is up costs the window's thread what a row costs with no box: the box is
+    // refreshed a few times a second, not once a row. One writer's box is up (its rows are first
+    // in the queue, so it is the one told); the other's never opens.
+    void openBoxCostsTheWindowNothing()
+    {
+        const QString away = QStringLiteral("127.0.0.2"); // refuses at once
+        EventLogger up(nullptr, 4, away, m_db->name());
+        EventLogger closed(nullptr, 4, away, m_db->name());
+        up.Write_Event(1, QStringLiteral("first"), 0x401, 2, QString());
+        QTRY_VERIFY(up.Get_Box() != nullptr);
+        const auto threadCpuNs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+        };
+        const int rows = 1000;
+        // One row a turn of the event loop, as polling hands them over.
+        const auto handOver = [&](EventLogger &logger, const QString &tag) {
+            const qint64 from = threadCpuNs();
+            for (int i = 0; i < rows; ++i) {
+                logger.Post_Event(1, QStringLiteral("%1-%2").arg(tag).arg(i), 0x401, 2, QString());
+                QCoreApplication::processEvents();
+            }
+            return threadCpuNs() - from;
+        };
+        const qint64 closedNs = handOver(closed, QStringLiteral("closed"));
+        QVERIFY(closed.Get_Box() == nullptr);
+        const qint64 upNs = handOver(up, QStringLiteral("up"));
+        QVERIFY(up.Get_Box() != nullptr);
+        // What one refresh of the box's texts costs this thread, on this build and machine.
+        QMessageBox *box = up.Get_Box();
+        const QString informative = box->informativeText();
+        const QString details = box->detailedText();
+        const int samples = 20;
+        const qint64 refreshFrom = threadCpuNs();
+        for (int i = 0; i < samples; ++i) {
+            box->setInformativeText(QStringLiteral("Ожидают записи событий: %1").arg(i));
+            box->setDetailedText(details + QString(i % 2, QLatin1Char(' ')));
+        }
+        const qint64 refreshNs = (threadCpuNs() - refreshFrom) / samples;
+        box->setInformativeText(informative);
+        box->setDetailedText(details);
+        qInfo("1000 rows on the window's thread: %.1f ms with the box closed, %.1f ms with it up "
+              "(one refresh of the box: %.2f ms)",
+              closedNs / 1e6, upNs / 1e6, refreshNs / 1e6);
+        // A refresh a row would cost a thousand refreshes more: at most a tenth of that.
+        QVERIFY2(upNs <= 2 * closedNs + rows / 10 * refreshNs,
+                 qPrintable(QStringLiteral("%1 ms with the box up, %2 ms closed")
+                                .arg(upNs / 1e6)
+                                .arg(closedNs / 1e6)));
+        // Its count is the true one once the rows stop.
+        QTRY_COMPARE(up.Get_Box()->informativeText(),
+                     QStringLiteral("Ожидают записи событий: %1").arg(up.Get_Waiting()));
+        QCOMPARE(up.Get_Waiting(), rows + 1);
     }
 };
 

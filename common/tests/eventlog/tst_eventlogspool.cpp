@@ -97,8 +97,18 @@ QByteArray text(const QString &t)
     return number32(quint32(utf8.size())) + utf8;
 }
 
-// A frame of the file: kind, length, payload and its SHA-256, as the writer makes it.
+// A frame of the file: kind, length, the first 4 bytes of their SHA-256, payload, and the
+// SHA-256 of all that, as the writer makes it.
 QByteArray frame(char kind, const QByteArray &payload)
+{
+    QByteArray head = QByteArray(1, kind) + number32(quint32(payload.size()));
+    head += QCryptographicHash::hash(head, QCryptographicHash::Sha256).left(4);
+    return head + payload + QCryptographicHash::hash(head + payload, QCryptographicHash::Sha256);
+}
+constexpr int FrameHead = 9;
+
+// A frame of the format before the heads were checked: kind, length, payload, SHA-256.
+QByteArray uncheckedFrame(char kind, const QByteArray &payload)
 {
     const QByteArray head = QByteArray(1, kind) + number32(quint32(payload.size()));
     return head + payload + QCryptographicHash::hash(head + payload, QCryptographicHash::Sha256);
@@ -115,11 +125,11 @@ struct Framed
     explicit Framed(const QByteArray &file)
     {
         const int headerLength = qFromBigEndian<quint32>(file.constData() + 12 + 1);
-        const int rowsAt = 12 + 5 + headerLength + 32;
+        const int rowsAt = 12 + FrameHead + headerLength + 32;
         header = file.left(rowsAt);
         const int length = qFromBigEndian<quint32>(file.constData() + rowsAt + 1);
-        payload = file.mid(rowsAt + 5, length);
-        rest = file.mid(rowsAt + 5 + length + 32);
+        payload = file.mid(rowsAt + FrameHead, length);
+        rest = file.mid(rowsAt + FrameHead + length + 32);
     }
     QByteArray with(const QByteArray &newPayload, char kind = 'R') const
     {
@@ -268,7 +278,8 @@ private slots:
         QByteArray header = framed.header;
         const int countAt = header.size() - 32 - 4;
         qToBigEndian(quint32(LogSpool::MaxRows + 1), header.data() + countAt);
-        const QByteArray headerPayload = header.mid(12 + 5, header.size() - 12 - 5 - 32);
+        const QByteArray headerPayload =
+            header.mid(12 + FrameHead, header.size() - 12 - FrameHead - 32);
         QTest::newRow("more rows than a program writes")
             << header.left(12) + frame('H', headerPayload) + frame('R', number32(0xFFFF))
             << "больше допустимого (10001)" << 0;
@@ -283,6 +294,25 @@ private slots:
         appendedFlipped[appended.size() - 40] = char(appendedFlipped.at(appended.size() - 40) ^ 1);
         QTest::newRow("appended, its last frame changed")
             << appendedFlipped << "контрольная сумма" << 0;
+        // Zeros after the last whole frame, as a file system may leave them after a power cut:
+        // the frames before them were synced.
+        QTest::newRow("appended, a tail of 4 KiB of zeros")
+            << appended + QByteArray(4096, '\0') << QString() << 3;
+        QTest::newRow("appended, zeros and then a byte")
+            << appended + QByteArray(4096, '\0') + "x" << "неверный заголовок блока" << 0;
+        // Files of the programs before the frames' heads had a check of their own.
+        const auto payloadOf = [](const QByteArray &frames) {
+            return frames.mid(FrameHead, qFromBigEndian<quint32>(frames.constData() + 1));
+        };
+        const QByteArray unchecked =
+            QByteArray("ZLKEVLOG", 8) + number32(2) +
+            uncheckedFrame('H', text("Zelkon") + text("zelkondb") + QByteArray(1, 1) +
+                                    number32(0)) +
+            uncheckedFrame('R', payloadOf(LogSpool::rowFrames(rows.mid(0, 2)))) +
+            uncheckedFrame('R', payloadOf(LogSpool::rowFrames(rows.mid(2))));
+        QTest::newRow("frames without a checked head") << unchecked << QString() << 3;
+        QTest::newRow("frames without a checked head, the last cut short")
+            << unchecked.left(unchecked.size() - 1) << QString() << 2;
         QTest::newRow("appended, rows written since")
             << appended + LogSpool::settledFrame({rows.at(1).key, rows.at(2).key}) << QString()
             << 1;
@@ -319,6 +349,38 @@ private slots:
         QVERIFY(!whole);
         QVERIFY(decoded.isEmpty());
         QVERIFY2(found.contains(what), qPrintable(found));
+    }
+
+    // A bit changed in the length of any frame of a file being appended is damage, never a
+    // last frame cut short: the file is refused whole, however far the length then reaches.
+    void changedLengthIsNeverACut()
+    {
+        const QVector<LogRow> rows = keyed(earlierRows("r"));
+        const QByteArray appended = LogSpool::header("Zelkon", "zelkondb", true) +
+                                    LogSpool::rowFrames(rows.mid(0, 1)) +
+                                    LogSpool::rowFrames(rows.mid(1, 1)) +
+                                    LogSpool::settledFrame({rows.at(0).key}) +
+                                    LogSpool::rowFrames(rows.mid(2));
+        QStringList taken;
+        int frames = 0;
+        for (int at = 12; at < appended.size(); ++frames) {
+            const int length = qFromBigEndian<quint32>(appended.constData() + at + 1);
+            for (int bit = 0; bit < 32; ++bit) {
+                QByteArray changed = appended;
+                changed[at + 1 + bit / 8] = char(changed.at(at + 1 + bit / 8) ^ (1 << (bit % 8)));
+                QString group, database, what;
+                QVector<LogRow> decoded;
+                if (LogSpool::decode(changed, &group, &database, &decoded, &what) ||
+                    !decoded.isEmpty())
+                    taken << QStringLiteral("frame %1 bit %2 (%3 rows)")
+                                 .arg(frames)
+                                 .arg(bit)
+                                 .arg(decoded.size());
+            }
+            at += FrameHead + length + 32;
+        }
+        QCOMPARE(frames, 5);
+        QVERIFY2(taken.isEmpty(), qPrintable(taken.join(", ")));
     }
 
     // A row's time is checked on the calendar alone: a time that falls into a gap of the
