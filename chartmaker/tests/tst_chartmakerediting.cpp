@@ -1135,20 +1135,22 @@ private slots:
                                                 : m_answerer->seen().first().text;
         };
 
+        // Selected as a click on its icon selects it: on the map and in the list.
         view->centerOn(0, 0);
+        selectIcons({1});
         ui()->lstRVS->clearSelection();
-        element(2).Get_List_Item()->setSelected(true);
+        element(1).Get_List_Item()->setSelected(true);
         QPoint at;
         const QString offered = keyboardMenu(&at);
         QCOMPARE(offered.section(QLatin1Char('|'), 0, 0),
                  QStringLiteral("Редактировать элемент радиосети"));
         const QPoint icon = view->viewport()->mapToGlobal(
-            view->mapFromScene(MemoryMap::centre(element(2).Get_Pixmap_Item())));
+            view->mapFromScene(MemoryMap::centre(element(1).Get_Pixmap_Item())));
         QVERIFY2((at - icon).manhattanLength() <= 2,
                  qPrintable(QStringLiteral("menu at %1,%2, icon at %3,%4")
                                 .arg(at.x()).arg(at.y()).arg(icon.x()).arg(icon.y())));
-        QVERIFY(element(2).Get_List_Item()->isSelected());
-        QVERIFY(element(2).Get_Pixmap_Item()->isSelected());
+        QVERIFY(element(1).Get_List_Item()->isSelected());
+        QVERIFY(element(1).Get_Pixmap_Item()->isSelected());
         QCOMPARE(ui()->lstRVS->selectedItems().size(), 1);
 
         // Its entries act on it: removal asks naming it.
@@ -1159,7 +1161,7 @@ private slots:
                                   view->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(view, &request);
         QCOMPARE(m_answerer->seen().size(), 2);
-        QVERIFY2(m_answerer->seen().at(1).text.contains(element(2).Get_Name()),
+        QVERIFY2(m_answerer->seen().at(1).text.contains(element(1).Get_Name()),
                  qPrintable(m_answerer->seen().at(1).text));
 
         ui()->lstRVS->clearSelection();
