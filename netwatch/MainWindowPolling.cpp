@@ -641,6 +641,8 @@ void MainWindow::SNMPSocketReadyRead()
     // handled, before the handler looks for more.
     const BatchedSends batched(*this);
     drain();
+    if (readerReads)
+        m_pacing.replySize(m_replyReader->datagramOctets());
     // Replies the buffer dropped meanwhile are asked for again.
     socketQueue(RoundPacing::clockMs());
     while (!queue.empty() && socket && socket == SNMP_Socket) {

@@ -14,7 +14,8 @@ qint64 RoundPacing::clockMs()
 void RoundPacing::start(int bufferOctets, qint64 awaitMs, qint64 nowMs)
 {
     clear();
-    m_capacity = std::max(1, bufferOctets / 2 / ReplyCost);
+    m_bufferOctets = std::max(0, bufferOctets);
+    m_replyOctets = 0; // a new socket, measured anew
     m_awaitMs = std::max(ShortestWaitMs, awaitMs);
     if (m_unreadAtMs < 0)
         m_unreadAtMs = nowMs;
@@ -37,7 +38,42 @@ void RoundPacing::clear()
     m_lost.clear();
     m_order.clear();
     m_burst.clear();
+    m_arrivals.clear();
     m_lostBeforeMs = -1;
+}
+
+void RoundPacing::replySize(qint64 octets)
+{
+    if (octets > 0)
+        m_replyOctets = std::max(m_replyOctets, octets);
+}
+
+qint64 RoundPacing::replyOctets() const
+{
+    return m_replyOctets > 0 ? m_replyOctets : ReplyCost;
+}
+
+qint64 RoundPacing::marginOctets() const
+{
+    if (m_replyOctets <= 0)
+        return m_bufferOctets / 2;
+    // How much closer the replies came than their requests went out, as lately seen.
+    const qint64 now = std::max(m_sentAtMs, m_arrivedAtMs);
+    const qint64 bunched = std::max<qint64>(0, fading(m_arrivedPeak, m_arrivedAtMs, now) -
+                                                   fading(m_sentPeak, m_sentAtMs, now));
+    return std::max(m_bufferOctets / MarginShare, bunched * m_replyOctets);
+}
+
+int RoundPacing::capacity() const
+{
+    return int(std::max<qint64>(1, (m_bufferOctets - marginOctets()) / replyOctets()));
+}
+
+void RoundPacing::trim(std::deque<qint64> &times, qint64 atMs, qint64 nowMs) const
+{
+    const qint64 since = atMs - burstMs(nowMs);
+    while (!times.empty() && times.front() <= since)
+        times.pop_front();
 }
 
 qint64 RoundPacing::fading(qint64 peak, qint64 atMs, qint64 nowMs)
@@ -56,11 +92,10 @@ qint64 RoundPacing::burstMs(qint64 nowMs) const
 
 int RoundPacing::room(qint64 nowMs, qint64 waitingOctets)
 {
-    const qint64 since = nowMs - burstMs(nowMs);
-    while (!m_burst.empty() && m_burst.front() <= since)
-        m_burst.pop_front();
-    const qint64 free = qint64(m_capacity) * ReplyCost - std::max<qint64>(0, waitingOctets);
-    return int(free / ReplyCost) - int(m_burst.size());
+    trim(m_burst, nowMs, nowMs);
+    const qint64 cost = replyOctets();
+    const qint64 free = qint64(capacity()) * cost - std::max<qint64>(0, waitingOctets);
+    return int(free / cost) - int(m_burst.size());
 }
 
 qint64 RoundPacing::nextRoom(qint64 nowMs)
@@ -74,6 +109,11 @@ void RoundPacing::sent(quint32 requestId, qint64 nowMs)
     m_sentAt.insert(requestId, nowMs);
     m_order.push_back(requestId);
     m_burst.push_back(nowMs);
+    trim(m_burst, nowMs, nowMs);
+    if (qint64(m_burst.size()) > fading(m_sentPeak, m_sentAtMs, nowMs)) {
+        m_sentPeak = qint64(m_burst.size());
+        m_sentAtMs = nowMs;
+    }
 }
 
 void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
@@ -94,6 +134,14 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
 
 void RoundPacing::unread(qint64 waitedMs, qint64 nowMs)
 {
+    // The datagrams come in the order they reached the socket (stamps of one millisecond).
+    const qint64 arrived = nowMs - std::max<qint64>(0, waitedMs);
+    m_arrivals.push_back(arrived);
+    trim(m_arrivals, arrived, nowMs);
+    if (qint64(m_arrivals.size()) > fading(m_arrivedPeak, m_arrivedAtMs, nowMs)) {
+        m_arrivedPeak = qint64(m_arrivals.size());
+        m_arrivedAtMs = nowMs;
+    }
     if (waitedMs > fading(m_unreadPeakMs, m_unreadAtMs, nowMs)) {
         m_unreadPeakMs = waitedMs;
         m_unreadAtMs = nowMs;

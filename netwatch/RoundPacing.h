@@ -23,6 +23,14 @@
 // sent before and is still unanswered is asked again once it is overdue (which request lost its
 // reply the socket does not tell).
 //
+// The room is counted as the socket shows it: the octets a datagram takes in the buffer with the
+// kernel's bookkeeping as the reader measured them (replySize()), and the buffer less a margin
+// for replies that come bunched closer than their requests went out, or unasked (the parameter
+// window's, foreign datagrams). The margin is the most the arrivals of one burst time were seen
+// to exceed the requests of one, and never less than an eighth of the buffer. Until a datagram
+// was measured, or where the kernel tells no memory figure, the safe rule holds: a reply is taken
+// to cost ReplyCost and half of the buffer is kept back.
+//
 // A request is under way from its sending until its reply comes, or until it has waited longer
 // than a reply takes (its station is silent, or the reply was lost): that wait grows with the
 // slowest reply of the round and of the round before, so over a slow link a request is overdue
@@ -34,9 +42,13 @@
 class RoundPacing
 {
 public:
-    // The receive buffer taken by one reply: a small datagram with the kernel's bookkeeping
-    // (about 0.8 KiB on loopback, more on some network drivers).
+    // The receive buffer a reply is taken to need until one was measured, or where the kernel
+    // does not tell: a small datagram with the kernel's bookkeeping takes about 0.8 KiB on
+    // loopback, more on some network drivers.
     static constexpr int ReplyCost = 2048;
+    // The least share of the buffer kept for replies that come bunched or unasked, once replies
+    // were measured: an eighth.
+    static constexpr int MarginShare = 8;
     // A request is overdue no sooner than this after it was sent, and no later than the time
     // requests are awaited (start()).
     static constexpr qint64 ShortestWaitMs = 500;
@@ -55,16 +67,22 @@ public:
     static qint64 clockMs();
 
     // Starts pacing the requests of a socket whose kernel-granted receive buffer is
-    // `bufferOctets` (as SO_RCVBUF reports it), each awaited `awaitMs` at most. Half of the
-    // buffer is kept for replies that come late, for the parameter window's replies and for
-    // foreign datagrams. What was seen of the reader and of the replies' delays is kept.
+    // `bufferOctets` (as SO_RCVBUF reports it), each awaited `awaitMs` at most. What was seen of
+    // the reader and of the replies' delays is kept; a datagram's size is measured anew.
     void start(int bufferOctets, qint64 awaitMs, qint64 nowMs);
+    // The most octets of the buffer one datagram was measured to take (0: not measured, or the
+    // kernel tells no memory figure).
+    void replySize(qint64 octets);
     // A new round: the slowest reply of the last one is remembered, the requests under way go on.
     void newRound();
     // Forgets every request (the socket is replaced, or monitoring ends).
     void clear();
 
-    int capacity() const { return m_capacity; }
+    // The replies the buffer takes in one burst time (its room less the margin).
+    int capacity() const;
+    // The octets a reply is counted to take, and the octets kept back.
+    qint64 replyOctets() const;
+    qint64 marginOctets() const;
     int underWay() const { return m_sentAt.size(); }
     // The time whose requests must fit the buffer's room, at `nowMs`.
     qint64 burstMs(qint64 nowMs) const;
@@ -79,7 +97,7 @@ public:
     void sent(quint32 requestId, qint64 nowMs);
     // The request's reply reached the socket at `arrivedMs`.
     void replied(quint32 requestId, qint64 arrivedMs);
-    // A reply was taken from the socket after it had waited there `waitedMs`.
+    // A datagram was taken from the socket after it had waited there `waitedMs`.
     void unread(qint64 waitedMs, qint64 nowMs);
     // The socket's count of dropped datagrams, as read at `nowMs`.
     void dropCount(quint64 drops, qint64 nowMs);
@@ -97,7 +115,11 @@ private:
     // A peak seen at `atMs`, halved every HalfLifeMs since.
     static qint64 fading(qint64 peak, qint64 atMs, qint64 nowMs);
 
-    int m_capacity = 1;
+    // Drops from the front of `times` what lies a burst time or more before `atMs`.
+    void trim(std::deque<qint64> &times, qint64 atMs, qint64 nowMs) const;
+
+    qint64 m_bufferOctets = 0;
+    qint64 m_replyOctets = 0; // measured; 0: not yet
     qint64 m_awaitMs = ShortestWaitMs;
     qint64 m_slowestReplyMs = 0;      // of this round
     qint64 m_earlierSlowestMs = 0;    // of the last round that had replies
@@ -106,6 +128,11 @@ private:
     std::deque<std::pair<quint32, qint64>> m_givenUpOrder; // the same, in the order sent
     std::deque<quint32> m_order;     // request ids in the order sent (ended ones linger)
     std::deque<qint64> m_burst;      // when the requests of the last burstMs() went out
+    std::deque<qint64> m_arrivals;   // when the datagrams of the last burstMs() reached the socket
+    qint64 m_sentPeak = 0;           // the most requests within one burst time
+    qint64 m_sentAtMs = 0;
+    qint64 m_arrivedPeak = 0;        // the most datagrams within one burst time
+    qint64 m_arrivedAtMs = 0;
     qint64 m_unreadPeakMs = FirstUnreadMs;
     qint64 m_unreadAtMs = -1; // -1: from the first round's start on
     qint64 m_dropPeakMs = 0;  // the burst time taken after the last drop

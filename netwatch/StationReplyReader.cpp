@@ -74,6 +74,7 @@ bool StationReplyReader::start(int descriptor, quint16 port)
         return false;
     m_descriptor = descriptor;
     m_announced = false;
+    m_datagramOctets = 0;
     // The kernel stamps each datagram with its arrival, so the round learns how long replies
     // waited unread and how long stations took to answer, whenever the reader came to them.
     const int on = 1;
@@ -135,6 +136,9 @@ void StationReplyReader::run()
     alignas(cmsghdr) char controls[kBatch][kControl];
     pollfd watched[2] = {{m_descriptor, POLLIN, 0}, {m_wake, POLLIN, 0}};
     std::deque<Datagram> read; // read, not yet handed over
+    // The kernel gives a UDP socket's memory back in lumps once its queue is empty: the queue's
+    // figure before a read that emptied it, after one that did too, is what its datagrams take.
+    bool emptied = true;
     const auto handOver = [&] {
         std::unique_lock<std::mutex> hold(m_lock, std::try_to_lock);
         if (!hold.owns_lock())
@@ -157,7 +161,17 @@ void StationReplyReader::run()
             messages[i].msg_hdr.msg_control = controls[i];
             messages[i].msg_hdr.msg_controllen = kControl;
         }
+        const qint64 held = emptied ? queueOf(m_descriptor).waitingOctets : 0;
         const int count = ::recvmmsg(m_descriptor, messages, kBatch, MSG_DONTWAIT, nullptr);
+        const bool wasEmptied = emptied;
+        emptied = count < kBatch;
+        // Measured only when nothing came meanwhile (the queue is empty again).
+        if (wasEmptied && count > 0 && count < kBatch && held > 0 &&
+            queueOf(m_descriptor).waitingOctets == 0) {
+            const qint64 each = (held + count - 1) / count;
+            if (each > m_datagramOctets.load(std::memory_order_relaxed))
+                m_datagramOctets.store(each, std::memory_order_relaxed);
+        }
         // The arrival stamps are of the wall clock; the round counts on a monotonic one.
         timespec wall{};
         ::clock_gettime(CLOCK_REALTIME, &wall);

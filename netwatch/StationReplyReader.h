@@ -53,6 +53,11 @@ public:
     void stop();
     bool running() const { return m_thread.joinable(); }
 
+    // The most octets of the socket's buffer one datagram was seen to take (the queue's memory
+    // figure over the datagrams it held, whenever the reader emptied it); 0 until measured, or
+    // where the kernel tells no memory figure.
+    qint64 datagramOctets() const { return m_datagramOctets.load(std::memory_order_relaxed); }
+
     // Appends what has been read since the last call to `out`.
     void take(std::deque<Datagram> &out);
 
@@ -71,4 +76,5 @@ private:
     std::mutex m_lock;
     std::deque<Datagram> m_waiting;
     std::atomic<bool> m_announced{false};
+    std::atomic<qint64> m_datagramOctets{0};
 };

@@ -18,6 +18,7 @@ public:
     {
         m_beat.start();
         m_busyFrom = threadCpuNs();
+        m_startedNs = m_busyFrom;
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             m_longestGap = qMax(m_longestGap, m_beat.restart());
             const qint64 now = threadCpuNs();
@@ -29,10 +30,17 @@ public:
     LoopGapWatch(const LoopGapWatch &) = delete;
     LoopGapWatch &operator=(const LoopGapWatch &) = delete;
 
-    void stop() { m_timer.stop(); }
+    void stop()
+    {
+        m_timer.stop();
+        m_totalBusyNs = threadCpuNs() - m_startedNs;
+    }
     qint64 longestGap() const { return m_longestGap; }
     // Milliseconds of the thread's processor time, the longest between two firings.
     qint64 longestBusy() const { return m_longestBusyNs / 1000000; }
+    // Milliseconds of the thread's processor time from the start to stop(): all the work it did,
+    // however it was spread.
+    qint64 totalBusy() const { return m_totalBusyNs / 1000000; }
 
 private:
     static qint64 threadCpuNs()
@@ -47,4 +55,6 @@ private:
     qint64 m_longestGap = 0;
     qint64 m_busyFrom = 0;
     qint64 m_longestBusyNs = 0;
+    qint64 m_startedNs = 0;
+    qint64 m_totalBusyNs = 0;
 };

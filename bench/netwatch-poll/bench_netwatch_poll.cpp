@@ -14,10 +14,12 @@
 // Then the monitor, net-snmp 1x4 and the floor over 1000 and 4000 stations under a radio
 // network's conditions, every socket holding a stock kernel's receive buffer: every reply 300 ms
 // or 1 s late, and every second station silent.
-// Figures: wall time of a round from its start to the last reply (mean and best), the monitor's
-// mean beside net-snmp 1x4's (their ratio), processor time per value of the poller's process (the
-// simulator runs as a process of its own), and values lost (answering stations' values not
-// taken within the round). The stations listen on 127.43.x.y:161, so it runs as root, best in a
+// Figures: wall time of a round from its start to the last reply (median and best), processor
+// time per value of the poller's process (the simulator runs as a process of its own), and values
+// lost (answering stations' values not taken within the round). Each map gives the monitor's
+// median as a ratio to the floor's and to net-snmp 1x4's, each with what that reference lost: a
+// reference that lost values ended its round sooner for it, so the headline is the ratio to the
+// floor where the floor lost nothing, else to net-snmp 1x4 where it lost nothing, else none. The stations listen on 127.43.x.y:161, so it runs as root, best in a
 // network namespace of its own, from a Release build:
 //
 //     unshare -n sh -c 'ip link set lo up && eval "$(scripts/localdb start >/dev/null;
@@ -150,12 +152,18 @@ struct Figures
         values += got;
         lost += missing;
     }
-    double meanMs() const
+    double medianMs() const
     {
-        double sum = 0;
-        for (double w : wallMs)
-            sum += w;
-        return wallMs.isEmpty() ? 0 : sum / wallMs.size();
+        if (wallMs.isEmpty())
+            return 0;
+        QVector<double> sorted = wallMs;
+        std::sort(sorted.begin(), sorted.end());
+        const int n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+    double bestMs() const
+    {
+        return wallMs.isEmpty() ? 0 : *std::min_element(wallMs.begin(), wallMs.end());
     }
     void print(const char *name) const
     {
@@ -163,7 +171,7 @@ struct Figures
             return;
         std::printf("  %-34s round %8.1f ms (best %7.1f)  %6.2f us processor per value  "
                     "%6lld values lost",
-                    name, meanMs(), *std::min_element(wallMs.begin(), wallMs.end()),
+                    name, medianMs(), bestMs(),
                     values ? 1000.0 * cpuMs / double(values) : 0.0, static_cast<long long>(lost));
         if (buffer > 0)
             std::printf("  (buffer %d)", buffer);
@@ -332,10 +340,26 @@ bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references
         int working = 0;
         for (int i = 0; i < stations; ++i)
             working += a.map()->Get_Stantion(i)->Get_State() == 3;
-        std::printf("%d stations%s, %lld values per round (%d stations shown working); "
-                    "netwatch takes %.2fx the time of net-snmp 1x4:\n",
+        std::printf("%d stations%s, %lld values per round (%d stations shown working), "
+                    "netwatch lost %lld:\n",
                     stations, network.title, static_cast<long long>(expected), working,
-                    single.meanMs() > 0 ? netwatch.meanMs() / single.meanMs() : 0.0);
+                    static_cast<long long>(netwatch.lost));
+        const auto ratio = [&](const Figures &reference) {
+            return reference.medianMs() > 0 ? netwatch.medianMs() / reference.medianMs() : 0.0;
+        };
+        const auto bestRatio = [&](const Figures &reference) {
+            return reference.bestMs() > 0 ? netwatch.bestMs() / reference.bestMs() : 0.0;
+        };
+        std::printf("  netwatch takes %.2fx the UDP floor's time (best %.2fx; the floor lost "
+                    "%lld) and %.2fx net-snmp 1x4's (best %.2fx; it lost %lld)\n",
+                    ratio(floor), bestRatio(floor), static_cast<long long>(floor.lost),
+                    ratio(single), bestRatio(single), static_cast<long long>(single.lost));
+        if (floor.lost == 0)
+            std::printf("  headline: %.2fx the UDP floor, which lost nothing\n", ratio(floor));
+        else if (single.lost == 0)
+            std::printf("  headline: %.2fx net-snmp 1x4, which lost nothing\n", ratio(single));
+        else
+            std::printf("  headline: none, every reference lost values\n");
         netwatch.print("netwatch");
         single.print("net-snmp 1x4");
         multi.print("net-snmp 4/1");
@@ -352,7 +376,7 @@ bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 9;
     ReferenceRunner references;
     if (!references.start()) {
         std::fprintf(stderr, "bench_netwatch_poll: no shell for the reference pollers\n");
@@ -388,7 +412,7 @@ int main(int argc, char **argv)
     a.settings().openLastMap = false;
 
     std::printf("bench_netwatch_poll: %d state parameters per station, one GetRequest each; "
-                "mean of %d rounds per poller, taking turns\n",
+                "median of %d rounds per poller, taking turns\n",
                 States, rounds);
     if (!measure(w, a, references, loopback, {250, 1000, 4000}, true, rounds))
         return 1;

@@ -3,6 +3,7 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
+#include "SanitizedBuild.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
@@ -19,7 +20,14 @@ constexpr int Stations = 2000;
 constexpr int TypeNumber = 9;
 // Longest the window's event loop may be kept away while a part of the network goes silent, in
 // the processor time of the window's thread (a loaded machine keeps the thread waiting besides).
-constexpr qint64 LongestGapMs = 300;
+// The sanitizer build spends several times the processor time on the same work: beside a busy
+// loop per CPU its correct stretches reached 414 ms, where the build for use spends 27 to 56.
+constexpr qint64 LongestGapMs = SanitizedBuild ? 1000 : 300;
+// The window thread's work for each station that loses its link, all of it: a row of the events
+// table costs the same in a table of any length. In the sanitizer build beside a busy loop per
+// CPU the outage costs about 0.8 ms a station; a table that copies its rows down for each new
+// one costs more than 5.
+constexpr qint64 WorkPerStationUs = 2000;
 // Polling that changed no station's state for this long has stopped.
 constexpr int StalledMs = 60000;
 
@@ -97,12 +105,17 @@ private slots:
         const bool lost = runEventsWhileProgress([&] { return count(2) == Stations; },
                                                  [&] { return count(2); }, StalledMs);
         gaps.stop();
-        qInfo("the longest the window's event loop waited: %lld ms, %lld ms of them at work",
-              gaps.longestGap(), gaps.longestBusy());
+        qInfo("the longest the window's event loop waited: %lld ms, %lld ms of them at work; "
+              "%lld ms of work in all",
+              gaps.longestGap(), gaps.longestBusy(), gaps.totalBusy());
         QVERIFY2(lost, qPrintable(QStringLiteral("%1 stations without link").arg(count(2))));
         QVERIFY2(gaps.longestBusy() <= LongestGapMs,
                  qPrintable(QStringLiteral("the event loop waited for %1 ms of work")
                                 .arg(gaps.longestBusy())));
+        QVERIFY2(gaps.totalBusy() * 1000 <= WorkPerStationUs * Stations,
+                 qPrintable(QStringLiteral("the window worked %1 ms for %2 stations")
+                                .arg(gaps.totalBusy())
+                                .arg(Stations)));
         a.chkMonitoring()->setChecked(false);
         w.Change_State_Monitoring(false);
 

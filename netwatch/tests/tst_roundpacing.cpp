@@ -16,6 +16,9 @@ class TestRoundPacing : public QObject
 private slots:
     void roomIsHalfTheBufferLessWhatWaits_data();
     void roomIsHalfTheBufferLessWhatWaits();
+    void measuredRepliesTakeTheBufferLessTheMargin_data();
+    void measuredRepliesTakeTheBufferLessTheMargin();
+    void bunchedArrivalsWidenTheMargin();
     void silentRequestsHoldNoRoom();
     void burstFollowsTheUnreadRepliesAndTheDrops();
     void requestsUnderWayWhenRepliesWereDroppedAreAskedAgain();
@@ -51,6 +54,73 @@ void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits()
     QCOMPARE(p.nextRoom(0), p.burstMs(0));
     QCOMPARE(p.room(p.burstMs(0) - 1, 0), 0);
     QCOMPARE(p.room(p.burstMs(0), 0), capacity);
+}
+
+void TestRoundPacing::measuredRepliesTakeTheBufferLessTheMargin_data()
+{
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<qint64>("measured");
+    QTest::addColumn<int>("capacity");
+    // A reply on loopback takes about 832 octets of a stock buffer: an eighth is kept back.
+    QTest::newRow("a stock buffer, loopback replies") << 212992 << qint64(832) << 224;
+    QTest::newRow("replies larger than assumed") << 212992 << qint64(4096) << 45;
+    QTest::newRow("a buffer smaller than asked") << 4608 << qint64(832) << 4;
+    QTest::newRow("no memory figure: the safe rule") << 212992 << qint64(0) << 52;
+    QTest::newRow("a buffer too small for one") << 512 << qint64(832) << 1;
+}
+
+// Once the reader measured what a datagram takes, the room is the buffer less its margin in
+// datagrams of that size; a larger datagram measured later counts, a smaller one does not.
+void TestRoundPacing::measuredRepliesTakeTheBufferLessTheMargin()
+{
+    QFETCH(int, buffer);
+    QFETCH(qint64, measured);
+    QFETCH(int, capacity);
+    RoundPacing p;
+    p.start(buffer, Await, 0);
+    p.replySize(measured);
+    QCOMPARE(p.capacity(), capacity);
+    QCOMPARE(p.room(0, 0), capacity);
+    if (capacity > 2)
+        QCOMPARE(p.room(0, 2 * p.replyOctets()), capacity - 2);
+    p.replySize(measured / 2);
+    QCOMPARE(p.capacity(), capacity);
+    // A new socket is measured anew: the safe rule until then.
+    p.start(buffer, Await, 0);
+    QCOMPARE(p.replyOctets(), qint64(RoundPacing::ReplyCost));
+    QCOMPARE(p.capacity(), qMax(1, buffer / 2 / RoundPacing::ReplyCost));
+}
+
+// Replies that come closer together than their requests went out (a station answering a pile
+// at once, unasked datagrams) widen the margin by what they exceeded; the margin fades after.
+void TestRoundPacing::bunchedArrivalsWidenTheMargin()
+{
+    RoundPacing p;
+    const qint64 quiet = 10 * RoundPacing::HalfLifeMs;
+    p.start(212992, Await, 0);
+    p.replySize(832);
+    const qint64 burst = p.burstMs(quiet);
+    QCOMPARE(burst, RoundPacing::ShortestBurstMs);
+    // Ten requests a burst time, their replies evenly after: the least margin.
+    quint32 id = 0;
+    qint64 now = quiet;
+    for (int b = 0; b < 5; ++b, now += burst) {
+        for (int i = 0; i < 10; ++i)
+            p.sent(++id, now);
+    }
+    for (int i = 0; i < 40; ++i)
+        p.unread(0, now + (i / 10) * burst);
+    now += 4 * burst;
+    QCOMPARE(p.marginOctets(), qint64(212992 / RoundPacing::MarginShare));
+    QCOMPARE(p.capacity(), 224);
+    // Then 60 datagrams within one burst time: 50 beyond the ten requests of one.
+    for (int i = 0; i < 60; ++i)
+        p.unread(0, now);
+    QCOMPARE(p.marginOctets(), qint64(50 * 832));
+    QCOMPARE(p.capacity(), (212992 - 50 * 832) / 832);
+    // It fades as replies come evenly again.
+    p.sent(++id, now + 20 * RoundPacing::HalfLifeMs);
+    QCOMPARE(p.marginOctets(), qint64(212992 / RoundPacing::MarginShare));
 }
 
 // A request that is never answered holds no room beyond its burst: a map of silent stations is
