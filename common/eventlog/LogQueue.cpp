@@ -374,8 +374,13 @@ LogNews::Failure LogQueue::failure(quint64 id)
 
 LogRow LogQueue::markerRow(const Marker &marker) const
 {
+    return countingRow(marker.row, marker.count);
+}
+
+LogRow LogQueue::countingRow(const LogRow &first, int count)
+{
     // The dropped rows were the oldest: their row goes first, with the first one's time.
-    LogRow row = marker.row;
+    LogRow row = first;
     row.spool = -1;
     row.marker = true;
     row.type = 0;
@@ -383,7 +388,7 @@ LogRow LogQueue::markerRow(const Marker &marker) const
     row.event = 0x004;
     row.value = 1;
     row.deskribe =
-        QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(marker.count);
+        QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(count);
     return row;
 }
 

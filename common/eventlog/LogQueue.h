@@ -50,6 +50,9 @@ public:
     static constexpr int ExitLimitMs = 10000;
 
     static LogQueue &instance();
+    // The row that stands for `count` rows that gave way, the oldest of them `first`: its
+    // writer, key, user, program and time.
+    static LogRow countingRow(const LogRow &first, int count);
     // The queue while the program runs; null once it has ended.
     static LogQueue *existing();
 
