@@ -134,16 +134,6 @@ int main(int argc, char **argv)
         // The largest file a program writes: every row that may wait and the one that counts
         // those that gave way.
         QVector<LogRow> rows;
-        LogRow counting;
-        counting.key = LogKey{99, quint64(LogSpool::MaxRows)};
-        counting.marker = true;
-        counting.time = QStringLiteral("2001-02-03 04:05:05");
-        counting.user = QStringLiteral("earlier");
-        counting.program = 4;
-        counting.event = 0x004;
-        counting.value = 1;
-        counting.deskribe = QStringLiteral("Не записано событий журнала (переполнение очереди): 3");
-        rows << counting;
         for (int i = 0; i < LogSpool::MaxRows - 1; ++i) {
             LogRow r;
             r.key = LogKey{99, quint64(i + 1)};
@@ -156,6 +146,9 @@ int main(int argc, char **argv)
             r.value = 3;
             rows << r;
         }
+        LogRow counting = LogQueue::countingRow(rows.first(), 3);
+        counting.key.serial = LogSpool::MaxRows;
+        rows.prepend(counting);
         QString path;
         LogSpool::save(QStringLiteral("Bench-2"), db.name(), rows, &path, &error);
     }

@@ -25,8 +25,9 @@ class QWidget;
 // own when it is handed over, and the server writes a key once, so a row sent again after an
 // answer was lost is not written twice. A row the server cannot take now (it is down, frozen,
 // restarting, or refuses the account) waits and is written, with its own time, as soon as the
-// server is back; at most WaitingLimit rows wait, and beyond that the oldest are dropped and
-// counted in one row of their own (event 0x004, value 1) written in their place. A row the
+// server is back; at most WaitingLimit of the program's own rows wait, and beyond that the
+// oldest are dropped and counted in one row of their own (event 0x004, value 1) written in their
+// place. Rows of earlier programs are never dropped: they wait on disk until there is room. A row the
 // server refuses for a value of its own (a text longer than its column) is dropped and
 // reported. Rows that wait are on disk in the user's own folder within LogJournal::GroupMs and
 // a sync of being handed over; whatever ends the program (its window, a signal, a lost display,

@@ -169,6 +169,12 @@ QStringList LogJournal::finish(int ms)
     return waiting;
 }
 
+bool LogJournal::allKept() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_done >= m_told;
+}
+
 void LogJournal::removeFiles()
 {
     if (isRunning())

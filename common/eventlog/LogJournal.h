@@ -76,6 +76,8 @@ public:
     // Ends the thread once everything told so far is on disk (at most `ms`). Returns the files
     // that hold rows still to be written (none when every row was written).
     QStringList finish(int ms);
+    // Whether everything told so far is on disk.
+    bool allKept() const;
     // After the rows still to be written were saved elsewhere: every file of the program goes.
     void removeFiles();
 

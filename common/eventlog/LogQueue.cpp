@@ -12,7 +12,9 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +30,8 @@ constexpr int RowsPerBatch = 100;
 constexpr int KeptFailures = 100;
 
 LogQueue *g_queue = nullptr;
+// Rows handed over were kept nowhere at the end: the program does not end as if all was well.
+bool g_lostAtEnd = false;
 
 // The server's own words; the driver's when the server said nothing (no driver, no reply).
 QString errorText(const QSqlError &e)
@@ -102,6 +106,10 @@ void LogQueue::keepAtExit()
 {
     if (LogQueue *queue = g_queue)
         queue->m_journal.waitKept(1000);
+    if (g_lostAtEnd) {
+        std::fflush(nullptr);
+        ::_exit(EXIT_FAILURE);
+    }
 }
 
 void LogQueue::stopAtExit()
@@ -191,6 +199,12 @@ void LogQueue::saveWaiting()
     // The program's own files hold nothing that is not in the log or in the new files.
     if (allSaved)
         m_journal.removeFiles();
+    else if (!m_journal.allKept()) {
+        // Neither the new file nor the program's own files hold them all.
+        g_lostAtEnd = true;
+        qCritical("лог: события, ожидавшие записи, не сохранены ни в новом файле, ни в файлах "
+                  "программы: часть из них потеряна");
+    }
 }
 
 QPair<QString, QString> LogQueue::installation(quint64 writer) const
@@ -374,8 +388,13 @@ LogNews::Failure LogQueue::failure(quint64 id)
 
 LogRow LogQueue::markerRow(const Marker &marker) const
 {
+    return countingRow(marker.row, marker.count);
+}
+
+LogRow LogQueue::countingRow(const LogRow &first, int count)
+{
     // The dropped rows were the oldest: their row goes first, with the first one's time.
-    LogRow row = marker.row;
+    LogRow row = first;
     row.spool = -1;
     row.marker = true;
     row.type = 0;
@@ -383,7 +402,7 @@ LogRow LogQueue::markerRow(const Marker &marker) const
     row.event = 0x004;
     row.value = 1;
     row.deskribe =
-        QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(marker.count);
+        QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(count);
     return row;
 }
 

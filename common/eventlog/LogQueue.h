@@ -29,8 +29,10 @@
 //
 // A row the server cannot take now (it is down, frozen, restarting, refuses the account, or
 // lacks what the row needs) waits, and the thread tries again every
-// EventLogger::RetryIntervalMs; at most EventLogger::WaitingLimit rows wait, and beyond that the
-// oldest give way to one row that counts them. A row the server refuses for a value of its own
+// EventLogger::RetryIntervalMs; at most EventLogger::WaitingLimit of the program's own rows
+// wait, and beyond that the oldest give way to one row that counts them. Rows claimed from
+// earlier programs' files never give way: files are claimed as room allows, the rest stay on
+// disk. A row the server refuses for a value of its own
 // (a text longer than its column) goes, and is told. Between writes no connection stays open.
 //
 // When the program ends, the rows not yet tried are written while the server answers and the
@@ -48,6 +50,9 @@ public:
     static constexpr int ExitLimitMs = 10000;
 
     static LogQueue &instance();
+    // The row that stands for `count` rows that gave way, the oldest of them `first`: its
+    // writer, key, user, program and time.
+    static LogRow countingRow(const LogRow &first, int count);
     // The queue while the program runs; null once it has ended.
     static LogQueue *existing();
 

@@ -24,7 +24,9 @@ class QLockFile;
 // A file is a header, then frames each checked by its own SHA-256: the installation, rows, and
 // the keys of rows of the file that need no writing any more. A file written whole is refused
 // when any of it is wrong; a file that was being appended when its program died loses only a
-// last frame that is cut short (its rows were handed over too recently to have been kept). The
+// last frame that is cut short (its rows were handed over too recently to have been kept), or
+// zeros after its last whole frame. Each frame's head has a check of its own, so that a damaged
+// length is never taken for a frame cut short. The
 // rows of a refused file, or of a file that is not the user's own (another owner, a mode that
 // lets others read or write it, not a plain file), are never written, neither in part nor
 // whole: the file is left as it is and named once.
@@ -67,7 +69,7 @@ public:
     static QString newPath();
 
     // Claims the files of the installation that are whole and the user's own, oldest first,
-    // until their rows reach `room`, and returns their rows in order (a key that two files hold
+    // as long as their rows fit in `room` (the first one whatever its size), and returns their rows in order (a key that two files hold
     // comes once); each row's `spool` is its file's number for remove(). Files of other
     // installations, files another program holds, and the paths in `passOver` are passed over;
     // the files left alone are told in *problems, each once in the program's life. *more says

@@ -80,18 +80,11 @@ QVector<LogRow> earlierRows(const QString &tag, int count, quint64 run)
     return rows;
 }
 
-// The row a program writes in place of rows that gave way.
-LogRow overflowRow(quint64 run, quint64 serial, int count)
+// The row a program writes in place of rows that gave way, the first of which is `first`.
+LogRow overflowRow(const LogRow &first, quint64 serial, int count)
 {
-    LogRow r;
-    r.key = LogKey{run, serial};
-    r.marker = true;
-    r.time = QStringLiteral("2001-02-03 04:05:05");
-    r.user = QStringLiteral("earlier");
-    r.program = 4;
-    r.event = 0x004;
-    r.value = 1;
-    r.deskribe = QStringLiteral("Не записано событий журнала (переполнение очереди): %1").arg(count);
+    LogRow r = LogQueue::countingRow(first, count);
+    r.key.serial = serial;
     return r;
 }
 
@@ -174,6 +167,28 @@ private:
         while (q.next())
             ++counts[q.value(0).toString()];
         return counts;
+    }
+
+    // What is wrong with log_work against the ids of `expected`, each to be there once and
+    // nothing else: empty when nothing is.
+    QString notOnce(const QStringList &expected)
+    {
+        const QMap<QString, int> counts = counted();
+        QStringList twice, missing;
+        for (const QString &id : expected) {
+            if (counts.value(id) == 0)
+                missing << id;
+            else if (counts.value(id) > 1)
+                twice << QStringLiteral("%1 (%2)").arg(id).arg(counts.value(id));
+        }
+        QStringList wrong;
+        if (!missing.isEmpty())
+            wrong << QStringLiteral("missing %1: %2").arg(missing.size()).arg(missing.mid(0, 20).join(' '));
+        if (!twice.isEmpty())
+            wrong << QStringLiteral("twice: ") + twice.mid(0, 20).join(' ');
+        if (counts.size() != expected.size())
+            wrong << QStringLiteral("%1 ids written, %2 expected").arg(counts.size()).arg(expected.size());
+        return wrong.join(QStringLiteral("; "));
     }
 
     QStringList spoolFiles()
@@ -349,7 +364,7 @@ private slots:
             const quint64 run = newRun();
             QVector<LogRow> kept = earlierRows(QStringLiteral("kept"), rows, run);
             if (full) {
-                kept.prepend(overflowRow(run, rows + 1, 7));
+                kept.prepend(overflowRow(kept.first(), rows + 1, 7));
                 expected << QString(); // the counting row's object
             }
             QString path;
@@ -448,18 +463,9 @@ private slots:
         }
         }
 
-        // None missing, none twice.
-        const QMap<QString, int> counts = counted();
-        QStringList twice, missing;
-        for (const QString &id : qAsConst(expected)) {
-            if (counts.value(id) == 0)
-                missing << id;
-            else if (counts.value(id) > 1)
-                twice << QStringLiteral("%1 (%2)").arg(id).arg(counts.value(id));
-        }
-        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing: ") + missing.join(' ')));
-        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("twice: ") + twice.join(' ')));
-        QCOMPARE(counts.size(), expected.size());
+        // None missing, none twice, nothing else.
+        const QString wrong = notOnce(expected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         // And no file is left to write them again.
         QVERIFY(EventLogger::Wait_Kept(60000));
         QCOMPARE(spoolFiles(), QStringList());
@@ -509,20 +515,9 @@ private slots:
             }
         }
         QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
-        const QMap<QString, int> counts = counted();
-        QStringList twice, missing;
-        for (const QString &id : qAsConst(expected)) {
-            if (counts.value(id) == 0)
-                missing << id;
-            else if (counts.value(id) > 1)
-                twice << id;
-        }
-        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing %1: %2")
-                                                   .arg(missing.size())
-                                                   .arg(missing.mid(0, 10).join(' '))));
-        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("twice: ") + twice.mid(0, 10).join(' ')));
-        // No row says that rows were lost.
-        QCOMPARE(counts.size(), expected.size());
+        // None missing, none twice, and no row says that rows were lost.
+        const QString wrong = notOnce(expected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(EventLogger::Wait_Kept(60000));
         QCOMPARE(spoolFiles(), QStringList());
         // Reading and checking the files is the writer thread's work: the window's thread spends
