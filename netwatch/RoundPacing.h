@@ -27,7 +27,7 @@
 // kernel's bookkeeping as the reader measured them (replySize()), and the buffer less a margin
 // for replies that come bunched closer than their requests went out, or unasked (the parameter
 // window's, foreign datagrams). The margin is the most the arrivals of one burst time were seen
-// to exceed the requests of one, and never less than an eighth of the buffer. Until a datagram
+// to exceed the requests of one, and never less than a quarter of the buffer. Until a datagram
 // was measured, or where the kernel tells no memory figure, the safe rule holds: a reply is taken
 // to cost ReplyCost and half of the buffer is kept back.
 //
@@ -46,9 +46,11 @@ public:
     // does not tell: a small datagram with the kernel's bookkeeping takes about 0.8 KiB on
     // loopback, more on some network drivers.
     static constexpr int ReplyCost = 2048;
-    // The least share of the buffer kept for replies that come bunched or unasked, once replies
-    // were measured: an eighth.
-    static constexpr int MarginShare = 8;
+    // The least share of the buffer kept back once replies were measured: a quarter. The kernel
+    // gives a UDP socket's memory back in lumps, holding up to a quarter of the buffer for
+    // datagrams already read while more wait, so that much of the room may be taken by no
+    // datagram at all; besides come replies nobody sent for in a burst time.
+    static constexpr int MarginShare = 4;
     // A request is overdue no sooner than this after it was sent, and no later than the time
     // requests are awaited (start()).
     static constexpr qint64 ShortestWaitMs = 500;

@@ -260,6 +260,7 @@ private slots:
     void socketErrorBoxDoesNotStopPolling();
     void pollTimerDrivesTheRounds();
     void repliesAreReadAsTheyArrive();
+    void readerMeasuresWhatADatagramTakes();
     void garbledFaultWordKeepsTheFault_data();
     void garbledFaultWordKeepsTheFault();
     void roundLongerThanThePeriodIsToldOnce();
@@ -1030,6 +1031,42 @@ void TestPolling::stationTakenIntoMonitoringIsJudgedOnceAsked()
     for (const QString &row : m_f.logRows())
         QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
     monitoring(*win, false);
+}
+
+// The reply reader tells what a datagram takes of the socket's buffer, the kernel's bookkeeping
+// included (more than its own octets, and a small datagram no more than a few KiB), and reads
+// every datagram while it measures.
+void TestPolling::readerMeasuresWhatADatagramTakes()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    StationReplyReader reader;
+    QCOMPARE(reader.datagramOctets(), qint64(0));
+    QVERIFY(reader.start(int(receiver.socketDescriptor()), sender.localPort()));
+    const QByteArray datagram(60, 'x');
+    constexpr int Sent = 20;
+    for (int i = 0; i < Sent; ++i)
+        QCOMPARE(sender.writeDatagram(datagram, QHostAddress::LocalHost, receiver.localPort()),
+                 qint64(datagram.size()));
+    std::deque<StationReplyReader::Datagram> taken;
+    QSignalSpy arrived(&reader, &StationReplyReader::arrived);
+    while (taken.size() < size_t(Sent)) {
+        reader.take(taken);
+        if (taken.size() < size_t(Sent) && arrived.isEmpty())
+            QVERIFY(arrived.wait(10000));
+        arrived.clear();
+    }
+    QCOMPARE(taken.size(), size_t(Sent));
+    QVERIFY2(reader.datagramOctets() > datagram.size() &&
+                 reader.datagramOctets() <= 4 * RoundPacing::ReplyCost,
+             qPrintable(QString::number(reader.datagramOctets())));
+    reader.stop();
+    // A new socket is measured anew.
+    QVERIFY(reader.start(int(receiver.socketDescriptor()), sender.localPort()));
+    QCOMPARE(reader.datagramOctets(), qint64(0));
+    reader.stop();
 }
 
 QTEST_MAIN(TestPolling)

@@ -61,9 +61,9 @@ void TestRoundPacing::measuredRepliesTakeTheBufferLessTheMargin_data()
     QTest::addColumn<int>("buffer");
     QTest::addColumn<qint64>("measured");
     QTest::addColumn<int>("capacity");
-    // A reply on loopback takes about 832 octets of a stock buffer: an eighth is kept back.
-    QTest::newRow("a stock buffer, loopback replies") << 212992 << qint64(832) << 224;
-    QTest::newRow("replies larger than assumed") << 212992 << qint64(4096) << 45;
+    // A reply on loopback takes about 832 octets of a stock buffer: a quarter is kept back.
+    QTest::newRow("a stock buffer, loopback replies") << 212992 << qint64(832) << 192;
+    QTest::newRow("replies larger than assumed") << 212992 << qint64(4096) << 39;
     QTest::newRow("a buffer smaller than asked") << 4608 << qint64(832) << 4;
     QTest::newRow("no memory figure: the safe rule") << 212992 << qint64(0) << 52;
     QTest::newRow("a buffer too small for one") << 512 << qint64(832) << 1;
@@ -112,12 +112,12 @@ void TestRoundPacing::bunchedArrivalsWidenTheMargin()
         p.unread(0, now + (i / 10) * burst);
     now += 4 * burst;
     QCOMPARE(p.marginOctets(), qint64(212992 / RoundPacing::MarginShare));
-    QCOMPARE(p.capacity(), 224);
-    // Then 60 datagrams within one burst time: 50 beyond the ten requests of one.
-    for (int i = 0; i < 60; ++i)
+    QCOMPARE(p.capacity(), 192);
+    // Then 80 datagrams within one burst time: 70 beyond the ten requests of one.
+    for (int i = 0; i < 80; ++i)
         p.unread(0, now);
-    QCOMPARE(p.marginOctets(), qint64(50 * 832));
-    QCOMPARE(p.capacity(), (212992 - 50 * 832) / 832);
+    QCOMPARE(p.marginOctets(), qint64(70 * 832));
+    QCOMPARE(p.capacity(), (212992 - 70 * 832) / 832);
     // It fades as replies come evenly again.
     p.sent(++id, now + 20 * RoundPacing::HalfLifeMs);
     QCOMPARE(p.marginOctets(), qint64(212992 / RoundPacing::MarginShare));
