@@ -6,6 +6,10 @@
 
 using namespace ExchangeFixture;
 
+// The end of a «Применить» that had nothing to send.
+const QString kNothingSent =
+    QStringLiteral("Параметры не изменены: на станцию ничего не отправлено");
+
 Q_DECLARE_METATYPE(Texts)
 
 // The exchange engine: the SetRequest built from the form, the attempts and questions of a write
@@ -158,7 +162,8 @@ private slots:
         QCOMPARE(a().marks().value(disabled)->text(), QStringLiteral(" "));
     }
 
-    // Nothing marked: the write is complete at once and nothing is sent.
+    // Nothing marked: the write is complete at once, nothing is sent, and the box says that
+    // nothing was changed, not that everything was set.
     void nothingToWrite()
     {
         StationSimProcess &sim = simulator();
@@ -168,7 +173,7 @@ private slots:
         ModalAnswerer answerer;
         QVERIFY(apply(answerer, {}, 1));
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Применение изменений"));
-        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(answerer.seen().at(0).text, kNothingSent);
         QVERIFY(!a().writeMode());
         QVERIFY(received(sim, station(4)).isEmpty());
     }
@@ -356,7 +361,8 @@ private slots:
         ModalAnswerer answerer;
         const int id = a().requestId() + 1;
         QVERIFY(apply(answerer, {}, 1));
-        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(answerer.seen().at(0).text,
+                 value.isEmpty() ? kNothingSent : QStringLiteral("Все параметры установлены"));
         const QVector<QByteArray> got = received(sim, address);
         if (value.isEmpty())
             QCOMPARE(got.size(), 0);
@@ -390,7 +396,7 @@ private slots:
         QCOMPARE(a().marks().value(row)->text(), QStringLiteral(" "));
         ModalAnswerer answerer;
         QVERIFY(apply(answerer, {}, 1));
-        QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Все параметры установлены"));
+        QCOMPARE(answerer.seen().at(0).text, kNothingSent);
         QVERIFY(received(sim, address).isEmpty());
     }
 

@@ -78,8 +78,9 @@ private slots:
         const qintptr other =
             NetworkNamespace::deviceUdpSocket(kOther, RepeaterSimulator::kPort, &error);
         QVERIFY2(other >= 0 && m_sim->adoptForeign(other, &error), qPrintable(error));
-        // A repeater holds the address it answers on.
+        // A repeater holds the address it answers on, and a gateway in its subnet.
         m_sim->setAddress(8, kRepeater.toString());
+        m_sim->setAddress(16, QStringLiteral("10.77.0.1"));
     }
 
     void cleanup() { delete m_sim; }

@@ -171,8 +171,9 @@ private slots:
         const qintptr fd =
             NetworkNamespace::deviceUdpSocket(kRepeater, RepeaterSimulator::kPort, &error);
         QVERIFY2(fd >= 0 && m_sim->adopt(fd, &error), qPrintable(error));
-        // A repeater holds the address it answers on.
+        // A repeater holds the address it answers on, and a gateway in its subnet.
         m_sim->setAddress(8, kRepeater.toString());
+        m_sim->setAddress(16, QStringLiteral("10.78.0.1"));
     }
 
     void cleanup()
