@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
@@ -474,7 +475,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
         station(0)->Get_Pixmap_Item()->setSelected(true);
         QListWidget *list = stationList();
-        QVERIFY(list->isVisible());
+        // The station list's dock starts hidden.
+        for (QWidget *w = list; w; w = w->parentWidget()) {
+            if (auto *dock = qobject_cast<QDockWidget *>(w))
+                dock->show();
+        }
+        QTRY_VERIFY(list->isVisible());
         QWindow *window = m_w->windowHandle();
         const QPoint entry =
             list->viewport()->mapTo(m_w.get(), list->visualItemRect(list->item(2)).center());
@@ -550,13 +556,14 @@ private slots:
                  MapFixture::pictureSize(MapFixture::TypeStation, 1));
         QCOMPARE(logRows(), (QStringList{"1|10.1.1.5|0x401|1|", "1|10.1.1.5|0x402|0|"}));
 
-        // From the list while another station's picture is selected: the properties describe
-        // the list's station, so they follow its change too.
+        // From the list while another station's picture is selected: the map's frame moves to
+        // the list's station, and the properties follow its change too.
         st->Get_Pixmap_Item()->setSelected(false);
         station(1)->Get_Pixmap_Item()->setSelected(true);
         answerer.pickMenuAction(kExclude);
         listMenu(0);
-        QVERIFY(!st->Get_Pixmap_Item()->isSelected());
+        QVERIFY(st->Get_Pixmap_Item()->isSelected());
+        QVERIFY(!station(1)->Get_Pixmap_Item()->isSelected());
         QCOMPARE(st->Get_State(), quint8(0));
         QCOMPARE(propertyLines().value(4), QStringLiteral("Мониторинг отключен"));
         answerer.pickMenuAction(kInclude);
