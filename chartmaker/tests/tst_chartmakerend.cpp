@@ -6,11 +6,13 @@
 #include "MainWindowTestAccess.h"
 #include "MemoryMap.h"
 
+#include "eventlog/LogSpool.h"
 #include "startup/ProgramStart.h"
 
 #include "SignalEnd.h"
 #include "StartupFixture.h"
 
+#include <QDir>
 #include <QGraphicsPixmapItem>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -57,7 +59,8 @@ private slots:
         program.start(QCoreApplication::applicationFilePath(), {login, password});
         QVERIFY(program.waitForStarted());
         QByteArray out;
-        QTest::qWaitFor(
+        // What it printed tells below whether it got ready or ended.
+        (void)QTest::qWaitFor(
             [&] {
                 out += program.readAllStandardOutput();
                 return out.contains("ready\n") || program.state() == QProcess::NotRunning;
@@ -75,9 +78,25 @@ private slots:
         QCOMPARE(QString::fromUtf8(out.mid(out.indexOf("ready\n") + 6)),
                  QStringLiteral("window ended\n"));
         QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        // Its end row is in the log, or kept on disk for the next program where the writer
+        // had not sent it yet when the window ended; once either way. The kept files go, so
+        // the next row starts without them.
         int ends = 0;
         for (const QString &row : f->logRows())
             ends += row.section(QLatin1Char('|'), 3, 3) == QLatin1String("0x2");
+        const QDir kept(LogSpool::folder());
+        for (const QString &name :
+             kept.entryList({QStringLiteral("events-*.spool")}, QDir::Files)) {
+            QFile file(kept.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QString group, database, what;
+            QVector<LogRow> rows;
+            QVERIFY2(LogSpool::decode(file.readAll(), &group, &database, &rows, &what),
+                     qPrintable(what));
+            for (const LogRow &row : qAsConst(rows))
+                ends += row.event == 0x2;
+            QVERIFY(file.remove());
+        }
         QCOMPARE(ends, 1);
     }
 };

@@ -25,9 +25,10 @@ constexpr int TypeNumber = 9;
 constexpr qint64 LongestGapMs = SanitizedBuild ? 1000 : 300;
 // The window thread's work for each station that loses its link, all of it: a row of the events
 // table costs the same in a table of any length. In the sanitizer build beside a busy loop per
-// CPU the outage costs about 0.8 ms a station; a table that copies its rows down for each new
-// one costs more than 5.
-constexpr qint64 WorkPerStationUs = 2000;
+// CPU the outage costs about 0.8 ms a station, and up to 2.2 beside a whole suite's tests and
+// the busy loops (the rounds polled meanwhile count too); a table that copies its rows down for
+// each new one costs 3.7 to 5.
+constexpr qint64 WorkPerStationUs = 3000;
 // Polling that changed no station's state for this long has stopped.
 constexpr int StalledMs = 60000;
 

@@ -13,6 +13,7 @@
 #include "StartupFixture.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -629,7 +630,12 @@ private slots:
             driver.start(BuildPaths::built(QStringLiteral(TRIALDRIVER_BIN)),
                          {TestDatabase::host(), manager, password, QString::number(rights)});
             QVERIFY(driver.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(granted() || driver.state() != QProcess::Running, 60000);
+            // A grant stands only between two statements of the trial: asked without a pause,
+            // not every 50 ms, so a loaded machine does not let every one of them pass unseen.
+            QElapsedTimer waited;
+            waited.start();
+            while (!granted() && driver.state() == QProcess::Running && waited.elapsed() < 120000)
+                QCoreApplication::processEvents();
             QCOMPARE(driver.state(), QProcess::Running);
             InstanceProcesses::kill(driver);
             // The server ends the dead program's connection, and with it the trial's lock.

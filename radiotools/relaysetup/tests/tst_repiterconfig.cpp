@@ -417,10 +417,11 @@ private slots:
     }
 
     // Where the rules end: every mask from /1 to /32, the last unicast address, a gateway of
-    // none or in another subnet, subnets of one or two addresses pass; an address typed half
+    // none or in the own subnet, subnets of one or two addresses pass; an address typed half
     // or above 255, none (0.0.0.0) as own address or mask, a gap in the mask, an own address
-    // or gateway of 224.0.0.0 and up or that is its subnet's own or broadcast address, and a
-    // multicast address outside 224-239 (other than none) do not.
+    // or gateway of 224.0.0.0 and up or that is its subnet's own or broadcast address, a
+    // gateway outside the own subnet or equal to the own address, and a multicast address
+    // outside 224-239 (other than none) do not.
     void impossibleAddresses_data()
     {
         QTest::addColumn<QString>("ip");
@@ -431,7 +432,7 @@ private slots:
         QTest::newRow("empty record") << "0.0.0.0" << "0.0.0.0" << "0.0.0.0" << "0.0.0.0"
                                       << QStringList{" - IP-адрес 0.0.0.0: адрес не задан",
                                                      " - Маска подсети 0.0.0.0: маска не задана"};
-        QTest::newRow("edges that hold") << "223.255.255.254" << "255.255.255.255"
+        QTest::newRow("edges that hold") << "223.255.255.254" << "255.0.0.0"
                                          << "223.0.0.1" << "239.255.255.255" << QStringList();
         QTest::newRow("/1") << "1.0.0.1" << "128.0.0.0" << "0.0.0.0" << "224.0.0.0"
                             << QStringList();
@@ -441,8 +442,9 @@ private slots:
                              << QStringList();
         QTest::newRow("/32 last unicast") << "223.255.255.255" << "255.255.255.255" << "0.0.0.0"
                                           << "0.0.0.0" << QStringList();
-        QTest::newRow("gateway in another subnet") << "10.0.0.1" << "255.255.255.0"
-                                                   << "10.0.1.255" << "0.0.0.0" << QStringList();
+        QTest::newRow("gateway in another subnet")
+            << "10.0.0.1" << "255.255.255.0" << "10.0.1.255" << "0.0.0.0"
+            << QStringList{" - Шлюз 10.0.1.255: вне подсети IP-адреса"};
         QTest::newRow("one bit missing")
             << "10.0.0.1" << "255.255.255.253" << "0.0.0.0" << "0.0.0.0"
             << QStringList{" - Маска подсети 255.255.255.253: не маска подсети"};
@@ -459,7 +461,7 @@ private slots:
         QTest::newRow("subnet broadcast")
             << "10.1.2.255" << "255.255.255.0" << "10.1.2.255" << "0.0.0.0"
             << QStringList{" - IP-адрес 10.1.2.255: широковещательный адрес подсети",
-                           " - Шлюз 10.1.2.255: широковещательный адрес подсети"};
+                           " - Шлюз 10.1.2.255: совпадает с IP-адресом"};
         QTest::newRow("gateway subnet broadcast")
             << "10.1.2.3" << "255.255.252.0" << "10.1.3.255" << "0.0.0.0"
             << QStringList{" - Шлюз 10.1.3.255: широковещательный адрес подсети"};
