@@ -376,7 +376,9 @@ private slots:
         connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(10);
         QVERIFY(!connection.reconnect());
-        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        // A reconnect that blocked would let no tick through before it returns; a busy machine
+        // runs a 10 ms timer late and folds missed ticks into one, so a few show the loop ran.
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
         // Reported in a box that does not wait for anyone, and only once while it is open.
         QMessageBox *box = connection.failureBox();
         QVERIFY(box);

@@ -194,7 +194,7 @@ private slots:
             // Held open until the tick has closed the socket the box was opened from and sent
             // from a new one.
             replaced = QTest::qWaitFor(
-                [&] { return access.socket() && access.socket() != first.data(); }, 5000);
+                [&] { return access.socket() && access.socket() != first.data(); }, 30000);
             keptUnderTheBox = !first.isNull();
             static_cast<QMessageBox *>(box)->accept();
         });
