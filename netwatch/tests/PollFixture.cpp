@@ -4,14 +4,21 @@
 #include "map/StationAddress.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QEventLoop>
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <linux/capability.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -243,6 +250,92 @@ bool requestId(const QByteArray &request, qint32 *id, QString *oid, QString *com
         element(request, start, &tag, &start, &length) &&
         element(request, start, &tag, &start, &length) && tag == 0x06)
         *oid = oidText(request.mid(start, length));
+    return true;
+}
+
+QByteArray getRequest(qint32 requestId, const QString &oid, const QString &community)
+{
+    const QByteArray binding = tlv(0x30, tlv(0x06, oidContent(oid)) + tlv(0x05, QByteArray()));
+    const QByteArray pdu =
+        tlv(0xA0, integer(requestId) + integer(0) + integer(0) + tlv(0x30, binding));
+    return tlv(0x30, integer(1) + tlv(0x04, community.toLatin1()) + pdu);
+}
+
+bool floorRound(const QStringList &addresses, const QStringList &oids, int bufferAsk,
+                int quietMs, FloorRound *out, QString *error)
+{
+    *out = FloorRound();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = QStringLiteral("no UDP socket: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferAsk, sizeof bufferAsk);
+    socklen_t length = sizeof out->buffer;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &out->buffer, &length);
+
+    // Every OID's request made once; the request-id is the OID's place, as the floor matches
+    // replies by their sender alone.
+    QVector<QByteArray> requests;
+    for (int i = 0; i < oids.size(); ++i)
+        requests << getRequest(i + 1, oids.at(i));
+    QVector<sockaddr_in> to(addresses.size());
+    QHash<quint32, int> station; // by address, in network order
+    for (int i = 0; i < addresses.size(); ++i) {
+        to[i] = sockaddr_in{};
+        to[i].sin_family = AF_INET;
+        to[i].sin_port = htons(161);
+        if (::inet_pton(AF_INET, addresses.at(i).toLatin1().constData(), &to[i].sin_addr) != 1) {
+            ::close(fd);
+            *error = QStringLiteral("no IPv4 address: %1").arg(addresses.at(i));
+            return false;
+        }
+        station.insert(to[i].sin_addr.s_addr, i);
+    }
+    QVector<int> asked(addresses.size(), 0);
+    const auto send = [&](int i) {
+        const QByteArray &r = requests.at(asked[i]++);
+        ::sendto(fd, r.constData(), size_t(r.size()), 0,
+                 reinterpret_cast<const sockaddr *>(&to.at(i)), sizeof(sockaddr_in));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastReplyNs = 0;
+    const auto takeReplies = [&] {
+        char reply[65536];
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        while (::recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from),
+                          &fromLength) >= 0) {
+            fromLength = sizeof from;
+            const int i = station.value(from.sin_addr.s_addr, -1);
+            if (i < 0)
+                continue;
+            ++out->values;
+            lastReplyNs = clock.nsecsElapsed();
+            if (asked.at(i) < requests.size())
+                send(i);
+        }
+    };
+    // The replies that are in are taken between sends: the answers to the first requests would
+    // overrun the buffer while a big map is still being asked.
+    for (int i = 0; i < addresses.size(); ++i) {
+        send(i);
+        if (i % 16 == 15)
+            takeReplies();
+    }
+    const qint64 wanted = qint64(addresses.size()) * requests.size();
+    while (out->values < wanted) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0) {
+            if (clock.nsecsElapsed() - lastReplyNs > qint64(quietMs) * 1000000)
+                break;
+            continue;
+        }
+        takeReplies();
+    }
+    out->lastReplyMs = lastReplyNs / 1e6;
+    ::close(fd);
     return true;
 }
 

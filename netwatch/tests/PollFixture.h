@@ -43,6 +43,26 @@ QByteArray response(qint32 requestId, const QString &oid, qint64 value,
 // the datagram is no GetRequest.
 bool requestId(const QByteArray &request, qint32 *id, QString *oid = nullptr,
                QString *community = nullptr);
+// A GetRequest (SNMPv2c) of one OID.
+QByteArray getRequest(qint32 requestId, const QString &oid, const QString &community = Community);
+
+// One round of the unpaced UDP floor: the least time the monitor's round could take through a
+// socket like its own. Plain request/reply pairs in the monitor's shape (each station asked its
+// OIDs one after another, each after the previous reply), every station asked at once without
+// pacing and the replies read between sends, with no SNMP work beyond matching a reply's sender.
+// Its time is worth comparing with only when it lost nothing: a floor that lost replies ended
+// its round sooner for it.
+struct FloorRound
+{
+    double lastReplyMs = 0; // from the first request to the last reply
+    qint64 values = 0;      // replies taken
+    int buffer = 0;         // the socket's receive buffer as SO_RCVBUF reports it
+};
+// Asks `addresses` (port 161) for `oids` through a socket asked for `bufferAsk` octets of receive
+// buffer; the round ends when every station answered every OID or `quietMs` passed without a
+// reply. False, with the reason in *error, when the socket could not be had.
+bool floorRound(const QStringList &addresses, const QStringList &oids, int bufferAsk,
+                int quietMs, FloorRound *out, QString *error);
 
 // A stock kernel's receive buffer, as SO_RCVBUF reports it: net.core.rmem_max (208 KiB). The
 // polling tests hold the round's socket to it by asking for half (the kernel doubles what is

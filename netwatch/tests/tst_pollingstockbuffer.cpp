@@ -2,14 +2,19 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
+#include "SanitizedBuild.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QUdpSocket>
 #include <QTest>
+
+#include <algorithm>
+#include <ctime>
 
 using namespace PollFixture;
 
@@ -81,6 +86,9 @@ private slots:
     void initTestCase();
     void liveStationsKeepTheirLink_data();
     void liveStationsKeepTheirLink();
+#ifndef POLLING_SLOW_LINK
+    void halfSilentRoundNearTheFloor();
+#endif
 };
 
 void TestPollingStockBuffer::initTestCase()
@@ -215,6 +223,117 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
 }
+
+#ifndef POLLING_SLOW_LINK
+// A round through a stock buffer over a map with every second station silent takes little more
+// than the unpaced UDP floor through a socket of the same buffer, measured in the same run,
+// taking turns round by round: pacing that assumed a reply's size and halved the buffer kept
+// four times fewer requests under way than the buffer takes, and such a round took three to
+// five times the floor's. In the sanitizer build the window's own work for a reply costs more
+// than the simulator's, and the reader waits longer for it: a round of that build is held to
+// twice the floor's.
+void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
+{
+    const int stations = 4000;
+    const int silentTenths = 5;
+    const int rounds = 9;
+    const double mostRatio = SanitizedBuild ? 2.0 : 1.5;
+    // The processor time of the window's thread, which runs the round and the test.
+    const auto workMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    QVERIFY2(m_sim.load(scenario(stations, silentTenths, 0)), qPrintable(m_sim.errorText()));
+    const QString name = mapOf(stations);
+    QVERIFY(!name.isEmpty());
+    QStringList addresses, oids;
+    for (int i = 0; i < stations; ++i)
+        addresses << gridAddress(i);
+    for (int p = 1; p <= States; ++p)
+        oids << QStringLiteral("1.3.6.1.4.1.98.%1.0").arg(p);
+    int answering = 0;
+    for (int i = 0; i < stations; ++i)
+        answering += !silent(i, silentTenths);
+
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    QVERIFY(m_f.prepare(w));
+    a.prototypes() = {benchType(TypeNumber, States)};
+    MainWindow::Settings &s = a.settings();
+    s.pollPeriod = 3600000; // rounds only when the test runs them
+    s.soundMode = 0;
+    s.monitorOnOpen = false;
+    s.openLastMap = false;
+    s.openLastMapOnce = true;
+    s.lastMap = name;
+    a.receiveBuffer() = StockReceiveBuffer / 2;
+    w.on_MAP_Open_triggered();
+    QVERIFY(a.mapOpen());
+    // Looked at every millisecond while the round runs: it goes on from the first station that
+    // had not answered, so that the test's own work stays out of the round's time.
+    int unanswered = 0;
+    const auto allAnswered = [&] {
+        while (unanswered < stations &&
+               (silent(unanswered, silentTenths) || a.answered().at(unanswered) == 1))
+            ++unanswered;
+        return unanswered == stations;
+    };
+    // The round that switching on runs, which measures what a reply takes, is no part of it.
+    a.chkMonitoring()->setChecked(true);
+    w.Change_State_Monitoring(true);
+    QVERIFY(runEventsUntil(allAnswered, 60000));
+
+    QVector<double> monitor, floor;
+    QStringList seen;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        const double workBefore = workMs();
+        timer.start();
+        a.periodPassed();
+        w.Timer_State_Event();
+        unanswered = 0;
+        QVERIFY2(runEventsUntil(allAnswered, 60000),
+                 qPrintable(QStringLiteral("round %1 did not take every answer").arg(round + 1)));
+        monitor << timer.nsecsElapsed() / 1e6;
+        const double work = workMs() - workBefore;
+        FloorRound f;
+        QString error;
+        QVERIFY2(floorRound(addresses, oids, StockReceiveBuffer / 2, 500, &f, &error),
+                 qPrintable(error));
+        QVERIFY(f.buffer <= StockReceiveBuffer);
+        // A floor that lost replies ended its round sooner for it, and is no limit.
+        if (f.values == qint64(answering) * States)
+            floor << f.lastReplyMs;
+        seen << QStringLiteral("%1 (work %4)/%2 ms (floor lost %3)")
+                    .arg(monitor.last(), 0, 'f', 1)
+                    .arg(f.lastReplyMs, 0, 'f', 1)
+                    .arg(qint64(answering) * States - f.values)
+                    .arg(work, 0, 'f', 1);
+    }
+    const auto median = [](QVector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
+    };
+    const QString rows = seen.join(QStringLiteral(", "));
+    QVERIFY2(floor.size() > rounds / 2,
+             qPrintable(QStringLiteral("the floor lost replies in most rounds: %1").arg(rows)));
+    QVERIFY2(median(monitor) <= mostRatio * median(floor),
+             qPrintable(QStringLiteral("rounds %1 against the floor's %2 ms: %3")
+                            .arg(median(monitor), 0, 'f', 1)
+                            .arg(median(floor), 0, 'f', 1)
+                            .arg(rows)));
+    qInfo("rounds (netwatch/floor): %s", qPrintable(rows));
+    // And nobody answering lost the link for it.
+    for (int i = 0; i < stations; ++i) {
+        if (!silent(i, silentTenths))
+            QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
+    }
+
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+}
+#endif
 
 QTEST_MAIN(TestPollingStockBuffer)
 #include "tst_pollingstockbuffer.moc"
