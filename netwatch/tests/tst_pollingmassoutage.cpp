@@ -31,6 +31,8 @@ constexpr qint64 LongestGapMs = SanitizedBuild ? 1000 : 300;
 constexpr qint64 WorkPerStationUs = 3000;
 // Polling that changed no station's state for this long has stopped.
 constexpr int StalledMs = 60000;
+// The longest the simulator is given to answer a command.
+constexpr int SimCommandMs = 60000;
 
 } // namespace
 
@@ -94,14 +96,39 @@ private slots:
         // The rounds run by the poll timer: the second one judges the answers to the first.
         a.chkMonitoring()->setChecked(true);
         w.Change_State_Monitoring(true);
+        // What became of the stations not working, as the window and the simulator saw them.
+        const auto notWorking = [&] {
+            QStringList out;
+            for (int i = 0; i < Stations && out.size() < 5; ++i) {
+                if (a.map()->Get_Stantion(i)->Get_State() == 3)
+                    continue;
+                out << QStringLiteral("%1 state %2 history %3 answered %4 (simulator: %5 "
+                                      "requests, %6 answered)")
+                           .arg(gridAddress(i))
+                           .arg(a.map()->Get_Stantion(i)->Get_State())
+                           .arg(a.history().at(i))
+                           .arg(a.answered().at(i))
+                           .arg(m_sim.counter(gridAddress(i), QStringLiteral("received"),
+                                              SimCommandMs))
+                           .arg(m_sim.counter(gridAddress(i), QStringLiteral("answered"),
+                                              SimCommandMs));
+            }
+            return out.join(QStringLiteral("; "));
+        };
         QVERIFY2(runEventsWhileProgress([&] { return count(3) == Stations; },
                                         [&] { return count(3); }, StalledMs),
-                 qPrintable(QStringLiteral("%1 stations working").arg(count(3))));
+                 qPrintable(QStringLiteral("%1 stations working, %2 without link; %3")
+                                .arg(count(3))
+                                .arg(count(2))
+                                .arg(notWorking())));
         QVERIFY(m_f.clearLog());
 
         s.silentRounds = 1;
         s.silentMask = 1;
-        QVERIFY(m_sim.send(QStringLiteral("silent * on")));
+        // The simulator answers its commands between the replies of the rounds: on a loaded
+        // machine it may take seconds to come to the line.
+        QVERIFY2(m_sim.send(QStringLiteral("silent * on"), SimCommandMs),
+                 qPrintable(m_sim.errorText()));
         LoopGapWatch gaps(10);
         const bool lost = runEventsWhileProgress([&] { return count(2) == Stations; },
                                                  [&] { return count(2); }, StalledMs);

@@ -82,6 +82,26 @@ private:
         return name;
     }
 
+    // Opens the map `name` in `w`, polled every `periodMs` through a socket with a stock
+    // kernel's receive buffer, without monitoring; false when it did not open.
+    bool openThroughStockBuffer(MainWindow &w, MainWindowTestAccess &a, const QString &name,
+                                int periodMs)
+    {
+        if (!m_f.prepare(w))
+            return false;
+        a.prototypes() = {benchType(TypeNumber, States)};
+        MainWindow::Settings &s = a.settings();
+        s.pollPeriod = periodMs;
+        s.soundMode = 0;
+        s.monitorOnOpen = false;
+        s.openLastMap = false;
+        s.openLastMapOnce = true;
+        s.lastMap = name;
+        a.receiveBuffer() = StockReceiveBuffer / 2;
+        w.on_MAP_Open_triggered();
+        return a.mapOpen();
+    }
+
 private slots:
     void initTestCase();
     void liveStationsKeepTheirLink_data();
@@ -130,22 +150,11 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
 
     MainWindow w;
     MainWindowTestAccess a(w);
-    QVERIFY(m_f.prepare(w));
-    a.prototypes() = {benchType(TypeNumber, States)};
-    MainWindow::Settings &s = a.settings();
-    s.pollPeriod = periodMs;
     // A station that misses two rounds in a row loses its link: one dropped reply that is not
     // asked for again shows in the station's history.
-    s.silentRounds = 2;
-    s.silentMask = 3;
-    s.soundMode = 0;
-    s.monitorOnOpen = false;
-    s.openLastMap = false;
-    s.openLastMapOnce = true;
-    s.lastMap = name;
-    a.receiveBuffer() = StockReceiveBuffer / 2;
-    w.on_MAP_Open_triggered();
-    QVERIFY(a.mapOpen());
+    a.settings().silentRounds = 2;
+    a.settings().silentMask = 3;
+    QVERIFY(openThroughStockBuffer(w, a, name, periodMs));
     QCOMPARE(a.map()->Stantion_Count(), stations);
 
     // The rounds run by the poll timer, as on an operator's screen.
@@ -258,18 +267,8 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
 
     MainWindow w;
     MainWindowTestAccess a(w);
-    QVERIFY(m_f.prepare(w));
-    a.prototypes() = {benchType(TypeNumber, States)};
-    MainWindow::Settings &s = a.settings();
-    s.pollPeriod = 3600000; // rounds only when the test runs them
-    s.soundMode = 0;
-    s.monitorOnOpen = false;
-    s.openLastMap = false;
-    s.openLastMapOnce = true;
-    s.lastMap = name;
-    a.receiveBuffer() = StockReceiveBuffer / 2;
-    w.on_MAP_Open_triggered();
-    QVERIFY(a.mapOpen());
+    // Rounds only when the test runs them.
+    QVERIFY(openThroughStockBuffer(w, a, name, 3600000));
     // Looked at every millisecond while the round runs: it goes on from the first station that
     // had not answered, so that the test's own work stays out of the round's time.
     int unanswered = 0;
