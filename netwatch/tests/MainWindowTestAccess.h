@@ -55,6 +55,10 @@ public:
     QTimer *socketTimer() const { return m_w.m_snmpTimer; }
     int &receiveBuffer() { return m_w.m_receiveBuffer; }
     const RoundPacing &pacing() const { return m_w.m_pacing; }
+    // Stations whose next request waits for room, and whether the round still sends.
+    int waitingStations() const { return int(m_w.m_waitingStations.size()); }
+    bool roundSending() const { return m_w.m_roundSending; }
+    bool roundDue() const { return m_w.m_roundDue; }
     qint32 requestCounter() const { return m_w.SNMP_Request_Counter; }
     qint32 &requestCounter() { return m_w.SNMP_Request_Counter; }
     EchoProbe *echo() const { return m_w.m_echo; }

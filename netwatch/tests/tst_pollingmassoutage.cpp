@@ -3,12 +3,16 @@
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
+#include "RoundPacing.h"
 #include "SanitizedBuild.h"
+#include "StationReplyReader.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
 
 #include <QCheckBox>
+#include <QTimer>
+#include <QUdpSocket>
 #include <QTableView>
 #include <QTest>
 
@@ -113,6 +117,23 @@ private slots:
                            .arg(m_sim.counter(gridAddress(i), QStringLiteral("answered"),
                                               SimCommandMs));
             }
+            const qint64 now = RoundPacing::clockMs();
+            const int socket = a.stationSocket() ? int(a.stationSocket()->socketDescriptor()) : -1;
+            out << QStringLiteral("round started %1 ms ago, %2 stations waiting, sending %3, due "
+                                  "%4, timer %5; pacing: %6 under way, capacity %7, reply %8 "
+                                  "octets, margin %9, burst %10 ms, room %11; socket holds %12")
+                       .arg(now - a.roundStartMs())
+                       .arg(a.waitingStations())
+                       .arg(a.roundSending())
+                       .arg(a.roundDue())
+                       .arg(a.pollTimer() && a.pollTimer()->isActive())
+                       .arg(a.pacing().underWay())
+                       .arg(a.pacing().capacity())
+                       .arg(a.pacing().replyOctets())
+                       .arg(a.pacing().marginOctets())
+                       .arg(a.pacing().burstMs(now))
+                       .arg(RoundPacing(a.pacing()).room(now, StationReplyReader::queueOf(socket).waitingOctets))
+                       .arg(StationReplyReader::queueOf(socket).waitingOctets);
             return out.join(QStringLiteral("; "));
         };
         QVERIFY2(runEventsWhileProgress([&] { return count(3) == Stations; },

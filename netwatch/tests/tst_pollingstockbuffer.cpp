@@ -239,14 +239,15 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
 // taking turns round by round: pacing that assumed a reply's size and halved the buffer kept
 // four times fewer requests under way than the buffer takes, and such a round took three to
 // five times the floor's. In the sanitizer build the window's own work for a reply costs more
-// than the simulator's, and the reader waits longer for it: a round of that build is held to
-// twice the floor's.
+// than the simulator's, and a reader kept from its processor makes the round slow down for a
+// while: there correct rounds took 1.3 to 2.1 times the floor's (medians), those of the rule
+// before measuring 2.9 to 4.7 times, so a round of that build is held to 2.5 times the floor's.
 void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
 {
     const int stations = 4000;
     const int silentTenths = 5;
     const int rounds = 9;
-    const double mostRatio = SanitizedBuild ? 2.0 : 1.5;
+    const double mostRatio = SanitizedBuild ? 2.5 : 1.5;
     // The processor time of the window's thread, which runs the round and the test.
     const auto workMs = [] {
         timespec t{};
