@@ -136,12 +136,53 @@ private slots:
                        .arg(StationReplyReader::queueOf(socket).waitingOctets);
             return out.join(QStringLiteral("; "));
         };
-        QVERIFY2(runEventsWhileProgress([&] { return count(3) == Stations; },
-                                        [&] { return count(3); }, StalledMs),
-                 qPrintable(QStringLiteral("%1 stations working, %2 without link; %3")
-                                .arg(count(3))
-                                .arg(count(2))
-                                .arg(notWorking())));
+        // What one station that does not come to work hears and says over a few rounds, beside
+        // what the window asked it last.
+        const auto heard = [&] {
+            int i = 0;
+            while (i < Stations && a.map()->Get_Stantion(i)->Get_State() == 3)
+                ++i;
+            if (i == Stations)
+                return QString();
+            const QString address = gridAddress(i);
+            if (!m_sim.send(QStringLiteral("capture %1 on").arg(address), SimCommandMs))
+                return m_sim.errorText();
+            QStringList asked;
+            const qint64 until = RoundPacing::clockMs() + 3 * s.pollPeriod;
+            runEventsUntil(
+                [&] {
+                    if (a.lastRequestId().at(i) != 0 &&
+                        (asked.isEmpty() ||
+                         asked.last() != QString::number(a.lastRequestId().at(i))))
+                        asked << QString::number(a.lastRequestId().at(i));
+                    return RoundPacing::clockMs() >= until;
+                },
+                4 * s.pollPeriod);
+            QVector<stationsim::StationSimProcess::Datagram> datagrams;
+            if (!m_sim.capture(address, datagrams, false, SimCommandMs))
+                return m_sim.errorText();
+            QStringList out;
+            for (const auto &d : datagrams) {
+                qint32 id = 0;
+                QByteArray pdu = d.octets;
+                // The request-id of a reply is read as a request's: its tag made a request's.
+                const int at = pdu.indexOf(char(0xA2));
+                if (at > 0)
+                    pdu[at] = char(0xA0);
+                requestId(pdu, &id);
+                out << QStringLiteral("%1 ms %2 id %3").arg(d.atMs, 0, 'f', 1).arg(d.sent ? "out" : "in").arg(id);
+            }
+            return QStringLiteral("%1: window asked ids %2; station: %3")
+                .arg(address, asked.join(QLatin1Char(',')), out.join(QStringLiteral(", ")));
+        };
+        if (!runEventsWhileProgress([&] { return count(3) == Stations; },
+                                    [&] { return count(3); }, StalledMs)) {
+            const QString state = notWorking();
+            QFAIL(qPrintable(QStringLiteral("%1 stations working, %2 without link; %3; %4")
+                                 .arg(count(3))
+                                 .arg(count(2))
+                                 .arg(state, heard())));
+        }
         QVERIFY(m_f.clearLog());
 
         s.silentRounds = 1;
