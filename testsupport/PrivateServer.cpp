@@ -2,6 +2,7 @@
 
 #include "BuildPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -32,10 +33,25 @@ int ownerDescriptor()
     return fd;
 }
 
+// Where a server's folder goes: the machine's memory file system where there is one. Every
+// statement that changes a table's layout makes the server sync its files a dozen times, which
+// costs nothing there and seconds per script of tables on a disk the tests beside keep busy
+// (db/base.sql: 0.13 s against 1.4 s on an idle disk, 6 to 7 s on a busy one). Nothing of a
+// test's server is kept beyond the test.
+QString folderTemplate()
+{
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    const QString name = QCoreApplication::applicationName() + QStringLiteral("-XXXXXX");
+    if (memory.isDir() && memory.isWritable())
+        return memory.filePath() + QLatin1Char('/') + name;
+    return QDir(QDir::tempPath()).filePath(name);
+}
+
 } // namespace
 
 PrivateServer::PrivateServer()
-    : m_folder(m_dir.filePath(QStringLiteral("server"))), m_port(freePort())
+    : m_dir(folderTemplate()), m_folder(m_dir.filePath(QStringLiteral("server"))),
+      m_port(freePort())
 {
 }
 

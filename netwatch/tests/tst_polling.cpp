@@ -956,9 +956,19 @@ void TestPolling::roundLongerThanThePeriodIsToldOnce()
                  },
                  progress, 60000),
              qPrintable(QStringLiteral("%1 rounds").arg(rounds)));
+    // Each station answered each of the last three rounds within the period. What would tell
+    // why one did not: the replies the socket dropped (each asked again, a few times at most).
+    const quint64 drops =
+        StationReplyReader::queueOf(int(win->a.stationSocket()->socketDescriptor())).drops;
     monitoring(*win, false);
-    for (int i = 0; i < kWideCount; ++i)
-        QCOMPARE(win->a.history().at(i), quint16(7));
+    QStringList missed;
+    for (int i = 0; i < kWideCount; ++i) {
+        if (win->a.history().at(i) != 7)
+            missed << QStringLiteral("%1:%2").arg(i).arg(win->a.history().at(i));
+    }
+    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("station:history %1; replies dropped: %2")
+                                              .arg(missed.join(QLatin1Char(' ')))
+                                              .arg(drops)));
     for (const QString &row : m_f.logRows())
         QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
     const EventCatalogue::Texts t = EventCatalogue::describe(map, 0x004, 3, stationTypes());

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace PollFixture;
 
@@ -18,7 +19,8 @@ constexpr int TypeNumber = 9;
 constexpr int States = 2; // each station answers two state parameters, one after the other
 constexpr int Rounds = 8;
 constexpr int SilentRounds = 3;
-// Rounds start this close to the period's beat.
+// Rounds start this close to the period's beat, besides what the machine kept the window's
+// thread waiting when a round was due (see below).
 constexpr qint64 BeatToleranceMs = 50;
 // Polling that started no round and took no reply for this long has stopped.
 constexpr int StalledMs = 60000;
@@ -115,7 +117,25 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     // stopping station falls silent once it has answered the third round.
     a.chkMonitoring()->setChecked(true);
     w.Change_State_Monitoring(true);
-    QVector<qint64> starts{a.roundStartMs()};
+    QVector<qint64> starts;
+    // A timer of the test's own is due with each next round, on the same thread and with the
+    // same precision as the poll timer: how late it fires is how late a loaded machine let the
+    // thread run when that round was due, which no beat can be asked to undo. A round timed from
+    // anything but its beat comes later than that.
+    QVector<qint64> machineLateMs;
+    QObject machineTimers; // goes before the figures its timers write
+    const auto noteStart = [&](qint64 startMs) {
+        const int round = starts.size();
+        starts << startMs;
+        machineLateMs << -1;
+        const qint64 dueMs = startMs + periodMs;
+        QTimer::singleShot(int(qMax<qint64>(0, dueMs - RoundPacing::clockMs())), Qt::PreciseTimer,
+                           &machineTimers, [&machineLateMs, round, dueMs] {
+                               machineLateMs[round] =
+                                   qMax<qint64>(0, RoundPacing::clockMs() - dueMs);
+                           });
+    };
+    noteStart(a.roundStartMs());
     const int silencedAt = 3;
     bool silenced = false;
     int lostAt = 0; // the round during which the stopping station lost its link
@@ -130,7 +150,7 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     const bool ran = runEventsWhileProgress(
         [&] {
             if (a.roundStartMs() != starts.last())
-                starts << a.roundStartMs();
+                noteStart(a.roundStartMs());
             if (!silenced && starts.size() == silencedAt && a.answered().at(stopping) == 1)
                 silenced = m_sim.send(QStringLiteral("silent %1 on").arg(stoppingAddress));
             if (a.history().at(stopping) != lastHistory) {
@@ -158,12 +178,17 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
 
+    // The test's timers due before the last round have fired once the thread gets to them.
+    QVERIFY(runEventsUntil([&] { return !machineLateMs.mid(0, starts.size() - 1).contains(-1); },
+                           StalledMs));
     QStringList gaps;
     bool onTheBeat = true;
     for (int r = 1; r < starts.size(); ++r) {
         const qint64 gap = starts.at(r) - starts.at(r - 1);
-        gaps << QString::number(gap);
-        onTheBeat = onTheBeat && qAbs(gap - periodMs) <= BeatToleranceMs;
+        const qint64 late = machineLateMs.at(r - 1);
+        gaps << QStringLiteral("%1 (machine %2)").arg(gap).arg(late);
+        onTheBeat = onTheBeat && gap >= periodMs - BeatToleranceMs &&
+                    gap <= periodMs + BeatToleranceMs + late;
     }
     qInfo("rounds started apart (ms): %s", qPrintable(gaps.join(QLatin1Char(' '))));
     QVERIFY2(onTheBeat, qPrintable(gaps.join(QLatin1Char(' '))));

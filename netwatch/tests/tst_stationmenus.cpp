@@ -139,6 +139,7 @@ class TestStationMenus : public MapWindowTest
 private:
     MapFixture m_f{QStringLiteral("stationmenus")};
     std::unique_ptr<QTemporaryDir> m_location;
+    UserAccount m_startedUser; // the operator as the start-up found him
     QListWidget *stationList() { return child<QListWidget>("lstRVS"); }
 
     // The log rows without the user column.
@@ -284,19 +285,27 @@ private slots:
         QVERIFY(m_f.addStation(map, s) > 0);
     }
 
-    // Every case starts with the map open, logged in as an operator with every right but the
-    // configurator's.
+    // Every case starts with the map open afresh, logged in as an operator with every right but
+    // the configurator's. The window is started once, as the program starts it: a start-up is
+    // a dozen hand-overs between the window's thread, its database threads and the server, each
+    // of which a loaded machine delays, and a start per case made the test minutes long there.
+    // The map, the stations' states, selections, menus and the user are every case's own.
     void init()
     {
         m_location = std::make_unique<QTemporaryDir>();
-        m_w = std::make_unique<MainWindow>();
-        m_a = std::make_unique<MainWindowTestAccess>(*m_w);
-        QVERIFY(m_f.prepare(*m_w));
+        if (!m_w) {
+            m_w = std::make_unique<MainWindow>();
+            m_a = std::make_unique<MainWindowTestAccess>(*m_w);
+            QVERIFY(m_f.prepare(*m_w));
+            m_startedUser = m_a->user();
+        }
         m_a->prototypes() = stationTypes();
         m_a->settings().location = m_location->path();
         m_w->Set_Login(QStringLiteral("operator1"));
         m_w->Set_Password(kPassword);
+        m_a->user() = m_startedUser;
         m_a->user().Set_Rights_Mask(0x6F);
+        m_a->monitoringFlag() = false;
 
         ModalAnswerer answerer;
         MapFixture::chooseMap(answerer, kMap);
@@ -312,9 +321,17 @@ private slots:
 
     void cleanup()
     {
+        // A box a failed case left open goes with the case.
+        for (QMessageBox *box : m_w->findChildren<QMessageBox *>())
+            box->close();
+        child<QAction>("MAP_Close")->trigger();
+        m_location.reset();
+    }
+
+    void cleanupTestCase()
+    {
         m_a.reset();
         m_w.reset();
-        m_location.reset();
     }
 
     void menuEntriesFollowTypeStateAndRights_data()
