@@ -238,16 +238,17 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
 // than the unpaced UDP floor through a socket of the same buffer, measured in the same run,
 // taking turns round by round: pacing that assumed a reply's size and halved the buffer kept
 // four times fewer requests under way than the buffer takes, and such a round took three to
-// five times the floor's. In the sanitizer build the window's own work for a reply costs more
-// than the simulator's, and a reader kept from its processor makes the round slow down for a
-// while: there correct rounds took 1.3 to 2.1 times the floor's (medians), those of the rule
-// before measuring 2.9 to 4.7 times, so a round of that build is held to 2.5 times the floor's.
+// five times the floor's. The bound holds for a build for use. In the sanitizer build the
+// window's own work for a reply costs more than the simulator's, and a reader kept from its
+// processor makes the next rounds slow down for a while: correct rounds took 1.3 to 2.2 times
+// the floor's there (medians), more on two loaded processors, and those of the rule before
+// measuring 2.9 to 4.7 times, too near to tell apart by time; that build tells its figures.
 void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
 {
     const int stations = 4000;
     const int silentTenths = 5;
     const int rounds = 9;
-    const double mostRatio = SanitizedBuild ? 2.5 : 1.5;
+    const double mostRatio = 1.5;
     // The processor time of the window's thread, which runs the round and the test.
     const auto workMs = [] {
         timespec t{};
@@ -318,12 +319,13 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
     const QString rows = seen.join(QStringLiteral(", "));
     QVERIFY2(floor.size() > rounds / 2,
              qPrintable(QStringLiteral("the floor lost replies in most rounds: %1").arg(rows)));
-    QVERIFY2(median(monitor) <= mostRatio * median(floor),
-             qPrintable(QStringLiteral("rounds %1 against the floor's %2 ms: %3")
-                            .arg(median(monitor), 0, 'f', 1)
-                            .arg(median(floor), 0, 'f', 1)
-                            .arg(rows)));
-    qInfo("rounds (netwatch/floor): %s", qPrintable(rows));
+    const QString figures = QStringLiteral("rounds %1 against the floor's %2 ms: %3")
+                                .arg(median(monitor), 0, 'f', 1)
+                                .arg(median(floor), 0, 'f', 1)
+                                .arg(rows);
+    if (!SanitizedBuild)
+        QVERIFY2(median(monitor) <= mostRatio * median(floor), qPrintable(figures));
+    qInfo("%s", qPrintable(figures));
     // And nobody answering lost the link for it.
     for (int i = 0; i < stations; ++i) {
         if (!silent(i, silentTenths))
