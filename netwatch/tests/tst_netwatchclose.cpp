@@ -168,13 +168,21 @@ private slots:
         QVERIFY(m_tmp.isValid());
     }
 
-    // Whatever the case before left, the server runs and no rows wait.
+    // Whatever the case before left, the server runs and no rows wait. A case that failed
+    // before its next program wrote what its first one kept leaves that file: it goes, or the
+    // next program of the next case would write those rows too, and that case would fail for
+    // the one before.
     void init()
     {
         QString error;
         QVERIFY2(serverRunning(&error), qPrintable(error));
         QVERIFY(EventLogger::Wait_Written(60000));
         closeBoxes();
+        QDir spool(LogSpool::folder());
+        for (const QString &left : spool.entryList({QStringLiteral("events-*.spool")}, QDir::Files)) {
+            qInfo("removed %s, left by the case before", qPrintable(left));
+            QVERIFY(spool.remove(left));
+        }
     }
 
     void cleanup() { closeBoxes(); }
@@ -381,7 +389,7 @@ private slots:
         Monitor next;
         QVERIFY(next.start(m_f->login(), MapFixture::password(), tmp));
         QStringList kept;
-        QVERIFY(QTest::qWaitFor(
+        const bool written = QTest::qWaitFor(
             [&] {
                 kept.clear();
                 for (const QString &row : m_f->logRows()) {
@@ -391,7 +399,24 @@ private slots:
                 }
                 return kept.size() == 5;
             },
-            60000));
+            60000);
+        if (!written) {
+            while (next.process.canReadLine())
+                next.lines << QString::fromUtf8(next.process.readLine()).trimmed();
+            QFAIL(qPrintable(
+                QStringLiteral("the next program wrote %1 of the 5 rows kept: %2; the log: %3; "
+                               "kept files: %4; it is %5 and printed: %6; on its error output: "
+                               "%7")
+                    .arg(kept.size())
+                    .arg(kept.join(QLatin1Char(' ')), m_f->logRows().join(QLatin1String(" // ")),
+                         QDir(LogSpool::folder())
+                             .entryList({QStringLiteral("events-*.spool")}, QDir::Files)
+                             .join(QLatin1Char(' ')),
+                         next.process.state() == QProcess::NotRunning ? QStringLiteral("ended")
+                                                                      : QStringLiteral("running"),
+                         next.lines.join(QLatin1String(" // ")),
+                         QString::fromUtf8(next.process.readAllStandardError()))));
+        }
         QCOMPARE(kept, (QStringList{"0x107|1", "0x107|0", "0x107|1", "0x107|0", "0x002|0"}));
         // The file goes once the writer has seen its rows in, just after the server has them.
         QVERIFY(QTest::qWaitFor(
