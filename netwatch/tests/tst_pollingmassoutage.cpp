@@ -12,14 +12,9 @@
 
 #include <QCheckBox>
 #include <QTimer>
-#include <QUdpSocket>
-
-#include <sys/resource.h>
-
-#include <cerrno>
-#include <cstring>
 #include <QTableView>
 #include <QTest>
+#include <QUdpSocket>
 
 using namespace PollFixture;
 
@@ -70,13 +65,6 @@ private slots:
                 .arg(Stations)
                 .toUtf8();
         QVERIFY2(m_sim.start(scenario), qPrintable(m_sim.errorText()));
-        // The simulated stations stand for other machines: the suite's lower priority, which
-        // the simulator takes over from the test, kept it from its processor beside a busy loop
-        // per CPU until it read some stations' requests only after their period had passed
-        // (all 2000 of a round under way 5.8 s after it started), and those stations, answering
-        // every request, stayed without link. It keeps the normal priority.
-        if (::setpriority(PRIO_PROCESS, id_t(m_sim.process().processId()), 0) != 0)
-            qWarning("the simulator keeps the test's lower priority: %s", std::strerror(errno));
     }
 
     void silentSegmentKeepsTheWindowAnswering()

@@ -5,6 +5,11 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/resource.h>
+
 namespace stationsim {
 
 StationSimProcess::StationSimProcess()
@@ -69,6 +74,13 @@ bool StationSimProcess::startFile(const QString &scenarioPath, const QStringList
         m_error = "stationsim did not start: " + m_process.errorString();
         return false;
     }
+    // The simulated stations stand for other machines, which the load of this one does not
+    // slow: a test at the suite's lower priority would hand it to the simulator, and beside a
+    // busy loop per CPU the simulator then read some requests only after their period had
+    // passed, so that stations answering every request were counted silent.
+    if (::getpriority(PRIO_PROCESS, 0) > 0 &&
+        ::setpriority(PRIO_PROCESS, id_t(m_process.processId()), 0) != 0)
+        qWarning("stationsim keeps the test's lower priority: %s", std::strerror(errno));
     QString line;
     if (!readLine(line, timeoutMs))
         return false;
