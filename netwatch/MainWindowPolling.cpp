@@ -648,7 +648,9 @@ void MainWindow::SNMPSocketReadyRead()
     while (!queue.empty() && socket && socket == SNMP_Socket) {
         const Datagram d = std::move(queue.front());
         queue.pop_front();
-        m_pacing.unread(d.unreadMs, RoundPacing::clockMs());
+        // Told as of the reader's taking it: the window may come to a lump of them long after,
+        // and timed by its own clock they would seem to have reached the socket bunched.
+        m_pacing.unread(d.unreadMs, d.arrivedMs + d.unreadMs);
         m_replyArrivedMs = d.arrivedMs;
         takeStationDatagram(d.octets, d.sender);
         m_replyArrivedMs = -1;

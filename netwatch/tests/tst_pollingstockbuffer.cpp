@@ -14,7 +14,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 using namespace PollFixture;
 
@@ -22,6 +24,8 @@ namespace {
 
 constexpr int TypeNumber = 9;
 constexpr int States = 2;
+// A type of one state: a round asks each station once.
+constexpr int OneStateType = 10;
 constexpr int Rounds = 8;
 // A poll that took no reply and started no round for this long has stopped.
 constexpr int kStalledMs = 60000;
@@ -32,7 +36,8 @@ bool silent(int i, int silentTenths)
     return i % 10 < silentTenths;
 }
 
-QByteArray scenario(int stations, int silentTenths, int delayMs)
+// Station i answers `delayMs` + i × `delayStepMs` after a request.
+QByteArray scenario(int stations, int silentTenths, int delayMs, int delayStepMs = 0)
 {
     QStringList values;
     for (int p = 1; p <= States; ++p)
@@ -41,7 +46,7 @@ QByteArray scenario(int stations, int silentTenths, int delayMs)
     for (int i = 0; i < stations; ++i) {
         list << QStringLiteral("{\"address\":\"%1\",\"profile\":\"station\",\"delayMs\":%2%3}")
                     .arg(gridAddress(i))
-                    .arg(delayMs)
+                    .arg(delayMs + i * delayStepMs)
                     .arg(silent(i, silentTenths) ? QStringLiteral(",\"silent\":true") : QString());
     }
     return QStringLiteral("{\"community\":\"kestrel\",\"profiles\":{\"station\":{%1}},"
@@ -89,7 +94,7 @@ private:
     {
         if (!m_f.prepare(w))
             return false;
-        a.prototypes() = {benchType(TypeNumber, States)};
+        a.prototypes() = {benchType(TypeNumber, States), benchType(OneStateType, 1)};
         MainWindow::Settings &s = a.settings();
         s.pollPeriod = periodMs;
         s.soundMode = 0;
@@ -108,6 +113,7 @@ private slots:
     void liveStationsKeepTheirLink();
 #ifndef POLLING_SLOW_LINK
     void halfSilentRoundNearTheFloor();
+    void lumpTakenLateKeepsTheMargin();
 #endif
 };
 
@@ -332,6 +338,55 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
             QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
     }
 
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+}
+
+// The reader takes the replies as they come while the window's thread is kept from its work (a
+// busy machine, a long paint); the window then takes them in one lump. They reached the socket
+// spread out, as their requests went, so the pacing keeps its least margin: the window timed
+// them by its own clock once, and such a lump seemed to have come bunched, widening the margin
+// by every reply in it, which slowed the rounds after any pause of the window for seconds.
+void TestPollingStockBuffer::lumpTakenLateKeepsTheMargin()
+{
+    // Each station answers 4 ms after the one before, from 3 s after the round starts on.
+    const int stations = 200;
+    const int firstReplyMs = 3000;
+    const int stepMs = 4;
+    QVERIFY2(m_sim.load(scenario(stations, 0, firstReplyMs, stepMs)),
+             qPrintable(m_sim.errorText()));
+    const QString name = QStringLiteral("Сеть с ответами вразброс");
+    QVERIFY(m_f.addStationGrid(name, stations, OneStateType,
+                               [](int i) { return word(gridAddress(i)); }));
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    QVERIFY(openThroughStockBuffer(w, a, name, 3600000));
+    a.chkMonitoring()->setChecked(true);
+    w.Change_State_Monitoring(true);
+    const qint64 start = a.roundStartMs();
+    QVERIFY(runEventsUntil([&] { return !a.roundSending(); }, 60000));
+    const qint64 sentMs = RoundPacing::clockMs() - start;
+    QVERIFY2(sentMs < firstReplyMs / 2,
+             qPrintable(QStringLiteral("the requests took %1 ms to go").arg(sentMs)));
+    // Kept from its work from before the first reply until after the last.
+    QVERIFY(runEventsUntil([&] { return RoundPacing::clockMs() - start >= firstReplyMs - 500; },
+                           60000));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(500 + stations * stepMs + 700));
+    int answered = 0;
+    QVERIFY(runEventsUntil(
+        [&] {
+            answered = int(std::count(a.answered().begin(), a.answered().end(), quint8(1)));
+            return answered == stations;
+        },
+        60000));
+    const qint64 least =
+        a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong() /
+        RoundPacing::MarginShare;
+    QVERIFY2(a.pacing().marginOctets() == least,
+             qPrintable(QStringLiteral("%1 octets kept back after the lump, %2 at the least")
+                            .arg(a.pacing().marginOctets())
+                            .arg(least)));
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
 }
