@@ -119,6 +119,7 @@ private slots:
             }
             const qint64 now = RoundPacing::clockMs();
             const int socket = a.stationSocket() ? int(a.stationSocket()->socketDescriptor()) : -1;
+            const qint64 waiting = StationReplyReader::queueOf(socket).waitingOctets;
             out << QStringLiteral("round started %1 ms ago, %2 stations waiting, sending %3, due "
                                   "%4, timer %5; pacing: %6 under way, capacity %7, reply %8 "
                                   "octets, margin %9, burst %10 ms, room %11; socket holds %12")
@@ -132,8 +133,8 @@ private slots:
                        .arg(a.pacing().replyOctets())
                        .arg(a.pacing().marginOctets())
                        .arg(a.pacing().burstMs(now))
-                       .arg(RoundPacing(a.pacing()).room(now, StationReplyReader::queueOf(socket).waitingOctets))
-                       .arg(StationReplyReader::queueOf(socket).waitingOctets);
+                       .arg(RoundPacing(a.pacing()).room(now, waiting))
+                       .arg(waiting);
             return out.join(QStringLiteral("; "));
         };
         // What one station that does not come to work hears and says over a few rounds, beside
@@ -170,7 +171,10 @@ private slots:
                 if (at > 0)
                     pdu[at] = char(0xA0);
                 requestId(pdu, &id);
-                out << QStringLiteral("%1 ms %2 id %3").arg(d.atMs, 0, 'f', 1).arg(d.sent ? "out" : "in").arg(id);
+                out << QStringLiteral("%1 ms %2 id %3")
+                           .arg(d.atMs, 0, 'f', 1)
+                           .arg(d.sent ? "out" : "in")
+                           .arg(id);
             }
             return QStringLiteral("%1: window asked ids %2; station: %3")
                 .arg(address, asked.join(QLatin1Char(',')), out.join(QStringLiteral(", ")));
