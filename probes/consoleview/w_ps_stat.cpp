@@ -268,7 +268,10 @@ void w_ps_stat::readPendingDatagrams()
 
 void w_ps_stat::ping_Results(const QString &line)
 {
-    if (m_state != Idle) {
+    // The query ends a moment after the description's answer (its state is already idle then):
+    // an echo that comes in between goes after the description, not above the line that ends
+    // the pages.
+    if (m_state != Idle || !m_tail.isEmpty()) {
         m_tail += line;
     } else {
         m_shown += line;

@@ -7,6 +7,7 @@
 #include "w_ps_stat.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -313,6 +314,40 @@ private slots:
         QVERIFY2(whole.match(rest).hasMatch(), qPrintable(rest));
         QCOMPARE(w.findChild<QPlainTextEdit *>()->toPlainText().remove(QLatin1Char('\r')),
                  QString(text).remove(QLatin1Char('\r')));
+    }
+
+    // An echo that comes after the description's answer but before the query has ended (its
+    // state already idle, the button not yet back) goes after the description: it once went
+    // above the blank line that ends the pages.
+    void lateEchoGoesAfterTheDescription()
+    {
+        const QString late = QStringLiteral("Ping(ICMP): ответ от 127.0.0.1: TTL=64, время 56 мс\r\n");
+        w_ps_stat w;
+        w.show();
+        // The gap lasts a timer's 10 ms; a machine that was away longer closes it unseen, and
+        // the query runs again.
+        bool caught = false;
+        for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+            m_console->clearRequests();
+            w.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QStringLiteral("127.0.0.1"));
+            QTest::mouseClick(getButton(w), Qt::LeftButton);
+            QVERIFY(w.state() != w_ps_stat::Idle);
+            QDeadlineTimer limit(10000);
+            while (w.state() != w_ps_stat::Idle && !limit.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            caught = !getButton(w)->isEnabled();
+            if (caught)
+                QVERIFY(QMetaObject::invokeMethod(&w, "ping_Results", Qt::DirectConnection,
+                                                  Q_ARG(QString, late)));
+            QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), 10000);
+        }
+        QVERIFY2(caught, "the query ended each time before the test came to it");
+        const QString text = w.shownText();
+        const QString pages = kPages.join(QString());
+        const QString snmp =
+            QStringLiteral("SNMP sysDescr=«") + kDescription + QStringLiteral("»\r\n");
+        QVERIFY2(text.startsWith(pages + QStringLiteral("\r\n")), qPrintable(text));
+        QVERIFY2(text.indexOf(late) > text.indexOf(snmp), qPrintable(text));
     }
 
     // The request carries the community of the registry's first installation: the agent
