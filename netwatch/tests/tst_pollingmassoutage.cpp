@@ -29,10 +29,11 @@ constexpr int TypeNumber = 9;
 constexpr qint64 LongestGapMs = SanitizedBuild ? 1000 : 300;
 // The window thread's work for each station that loses its link, all of it: a row of the events
 // table costs the same in a table of any length. In the sanitizer build beside a busy loop per
-// CPU the outage costs about 0.8 ms a station, and up to 2.2 beside a whole suite's tests and
-// the busy loops (the rounds polled meanwhile count too); a table that copies its rows down for
-// each new one costs 3.7 to 5.
-constexpr qint64 WorkPerStationUs = 3000;
+// CPU the outage costs 0.5 to 1.1 ms a station (40 runs on eight and on two CPUs), and 3.4 once
+// amid a whole suite's tests, whose work makes the same instructions cost more processor time
+// (the rounds polled meanwhile count too); a table that copies its rows down for each new one
+// costs 8.8 to 9.2 beside a busy loop per CPU.
+constexpr qint64 WorkPerStationUs = 6000;
 // Polling that changed no station's state for this long has stopped.
 constexpr int StalledMs = 60000;
 // The longest the simulator is given to answer a command.
