@@ -57,10 +57,10 @@ qint64 RoundPacing::marginOctets() const
 {
     if (m_replyOctets <= 0)
         return m_bufferOctets / 2;
-    // How much closer the replies came than their requests went out, as lately seen.
-    const qint64 now = std::max(m_sentAtMs, m_arrivedAtMs);
-    const qint64 bunched = std::max<qint64>(0, fading(m_arrivedPeak, m_arrivedAtMs, now) -
-                                                   fading(m_sentPeak, m_sentAtMs, now));
+    // How much closer the replies came than their requests went out, as seen until the latest
+    // time pacing was told of.
+    const qint64 bunched = std::max<qint64>(0, fading(m_arrivedPeak, m_arrivedAtMs, m_nowMs) -
+                                                   fading(m_sentPeak, m_sentAtMs, m_nowMs));
     return std::max(m_bufferOctets / MarginShare, bunched * m_replyOctets);
 }
 
@@ -69,11 +69,31 @@ int RoundPacing::capacity() const
     return int(std::max<qint64>(1, (m_bufferOctets - marginOctets()) / replyOctets()));
 }
 
-void RoundPacing::trim(std::deque<qint64> &times, qint64 atMs, qint64 nowMs) const
+void RoundPacing::told(qint64 nowMs)
 {
-    const qint64 since = atMs - burstMs(nowMs);
-    while (!times.empty() && times.front() <= since)
-        times.pop_front();
+    m_nowMs = std::max(m_nowMs, nowMs);
+    // Kept for the longest burst time: when the burst time grows, the requests and arrivals of
+    // the longer time are still counted, both alike.
+    for (std::deque<qint64> *times : {&m_burst, &m_arrivals}) {
+        while (!times->empty() && times->front() <= m_nowMs - 2 * LongestBurstMs)
+            times->pop_front();
+    }
+}
+
+qint64 RoundPacing::within(const std::deque<qint64> &times, qint64 sinceMs, qint64 untilMs)
+{
+    const auto from = std::upper_bound(times.begin(), times.end(), sinceMs);
+    const auto to = std::upper_bound(from, times.end(), untilMs);
+    return qint64(to - from);
+}
+
+void RoundPacing::sentPeakAt(qint64 atMs, qint64 nowMs)
+{
+    const qint64 sent = within(m_burst, atMs - burstMs(nowMs), atMs);
+    if (sent > fading(m_sentPeak, m_sentAtMs, nowMs)) {
+        m_sentPeak = sent;
+        m_sentAtMs = nowMs;
+    }
 }
 
 qint64 RoundPacing::fading(qint64 peak, qint64 atMs, qint64 nowMs)
@@ -92,28 +112,27 @@ qint64 RoundPacing::burstMs(qint64 nowMs) const
 
 int RoundPacing::room(qint64 nowMs, qint64 waitingOctets)
 {
-    trim(m_burst, nowMs, nowMs);
+    told(nowMs);
     const qint64 cost = replyOctets();
     const qint64 free = qint64(capacity()) * cost - std::max<qint64>(0, waitingOctets);
-    return int(free / cost) - int(m_burst.size());
+    return int(free / cost - within(m_burst, nowMs - burstMs(nowMs), nowMs));
 }
 
 qint64 RoundPacing::nextRoom(qint64 nowMs)
 {
-    room(nowMs, 0);
-    return m_burst.empty() ? -1 : m_burst.front() + burstMs(nowMs);
+    told(nowMs);
+    const qint64 burst = burstMs(nowMs);
+    const auto oldest = std::upper_bound(m_burst.begin(), m_burst.end(), nowMs - burst);
+    return oldest == m_burst.end() ? -1 : *oldest + burst;
 }
 
 void RoundPacing::sent(quint32 requestId, qint64 nowMs)
 {
+    told(nowMs);
     m_sentAt.insert(requestId, nowMs);
     m_order.push_back(requestId);
-    m_burst.push_back(nowMs);
-    trim(m_burst, nowMs, nowMs);
-    if (qint64(m_burst.size()) > fading(m_sentPeak, m_sentAtMs, nowMs)) {
-        m_sentPeak = qint64(m_burst.size());
-        m_sentAtMs = nowMs;
-    }
+    m_burst.push_back(std::max(nowMs, m_burst.empty() ? 0 : m_burst.back()));
+    sentPeakAt(nowMs, nowMs);
 }
 
 void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
@@ -134,22 +153,29 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
 
 void RoundPacing::unread(qint64 waitedMs, qint64 nowMs)
 {
-    // The datagrams come in the order they reached the socket (stamps of one millisecond).
-    const qint64 arrived = nowMs - std::max<qint64>(0, waitedMs);
-    m_arrivals.push_back(arrived);
-    trim(m_arrivals, arrived, nowMs);
-    if (qint64(m_arrivals.size()) > fading(m_arrivedPeak, m_arrivedAtMs, nowMs)) {
-        m_arrivedPeak = qint64(m_arrivals.size());
-        m_arrivedAtMs = nowMs;
-    }
+    told(nowMs);
     if (waitedMs > fading(m_unreadPeakMs, m_unreadAtMs, nowMs)) {
         m_unreadPeakMs = waitedMs;
         m_unreadAtMs = nowMs;
+    }
+    // The datagrams come in the order they reached the socket (stamps of one millisecond).
+    const qint64 arrived =
+        std::max(nowMs - std::max<qint64>(0, waitedMs), m_arrivals.empty() ? 0 : m_arrivals.back());
+    m_arrivals.push_back(arrived);
+    const qint64 arrivals = within(m_arrivals, arrived - burstMs(nowMs), arrived);
+    if (arrivals > fading(m_arrivedPeak, m_arrivedAtMs, nowMs)) {
+        m_arrivedPeak = arrivals;
+        m_arrivedAtMs = nowMs;
+        // The requests of the same time, counted the same way: when the burst time grew (the
+        // reader was kept away), a peak of requests counted over the shorter time before would
+        // make arrivals that came no closer than their requests look bunched.
+        sentPeakAt(arrived, nowMs);
     }
 }
 
 void RoundPacing::dropCount(quint64 drops, qint64 nowMs)
 {
+    told(nowMs);
     if (drops <= m_drops)
         return;
     m_drops = drops;

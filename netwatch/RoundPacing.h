@@ -27,9 +27,9 @@
 // kernel's bookkeeping as the reader measured them (replySize()), and the buffer less a margin
 // for replies that come bunched closer than their requests went out, or unasked (the parameter
 // window's, foreign datagrams). The margin is the most the arrivals of one burst time were seen
-// to exceed the requests of one, and never less than a quarter of the buffer. Until a datagram
-// was measured, or where the kernel tells no memory figure, the safe rule holds: a reply is taken
-// to cost ReplyCost and half of the buffer is kept back.
+// to exceed the requests of the same time, and never less than a quarter of the buffer. Until a
+// datagram was measured, or where the kernel tells no memory figure, the safe rule holds: a reply
+// is taken to cost ReplyCost and half of the buffer is kept back.
 //
 // A request is under way from its sending until its reply comes, or until it has waited longer
 // than a reply takes (its station is silent, or the reply was lost): that wait grows with the
@@ -63,8 +63,12 @@ public:
     static constexpr qint64 LongestBurstMs = 1000;
     // What a reply is taken to wait unread before any was seen.
     static constexpr qint64 FirstUnreadMs = 10;
-    // What was seen of the reader and of drops weighs half as much after this time.
-    static constexpr qint64 HalfLifeMs = 2000;
+    // What was seen of the reader, of drops and of bunched replies weighs half as much after
+    // this time. A reader kept away once (the program stopped for a while) is soon back at its
+    // socket, while a round paced for its absence sends many times slower: with a memory of 2 s
+    // the round after a 300 ms stop took three times a round before it. A reader kept away
+    // again drops replies again, and each drop doubles the burst time.
+    static constexpr qint64 HalfLifeMs = 500;
 
     static qint64 clockMs();
 
@@ -117,8 +121,12 @@ private:
     // A peak seen at `atMs`, halved every HalfLifeMs since.
     static qint64 fading(qint64 peak, qint64 atMs, qint64 nowMs);
 
-    // Drops from the front of `times` what lies a burst time or more before `atMs`.
-    void trim(std::deque<qint64> &times, qint64 atMs, qint64 nowMs) const;
+    // The latest time pacing was told of is `nowMs` (or later).
+    void told(qint64 nowMs);
+    // How many of `times` (in order) lie after `sinceMs` until `untilMs`.
+    static qint64 within(const std::deque<qint64> &times, qint64 sinceMs, qint64 untilMs);
+    // The requests of the burst time up to `atMs`, as the peak of requests when they are more.
+    void sentPeakAt(qint64 atMs, qint64 nowMs);
 
     qint64 m_bufferOctets = 0;
     qint64 m_replyOctets = 0; // measured; 0: not yet
@@ -128,18 +136,21 @@ private:
     QHash<quint32, qint64> m_sentAt;  // the requests under way, by request id
     QHash<quint32, qint64> m_givenUp; // overdue requests still awaited, for their late replies
     std::deque<std::pair<quint32, qint64>> m_givenUpOrder; // the same, in the order sent
-    std::deque<quint32> m_order;     // request ids in the order sent (ended ones linger)
-    std::deque<qint64> m_burst;      // when the requests of the last burstMs() went out
-    std::deque<qint64> m_arrivals;   // when the datagrams of the last burstMs() reached the socket
-    qint64 m_sentPeak = 0;           // the most requests within one burst time
+    std::deque<quint32> m_order; // request ids in the order sent (ended ones linger)
+    // When the requests of the last two longest burst times went out, and when the datagrams of
+    // that time reached the socket (an arrival is counted up to a burst time after it).
+    std::deque<qint64> m_burst;
+    std::deque<qint64> m_arrivals;
+    qint64 m_sentPeak = 0; // the most requests within one burst time
     qint64 m_sentAtMs = 0;
-    qint64 m_arrivedPeak = 0;        // the most datagrams within one burst time
+    qint64 m_arrivedPeak = 0; // the most datagrams within one burst time
     qint64 m_arrivedAtMs = 0;
     qint64 m_unreadPeakMs = FirstUnreadMs;
     qint64 m_unreadAtMs = -1; // -1: from the first round's start on
     qint64 m_dropPeakMs = 0;  // the burst time taken after the last drop
     qint64 m_dropAtMs = 0;
     quint64 m_drops = 0;
+    qint64 m_nowMs = 0;         // the latest time pacing was told of
     qint64 m_lostBeforeMs = -1; // requests sent before this may have lost their replies
     QVector<quint32> m_lost;    // given up before a drop: their replies may have been dropped
 };

@@ -14,17 +14,20 @@
 // Then the monitor, net-snmp 1x4 and the floor over 1000 and 4000 stations under a radio
 // network's conditions, every socket holding a stock kernel's receive buffer: every reply 300 ms
 // or 1 s late, and every second station silent.
-// Figures: wall time of a round from its start to the last reply (median and best), processor
-// time per value of the poller's process (the simulator runs as a process of its own), and values
-// lost (answering stations' values not taken within the round). Each map gives the monitor's
-// median as a ratio to the floor's and to net-snmp 1x4's, each with what that reference lost: a
-// reference that lost values ended its round sooner for it, so the headline is the ratio to the
-// floor where the floor lost nothing, else to net-snmp 1x4 where it lost nothing, else none. The stations listen on 127.43.x.y:161, so it runs as root, best in a
-// network namespace of its own, from a Release build:
+// Figures: wall time of a round from its start to the last reply (median, best and worst),
+// processor time per value of the poller's process (the simulator runs as a process of its own),
+// and values lost (answering stations' values not taken within the round). Each map gives the
+// monitor's median as a ratio to the floor's and to net-snmp 1x4's, each with what that reference
+// lost: a reference that lost values ended its round sooner for it, so the headline is the ratio to
+// the floor where the floor lost nothing, else to net-snmp 1x4 where it lost nothing, else none.
+// The stations listen on 127.43.x.y:161, so it runs as root, best in a network namespace of its
+// own, from a Release build:
 //
 //     unshare -n sh -c 'ip link set lo up && eval "$(scripts/localdb start >/dev/null;
 //         scripts/localdb env)" && QT_QPA_PLATFORM=offscreen
-//         build/release/bench/netwatch-poll/bench_netwatch_poll [rounds]'
+//         build/release/bench/netwatch-poll/bench_netwatch_poll [rounds] [network...]'
+//
+// where a network is one of loopback, 300ms, 1s and silent (all when none is named).
 #include "BuildPaths.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
@@ -38,6 +41,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QUdpSocket>
 
@@ -165,13 +169,17 @@ struct Figures
     {
         return wallMs.isEmpty() ? 0 : *std::min_element(wallMs.begin(), wallMs.end());
     }
+    double worstMs() const
+    {
+        return wallMs.isEmpty() ? 0 : *std::max_element(wallMs.begin(), wallMs.end());
+    }
     void print(const char *name) const
     {
         if (wallMs.isEmpty())
             return;
-        std::printf("  %-34s round %8.1f ms (best %7.1f)  %6.2f us processor per value  "
-                    "%6lld values lost",
-                    name, medianMs(), bestMs(),
+        std::printf("  %-34s round %8.1f ms (best %7.1f, worst %7.1f)  %6.2f us processor per "
+                    "value  %6lld values lost",
+                    name, medianMs(), bestMs(), worstMs(),
                     values ? 1000.0 * cpuMs / double(values) : 0.0, static_cast<long long>(lost));
         if (buffer > 0)
             std::printf("  (buffer %d)", buffer);
@@ -208,8 +216,8 @@ public:
     // holding `buffer` octets of receive buffer: false when it could not run.
     bool run(const QString &mode, int stations, int buffer, qint64 expected, Figures &figures)
     {
-        const QStringList args = QStringList{mode, address(0), QString::number(stations),
-                                             Community, QString::number(buffer)} +
+        const QStringList args = QStringList{mode, address(0), QString::number(stations), Community,
+                                             QString::number(buffer)} +
                                  oids();
         m_shell.write(args.join(QLatin1Char(' ')).toLatin1() + '\n');
         // Anything refpoll says on its error channel comes before its figures, or instead.
@@ -377,6 +385,22 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 9;
+    // The networks named after the rounds, every one when none is.
+    const char *const names[] = {"loopback", "300ms", "1s", "silent"};
+    QSet<QByteArray> chosen;
+    for (int i = 2; i < argc; ++i) {
+        if (std::find_if(std::begin(names), std::end(names), [&](const char *n) {
+                return qstrcmp(n, argv[i]) == 0;
+            }) == std::end(names)) {
+            std::fprintf(stderr,
+                         "bench_netwatch_poll: %s is no network (loopback, 300ms, 1s, "
+                         "silent)\n",
+                         argv[i]);
+            return 2;
+        }
+        chosen.insert(argv[i]);
+    }
+    const auto runs = [&](const char *name) { return chosen.isEmpty() || chosen.contains(name); };
     ReferenceRunner references;
     if (!references.start()) {
         std::fprintf(stderr, "bench_netwatch_poll: no shell for the reference pollers\n");
@@ -414,7 +438,7 @@ int main(int argc, char **argv)
     std::printf("bench_netwatch_poll: %d state parameters per station, one GetRequest each; "
                 "median of %d rounds per poller, taking turns\n",
                 States, rounds);
-    if (!measure(w, a, references, loopback, {250, 1000, 4000}, true, rounds))
+    if (runs("loopback") && !measure(w, a, references, loopback, {250, 1000, 4000}, true, rounds))
         return 1;
 
     // A radio network, through the receive buffer of a stock kernel's limit.
@@ -426,7 +450,10 @@ int main(int argc, char **argv)
     const Network radio[] = {{", replies after 300 ms", 300, false},
                              {", replies after 1 s", 1000, false},
                              {", every second one silent", 0, true}};
-    for (const Network &network : radio) {
+    for (int n = 0; n < 3; ++n) {
+        const Network &network = radio[n];
+        if (!runs(names[n + 1]))
+            continue;
         if (!sim.load(scenario(network))) {
             std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(sim.errorText()));
             return 1;

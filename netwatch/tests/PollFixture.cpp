@@ -4,14 +4,15 @@
 #include "map/StationAddress.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QEventLoop>
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <linux/capability.h>
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace PollFixture {
@@ -261,8 +263,8 @@ QByteArray getRequest(qint32 requestId, const QString &oid, const QString &commu
     return tlv(0x30, integer(1) + tlv(0x04, community.toLatin1()) + pdu);
 }
 
-bool floorRound(const QStringList &addresses, const QStringList &oids, int bufferAsk,
-                int quietMs, FloorRound *out, QString *error)
+bool floorRound(const QStringList &addresses, const QStringList &oids, int bufferAsk, int quietMs,
+                FloorRound *out, QString *error)
 {
     *out = FloorRound();
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -357,6 +359,29 @@ bool dropRealTimeRight()
     sched_param priority{};
     priority.sched_priority = 1;
     return ::sched_setscheduler(0, SCHED_FIFO, &priority) != 0;
+}
+
+bool stopFor(int ms)
+{
+    const pid_t self = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // Only what is safe in the child of a process with threads.
+        ::kill(self, SIGSTOP);
+        timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+        ::kill(self, SIGCONT);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)

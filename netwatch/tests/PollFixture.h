@@ -61,8 +61,8 @@ struct FloorRound
 // Asks `addresses` (port 161) for `oids` through a socket asked for `bufferAsk` octets of receive
 // buffer; the round ends when every station answered every OID or `quietMs` passed without a
 // reply. False, with the reason in *error, when the socket could not be had.
-bool floorRound(const QStringList &addresses, const QStringList &oids, int bufferAsk,
-                int quietMs, FloorRound *out, QString *error);
+bool floorRound(const QStringList &addresses, const QStringList &oids, int bufferAsk, int quietMs,
+                FloorRound *out, QString *error);
 
 // A stock kernel's receive buffer, as SO_RCVBUF reports it: net.core.rmem_max (208 KiB). The
 // polling tests hold the round's socket to it by asking for half (the kernel doubles what is
@@ -72,6 +72,11 @@ constexpr int StockReceiveBuffer = 212992;
 // Gives up the right to real-time priority, as an operator's account has it: the reply reader
 // then competes with every other thread for a processor. False when it could not be given up.
 bool dropRealTimeRight();
+
+// Stops this whole process for `ms`, as a loaded machine's scheduler or a paused virtual machine
+// may: a child process stops it, waits and lets it go on. Returns once it goes on; false when no
+// child could be made.
+bool stopFor(int ms);
 
 // What a station heard of the monitor, from the datagrams the simulator captured for it (any
 // list of records with `sent` and `atMs`): the requests, and the longest pause between two.

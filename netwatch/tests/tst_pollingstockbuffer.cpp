@@ -3,6 +3,7 @@
 #include "MapFixture.h"
 #include "PollFixture.h"
 #include "SanitizedBuild.h"
+#include "StationReplyReader.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
@@ -10,12 +11,13 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSet>
-#include <QUdpSocket>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 using namespace PollFixture;
@@ -114,6 +116,8 @@ private slots:
 #ifndef POLLING_SLOW_LINK
     void halfSilentRoundNearTheFloor();
     void lumpTakenLateKeepsTheMargin();
+#else
+    void paceComesBackAfterAStop();
 #endif
 };
 
@@ -371,8 +375,7 @@ void TestPollingStockBuffer::lumpTakenLateKeepsTheMargin()
     // Kept from its work from before the first reply until after the last.
     QVERIFY(runEventsUntil([&] { return RoundPacing::clockMs() - start >= firstReplyMs - 500; },
                            60000));
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(500 + stations * stepMs + 700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500 + stations * stepMs + 700));
     int answered = 0;
     QVERIFY(runEventsUntil(
         [&] {
@@ -380,13 +383,88 @@ void TestPollingStockBuffer::lumpTakenLateKeepsTheMargin()
             return answered == stations;
         },
         60000));
-    const qint64 least =
-        a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong() /
-        RoundPacing::MarginShare;
+    const qint64 least = a.stationSocket()
+                             ->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption)
+                             .toLongLong() /
+                         RoundPacing::MarginShare;
     QVERIFY2(a.pacing().marginOctets() == least,
              qPrintable(QStringLiteral("%1 octets kept back after the lump, %2 at the least")
                             .arg(a.pacing().marginOctets())
                             .arg(least)));
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+}
+#endif
+
+#ifdef POLLING_SLOW_LINK
+// The whole program stopped for 300 ms amid a round (as a loaded machine or a paused virtual
+// machine may stop it) while the replies of its requests go on coming: they wait unread all that
+// time, overrun the buffer, and are asked again. Pacing then sends slower for a while, in case the
+// reader is kept away so long again; but a reader seen back at its socket at once soon earns the
+// old pace back. The stopped round took 18 s where a round takes 0.8: the longer burst time made
+// the replies of a second look bunched against requests counted over a few milliseconds (the
+// buffer's whole room was kept back), and the slower pace was remembered for seconds (the round
+// after took three times a round before).
+void TestPollingStockBuffer::paceComesBackAfterAStop()
+{
+    const int stations = 1000;
+    const int delayMs = 300;
+    const int stopMs = 300;
+    QVERIFY2(m_sim.load(scenario(stations, 0, delayMs)), qPrintable(m_sim.errorText()));
+    const QString name = mapOf(stations);
+    QVERIFY(!name.isEmpty());
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    QVERIFY(openThroughStockBuffer(w, a, name, 3600000));
+    const auto taken = [&] {
+        qint64 values = 0;
+        for (int i = 0; i < stations; ++i)
+            values += a.answered().at(i) == 1 ? States : qint64(a.paramPosition().at(i));
+        return values;
+    };
+    const auto allAnswered = [&] { return taken() == qint64(stations) * States; };
+    const auto drops = [&] {
+        return StationReplyReader::queueOf(int(a.stationSocket()->socketDescriptor())).drops;
+    };
+    // The round that switching on runs learns what a reply takes.
+    a.chkMonitoring()->setChecked(true);
+    w.Change_State_Monitoring(true);
+    QVERIFY(runEventsUntil(allAnswered, 60000));
+    const auto round = [&](const std::function<bool()> &amid) {
+        QElapsedTimer timer;
+        timer.start();
+        a.periodPassed();
+        w.Timer_State_Event();
+        if (amid && !amid())
+            return qint64(-1);
+        return runEventsUntil(allAnswered, 60000) ? timer.elapsed() : qint64(-1);
+    };
+    const qint64 before = round(nullptr);
+    QVERIFY(before > 0);
+    const quint64 dropsBefore = drops();
+    // Stopped once a quarter of the values are in, while the round's requests are under way.
+    const qint64 stopped = round([&] {
+        return runEventsUntil([&] { return taken() >= qint64(stations) * States / 4; }, 60000) &&
+               stopFor(stopMs);
+    });
+    QVERIFY(stopped > 0);
+    const quint64 dropped = drops() - dropsBefore;
+    const qint64 after = round(nullptr);
+    QVERIFY(after > 0);
+    const QString figures =
+        QStringLiteral("a round before the stop %1 ms, the round stopped %2 ms (%3 replies "
+                       "dropped), the round after %4 ms")
+            .arg(before)
+            .arg(stopped)
+            .arg(dropped)
+            .arg(after);
+    qInfo("%s", qPrintable(figures));
+    // The stopped round takes the stop, the wait before a lost reply is given up (twice the
+    // slowest reply's time) and the requests asked again at the slower pace.
+    QVERIFY2(stopped <= 2 * before + stopMs + 2000, qPrintable(figures));
+    QVERIFY2(after <= 2 * before, qPrintable(figures));
+    for (int i = 0; i < stations; ++i)
+        QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
 }

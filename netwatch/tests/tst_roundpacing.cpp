@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <deque>
+
 namespace {
 // How long a request is awaited at all: a polling period.
 constexpr qint64 Await = 28000;
@@ -19,6 +21,7 @@ private slots:
     void measuredRepliesTakeTheBufferLessTheMargin_data();
     void measuredRepliesTakeTheBufferLessTheMargin();
     void bunchedArrivalsWidenTheMargin();
+    void grownBurstTimeMakesNoBunch();
     void silentRequestsHoldNoRoom();
     void burstFollowsTheUnreadRepliesAndTheDrops();
     void requestsUnderWayWhenRepliesWereDroppedAreAskedAgain();
@@ -47,13 +50,16 @@ void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits()
     QCOMPARE(p.room(0, 0), capacity);
     if (capacity > 1)
         QCOMPARE(p.room(0, 2 * RoundPacing::ReplyCost), capacity - 2);
+    // Once the first guess of the reader has faded, the burst time stays put.
+    const qint64 t = 10 * RoundPacing::HalfLifeMs;
+    const qint64 burst = p.burstMs(t);
     for (int i = 0; i < capacity; ++i)
-        p.sent(quint32(i + 1), 0);
-    QCOMPARE(p.room(0, 0), 0);
-    QCOMPARE(p.room(0, RoundPacing::ReplyCost), -1);
-    QCOMPARE(p.nextRoom(0), p.burstMs(0));
-    QCOMPARE(p.room(p.burstMs(0) - 1, 0), 0);
-    QCOMPARE(p.room(p.burstMs(0), 0), capacity);
+        p.sent(quint32(i + 1), t);
+    QCOMPARE(p.room(t, 0), 0);
+    QCOMPARE(p.room(t, RoundPacing::ReplyCost), -1);
+    QCOMPARE(p.nextRoom(t), t + burst);
+    QCOMPARE(p.room(t + burst - 1, 0), 0);
+    QCOMPARE(p.room(t + burst, 0), capacity);
 }
 
 void TestRoundPacing::measuredRepliesTakeTheBufferLessTheMargin_data()
@@ -113,14 +119,62 @@ void TestRoundPacing::bunchedArrivalsWidenTheMargin()
     now += 4 * burst;
     QCOMPARE(p.marginOctets(), qint64(212992 / RoundPacing::MarginShare));
     QCOMPARE(p.capacity(), 192);
-    // Then 80 datagrams within one burst time: 70 beyond the ten requests of one.
+    // Then 80 datagrams within one burst time: 70 beyond the ten requests of one (71 once
+    // the peak of ten has faded a little meanwhile).
     for (int i = 0; i < 80; ++i)
         p.unread(0, now);
-    QCOMPARE(p.marginOctets(), qint64(70 * 832));
-    QCOMPARE(p.capacity(), (212992 - 70 * 832) / 832);
+    QVERIFY2(p.marginOctets() >= 70 * 832 && p.marginOctets() <= 71 * 832,
+             qPrintable(QString::number(p.marginOctets())));
+    QCOMPARE(p.capacity(), int((212992 - p.marginOctets()) / 832));
     // It fades as replies come evenly again.
     p.sent(++id, now + 20 * RoundPacing::HalfLifeMs);
     QCOMPARE(p.marginOctets(), qint64(212992 / RoundPacing::MarginShare));
+}
+
+// The program stopped for 300 ms while replies came (each 300 ms after its request, as the
+// requests went out): the reader finds them waiting, and the burst time grows. The arrivals of
+// the longer time are set against the requests of the same time, not against a peak of requests
+// counted over the short time before, so replies that came as evenly as their requests went out
+// widen no margin. A margin that did widen fades with the time pacing is told of, also while no
+// request goes.
+void TestRoundPacing::grownBurstTimeMakesNoBunch()
+{
+    RoundPacing p;
+    const qint64 quiet = 10 * RoundPacing::HalfLifeMs;
+    const qint64 least = 212992 / RoundPacing::MarginShare;
+    p.start(212992, Await, 0);
+    p.replySize(832);
+    quint32 id = 0;
+    std::deque<qint64> coming; // when the replies reach the socket
+    qint64 now = quiet;
+    const auto readUntil = [&](qint64 readMs) {
+        while (!coming.empty() && coming.front() <= readMs) {
+            p.unread(readMs - coming.front(), readMs);
+            coming.pop_front();
+        }
+    };
+    // Two requests a millisecond for 500 ms, the replies read as they come.
+    for (; now < quiet + 500; ++now) {
+        readUntil(now);
+        for (int i = 0; i < 2; ++i) {
+            p.sent(++id, now);
+            coming.push_back(now + 300);
+        }
+    }
+    QCOMPARE(p.marginOctets(), least);
+    // Stopped for 300 ms: every reply of that time waits.
+    now += 300;
+    readUntil(now);
+    QCOMPARE(p.burstMs(now), RoundPacing::LongestBurstMs);
+    QCOMPARE(p.marginOctets(), least);
+    QCOMPARE(p.capacity(), 192);
+
+    // 400 unasked datagrams at once do widen it, until they are long past.
+    for (int i = 0; i < 400; ++i)
+        p.unread(0, now);
+    QVERIFY(p.marginOctets() > least);
+    p.room(now + 20 * RoundPacing::HalfLifeMs, 0);
+    QCOMPARE(p.marginOctets(), least);
 }
 
 // A request that is never answered holds no room beyond its burst: a map of silent stations is
