@@ -72,7 +72,8 @@ int RoundPacing::capacity() const
 void RoundPacing::told(qint64 nowMs)
 {
     m_nowMs = std::max(m_nowMs, nowMs);
-    // Kept for the longest burst time: when the burst time grows, the requests and arrivals of
+    // Kept for two longest burst times (an arrival is counted over a burst time before it, and
+    // may have waited unread that long): when the burst time grows, the requests and arrivals of
     // the longer time are still counted, both alike.
     for (std::deque<qint64> *times : {&m_burst, &m_arrivals}) {
         while (!times->empty() && times->front() <= m_nowMs - 2 * LongestBurstMs)
