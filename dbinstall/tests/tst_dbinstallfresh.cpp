@@ -82,9 +82,9 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("freshlogger"));
     }
 
-    // The README's steps in a fresh folder: make-shipped fills the installation folder, the
-    // registry holds the README's values (read from the README itself, its paths put in), and
-    // "Exec_Starter" with root's password typed builds a working zelkondb.
+    // The administrators' manual's steps in a fresh folder: make-shipped fills the installation
+    // folder, the registry holds the manual's values (read from the manual itself, its paths put
+    // in), and "Exec_Starter" with root's password typed builds a working zelkondb.
     void readmeSteps()
     {
         QTemporaryDir fresh;
@@ -98,12 +98,13 @@ private slots:
         QCOMPARE(make.exitCode(), 0);
         QVERIFY(QFileInfo::exists(location + QStringLiteral("/zelkondb/base.sql")));
 
-        // The registry block of the README, as an operator would copy it.
-        const QByteArray readme = readFile(BuildPaths::source(QStringLiteral("README.md")));
-        const int start = readme.indexOf("         [MySQL%20AB]\n");
+        // The registry block of the manual, as an administrator would copy it.
+        const QByteArray manual =
+            readFile(BuildPaths::source(QStringLiteral("docs/administrators.md")));
+        const int start = manual.indexOf("         [MySQL%20AB]\n");
         QVERIFY(start > 0);
-        const int end = readme.indexOf("\n\n", start);
-        QByteArray ini = readme.mid(start, end - start).replace("         ", "");
+        const int end = manual.indexOf("\n\n", start);
+        QByteArray ini = manual.mid(start, end - start).replace("         ", "");
         QVERIFY(ini.contains("iphost=localhost"));
         ini.replace("=/usr\n", "=" + QFile::encodeName(TestDatabase::clientPrefix()) + "\n")
             .replace("=/opt/zelkon", "=" + QFile::encodeName(location));
