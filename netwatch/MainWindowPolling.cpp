@@ -160,6 +160,9 @@ void MainWindow::Timer_State_Event()
     const quint16 mask = m_settings.silentMask;
     if (m_asked.size() < count)
         m_asked.resize(count); // stations not asked yet
+    while (m_heard.size() < count)
+        m_heard.append(2);
+    const size_t firstNew = m_waitingStations.size();
     for (int i = 0; i < count; ++i) {
         QStantion &station = *m_map->Get_Stantion(i);
         StationPrototype *type = prototypeOf(station);
@@ -209,6 +212,16 @@ void MainWindow::Timer_State_Event()
         // said nothing either way: it is judged by the rounds that ask it.
         startWalk(i, *type, extended);
     }
+    // Each round starts its requests at another station, far from the last round's start: a
+    // path that drops the tail of a burst then drops other stations' requests each round, and
+    // no station loses its link for standing at the end of the map.
+    const size_t asking = m_waitingStations.size() - firstNew;
+    if (asking > 1) {
+        ++m_roundSerial;
+        const size_t shift = size_t(quint64(m_roundSerial) * quint64(asking) * 5 / 8 % asking);
+        std::rotate(m_waitingStations.begin() + qint64(firstNew),
+                    m_waitingStations.begin() + qint64(firstNew + shift), m_waitingStations.end());
+    }
     m_roundSending = true;
     askWaitingStations();
 
@@ -249,6 +262,8 @@ void MainWindow::endWalk(int index, bool answered)
         return;
     const bool underWay = m_lastRequestId[index] != 0;
     m_lastRequestId[index] = 0;
+    if (underWay && index < m_heard.size())
+        m_heard[index] = answered ? 1 : 0;
     ++m_askSerial[index]; // its requests are answered for nobody now
     if (!underWay || !m_owed[index] || !m_map || index >= m_map->Stantion_Count())
         return;
@@ -447,7 +462,15 @@ void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter, b
     m_lastRequestId[index] = quint64(quint32(id));
     m_requestOwner.insert(quint32(id), {index, m_askSerial[index]});
     m_awaited.push_back({quint32(id), index, m_askSerial[index], now});
-    m_pacing.sent(quint32(id), now);
+    // A station that answered its last question (or this one's earlier parameters) probes the
+    // path; one asked again, or not asked yet, is asked again when it goes unanswered.
+    using Probe = RoundPacing::Probe;
+    Probe probe = Probe::None;
+    if (again || (index < m_heard.size() && m_heard[index] == 2))
+        probe = Probe::Unknown;
+    else if (m_paramPosition[index] > 0 || (index < m_heard.size() && m_heard[index] == 1))
+        probe = Probe::Answered;
+    m_pacing.sent(quint32(id), now, probe);
     m_requestBatch.add(ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
                                                   parameter.Get_Community(), id, 1),
                        m_map->Get_Stantion(index)->Get_IP1(), SNMP_Port);
@@ -487,6 +510,7 @@ void MainWindow::Change_State_Monitoring(bool on)
             m_history[i] = m_settings.silentMask;
         }
         m_asked.fill(0, count);
+        m_heard.fill(2, count);
         m_overrunTold = false;
         m_roundSending = false;
         m_lastAskingMs = 0;
