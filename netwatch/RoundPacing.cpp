@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 qint64 RoundPacing::clockMs()
 {
@@ -33,6 +34,7 @@ void RoundPacing::newRound()
 void RoundPacing::clear()
 {
     m_probes.clear();
+    m_lostProbeSent.clear();
     m_probeTimes.clear();
     m_lostTimes.clear();
     m_sentAt.clear();
@@ -182,6 +184,10 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
         return;
     const double sentRate = double(within(m_burst, from, until)) * 1000.0 / double(RateWindowMs);
     const double rate = m_pathRate > 0 ? std::min(m_pathRate, sentRate) : sentRate;
+    m_rateBeforeCut = m_pathRate;
+    m_cutFromMs = from;
+    m_cutLost = lost;
+    m_lateSinceCut = 0;
     m_pathRate = std::max(LeastRatePerS, rate / 2);
     m_slowedAtMs = nowMs;
     ++m_slowings;
@@ -220,6 +226,22 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
     if (it != m_givenUp.end()) {
         m_slowestReplyMs = std::max(m_slowestReplyMs, arrivedMs - it.value());
         m_givenUp.erase(it);
+    }
+    // A probe taken for lost was late: it no longer counts, and a cut it helped make is undone
+    // once half the probes that made it were late.
+    const auto late = m_lostProbeSent.find(requestId);
+    if (late == m_lostProbeSent.end())
+        return;
+    const qint64 sentMs = late.value();
+    m_lostProbeSent.erase(late);
+    const auto at = std::lower_bound(m_lostTimes.begin(), m_lostTimes.end(), sentMs);
+    if (at != m_lostTimes.end() && *at == sentMs)
+        m_lostTimes.erase(at);
+    if (m_slowedAtMs >= 0 && sentMs > m_cutFromMs && sentMs <= m_slowedAtMs &&
+        2 * ++m_lateSinceCut >= m_cutLost) {
+        m_pathRate = m_rateBeforeCut;
+        m_cutLost = std::numeric_limits<qint64>::max();
+        ++m_undone;
     }
 }
 
@@ -278,6 +300,7 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs)
     // A reply that comes after its request's whole wait is taken by nobody.
     while (!m_givenUpOrder.empty() && nowMs - m_givenUpOrder.front().second >= m_awaitMs) {
         m_givenUp.remove(m_givenUpOrder.front().first);
+        m_lostProbeSent.remove(m_givenUpOrder.front().first);
         m_givenUpOrder.pop_front();
     }
     const qint64 wait = giveUpAfter();
@@ -297,8 +320,11 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs)
                     lost << it.key();
             }
             if (probe != m_probes.end()) {
-                if (probe.value() == Probe::Answered)
+                if (probe.value() == Probe::Answered) {
+                    if (it.value() > m_lostBeforeMs)
+                        m_lostProbeSent.insert(it.key(), it.value());
                     probeLost(it.value(), nowMs);
+                }
                 m_probes.erase(probe);
             }
             m_sentAt.erase(it);

@@ -46,7 +46,10 @@
 // probes lost lately are many (more than LossShareToSlow of them, so that the few a lossy link
 // loses at random leave the pace alone), the requests go out at half the rate that lost them,
 // and every probe answered makes that rate a step faster again (AdditiveStepPerS), up to what
-// the buffer's room allows, which always bounds it. A station not heard from in its last round
+// the buffer's room allows, which always bounds it. A probe taken for lost whose reply comes
+// after all was late, not lost: when the replies of half the probes that made a cut come late,
+// the cut is undone (a reader or a simulator kept from its processor delays replies without
+// losing them). A station not heard from in its last round
 // is no probe (it may be silent); one not asked since monitoring began is asked again, but tells
 // nothing of the path.
 //
@@ -149,6 +152,7 @@ public:
     double pathRate() const { return m_pathRate; }
     // How often the rate was cut for the path, and the probes taken for lost on it.
     int slowings() const { return m_slowings; }
+    int slowingsUndone() const { return m_undone; }
     quint64 lostProbes() const { return m_lostProbes; }
     // The most requests that went out within one burst time, the first burst after start()
     // included.
@@ -204,6 +208,14 @@ private:
     std::deque<qint64> m_lostTimes;
     qint64 m_slowedAtMs = -1; // requests sent before this went out at the rate cut then
     int m_slowings = 0;
+    int m_undone = 0;
+    // The probes taken for lost and still awaited, by id, with their sending times; of the last
+    // cut: the rate before it, the probes lost that made it, and those of them answered late.
+    QHash<quint32, qint64> m_lostProbeSent;
+    double m_rateBeforeCut = 0;
+    qint64 m_cutFromMs = 0;
+    qint64 m_cutLost = 0;
+    qint64 m_lateSinceCut = 0;
     quint64 m_lostProbes = 0;
     qint64 m_mostInBurst = 0;
 };

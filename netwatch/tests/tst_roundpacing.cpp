@@ -331,8 +331,9 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
 void TestRoundPacing::probesLostOnThePathSlowTheRate()
 {
     using Probe = RoundPacing::Probe;
+    // A small buffer: its room (4 replies in the shortest burst time) bounds the rate soon.
     RoundPacing p;
-    p.start(212992, Await, 0);
+    p.start(4608, Await, 0);
     p.replySize(832);
     const int capacity = p.capacity();
     // 400 requests in 40 ms, each tenth to a silent station and each tenth to one not asked
@@ -392,6 +393,25 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     }
     QCOMPARE(p.pathRate(), 0.0);
     QCOMPARE(p.room(now + 10000, 0), capacity);
+
+    // A cut made by probes whose replies come after all (late, not lost) is undone once half
+    // of them came.
+    RoundPacing q;
+    q.start(212992, Await, 0);
+    q.replySize(832);
+    for (quint32 r = 1; r <= 300; ++r) {
+        q.sent(r, t + r, Probe::Answered);
+        if (r <= 100)
+            q.replied(r, t + r + 20);
+    }
+    q.overdue(t + 3000);
+    QCOMPARE(q.slowings(), 1);
+    const qint64 lost = qint64(q.lostProbes());
+    for (quint32 r = 300; q.pathRate() > 0 && r > 100; --r)
+        q.replied(r, t + 3100);
+    QCOMPARE(q.pathRate(), 0.0);
+    QCOMPARE(q.slowingsUndone(), 1);
+    QVERIFY(lost > 0);
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)
