@@ -27,7 +27,6 @@
 #include "PollEvaluation.h"
 #include "RoundPacing.h"
 #include "StationPictures.h"
-#include "StationReplyReader.h"
 #include "StationRequestBatch.h"
 
 class BackgroundRead;
@@ -486,11 +485,6 @@ private:
     qint64 m_lastAskingMs = 0;     // how long the last round took to ask every station
     qint64 m_lastSendMs = 0;       // the round's latest request
     qint64 m_replyArrivedMs = -1; // of the reply being handled; -1 outside
-    // Replies taken from the reader and not handled yet, when a run of the reply handler had
-    // held the window's thread long enough; of the socket `m_leftRepliesOf`.
-    std::deque<StationReplyReader::Datagram> m_leftReplies;
-    QPointer<QUdpSocket> m_leftRepliesOf;
-    bool m_repliesResumeDue = false;
     bool m_roundSending = false;  // first requests of the round still wait
     bool m_roundDue = false;      // the poll timer fired while the round was still asking
     bool m_overrunTold = false;   // the operator knows the rounds outlast the period

@@ -42,10 +42,6 @@ constexpr int kLargestDatagram = 65536;
 constexpr int kMostAskedAgain = 3;
 // The longest the pace timer keeps the window's thread for the stations that fell silent.
 constexpr qint64 LongestSliceMs = 50;
-// The longest one run of the reply handler keeps the window's thread: while a big map answers,
-// the replies come as fast as they are handled (each asks the next parameter), and a handler
-// that worked them off until none waited held the window for the whole round.
-constexpr qint64 LongestReplySliceMs = 20;
 
 // The request ids of the station arrays are the 32-bit counter values, zero-extended.
 quint64 requestKey(qint32 requestId)
@@ -408,11 +404,8 @@ void MainWindow::paceRound()
 {
     if (!m_mapOpen || !m_map || !m_monitoring)
         return;
-    // A reply that reached the socket in time counts, also when it waits there unhandled: no
-    // request is judged while replies taken from the reader still wait to be handled.
+    // A reply that reached the socket in time counts, also when it waits there unhandled.
     SNMPSocketReadyRead();
-    if (!m_leftReplies.empty())
-        return;
     const qint64 now = RoundPacing::clockMs();
     socketQueue(now); // drops seen before the requests they may have hit are given up
     for (const quint32 id : m_pacing.overdue(now)) {
@@ -671,32 +664,12 @@ void MainWindow::SNMPSocketReadyRead()
     // The next requests the replies call for go out together once the replies at hand are
     // handled, before the handler looks for more.
     const BatchedSends batched(*this);
-    // What an earlier run left comes first.
-    if (m_leftRepliesOf == socket)
-        queue.swap(m_leftReplies);
-    m_leftReplies.clear();
-    m_leftRepliesOf = nullptr;
     drain();
     if (readerReads)
         m_pacing.replySize(m_replyReader->datagramOctets());
     // Replies the buffer dropped meanwhile are asked for again.
     socketQueue(RoundPacing::clockMs());
-    const qint64 sliceEnd = RoundPacing::clockMs() + LongestReplySliceMs;
-    bool handled = false;
     while (!queue.empty() && socket && socket == SNMP_Socket) {
-        if (handled && RoundPacing::clockMs() >= sliceEnd) {
-            // The window answers its operator between slices; the rest follows at once.
-            m_leftReplies.swap(queue);
-            m_leftRepliesOf = socket;
-            if (!m_repliesResumeDue) {
-                m_repliesResumeDue = true;
-                QTimer::singleShot(0, this, [this] {
-                    m_repliesResumeDue = false;
-                    SNMPSocketReadyRead();
-                });
-            }
-            break;
-        }
         const Datagram d = std::move(queue.front());
         queue.pop_front();
         // Told as of the reader's taking it: the window may come to a lump of them long after,
@@ -705,7 +678,6 @@ void MainWindow::SNMPSocketReadyRead()
         m_replyArrivedMs = d.arrivedMs;
         takeStationDatagram(d.octets, d.sender);
         m_replyArrivedMs = -1;
-        handled = true;
         askWaitingStations();
         if (queue.empty() || m_requestBatch.size() >= kLargestBatch)
             sendBatchedRequests();
