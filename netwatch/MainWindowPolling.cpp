@@ -408,20 +408,26 @@ void MainWindow::paceRound()
     SNMPSocketReadyRead();
     const qint64 now = RoundPacing::clockMs();
     socketQueue(now); // drops seen before the requests they may have hit are given up
-    for (const quint32 id : m_pacing.overdue(now)) {
-        // Its reply may have been dropped by the full buffer: the station is asked again (a few
-        // times at most, as a silent station's request is among them).
-        const auto owner = m_requestOwner.constFind(id);
-        if (owner == m_requestOwner.constEnd())
-            continue;
-        const int i = owner->station;
-        if (i < 0 || i >= m_lastRequestId.size() || m_lastRequestId[i] != id)
-            continue;
-        int &again = m_askedAgain[i];
-        if (again >= kMostAskedAgain)
-            continue;
-        ++again;
-        m_waitingStations.push_front({i, id});
+    QVector<quint32> unanswered;
+    const QVector<quint32> dropped = m_pacing.overdue(now, &unanswered);
+    // A reply the full buffer may have dropped: the station is asked again (a few times at
+    // most, as a silent station's request is among them). A station that answered its last
+    // question (or was not asked before) and is unanswered now may have lost its request or
+    // reply on the way: it is asked again once, unless it was asked again already.
+    for (const bool mayBeDropped : {true, false}) {
+        for (const quint32 id : mayBeDropped ? dropped : unanswered) {
+            const auto owner = m_requestOwner.constFind(id);
+            if (owner == m_requestOwner.constEnd())
+                continue;
+            const int i = owner->station;
+            if (i < 0 || i >= m_lastRequestId.size() || m_lastRequestId[i] != id)
+                continue;
+            int &again = m_askedAgain[i];
+            if (again >= (mayBeDropped ? kMostAskedAgain : 1))
+                continue;
+            ++again;
+            m_waitingStations.push_front({i, id});
+        }
     }
     expireWalks(now, LongestSliceMs);
     askWaitingStations();
@@ -466,7 +472,9 @@ void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter, b
     // path; one asked again, or not asked yet, is asked again when it goes unanswered.
     using Probe = RoundPacing::Probe;
     Probe probe = Probe::None;
-    if (again || (index < m_heard.size() && m_heard[index] == 2))
+    if (again)
+        probe = Probe::None;
+    else if (index < m_heard.size() && m_heard[index] == 2 && m_paramPosition[index] == 0)
         probe = Probe::Unknown;
     else if (m_paramPosition[index] > 0 || (index < m_heard.size() && m_heard[index] == 1))
         probe = Probe::Answered;

@@ -293,7 +293,7 @@ qint64 RoundPacing::giveUpAfter() const
                       m_awaitMs);
 }
 
-QVector<quint32> RoundPacing::overdue(qint64 nowMs)
+QVector<quint32> RoundPacing::overdue(qint64 nowMs, QVector<quint32> *unanswered)
 {
     QVector<quint32> lost;
     lost.swap(m_lost);
@@ -315,9 +315,8 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs)
             } else {
                 m_givenUp.insert(it.key(), it.value());
                 m_givenUpOrder.emplace_back(it.key(), it.value());
-                // Lost on the way, or its station fell silent: asked again once to tell.
-                if (probe != m_probes.end())
-                    lost << it.key();
+                if (probe != m_probes.end() && unanswered)
+                    *unanswered << it.key();
             }
             if (probe != m_probes.end()) {
                 if (probe.value() == Probe::Answered) {

@@ -140,8 +140,10 @@ public:
     void dropCount(quint64 drops, qint64 nowMs);
 
     // Gives up the requests that are overdue at `nowMs`, and returns those whose replies may
-    // have been dropped: their stations are to be asked again.
-    QVector<quint32> overdue(qint64 nowMs);
+    // have been dropped: their stations are to be asked again. The probes and the requests of
+    // stations not asked before that are overdue go to `unanswered`: lost on the way, or their
+    // stations fell silent, they are asked again once to tell.
+    QVector<quint32> overdue(qint64 nowMs, QVector<quint32> *unanswered = nullptr);
     // Whether requests given up before a drop wait to be returned by overdue().
     bool lostWaiting() const { return !m_lost.isEmpty(); }
     // When the oldest request under way gets overdue; -1 when none is under way.

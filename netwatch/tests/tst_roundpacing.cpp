@@ -351,7 +351,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
         }
     }
     // Asked again once overdue; the pace stays, as it does for a lossy link's few losses.
-    QVector<quint32> again = p.overdue(2000);
+    QVector<quint32> again;
+    QVERIFY(p.overdue(2000, &again).isEmpty());
     std::sort(again.begin(), again.end());
     QCOMPARE(again, expected);
     QCOMPARE(p.lostProbes(), quint64(40));
