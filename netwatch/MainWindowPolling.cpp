@@ -38,8 +38,11 @@ const QString kStateChange = QStringLiteral("Изменение состояни
 constexpr size_t kLargestBatch = 64;
 // The largest datagram UDP carries.
 constexpr int kLargestDatagram = 65536;
-// How often a station is asked again in one round because its reply may have been dropped.
+// How often a station is asked again in one round because its reply may have been dropped, and
+// because its request or reply may have been lost on the way (a lossy link loses the second
+// try as it lost the first, now and then).
 constexpr int kMostAskedAgain = 3;
+constexpr int kMostAskedUnanswered = 2;
 // The longest the pace timer keeps the window's thread for the stations that fell silent.
 constexpr qint64 LongestSliceMs = 50;
 
@@ -141,6 +144,7 @@ void MainWindow::Timer_State_Event()
                                            [](const WaitingStation &w) { return w.requestId == 0; }),
                             m_waitingStations.end());
     m_askedAgain.clear();
+    m_askedUnanswered.clear();
     m_pacing.newRound();
     for (auto &lists : m_pollLists)
         lists.clear(); // the types may have changed since the last round
@@ -413,7 +417,7 @@ void MainWindow::paceRound()
     // A reply the full buffer may have dropped: the station is asked again (a few times at
     // most, as a silent station's request is among them). A station that answered its last
     // question (or was not asked before) and is unanswered now may have lost its request or
-    // reply on the way: it is asked again once, unless it was asked again already.
+    // reply on the way: it is asked again too, twice at most, apart from the drops.
     for (const bool mayBeDropped : {true, false}) {
         for (const quint32 id : mayBeDropped ? dropped : unanswered) {
             const auto owner = m_requestOwner.constFind(id);
@@ -422,8 +426,8 @@ void MainWindow::paceRound()
             const int i = owner->station;
             if (i < 0 || i >= m_lastRequestId.size() || m_lastRequestId[i] != id)
                 continue;
-            int &again = m_askedAgain[i];
-            if (again >= (mayBeDropped ? kMostAskedAgain : 1))
+            int &again = mayBeDropped ? m_askedAgain[i] : m_askedUnanswered[i];
+            if (again >= (mayBeDropped ? kMostAskedAgain : kMostAskedUnanswered))
                 continue;
             ++again;
             m_waitingStations.push_front({i, id});
@@ -471,10 +475,11 @@ void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter, b
     // A station that answered its last question (or this one's earlier parameters) probes the
     // path; one asked again, or not asked yet, is asked again when it goes unanswered.
     using Probe = RoundPacing::Probe;
+    // A station asked again is asked again when unanswered (within its count), but tells
+    // nothing more of the path's rate.
     Probe probe = Probe::None;
-    if (again)
-        probe = Probe::None;
-    else if (index < m_heard.size() && m_heard[index] == 2 && m_paramPosition[index] == 0)
+    if (again ||
+        (index < m_heard.size() && m_heard[index] == 2 && m_paramPosition[index] == 0))
         probe = Probe::Unknown;
     else if (m_paramPosition[index] > 0 || (index < m_heard.size() && m_heard[index] == 1))
         probe = Probe::Answered;

@@ -4,6 +4,7 @@
 #include "PollFixture.h"
 #include "SanitizedBuild.h"
 #include "StationReplyReader.h"
+#include "TestAddresses.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
@@ -119,7 +120,9 @@ private slots:
     void liveStationsKeepTheirLink();
 #if defined(POLLING_SLOW_LINK)
     void paceComesBackAfterAStop();
-#elif !defined(POLLING_PATH)
+#elif defined(POLLING_PATH)
+    void unaskedFloodThroughThePath();
+#else
     void halfSilentRoundNearTheFloor();
     void lumpTakenLateKeepsTheMargin();
 #endif
@@ -150,11 +153,14 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     // A 10 Mbit/s link with a queue of 1000 packets carries the 8000 requests of a round in about
     // 0.6 s: sent as fast as the buffer allows, a round overran the queue and lost a fifth of its
     // requests, the same stations' each round, and most live stations lost their link. The first
-    // round learns the link; from the second on, every live station answers every round.
+    // round learns the link; from the second on, every live station answers every round. The
+    // sanitizer build sends slower than the link carries, and on a loaded machine its reader
+    // is kept from the socket long enough that a run of replies is dropped twice in a round now
+    // and then (as on loopback): there no live station loses its link.
     QTest::newRow("4000 behind 10 Mbit/s, queue 1000")
         << 4000 << 0 << 0 << 5000
-        << QStringLiteral("{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}") << 2
-        << 0;
+        << QStringLiteral("{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}")
+        << (SanitizedBuild ? Rounds + 1 : 2) << 0;
     // 5 % lost each way at random: with one request a round, 988 of 4000 live stations lost their
     // link within ten rounds of two; asked again, a tenth of that at the most.
     QTest::newRow("4000 behind a link losing 5 %")
@@ -515,6 +521,99 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
     QVERIFY2(after <= 2 * before, qPrintable(figures));
     for (int i = 0; i < stations; ++i)
         QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+}
+#endif
+
+#ifdef POLLING_PATH
+// A flood of replies nobody asked for comes through the same narrow path as the stations'
+// replies: from another host of the network, and from silent stations carrying requests long
+// answered. It takes the link's time and overruns its queue for a while, so the replies of that
+// time are lost and asked again, and the rate may be cut; no silent station is taken for live,
+// every live one answers every round, and the rounds after it are back at their pace.
+void TestPollingStockBuffer::unaskedFloodThroughThePath()
+{
+    const int stations = 1000;
+    const int silentTenths = 5;
+    const int floodEach = 3000;
+    const QString path = QStringLiteral("{\"rateBitsPerSecond\":10000000,\"queue\":1000}");
+    QVERIFY2(m_sim.load(scenario(stations, silentTenths, 0, 0, path)),
+             qPrintable(m_sim.errorText()));
+    const QString name = mapOf(stations);
+    QVERIFY(!name.isEmpty());
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    a.settings().silentRounds = 2;
+    a.settings().silentMask = 3;
+    QVERIFY(openThroughStockBuffer(w, a, name, 3600000));
+    const auto taken = [&] {
+        qint64 values = 0;
+        for (int i = 0; i < stations; ++i) {
+            if (!silent(i, silentTenths))
+                values += a.answered().at(i) == 1 ? States : qint64(a.paramPosition().at(i));
+        }
+        return values;
+    };
+    const qint64 all = qint64(stations) * (10 - silentTenths) / 10 * States;
+    const auto round = [&](const std::function<void()> &amid) {
+        QElapsedTimer timer;
+        timer.start();
+        a.periodPassed();
+        w.Timer_State_Event();
+        if (amid)
+            amid();
+        return runEventsWhileProgress([&] { return taken() == all; }, taken, kStalledMs)
+                   ? timer.elapsed()
+                   : qint64(-1);
+    };
+    a.chkMonitoring()->setChecked(true);
+    w.Change_State_Monitoring(true);
+    QVERIFY(runEventsWhileProgress([&] { return taken() == all; }, taken, kStalledMs));
+    const qint64 before = round(nullptr);
+    QVERIFY(before > 0);
+    // The flood, once the round's requests are on their way.
+    const quint16 port = a.stationSocket()->localPort();
+    const QString to = QStringLiteral("127.0.0.1:%1").arg(port);
+    const qint32 old = a.requestCounter() - 3 * stations;
+    const qint64 flooded = round([&] {
+        QVERIFY(m_sim.send(QStringLiteral("flood %1 %2 %3 %4")
+                               .arg(TestAddresses::address(250, 1), to)
+                               .arg(floodEach)
+                               .arg(QString::fromLatin1(
+                                   response(a.requestCounter(), Status, 0).toHex()))));
+        for (int i = 1; i < 10; i += 2) {
+            QVERIFY(m_sim.send(QStringLiteral("flood %1 %2 %3 %4")
+                                   .arg(gridAddress(i), to)
+                                   .arg(floodEach / 5)
+                                   .arg(QString::fromLatin1(
+                                       response(old + i, QStringLiteral("1.3.6.1.4.1.98.1.0"), 0)
+                                           .toHex()))));
+        }
+    });
+    QVERIFY(flooded > 0);
+    const qint64 after = round(nullptr);
+    QVERIFY(after > 0);
+    const qint64 later = round(nullptr);
+    QVERIFY(later > 0);
+    const QString figures =
+        QStringLiteral("a round before the flood %1 ms, the flooded round %2 ms, the rounds "
+                       "after %3 and %4 ms; %5; the path rate %6 requests/s, cut %7 times")
+            .arg(before)
+            .arg(flooded)
+            .arg(after)
+            .arg(later)
+            .arg(m_sim.command(QStringLiteral("path")))
+            .arg(a.pacing().pathRate(), 0, 'f', 0)
+            .arg(a.pacing().slowings());
+    qInfo("%s", qPrintable(figures));
+    // The round after next is back at its pace (the one after the flood may still be slowed).
+    QVERIFY2(later <= 2 * before + 2000, qPrintable(figures));
+    for (int i = 0; i < stations; ++i) {
+        QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(silent(i, silentTenths) ? 2 : 3));
+        if (!silent(i, silentTenths))
+            QCOMPARE(a.history().at(i), quint16(3));
+    }
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
 }

@@ -667,6 +667,46 @@ QString StationSimulator::execute(const QString &input, bool *quit)
             change.replyCommunity = std::optional<QByteArray>(text.toLatin1());
         return applyAll(change);
     }
+    if (verb == "flood") {
+        // Datagrams nobody asked for, from `from` on the stations' port, through the path when
+        // there is one: another host's traffic, or replies to requests long answered.
+        const QString fromWord = takeWord(rest);
+        const QString toWord = takeWord(rest);
+        const QString countWord = takeWord(rest);
+        const QString hex = takeWord(rest);
+        if (!noMore())
+            return "error " + error;
+        bool valid = false;
+        const QHostAddress from(fromWord);
+        from.toIPv4Address(&valid);
+        const int colon = toWord.lastIndexOf(':');
+        const QHostAddress to(toWord.left(colon));
+        bool toValid = false;
+        to.toIPv4Address(&toValid);
+        bool portValid = false;
+        const uint port = toWord.mid(colon + 1).toUInt(&portValid);
+        bool countValid = false;
+        const int count = countWord.toInt(&countValid);
+        const QByteArray datagram = QByteArray::fromHex(hex.toLatin1());
+        if (!valid || fromWord.count('.') != 3)
+            return QString("error \"%1\" is not a dotted IPv4 address").arg(fromWord);
+        if (colon < 0 || !toValid || !portValid || port == 0 || port > 65535)
+            return QString("error \"%1\" is not an address:port").arg(toWord);
+        if (!countValid || count < 1 || count > 1000000)
+            return QString("error \"%1\" is not a count from 1 to 1000000").arg(countWord);
+        if (datagram.isEmpty() || datagram.toHex() != hex.toLatin1().toLower())
+            return QString("error \"%1\" is not hex octets").arg(hex);
+        UdpPort *socket = foreignSocket(from);
+        if (!socket)
+            return QString("error cannot send from %1").arg(fromWord);
+        for (int i = 0; i < count; ++i) {
+            if (m_up)
+                depart(socket, datagram, to, quint16(port), -1);
+            else
+                socket->send(datagram, to, quint16(port));
+        }
+        return ok;
+    }
     if (verb == "replyfrom") {
         if (!stationWord(true))
             return "error " + error;
