@@ -60,7 +60,8 @@ public:
     // What a request tells of the path.
     enum class Probe : quint8 {
         None,    // its station did not answer its last question: its silence tells nothing
-        Unknown, // its station was not asked yet: asked again when it goes unanswered
+        Unknown, // its station was not asked yet, or this is a request asked again: asked
+                 // again when it goes unanswered, telling nothing of the path's rate
         Answered // its station answered its last question: a probe of the path
     };
     // The share of the probes sent about the same time as a lost one (within RateWindowMs)
