@@ -473,13 +473,12 @@ void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter, b
     m_requestOwner.insert(quint32(id), {index, m_askSerial[index]});
     m_awaited.push_back({quint32(id), index, m_askSerial[index], now});
     // A station that answered its last question (or this one's earlier parameters) probes the
-    // path; one asked again, or not asked yet, is asked again when it goes unanswered.
+    // path. A request asked again is asked again when unanswered (within its count), but tells
+    // nothing more of the path's rate. A station not heard from since monitoring began is no
+    // probe: it may be silent, and a silent station is asked once a round.
     using Probe = RoundPacing::Probe;
-    // A station asked again is asked again when unanswered (within its count), but tells
-    // nothing more of the path's rate.
     Probe probe = Probe::None;
-    if (again ||
-        (index < m_heard.size() && m_heard[index] == 2 && m_paramPosition[index] == 0))
+    if (again)
         probe = Probe::Unknown;
     else if (m_paramPosition[index] > 0 || (index < m_heard.size() && m_heard[index] == 1))
         probe = Probe::Answered;

@@ -50,8 +50,7 @@
 // after all was late, not lost: when the replies of half the probes that made a cut come late,
 // the cut is undone (a reader or a simulator kept from its processor delays replies without
 // losing them). A station not heard from in its last round
-// is no probe (it may be silent); one not asked since monitoring began is asked again, but tells
-// nothing of the path.
+// is no probe (it may be silent), nor one not asked since monitoring began.
 //
 // Times are milliseconds of one monotonic clock (clockMs()).
 class RoundPacing
@@ -60,8 +59,8 @@ public:
     // What a request tells of the path.
     enum class Probe : quint8 {
         None,    // its station did not answer its last question: its silence tells nothing
-        Unknown, // its station was not asked yet, or this is a request asked again: asked
-                 // again when it goes unanswered, telling nothing of the path's rate
+        Unknown, // a request asked again: asked again when it goes unanswered, telling
+                 // nothing of the path's rate
         Answered // its station answered its last question: a probe of the path
     };
     // The share of the probes sent about the same time as a lost one (within RateWindowMs)

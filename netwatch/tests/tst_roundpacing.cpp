@@ -326,8 +326,8 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
 
 // Requests to stations that answered their last question probe the path: lost in numbers, they
 // halve the rate at which they went out, and answered ones step it up again; a lossy link's few
-// losses leave it alone. Lost probes, and requests of stations not yet asked, are asked again;
-// a silent station's are not. The buffer's room bounds the rate in every case.
+// losses leave it alone. Lost probes, and requests asked again, are asked again; a silent
+// station's are not. The buffer's room bounds the rate in every case.
 void TestRoundPacing::probesLostOnThePathSlowTheRate()
 {
     using Probe = RoundPacing::Probe;
@@ -336,8 +336,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     p.start(4608, Await, 0);
     p.replySize(832);
     const int capacity = p.capacity();
-    // 400 requests in 40 ms, each tenth to a silent station and each tenth to one not asked
-    // before; one probe in eight is lost (one a millisecond), the others answered.
+    // 400 requests in 40 ms, each tenth to a silent station and each tenth asked again; one
+    // probe in eight is lost (one a millisecond), the others answered.
     quint32 id = 0;
     QVector<quint32> expected;
     for (int ms = 0; ms < 40; ++ms) {
