@@ -476,7 +476,14 @@ private:
     QTimer *m_paceTimer = nullptr; // looks again at the round's requests
     qint64 m_paceDueMs = 0;        // when it fires (RoundPacing::clockMs())
     QVector<quint8> m_asked;       // per station: asked in the current round
-    QHash<int, int> m_askedAgain;  // per station: requests asked again in the round
+    // Per station: whether it answered the last question it was asked (0 no, 1 yes, 2 not asked
+    // since monitoring began): its next requests probe the path, or tell nothing of it.
+    QVector<quint8> m_heard;
+    quint32 m_roundSerial = 0; // rounds run; the order of a round's requests moves with it
+    // Per station: requests asked again in the round for replies the buffer may have dropped,
+    // and for requests or replies that may have been lost on the way.
+    QHash<int, int> m_askedAgain;
+    QHash<int, int> m_askedUnanswered;
     qint64 m_roundStartMs = 0;     // RoundPacing::clockMs()
     qint64 m_lastAskingMs = 0;     // how long the last round took to ask every station
     qint64 m_lastSendMs = 0;       // the round's latest request

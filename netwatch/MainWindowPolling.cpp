@@ -38,8 +38,11 @@ const QString kStateChange = QStringLiteral("Изменение состояни
 constexpr size_t kLargestBatch = 64;
 // The largest datagram UDP carries.
 constexpr int kLargestDatagram = 65536;
-// How often a station is asked again in one round because its reply may have been dropped.
+// How often a station is asked again in one round because its reply may have been dropped, and
+// because its request or reply may have been lost on the way (a lossy link loses the second
+// try as it lost the first, now and then).
 constexpr int kMostAskedAgain = 3;
+constexpr int kMostAskedUnanswered = 2;
 // The longest the pace timer keeps the window's thread for the stations that fell silent.
 constexpr qint64 LongestSliceMs = 50;
 
@@ -141,6 +144,7 @@ void MainWindow::Timer_State_Event()
                                            [](const WaitingStation &w) { return w.requestId == 0; }),
                             m_waitingStations.end());
     m_askedAgain.clear();
+    m_askedUnanswered.clear();
     m_pacing.newRound();
     for (auto &lists : m_pollLists)
         lists.clear(); // the types may have changed since the last round
@@ -160,6 +164,9 @@ void MainWindow::Timer_State_Event()
     const quint16 mask = m_settings.silentMask;
     if (m_asked.size() < count)
         m_asked.resize(count); // stations not asked yet
+    while (m_heard.size() < count)
+        m_heard.append(2);
+    const size_t firstNew = m_waitingStations.size();
     for (int i = 0; i < count; ++i) {
         QStantion &station = *m_map->Get_Stantion(i);
         StationPrototype *type = prototypeOf(station);
@@ -209,6 +216,16 @@ void MainWindow::Timer_State_Event()
         // said nothing either way: it is judged by the rounds that ask it.
         startWalk(i, *type, extended);
     }
+    // Each round starts its requests at another station, far from the last round's start: a
+    // path that drops the tail of a burst then drops other stations' requests each round, and
+    // no station loses its link for standing at the end of the map.
+    const size_t asking = m_waitingStations.size() - firstNew;
+    if (asking > 1) {
+        ++m_roundSerial;
+        const size_t shift = size_t(quint64(m_roundSerial) * quint64(asking) * 5 / 8 % asking);
+        std::rotate(m_waitingStations.begin() + qint64(firstNew),
+                    m_waitingStations.begin() + qint64(firstNew + shift), m_waitingStations.end());
+    }
     m_roundSending = true;
     askWaitingStations();
 
@@ -249,6 +266,8 @@ void MainWindow::endWalk(int index, bool answered)
         return;
     const bool underWay = m_lastRequestId[index] != 0;
     m_lastRequestId[index] = 0;
+    if (underWay && index < m_heard.size())
+        m_heard[index] = answered ? 1 : 0;
     ++m_askSerial[index]; // its requests are answered for nobody now
     if (!underWay || !m_owed[index] || !m_map || index >= m_map->Stantion_Count())
         return;
@@ -393,20 +412,26 @@ void MainWindow::paceRound()
     SNMPSocketReadyRead();
     const qint64 now = RoundPacing::clockMs();
     socketQueue(now); // drops seen before the requests they may have hit are given up
-    for (const quint32 id : m_pacing.overdue(now)) {
-        // Its reply may have been dropped by the full buffer: the station is asked again (a few
-        // times at most, as a silent station's request is among them).
-        const auto owner = m_requestOwner.constFind(id);
-        if (owner == m_requestOwner.constEnd())
-            continue;
-        const int i = owner->station;
-        if (i < 0 || i >= m_lastRequestId.size() || m_lastRequestId[i] != id)
-            continue;
-        int &again = m_askedAgain[i];
-        if (again >= kMostAskedAgain)
-            continue;
-        ++again;
-        m_waitingStations.push_front({i, id});
+    QVector<quint32> unanswered;
+    const QVector<quint32> dropped = m_pacing.overdue(now, &unanswered);
+    // A reply the full buffer may have dropped: the station is asked again (a few times at
+    // most, as a silent station's request is among them). A station that answered its last
+    // question (or was not asked before) and is unanswered now may have lost its request or
+    // reply on the way: it is asked again too, twice at most, apart from the drops.
+    for (const bool mayBeDropped : {true, false}) {
+        for (const quint32 id : mayBeDropped ? dropped : unanswered) {
+            const auto owner = m_requestOwner.constFind(id);
+            if (owner == m_requestOwner.constEnd())
+                continue;
+            const int i = owner->station;
+            if (i < 0 || i >= m_lastRequestId.size() || m_lastRequestId[i] != id)
+                continue;
+            int &again = mayBeDropped ? m_askedAgain[i] : m_askedUnanswered[i];
+            if (again >= (mayBeDropped ? kMostAskedAgain : kMostAskedUnanswered))
+                continue;
+            ++again;
+            m_waitingStations.push_front({i, id});
+        }
     }
     expireWalks(now, LongestSliceMs);
     askWaitingStations();
@@ -447,7 +472,17 @@ void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter, b
     m_lastRequestId[index] = quint64(quint32(id));
     m_requestOwner.insert(quint32(id), {index, m_askSerial[index]});
     m_awaited.push_back({quint32(id), index, m_askSerial[index], now});
-    m_pacing.sent(quint32(id), now);
+    // A station that answered its last question (or this one's earlier parameters) probes the
+    // path. A request asked again is asked again when unanswered (within its count), but tells
+    // nothing more of the path's rate. A station not heard from since monitoring began is no
+    // probe: it may be silent, and a silent station is asked once a round.
+    using Probe = RoundPacing::Probe;
+    Probe probe = Probe::None;
+    if (again)
+        probe = Probe::Unknown;
+    else if (m_paramPosition[index] > 0 || (index < m_heard.size() && m_heard[index] == 1))
+        probe = Probe::Answered;
+    m_pacing.sent(quint32(id), now, probe);
     m_requestBatch.add(ProSNMP::Build_Get_Request(PollEvaluation::askedOid(parameter),
                                                   parameter.Get_Community(), id, 1),
                        m_map->Get_Stantion(index)->Get_IP1(), SNMP_Port);
@@ -487,6 +522,7 @@ void MainWindow::Change_State_Monitoring(bool on)
             m_history[i] = m_settings.silentMask;
         }
         m_asked.fill(0, count);
+        m_heard.fill(2, count);
         m_overrunTold = false;
         m_roundSending = false;
         m_lastAskingMs = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 qint64 RoundPacing::clockMs()
 {
@@ -32,6 +33,10 @@ void RoundPacing::newRound()
 
 void RoundPacing::clear()
 {
+    m_probes.clear();
+    m_lostProbeSent.clear();
+    m_probeTimes.clear();
+    m_lostTimes.clear();
     m_sentAt.clear();
     m_givenUp.clear();
     m_givenUpOrder.clear();
@@ -72,11 +77,16 @@ int RoundPacing::capacity() const
 void RoundPacing::told(qint64 nowMs)
 {
     m_nowMs = std::max(m_nowMs, nowMs);
-    // Kept for two longest burst times (an arrival is counted over a burst time before it, and
-    // may have waited unread that long): when the burst time grows, the requests and arrivals of
-    // the longer time are still counted, both alike.
-    for (std::deque<qint64> *times : {&m_burst, &m_arrivals}) {
-        while (!times->empty() && times->front() <= m_nowMs - 2 * LongestBurstMs)
+    // Arrivals are kept for two longest burst times (an arrival is counted over a burst time
+    // before it, and may have waited unread that long), requests at least as long: when the
+    // burst time grows, the requests and arrivals of the longer time are still counted, alike.
+    while (!m_arrivals.empty() && m_arrivals.front() <= m_nowMs - 2 * LongestBurstMs)
+        m_arrivals.pop_front();
+    // The requests (and probes) sent about the time of a probe found lost, which is at most
+    // the time a request is awaited after its sending.
+    const qint64 keptMs = std::max(2 * LongestBurstMs, m_awaitMs + RateWindowMs);
+    for (std::deque<qint64> *times : {&m_burst, &m_probeTimes, &m_lostTimes}) {
+        while (!times->empty() && times->front() <= m_nowMs - keptMs)
             times->pop_front();
     }
 }
@@ -111,29 +121,90 @@ qint64 RoundPacing::burstMs(qint64 nowMs) const
     return std::clamp(std::max(4 * unread, afterDrop), ShortestBurstMs, LongestBurstMs);
 }
 
+qint64 RoundPacing::pathWindowMs(qint64 nowMs) const
+{
+    // Long enough that the rate lets at least one request go in it.
+    return std::max<qint64>(burstMs(nowMs), qint64(std::ceil(1000.0 / m_pathRate)));
+}
+
+qint64 RoundPacing::pathAllowance(qint64 nowMs) const
+{
+    if (m_pathRate <= 0)
+        return -1;
+    const qint64 window = pathWindowMs(nowMs);
+    return qint64(m_pathRate * double(window) / 1000.0) - within(m_burst, nowMs - window, nowMs);
+}
+
 int RoundPacing::room(qint64 nowMs, qint64 waitingOctets)
 {
     told(nowMs);
     const qint64 cost = replyOctets();
     const qint64 free = qint64(capacity()) * cost - std::max<qint64>(0, waitingOctets);
-    return int(free / cost - within(m_burst, nowMs - burstMs(nowMs), nowMs));
+    const qint64 buffer = free / cost - within(m_burst, nowMs - burstMs(nowMs), nowMs);
+    const qint64 path = pathAllowance(nowMs);
+    return int(path >= 0 ? std::min(buffer, path) : buffer);
 }
 
 qint64 RoundPacing::nextRoom(qint64 nowMs)
 {
     told(nowMs);
-    const qint64 burst = burstMs(nowMs);
-    const auto oldest = std::upper_bound(m_burst.begin(), m_burst.end(), nowMs - burst);
-    return oldest == m_burst.end() ? -1 : *oldest + burst;
+    qint64 next = -1;
+    for (const qint64 window :
+         {burstMs(nowMs), m_pathRate > 0 ? pathWindowMs(nowMs) : qint64(-1)}) {
+        if (window < 0)
+            continue;
+        const auto oldest = std::upper_bound(m_burst.begin(), m_burst.end(), nowMs - window);
+        if (oldest != m_burst.end())
+            next = next < 0 ? *oldest + window : std::min(next, *oldest + window);
+    }
+    return next;
 }
 
-void RoundPacing::sent(quint32 requestId, qint64 nowMs)
+void RoundPacing::probeAnswered()
+{
+    if (m_pathRate <= 0)
+        return;
+    m_pathRate += AdditiveStepPerS;
+    // Beyond what the buffer's room lets go in the shortest burst time the rate bounds nothing.
+    if (m_pathRate * double(ShortestBurstMs) / 1000.0 > capacity())
+        m_pathRate = 0;
+}
+
+void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
+{
+    ++m_lostProbes;
+    // Overdue requests are found in the order they were sent.
+    m_lostTimes.push_back(std::max(sentMs, m_lostTimes.empty() ? sentMs : m_lostTimes.back()));
+    // Lost at a rate cut already, or one of the few a lossy link loses at random.
+    const qint64 from = sentMs - RateWindowMs / 2 - 1;
+    const qint64 until = sentMs + RateWindowMs / 2;
+    const qint64 lost = within(m_lostTimes, from, until);
+    if (sentMs <= m_slowedAtMs || lost < LeastLostToSlow ||
+        double(lost) < LossShareToSlow * double(within(m_probeTimes, from, until)))
+        return;
+    const double sentRate = double(within(m_burst, from, until)) * 1000.0 / double(RateWindowMs);
+    const double rate = m_pathRate > 0 ? std::min(m_pathRate, sentRate) : sentRate;
+    m_rateBeforeCut = m_pathRate;
+    m_cutFromMs = from;
+    m_cutLost = lost;
+    m_lateSinceCut = 0;
+    m_pathRate = std::max(LeastRatePerS, rate / 2);
+    m_slowedAtMs = nowMs;
+    ++m_slowings;
+}
+
+void RoundPacing::sent(quint32 requestId, qint64 nowMs, Probe probe)
 {
     told(nowMs);
     m_sentAt.insert(requestId, nowMs);
+    if (probe != Probe::None)
+        m_probes.insert(requestId, probe);
+    if (probe == Probe::Answered)
+        m_probeTimes.push_back(std::max(nowMs, m_probeTimes.empty() ? 0 : m_probeTimes.back()));
     m_order.push_back(requestId);
     m_burst.push_back(std::max(nowMs, m_burst.empty() ? 0 : m_burst.back()));
     sentPeakAt(nowMs, nowMs);
+    m_mostInBurst = std::max(m_mostInBurst, within(m_burst, nowMs - burstMs(nowMs), nowMs));
 }
 
 void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
@@ -142,6 +213,12 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
     if (it != m_sentAt.end()) {
         m_slowestReplyMs = std::max(m_slowestReplyMs, arrivedMs - it.value());
         m_sentAt.erase(it);
+        const auto probe = m_probes.find(requestId);
+        if (probe != m_probes.end()) {
+            if (probe.value() == Probe::Answered)
+                probeAnswered();
+            m_probes.erase(probe);
+        }
         return;
     }
     // Given up too soon: the wait grows for the requests to come.
@@ -149,6 +226,22 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
     if (it != m_givenUp.end()) {
         m_slowestReplyMs = std::max(m_slowestReplyMs, arrivedMs - it.value());
         m_givenUp.erase(it);
+    }
+    // A probe taken for lost was late: it no longer counts, and a cut it helped make is undone
+    // once half the probes that made it were late.
+    const auto late = m_lostProbeSent.find(requestId);
+    if (late == m_lostProbeSent.end())
+        return;
+    const qint64 sentMs = late.value();
+    m_lostProbeSent.erase(late);
+    const auto at = std::lower_bound(m_lostTimes.begin(), m_lostTimes.end(), sentMs);
+    if (at != m_lostTimes.end() && *at == sentMs)
+        m_lostTimes.erase(at);
+    if (m_slowedAtMs >= 0 && sentMs > m_cutFromMs && sentMs <= m_slowedAtMs &&
+        2 * ++m_lateSinceCut >= m_cutLost) {
+        m_pathRate = m_rateBeforeCut;
+        m_cutLost = std::numeric_limits<qint64>::max();
+        ++m_undone;
     }
 }
 
@@ -200,13 +293,14 @@ qint64 RoundPacing::giveUpAfter() const
                       m_awaitMs);
 }
 
-QVector<quint32> RoundPacing::overdue(qint64 nowMs)
+QVector<quint32> RoundPacing::overdue(qint64 nowMs, QVector<quint32> *unanswered)
 {
     QVector<quint32> lost;
     lost.swap(m_lost);
     // A reply that comes after its request's whole wait is taken by nobody.
     while (!m_givenUpOrder.empty() && nowMs - m_givenUpOrder.front().second >= m_awaitMs) {
         m_givenUp.remove(m_givenUpOrder.front().first);
+        m_lostProbeSent.remove(m_givenUpOrder.front().first);
         m_givenUpOrder.pop_front();
     }
     const qint64 wait = giveUpAfter();
@@ -215,11 +309,22 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs)
         if (it != m_sentAt.constEnd()) {
             if (nowMs - it.value() < wait)
                 break;
-            if (it.value() <= m_lostBeforeMs)
+            const auto probe = m_probes.find(it.key());
+            if (it.value() <= m_lostBeforeMs) {
                 lost << it.key();
-            else {
+            } else {
                 m_givenUp.insert(it.key(), it.value());
                 m_givenUpOrder.emplace_back(it.key(), it.value());
+                if (probe != m_probes.end() && unanswered)
+                    *unanswered << it.key();
+            }
+            if (probe != m_probes.end()) {
+                if (probe.value() == Probe::Answered) {
+                    if (it.value() > m_lostBeforeMs)
+                        m_lostProbeSent.insert(it.key(), it.value());
+                    probeLost(it.value(), nowMs);
+                }
+                m_probes.erase(probe);
             }
             m_sentAt.erase(it);
         }

@@ -38,10 +38,41 @@
 // period). An overdue request is not given up for its station: its reply is still taken, and
 // tells how long replies take.
 //
+// The network between the round and its stations may drop requests and replies too, without a
+// word: a slow link's queue overflows when the round sends faster than the link carries, and a
+// radio link loses a share of what it carries. The requests to stations that answered their last
+// question are the probes of that: when a probe has waited longer than a reply takes (see
+// above), its reply is taken for lost on the way, and the station is asked again. When the
+// probes lost lately are many (more than LossShareToSlow of them, so that the few a lossy link
+// loses at random leave the pace alone), the requests go out at half the rate that lost them,
+// and every probe answered makes that rate a step faster again (AdditiveStepPerS), up to what
+// the buffer's room allows, which always bounds it. A probe taken for lost whose reply comes
+// after all was late, not lost: when the replies of half the probes that made a cut come late,
+// the cut is undone (a reader or a simulator kept from its processor delays replies without
+// losing them). A station not heard from in its last round
+// is no probe (it may be silent), nor one not asked since monitoring began.
+//
 // Times are milliseconds of one monotonic clock (clockMs()).
 class RoundPacing
 {
 public:
+    // What a request tells of the path.
+    enum class Probe : quint8 {
+        None,    // its station did not answer its last question: its silence tells nothing
+        Unknown, // a request asked again: asked again when it goes unanswered, telling
+                 // nothing of the path's rate
+        Answered // its station answered its last question: a probe of the path
+    };
+    // The share of the probes sent about the same time as a lost one (within RateWindowMs)
+    // that must be lost too, and how many at least, for the path to be taken as overrun.
+    static constexpr double LossShareToSlow = 0.2;
+    static constexpr int LeastLostToSlow = 4;
+    // The least rate the path is given (requests a second), and the step an answered probe
+    // adds to it.
+    static constexpr double LeastRatePerS = 200;
+    static constexpr double AdditiveStepPerS = 0.25;
+    // The time around a lost request over which its sending rate and its fellows are counted.
+    static constexpr qint64 RateWindowMs = 100;
     // The receive buffer a reply is taken to need until one was measured, or where the kernel
     // does not tell: a small datagram with the kernel's bookkeeping takes about 0.8 KiB on
     // loopback, more on some network drivers.
@@ -100,7 +131,7 @@ public:
     // request is in the burst.
     qint64 nextRoom(qint64 nowMs);
 
-    void sent(quint32 requestId, qint64 nowMs);
+    void sent(quint32 requestId, qint64 nowMs, Probe probe = Probe::None);
     // The request's reply reached the socket at `arrivedMs`.
     void replied(quint32 requestId, qint64 arrivedMs);
     // A datagram was taken from the socket after it had waited there `waitedMs`.
@@ -109,13 +140,25 @@ public:
     void dropCount(quint64 drops, qint64 nowMs);
 
     // Gives up the requests that are overdue at `nowMs`, and returns those whose replies may
-    // have been dropped: their stations are to be asked again.
-    QVector<quint32> overdue(qint64 nowMs);
+    // have been dropped: their stations are to be asked again. The probes and the requests of
+    // stations not asked before that are overdue go to `unanswered`: lost on the way, or their
+    // stations fell silent, they are asked again once to tell.
+    QVector<quint32> overdue(qint64 nowMs, QVector<quint32> *unanswered = nullptr);
     // Whether requests given up before a drop wait to be returned by overdue().
     bool lostWaiting() const { return !m_lost.isEmpty(); }
     // When the oldest request under way gets overdue; -1 when none is under way.
     qint64 nextOverdue();
     qint64 giveUpAfter() const;
+
+    // The rate the path was found to carry (requests a second); 0 while nothing was lost.
+    double pathRate() const { return m_pathRate; }
+    // How often the rate was cut for the path, and the probes taken for lost on it.
+    int slowings() const { return m_slowings; }
+    int slowingsUndone() const { return m_undone; }
+    quint64 lostProbes() const { return m_lostProbes; }
+    // The most requests that went out within one burst time, the first burst after start()
+    // included.
+    qint64 mostInBurst() const { return m_mostInBurst; }
 
 private:
     // A peak seen at `atMs`, halved every HalfLifeMs since.
@@ -127,6 +170,13 @@ private:
     static qint64 within(const std::deque<qint64> &times, qint64 sinceMs, qint64 untilMs);
     // The requests of the burst time up to `atMs`, as the peak of requests when they are more.
     void sentPeakAt(qint64 atMs, qint64 nowMs);
+    // The rate bound of the path at `nowMs`: the time it is counted over, and the requests it
+    // lets go in that time (-1: no bound).
+    qint64 pathWindowMs(qint64 nowMs) const;
+    qint64 pathAllowance(qint64 nowMs) const;
+    // A probe got its answer, or the one sent at `sentMs` is taken for lost at `nowMs`.
+    void probeAnswered();
+    void probeLost(qint64 sentMs, qint64 nowMs);
 
     qint64 m_bufferOctets = 0;
     qint64 m_replyOctets = 0; // measured; 0: not yet
@@ -153,4 +203,21 @@ private:
     qint64 m_nowMs = 0;         // the latest time pacing was told of
     qint64 m_lostBeforeMs = -1; // requests sent before this may have lost their replies
     QVector<quint32> m_lost;    // given up before a drop: their replies may have been dropped
+    QHash<quint32, Probe> m_probes; // requests under way that tell of the path
+    double m_pathRate = 0;          // requests a second; 0: bound by the buffer alone
+    // When the probes of the last period went out, and those of them taken for lost.
+    std::deque<qint64> m_probeTimes;
+    std::deque<qint64> m_lostTimes;
+    qint64 m_slowedAtMs = -1; // requests sent before this went out at the rate cut then
+    int m_slowings = 0;
+    int m_undone = 0;
+    // The probes taken for lost and still awaited, by id, with their sending times; of the last
+    // cut: the rate before it, the probes lost that made it, and those of them answered late.
+    QHash<quint32, qint64> m_lostProbeSent;
+    double m_rateBeforeCut = 0;
+    qint64 m_cutFromMs = 0;
+    qint64 m_cutLost = 0;
+    qint64 m_lateSinceCut = 0;
+    quint64 m_lostProbes = 0;
+    qint64 m_mostInBurst = 0;
 };

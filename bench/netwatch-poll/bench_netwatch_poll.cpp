@@ -13,10 +13,13 @@
 //   UDP floor         plain UDP request/reply pairs in the same shape, no SNMP work at all.
 // Then the monitor, net-snmp 1x4 and the floor over 1000 and 4000 stations under a radio
 // network's conditions, every socket holding a stock kernel's receive buffer: every reply 300 ms
-// or 1 s late, and every second station silent.
+// or 1 s late, and every second station silent; and over 4000 stations behind the simulator's
+// path (sim/path): a 10 Mbit/s link with a tail-drop queue of 1000 packets, and a link that loses
+// 5 % each way at random.
 // Figures: wall time of a round from its start to the last reply (median, best and worst),
 // processor time per value of the poller's process (the simulator runs as a process of its own),
-// and values lost (answering stations' values not taken within the round). Each map gives the
+// the monitor's longest stretch of work on its window's thread in a round (processor time
+// between two beats of a 1 ms timer there), and values lost (answering stations' values not taken within the round). Each map gives the
 // monitor's median as a ratio to the floor's and to net-snmp 1x4's, each with what that reference
 // lost: a reference that lost values ended its round sooner for it, so the headline is the ratio to
 // the floor where the floor lost nothing, else to net-snmp 1x4 where it lost nothing, else none.
@@ -27,11 +30,12 @@
 //         scripts/localdb env)" && QT_QPA_PLATFORM=offscreen
 //         build/release/bench/netwatch-poll/bench_netwatch_poll [rounds] [network...]'
 //
-// where a network is one of loopback, 300ms, 1s and silent (all when none is named).
+// where a network is one of loopback, 300ms, 1s, silent and path (all when none is named).
 #include "BuildPaths.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
+#include "LoopGapWatch.h"
 #include "PollFixture.h"
 
 #include "map/QRVSMap.h"
@@ -84,6 +88,7 @@ struct Network
     const char *title;
     int delayMs;     // every reply this late
     bool halfSilent; // every second station answers nothing
+    const char *path = nullptr; // the simulator's path settings (JSON), none when null
 };
 
 bool silent(const Network &network, int i)
@@ -108,9 +113,11 @@ QByteArray scenario(const Network &network)
                         .arg(silent(network, i) ? QStringLiteral(",\"silent\":true") : QString());
         i += run;
     }
-    return QStringLiteral("{\"community\":\"%1\",\"profiles\":{\"station\":{%2}},"
+    return QStringLiteral("{\"community\":\"%1\",\"profiles\":{\"station\":{%2}},%4"
                           "\"stations\":[%3]}")
-        .arg(Community, values.join(QLatin1Char(',')), stations.join(QLatin1Char(',')))
+        .arg(Community, values.join(QLatin1Char(',')), stations.join(QLatin1Char(',')),
+             network.path ? QStringLiteral("\"path\":%1,").arg(QLatin1String(network.path))
+                          : QString())
         .toUtf8();
 }
 
@@ -148,6 +155,7 @@ struct Figures
     qint64 values = 0;
     qint64 lost = 0;
     int buffer = -1; // the receive buffer of its one socket (SO_RCVBUF); 0: a socket per station
+    qint64 longestStretchMs = -1; // the window thread's longest work without its event loop
 
     void add(double wall, double cpu, qint64 got, qint64 missing)
     {
@@ -187,6 +195,9 @@ struct Figures
         if (faults >= 0 && values)
             std::printf("  %-34s %6.2f page faults and %6.2f waits per value\n", "",
                         double(faults) / double(values), double(switches) / double(values));
+        if (longestStretchMs >= 0)
+            std::printf("  %-34s longest stretch of work on the window's thread %lld ms\n", "",
+                        static_cast<long long>(longestStretchMs));
     }
 };
 
@@ -294,6 +305,7 @@ void netwatchRound(MainWindow &w, MainWindowTestAccess &a, const Network &networ
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const std::clock_t cpuStart = std::clock();
+    LoopGapWatch stretch(1);
     timer.start();
     // The rounds run one after the other, each a whole period after the last as far as the
     // monitor knows: a silent station's question of the last one is over, and every station is
@@ -303,6 +315,8 @@ void netwatchRound(MainWindow &w, MainWindowTestAccess &a, const Network &networ
     awaitAnswers(a, network, 5000 + States * network.delayMs);
     const double wall = timer.nsecsElapsed() / 1e6;
     const double cpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    stretch.stop();
+    figures.longestStretchMs = qMax(figures.longestStretchMs, stretch.longestBusy());
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     figures.faults = qMax<qint64>(figures.faults, 0) + (after.ru_minflt - before.ru_minflt) +
@@ -386,7 +400,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 9;
     // The networks named after the rounds, every one when none is.
-    const char *const names[] = {"loopback", "300ms", "1s", "silent"};
+    const char *const names[] = {"loopback", "300ms", "1s", "silent", "path"};
     QSet<QByteArray> chosen;
     for (int i = 2; i < argc; ++i) {
         if (std::find_if(std::begin(names), std::end(names), [&](const char *n) {
@@ -394,7 +408,7 @@ int main(int argc, char **argv)
             }) == std::end(names)) {
             std::fprintf(stderr,
                          "bench_netwatch_poll: %s is no network (loopback, 300ms, 1s, "
-                         "silent)\n",
+                         "silent, path)\n",
                          argv[i]);
             return 2;
         }
@@ -460,6 +474,22 @@ int main(int argc, char **argv)
         }
         if (!measure(w, a, references, network, {1000, 4000}, false, rounds))
             return 1;
+    }
+    // Between the pollers and the stations, the simulator's path.
+    const Network paths[] = {
+        {", behind 10 Mbit/s with a queue of 1000 packets", 0, false,
+         "{\"rateBitsPerSecond\":10000000,\"queue\":1000}"},
+        {", behind a link losing 5 % each way", 0, false, "{\"lossPercent\":5}"}};
+    for (const Network &network : paths) {
+        if (!runs("path"))
+            break;
+        if (!sim.load(scenario(network))) {
+            std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(sim.errorText()));
+            return 1;
+        }
+        if (!measure(w, a, references, network, {4000}, false, rounds))
+            return 1;
+        std::printf("  the simulator's %s\n", qPrintable(sim.command(QStringLiteral("path"))));
     }
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -257,6 +258,7 @@ private slots:
     void requestIdsRunRound_data();
     void requestIdsRunRound();
     void moreThan256StationsKeepTheirValuesApart();
+    void roundOrderMovesEveryRound();
     void socketErrorBoxDoesNotStopPolling();
     void pollTimerDrivesTheRounds();
     void repliesAreReadAsTheyArrive();
@@ -822,6 +824,44 @@ void TestPolling::moreThan256StationsKeepTheirValuesApart()
     QCOMPARE(m_f.logRows().mid(1),
              QStringList{logRow(1, oidIdentity(wideAddress(0), Status, 5, Single), "0x401", 4)});
     QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 0").arg(wideAddress(0), Status)));
+    monitoring(*win, false);
+}
+
+// Each round starts its requests at another station, and ends them at another: a path that
+// drops the tail of a burst (a slow link's full queue) drops other stations' requests each
+// round, and no station loses its link for standing at the end of the map.
+void TestPolling::roundOrderMovesEveryRound()
+{
+    QVERIFY(addWideMap(QStringLiteral("Порядок")));
+    auto win = open(QStringLiteral("Порядок"));
+    QVERIFY(win);
+    monitoring(*win, true);
+    const auto nothingUnderWay = [&] {
+        const QVector<quint64> &ids = win->a.lastRequestId();
+        return std::all_of(ids.begin(), ids.end(), [](quint64 id) { return id == 0; });
+    };
+    QSet<int> firsts, lasts;
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(QTest::qWaitFor(nothingUnderWay, 10000));
+        win->a.periodPassed();
+        win->w.Timer_State_Event();
+        // The requests the round sent at once, in the order of their ids.
+        const QVector<quint64> &ids = win->a.lastRequestId();
+        int first = -1, last = -1;
+        for (int i = 0; i < ids.size(); ++i) {
+            if (ids.at(i) == 0)
+                continue;
+            if (first < 0 || ids.at(i) < ids.at(first))
+                first = i;
+            if (last < 0 || ids.at(i) > ids.at(last))
+                last = i;
+        }
+        QVERIFY(first >= 0);
+        firsts << first;
+        lasts << last;
+    }
+    QCOMPARE(firsts.size(), 3);
+    QCOMPARE(lasts.size(), 3);
     monitoring(*win, false);
 }
 

@@ -4,6 +4,7 @@
 #include "PollFixture.h"
 #include "SanitizedBuild.h"
 #include "StationReplyReader.h"
+#include "TestAddresses.h"
 
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
@@ -38,8 +39,10 @@ bool silent(int i, int silentTenths)
     return i % 10 < silentTenths;
 }
 
-// Station i answers `delayMs` + i × `delayStepMs` after a request.
-QByteArray scenario(int stations, int silentTenths, int delayMs, int delayStepMs = 0)
+// Station i answers `delayMs` + i × `delayStepMs` after a request, through `path` (the
+// simulator's path settings as a JSON object; none when empty).
+QByteArray scenario(int stations, int silentTenths, int delayMs, int delayStepMs = 0,
+                    const QString &path = QString())
 {
     QStringList values;
     for (int p = 1; p <= States; ++p)
@@ -52,8 +55,9 @@ QByteArray scenario(int stations, int silentTenths, int delayMs, int delayStepMs
                     .arg(silent(i, silentTenths) ? QStringLiteral(",\"silent\":true") : QString());
     }
     return QStringLiteral("{\"community\":\"kestrel\",\"profiles\":{\"station\":{%1}},"
-                          "\"stations\":[%2]}")
-        .arg(values.join(QLatin1Char(',')), list.join(QLatin1Char(',')))
+                          "%3\"stations\":[%2]}")
+        .arg(values.join(QLatin1Char(',')), list.join(QLatin1Char(',')),
+             path.isEmpty() ? QString() : QStringLiteral("\"path\":%1,").arg(path))
         .toUtf8();
 }
 
@@ -65,8 +69,9 @@ QByteArray scenario(int stations, int silentTenths, int delayMs, int delayStepMs
 // every round (two silent rounds in a row take the link), and the silent ones lose it after the
 // rounds of the settings.
 //
-// Built twice: the maps on loopback, and (with POLLING_SLOW_LINK) the map over a slow link, so
-// that each is a test of its own, with its own time limit.
+// Built three times: the maps on loopback, (with POLLING_SLOW_LINK) the map over a slow link, and
+// (with POLLING_PATH) a map behind a narrow or lossy path, so that each is a test of its own, with
+// its own time limit.
 class TestPollingStockBuffer : public QObject
 {
     Q_OBJECT
@@ -113,11 +118,13 @@ private slots:
     void initTestCase();
     void liveStationsKeepTheirLink_data();
     void liveStationsKeepTheirLink();
-#ifndef POLLING_SLOW_LINK
+#if defined(POLLING_SLOW_LINK)
+    void paceComesBackAfterAStop();
+#elif defined(POLLING_PATH)
+    void unaskedFloodThroughThePath();
+#else
     void halfSilentRoundNearTheFloor();
     void lumpTakenLateKeepsTheMargin();
-#else
-    void paceComesBackAfterAStop();
 #endif
 };
 
@@ -134,11 +141,34 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     QTest::addColumn<int>("silentTenths");
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("periodMs");
-#ifndef POLLING_SLOW_LINK
-    QTest::newRow("4000 on loopback, 90 % silent") << 4000 << 9 << 0 << 5000;
-    QTest::newRow("4000 on loopback, half silent") << 4000 << 5 << 0 << 5000;
+    // The path between the monitor and its stations (none when empty), the first round whose
+    // answers are held to be complete, and the most live stations that may lose their link.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("completeFrom");
+    QTest::addColumn<int>("mostFalse");
+#if defined(POLLING_SLOW_LINK)
+    QTest::newRow("1000 answering after 1 s, 30 % silent")
+        << 1000 << 3 << 1000 << 10000 << QString() << 1 << 0;
+#elif defined(POLLING_PATH)
+    // A 10 Mbit/s link with a queue of 1000 packets carries the 8000 requests of a round in about
+    // 0.6 s: sent as fast as the buffer allows, a round overran the queue and lost a fifth of its
+    // requests, the same stations' each round, and most live stations lost their link. The first
+    // round learns the link; from the second on, every live station answers every round. The
+    // sanitizer build sends slower than the link carries, and on a loaded machine its reader
+    // is kept from the socket long enough that a run of replies is dropped twice in a round now
+    // and then (as on loopback): there no live station loses its link.
+    QTest::newRow("4000 behind 10 Mbit/s, queue 1000")
+        << 4000 << 0 << 0 << 5000
+        << QStringLiteral("{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}")
+        << (SanitizedBuild ? Rounds + 1 : 2) << 0;
+    // 5 % lost each way at random: with one request a round, 988 of 4000 live stations lost their
+    // link within ten rounds of two; asked again, a tenth of that at the most.
+    QTest::newRow("4000 behind a link losing 5 %")
+        << 4000 << 0 << 0 << 5000 << QStringLiteral("{\"lossPercent\":5,\"seed\":5}")
+        << Rounds + 1 << 98;
 #else
-    QTest::newRow("1000 answering after 1 s, 30 % silent") << 1000 << 3 << 1000 << 10000;
+    QTest::newRow("4000 on loopback, 90 % silent") << 4000 << 9 << 0 << 5000 << QString() << 1 << 0;
+    QTest::newRow("4000 on loopback, half silent") << 4000 << 5 << 0 << 5000 << QString() << 1 << 0;
 #endif
 }
 
@@ -148,8 +178,12 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     QFETCH(int, silentTenths);
     QFETCH(int, delayMs);
     QFETCH(int, periodMs);
+    QFETCH(QString, path);
+    QFETCH(int, completeFrom);
+    QFETCH(int, mostFalse);
 
-    QVERIFY2(m_sim.load(scenario(stations, silentTenths, delayMs)), qPrintable(m_sim.errorText()));
+    QVERIFY2(m_sim.load(scenario(stations, silentTenths, delayMs, 0, path)),
+             qPrintable(m_sim.errorText()));
     const QString name = mapOf(stations);
     QVERIFY(!name.isEmpty());
     QSet<QString> silentAddresses;
@@ -177,7 +211,8 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     qint64 roundStart = a.roundStartMs();
     int rounds = 1;
     int mostUnderWay = 0;
-    // Live stations found with a silent round in their history, at the start of the round.
+    // Live stations found with a silent round in their history, at the start of the round (from
+    // the rounds whose answers are held to be complete).
     QStringList missed;
     const auto progress = [&] {
         qint64 taken = rounds;
@@ -191,8 +226,11 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
             if (a.roundStartMs() != roundStart) {
                 roundStart = a.roundStartMs();
                 ++rounds;
+                // The history's bits: the last round judged, and the one before it.
+                const quint16 held = (rounds - 1 > completeFrom ? 2 : 0) |
+                                     (rounds - 1 >= completeFrom ? 1 : 0);
                 for (int i = 0; i < stations && missed.size() < 5; ++i) {
-                    if (!silent(i, silentTenths) && a.history().at(i) != 3)
+                    if (!silent(i, silentTenths) && (a.history().at(i) & held) != held)
                         missed << QStringLiteral("%1 (round %2)").arg(gridAddress(i)).arg(rounds);
                 }
             }
@@ -227,7 +265,12 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     }
     const QSet<QString> live = noLink - silentAddresses;
     const QSet<QString> kept = silentAddresses - noLink;
-    QVERIFY2(live.isEmpty(),
+    qInfo("%s; %d live stations lost their link; the path rate %.0f requests/s, cut %d times, "
+          "%llu probes lost",
+          qPrintable(m_sim.command(QStringLiteral("path"))), int(live.size()),
+          a.pacing().pathRate(), a.pacing().slowings(),
+          static_cast<unsigned long long>(a.pacing().lostProbes()));
+    QVERIFY2(live.size() <= mostFalse,
              qPrintable(QStringLiteral("%1 live stations logged without link, e.g. %2")
                             .arg(live.size())
                             .arg(QStringList(live.values().mid(0, 5)).join(QLatin1Char(' ')))));
@@ -236,14 +279,14 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                             .arg(kept.size())
                             .arg(QStringList(kept.values().mid(0, 5)).join(QLatin1Char(' ')))));
     QVERIFY2(twice.isEmpty(), qPrintable(twice.mid(0, 5).join(QLatin1Char(' '))));
-    for (int i = 0; i < stations; ++i)
+    for (int i = 0; i < stations && mostFalse == 0; ++i)
         QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(silent(i, silentTenths) ? 2 : 3));
 
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
 }
 
-#ifndef POLLING_SLOW_LINK
+#if !defined(POLLING_SLOW_LINK) && !defined(POLLING_PATH)
 // A round through a stock buffer over a map with every second station silent takes little more
 // than the unpaced UDP floor through a socket of the same buffer, measured in the same run,
 // taking turns round by round: pacing that assumed a reply's size and halved the buffer kept
@@ -336,6 +379,19 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
     if (!SanitizedBuild)
         QVERIFY2(median(monitor) <= mostRatio * median(floor), qPrintable(figures));
     qInfo("%s", qPrintable(figures));
+    // In every build: the round let out at once what the buffer's room takes by the measured
+    // size of a reply, far more than the rule for an unmeasured size (the pacing it replaced)
+    // lets go, whatever time the rounds took.
+    const RoundPacing &pacing = a.pacing();
+    const qint64 buffer =
+        a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong();
+    const qint64 unmeasured = (buffer / 2) / RoundPacing::ReplyCost;
+    QVERIFY2(pacing.mostInBurst() >= pacing.capacity() / 2 && pacing.mostInBurst() > 2 * unmeasured,
+             qPrintable(QStringLiteral("at most %1 requests within a burst time: the room %2, "
+                                       "without a measured size %3")
+                            .arg(pacing.mostInBurst())
+                            .arg(pacing.capacity())
+                            .arg(unmeasured)));
     // And nobody answering lost the link for it.
     for (int i = 0; i < stations; ++i) {
         if (!silent(i, silentTenths))
@@ -465,6 +521,99 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
     QVERIFY2(after <= 2 * before, qPrintable(figures));
     for (int i = 0; i < stations; ++i)
         QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+}
+#endif
+
+#ifdef POLLING_PATH
+// A flood of replies nobody asked for comes through the same narrow path as the stations'
+// replies: from another host of the network, and from silent stations carrying requests long
+// answered. It takes the link's time and overruns its queue for a while, so the replies of that
+// time are lost and asked again, and the rate may be cut; no silent station is taken for live,
+// every live one answers every round, and the rounds after it are back at their pace.
+void TestPollingStockBuffer::unaskedFloodThroughThePath()
+{
+    const int stations = 1000;
+    const int silentTenths = 5;
+    const int floodEach = 3000;
+    const QString path = QStringLiteral("{\"rateBitsPerSecond\":10000000,\"queue\":1000}");
+    QVERIFY2(m_sim.load(scenario(stations, silentTenths, 0, 0, path)),
+             qPrintable(m_sim.errorText()));
+    const QString name = mapOf(stations);
+    QVERIFY(!name.isEmpty());
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    a.settings().silentRounds = 2;
+    a.settings().silentMask = 3;
+    QVERIFY(openThroughStockBuffer(w, a, name, 3600000));
+    const auto taken = [&] {
+        qint64 values = 0;
+        for (int i = 0; i < stations; ++i) {
+            if (!silent(i, silentTenths))
+                values += a.answered().at(i) == 1 ? States : qint64(a.paramPosition().at(i));
+        }
+        return values;
+    };
+    const qint64 all = qint64(stations) * (10 - silentTenths) / 10 * States;
+    const auto round = [&](const std::function<void()> &amid) {
+        QElapsedTimer timer;
+        timer.start();
+        a.periodPassed();
+        w.Timer_State_Event();
+        if (amid)
+            amid();
+        return runEventsWhileProgress([&] { return taken() == all; }, taken, kStalledMs)
+                   ? timer.elapsed()
+                   : qint64(-1);
+    };
+    a.chkMonitoring()->setChecked(true);
+    w.Change_State_Monitoring(true);
+    QVERIFY(runEventsWhileProgress([&] { return taken() == all; }, taken, kStalledMs));
+    const qint64 before = round(nullptr);
+    QVERIFY(before > 0);
+    // The flood, once the round's requests are on their way.
+    const quint16 port = a.stationSocket()->localPort();
+    const QString to = QStringLiteral("127.0.0.1:%1").arg(port);
+    const qint32 old = a.requestCounter() - 3 * stations;
+    const qint64 flooded = round([&] {
+        QVERIFY(m_sim.send(QStringLiteral("flood %1 %2 %3 %4")
+                               .arg(TestAddresses::address(250, 1), to)
+                               .arg(floodEach)
+                               .arg(QString::fromLatin1(
+                                   response(a.requestCounter(), Status, 0).toHex()))));
+        for (int i = 1; i < 10; i += 2) {
+            QVERIFY(m_sim.send(QStringLiteral("flood %1 %2 %3 %4")
+                                   .arg(gridAddress(i), to)
+                                   .arg(floodEach / 5)
+                                   .arg(QString::fromLatin1(
+                                       response(old + i, QStringLiteral("1.3.6.1.4.1.98.1.0"), 0)
+                                           .toHex()))));
+        }
+    });
+    QVERIFY(flooded > 0);
+    const qint64 after = round(nullptr);
+    QVERIFY(after > 0);
+    const qint64 later = round(nullptr);
+    QVERIFY(later > 0);
+    const QString figures =
+        QStringLiteral("a round before the flood %1 ms, the flooded round %2 ms, the rounds "
+                       "after %3 and %4 ms; %5; the path rate %6 requests/s, cut %7 times")
+            .arg(before)
+            .arg(flooded)
+            .arg(after)
+            .arg(later)
+            .arg(m_sim.command(QStringLiteral("path")))
+            .arg(a.pacing().pathRate(), 0, 'f', 0)
+            .arg(a.pacing().slowings());
+    qInfo("%s", qPrintable(figures));
+    // The round after next is back at its pace (the one after the flood may still be slowed).
+    QVERIFY2(later <= 2 * before + 2000, qPrintable(figures));
+    for (int i = 0; i < stations; ++i) {
+        QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(silent(i, silentTenths) ? 2 : 3));
+        if (!silent(i, silentTenths))
+            QCOMPARE(a.history().at(i), quint16(3));
+    }
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
 }

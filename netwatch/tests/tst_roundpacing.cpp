@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -26,6 +27,7 @@ private slots:
     void burstFollowsTheUnreadRepliesAndTheDrops();
     void requestsUnderWayWhenRepliesWereDroppedAreAskedAgain();
     void slowRepliesDelayTheGivingUp();
+    void probesLostOnThePathSlowTheRate();
 };
 
 void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits_data()
@@ -320,6 +322,97 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
     QVERIFY(q.overdue(1000).isEmpty());
     q.replied(1, 1100);
     QCOMPARE(q.giveUpAfter(), RoundPacing::ShortestWaitMs);
+}
+
+// Requests to stations that answered their last question probe the path: lost in numbers, they
+// halve the rate at which they went out, and answered ones step it up again; a lossy link's few
+// losses leave it alone. Lost probes, and requests asked again, are asked again; a silent
+// station's are not. The buffer's room bounds the rate in every case.
+void TestRoundPacing::probesLostOnThePathSlowTheRate()
+{
+    using Probe = RoundPacing::Probe;
+    // A small buffer: its room (4 replies in the shortest burst time) bounds the rate soon.
+    RoundPacing p;
+    p.start(4608, Await, 0);
+    p.replySize(832);
+    const int capacity = p.capacity();
+    // 400 requests in 40 ms, each tenth to a silent station and each tenth asked again; one
+    // probe in eight is lost (one a millisecond), the others answered.
+    quint32 id = 0;
+    QVector<quint32> expected;
+    for (int ms = 0; ms < 40; ++ms) {
+        for (int k = 0; k < 10; ++k) {
+            const Probe probe = k == 0 ? Probe::None : k == 1 ? Probe::Unknown : Probe::Answered;
+            p.sent(++id, ms, probe);
+            if (probe == Probe::Unknown || k == 2)
+                expected << id;
+            else if (probe == Probe::Answered)
+                p.replied(id, ms + 20);
+        }
+    }
+    // Asked again once overdue; the pace stays, as it does for a lossy link's few losses.
+    QVector<quint32> again;
+    QVERIFY(p.overdue(2000, &again).isEmpty());
+    std::sort(again.begin(), again.end());
+    QCOMPARE(again, expected);
+    QCOMPARE(p.lostProbes(), quint64(40));
+    QCOMPARE(p.pathRate(), 0.0);
+    QCOMPARE(p.slowings(), 0);
+
+    // 300 probes a millisecond apart: the first 100 answered, the others lost. The rate halves
+    // from the thousand a second that lost them.
+    const qint64 t = 10000;
+    for (int ms = 0; ms < 300; ++ms) {
+        p.sent(++id, t + ms, Probe::Answered);
+        if (ms < 100)
+            p.replied(id, t + ms + 20);
+    }
+    p.overdue(t + 3000);
+    QCOMPARE(p.slowings(), 1);
+    QVERIFY2(qAbs(p.pathRate() - 505) <= 5, qPrintable(QString::number(p.pathRate())));
+    // Probes sent before the cut and lost after it cut nothing more.
+    for (int ms = 0; ms < 100; ++ms)
+        p.sent(++id, t + 2000 + ms, Probe::Answered);
+    p.overdue(t + 4500);
+    QCOMPARE(p.slowings(), 1);
+    // The rate bounds the room below the buffer's (with at least one request in its window).
+    const qint64 now = t + 9000;
+    const qint64 window = std::max<qint64>(p.burstMs(now), 2);
+    QCOMPARE(p.room(now, 0), int(p.pathRate() * double(window) / 1000));
+    QVERIFY(p.room(now, 0) < capacity);
+    // Each answered probe steps the rate up; once the buffer's room is the tighter bound, the
+    // path bounds nothing.
+    const double before = p.pathRate();
+    p.sent(++id, now, Probe::Answered);
+    p.replied(id, now + 1);
+    QCOMPARE(p.pathRate(), before + RoundPacing::AdditiveStepPerS);
+    int steps = 0;
+    while (p.pathRate() > 0 && steps < 1000000) {
+        p.sent(++id, now + 2, Probe::Answered);
+        p.replied(id, now + 3);
+        ++steps;
+    }
+    QCOMPARE(p.pathRate(), 0.0);
+    QCOMPARE(p.room(now + 10000, 0), capacity);
+
+    // A cut made by probes whose replies come after all (late, not lost) is undone once half
+    // of them came.
+    RoundPacing q;
+    q.start(212992, Await, 0);
+    q.replySize(832);
+    for (quint32 r = 1; r <= 300; ++r) {
+        q.sent(r, t + r, Probe::Answered);
+        if (r <= 100)
+            q.replied(r, t + r + 20);
+    }
+    q.overdue(t + 3000);
+    QCOMPARE(q.slowings(), 1);
+    const qint64 lost = qint64(q.lostProbes());
+    for (quint32 r = 300; q.pathRate() > 0 && r > 100; --r)
+        q.replied(r, t + 3100);
+    QCOMPARE(q.pathRate(), 0.0);
+    QCOMPARE(q.slowingsUndone(), 1);
+    QVERIFY(lost > 0);
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)

@@ -52,6 +52,44 @@ bool readInt(Context &ctx, const QString &where, const QJsonValue &v, qint64 min
     return true;
 }
 
+bool readPath(Context &ctx, const QJsonValue &v, simpath::LinkPath::Settings &path)
+{
+    if (!v.isObject())
+        return ctx.fail("path", "expected an object");
+    const QJsonObject o = v.toObject();
+    if (!checkKeys(ctx, "path", o, {"rateBitsPerSecond", "queue", "lossPercent", "delayMs", "seed"}))
+        return false;
+    qint64 n = 0;
+    if (o.contains("rateBitsPerSecond")) {
+        if (!readInt(ctx, "path.rateBitsPerSecond", o.value("rateBitsPerSecond"), 1000,
+                     100000000000LL, n))
+            return false;
+        path.rateBitsPerSecond = n;
+    }
+    if (o.contains("queue")) {
+        if (!readInt(ctx, "path.queue", o.value("queue"), 1, 1000000, n))
+            return false;
+        path.queuePackets = int(n);
+    }
+    if (o.contains("lossPercent")) {
+        const double loss = o.value("lossPercent").toDouble(NAN);
+        if (!o.value("lossPercent").isDouble() || !(loss >= 0 && loss <= 100))
+            return ctx.fail("path.lossPercent", "expected a number from 0 to 100");
+        path.lossShare = loss / 100;
+    }
+    if (o.contains("delayMs")) {
+        if (!readInt(ctx, "path.delayMs", o.value("delayMs"), 0, 60000, n))
+            return false;
+        path.delayUs = n * 1000;
+    }
+    if (o.contains("seed")) {
+        if (!readInt(ctx, "path.seed", o.value("seed"), 0, INT32_MAX, n))
+            return false;
+        path.seed = quint64(n);
+    }
+    return true;
+}
+
 bool readBool(Context &ctx, const QString &where, const QJsonValue &v, bool &out)
 {
     if (!v.isBool())
@@ -253,6 +291,7 @@ bool Scenario::load(const QByteArray &json, QString &error)
 {
     Context ctx;
     port = -1;
+    path = simpath::LinkPath::Settings();
     stations.clear();
     timedChanges.clear();
 
@@ -268,7 +307,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
         return false;
     }
     const QJsonObject root = doc.object();
-    if (!checkKeys(ctx, "scenario", root, {"port", "community", "profiles", "stations"})) {
+    if (!checkKeys(ctx, "scenario", root,
+                   {"port", "community", "profiles", "stations", "path"})) {
         error = ctx.error;
         return false;
     }
@@ -285,6 +325,8 @@ bool Scenario::load(const QByteArray &json, QString &error)
             return failed();
         port = static_cast<int>(p);
     }
+    if (root.contains("path") && !readPath(ctx, root.value("path"), path))
+        return failed();
     QByteArray defaultCommunity = "kestrel";
     if (root.contains("community")) {
         if (!root.value("community").isString()) {

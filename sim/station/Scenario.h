@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StationModel.h"
+#include "path/LinkPath.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +14,9 @@ namespace stationsim {
 struct Scenario
 {
     int port = -1; // -1: not given in the file
+    // The path between the stations and whoever asks them, the same settings each way (each
+    // direction with a queue and a random sequence of its own); inactive when not given.
+    simpath::LinkPath::Settings path;
     QVector<StationModel> stations;
     // Changes by time, one list per station (same order as stations), sorted by atMs.
     QVector<QVector<Change>> timedChanges;

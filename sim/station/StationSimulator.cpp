@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -34,30 +35,41 @@ void StationAgent::readPending()
     QByteArray data;
     QHostAddress sender;
     quint16 senderPort = 0;
-    while (m_socket.receive(data, sender, senderPort)) {
-        if (m_model.behaviour.capture)
-            record(false, sender, senderPort, m_model.address, m_port, data);
-        const Reply r = m_model.handle(data);
-        if (log)
-            log(QString("%1: %2 (%3 octets from %4:%5)")
-                    .arg(m_model.address.toString(), r.summary)
-                    .arg(data.size())
-                    .arg(sender.toString())
-                    .arg(senderPort));
-        if (r.outcome == Reply::Send) {
-            const Held reply{r.datagram, sender, senderPort, r.fromWrongPort, r.from};
-            if ((r.delayMs > 0 || !m_delayed.empty()) && clock && wakeAt) {
-                const qint64 due = clock->timer.elapsed() + r.delayMs;
-                m_delayed.push_back(
-                    {m_delayed.empty() ? due : std::max(due, m_delayed.back().dueMs), r.hold,
-                     reply});
-                wakeAt(m_delayed.back().dueMs);
-            } else {
-                deliver(reply, r.hold);
-            }
-        }
-        releaseIfFree();
+    qint64 stampNs = 0;
+    while (m_socket.receive(data, sender, senderPort, &stampNs)) {
+        if (arrived)
+            arrived(this, data, sender, senderPort, stampNs);
+        else
+            handle(data, sender, senderPort, clock ? clock->timer.nsecsElapsed() : 0);
     }
+}
+
+void StationAgent::handle(const QByteArray &data, const QHostAddress &sender, quint16 senderPort,
+                          qint64 atNs)
+{
+    if (m_model.behaviour.capture)
+        record(false, sender, senderPort, m_model.address, m_port, data);
+    const Reply r = m_model.handle(data);
+    if (log)
+        log(QString("%1: %2 (%3 octets from %4:%5)")
+                .arg(m_model.address.toString(), r.summary)
+                .arg(data.size())
+                .arg(sender.toString())
+                .arg(senderPort));
+    if (r.outcome == Reply::Send) {
+        const Held reply{r.datagram, sender, senderPort, r.fromWrongPort, r.from};
+        if ((r.delayMs > 0 || !m_delayed.empty()) && clock && wakeAt) {
+            const qint64 due = atNs / 1000000 + r.delayMs;
+            m_delayed.push_back(
+                {m_delayed.empty() ? due : std::max(due, m_delayed.back().dueMs), r.hold, reply});
+            wakeAt(m_delayed.back().dueMs);
+        } else {
+            m_sendAtNs = atNs;
+            deliver(reply, r.hold);
+            m_sendAtNs = -1;
+        }
+    }
+    releaseIfFree();
 }
 
 void StationAgent::deliver(const Held &reply, bool hold)
@@ -73,7 +85,9 @@ void StationAgent::sendDue(qint64 nowMs)
     while (!m_delayed.empty() && m_delayed.front().dueMs <= nowMs) {
         const Delayed d = std::move(m_delayed.front());
         m_delayed.pop_front();
+        m_sendAtNs = d.dueMs * 1000000;
         deliver(d.reply, d.hold);
+        m_sendAtNs = -1;
     }
     releaseIfFree();
 }
@@ -131,7 +145,14 @@ void StationAgent::send(const Held &reply)
         }
         socket = m_otherPort.get();
     }
-    if (socket->send(reply.datagram, reply.to, reply.port)) {
+    if (depart) {
+        // Through the path: it may still lose the reply, as a network does.
+        depart(socket, reply.datagram, reply.to, reply.port, m_sendAtNs);
+        ++m_model.counters.answered;
+        if (m_model.behaviour.capture)
+            record(true, socket->localAddress(), socket->localPort(), reply.to, reply.port,
+                   reply.datagram);
+    } else if (socket->send(reply.datagram, reply.to, reply.port)) {
         ++m_model.counters.answered;
         if (m_model.behaviour.capture)
             record(true, socket->localAddress(), socket->localPort(), reply.to, reply.port,
@@ -146,6 +167,70 @@ StationSimulator::StationSimulator(QObject *parent) : QObject(parent)
     m_dueTimer.setSingleShot(true);
     m_dueTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_dueTimer, &QTimer::timeout, this, &StationSimulator::sendDue);
+    m_pathTimer.setSingleShot(true);
+    m_pathTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pathTimer, &QTimer::timeout, this, &StationSimulator::pathDue);
+}
+
+void StationSimulator::depart(UdpPort *socket, const QByteArray &datagram, const QHostAddress &to,
+                              quint16 port, qint64 atNs)
+{
+    const qint64 now = m_clock.timer.nsecsElapsed();
+    const qint64 leaves = m_up->offer(datagram.size(), atNs >= 0 ? std::min(atNs, now) : now);
+    if (leaves < 0)
+        return;
+    m_toPeers.push_back({leaves, socket, datagram, to, port});
+    if (!m_inPath)
+        pathDue();
+}
+
+void StationSimulator::pathDue()
+{
+    if (m_inPath)
+        return;
+    m_inPath = true;
+    for (;;) {
+        const qint64 now = m_clock.timer.nsecsElapsed();
+        const bool toStation =
+            !m_toStations.empty() && m_toStations.front().atNs <= now &&
+            (m_toPeers.empty() || m_toStations.front().atNs <= m_toPeers.front().atNs);
+        if (toStation) {
+            const Arrival a = std::move(m_toStations.front());
+            m_toStations.pop_front();
+            a.agent->handle(a.datagram, a.from, a.port, a.atNs);
+            continue;
+        }
+        if (!m_toPeers.empty() && m_toPeers.front().atNs <= now) {
+            const Departure d = std::move(m_toPeers.front());
+            m_toPeers.pop_front();
+            if (!d.socket->send(d.datagram, d.to, d.port))
+                logLine(QString("%1: reply not sent: %2")
+                            .arg(d.socket->localAddress().toString(), d.socket->errorString()));
+            continue;
+        }
+        qint64 next = -1;
+        if (!m_toStations.empty())
+            next = m_toStations.front().atNs;
+        if (!m_toPeers.empty())
+            next = next < 0 ? m_toPeers.front().atNs : std::min(next, m_toPeers.front().atNs);
+        if (next >= 0)
+            m_pathTimer.start(int(std::max<qint64>(0, (next - now + 999999) / 1000000)));
+        break;
+    }
+    m_inPath = false;
+}
+
+QString StationSimulator::pathLine() const
+{
+    if (!m_down)
+        return QString("path none");
+    const auto link = [](const simpath::LinkPath &l) {
+        return QString("carried=%1 queuedrops=%2 lossdrops=%3")
+            .arg(l.carried())
+            .arg(l.queueDrops())
+            .arg(l.lossDrops());
+    };
+    return QString("path down %1 up %2").arg(link(*m_down), link(*m_up));
 }
 
 void StationSimulator::wakeAt(StationAgent *agent, qint64 dueMs)
@@ -189,6 +274,18 @@ bool StationSimulator::start(const Scenario &scenario, quint16 port, QString &er
         ::close(m_ready);
     m_dueTimer.stop();
     m_due = decltype(m_due)();
+    m_pathTimer.stop();
+    m_arrivals.clear();
+    m_toStations.clear();
+    m_toPeers.clear();
+    m_down.reset();
+    m_up.reset();
+    if (scenario.path.active()) {
+        simpath::LinkPath::Settings up = scenario.path;
+        up.seed = scenario.path.seed + 1;
+        m_down = std::make_unique<simpath::LinkPath>(scenario.path);
+        m_up = std::make_unique<simpath::LinkPath>(up);
+    }
     m_agents.clear();
     m_ready = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_ready < 0) {
@@ -215,6 +312,14 @@ bool StationSimulator::start(const Scenario &scenario, quint16 port, QString &er
         agent->clock = &m_clock;
         StationAgent *const own = agent.get();
         agent->wakeAt = [this, own](qint64 dueMs) { wakeAt(own, dueMs); };
+        if (m_down) {
+            agent->arrived = [this](StationAgent *a, const QByteArray &d, const QHostAddress &from,
+                                    quint16 port, qint64 stampNs) {
+                m_arrivals.push_back({stampNs, a, d, from, port});
+            };
+            agent->depart = [this](UdpPort *socket, const QByteArray &d, const QHostAddress &to,
+                                   quint16 port, qint64 atNs) { depart(socket, d, to, port, atNs); };
+        }
         m_agents.push_back(std::move(agent));
     }
     m_readyNotifier = std::make_unique<QSocketNotifier>(m_ready, QSocketNotifier::Read);
@@ -233,8 +338,29 @@ void StationSimulator::readReady()
         for (int i = 0; i < n; ++i)
             static_cast<StationAgent *>(ready[i].data.ptr)->readPending();
         if (n < kBatch)
-            return;
+            break;
     }
+    if (!m_down || m_arrivals.empty())
+        return;
+    // Into the path in the order the datagrams reached the host, whichever station's socket was
+    // read first, each at its arrival time on the capture clock.
+    timespec wall{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    const qint64 wallNs = qint64(wall.tv_sec) * 1000000000 + wall.tv_nsec;
+    const qint64 now = m_clock.timer.nsecsElapsed();
+    for (Arrival &a : m_arrivals)
+        a.atNs = a.atNs > 0 ? now - std::clamp<qint64>(wallNs - a.atNs, 0, 60000000000LL) : now;
+    std::stable_sort(m_arrivals.begin(), m_arrivals.end(),
+                     [](const Arrival &x, const Arrival &y) { return x.atNs < y.atNs; });
+    for (Arrival &a : m_arrivals) {
+        const qint64 reaches = m_down->offer(a.datagram.size(), a.atNs);
+        if (reaches < 0)
+            continue;
+        a.atNs = reaches;
+        m_toStations.push_back(std::move(a));
+    }
+    m_arrivals.clear();
+    pathDue();
 }
 
 UdpPort *StationSimulator::foreignSocket(const QHostAddress &address)
@@ -285,7 +411,7 @@ void StationSimulator::startTimers(const Scenario &scenario)
         StationAgent *agent = m_agents[i].get();
         for (const Change &change : scenario.timedChanges[int(i)]) {
             QTimer::singleShot(int(change.atMs), agent, [this, agent, change]() {
-                agent->readPending();
+                readReady();
                 agent->apply(change);
                 logLine(QString("%1: change at %2 ms applied")
                             .arg(agent->model().address.toString())
@@ -541,6 +667,46 @@ QString StationSimulator::execute(const QString &input, bool *quit)
             change.replyCommunity = std::optional<QByteArray>(text.toLatin1());
         return applyAll(change);
     }
+    if (verb == "flood") {
+        // Datagrams nobody asked for, from `from` on the stations' port, through the path when
+        // there is one: another host's traffic, or replies to requests long answered.
+        const QString fromWord = takeWord(rest);
+        const QString toWord = takeWord(rest);
+        const QString countWord = takeWord(rest);
+        const QString hex = takeWord(rest);
+        if (!noMore())
+            return "error " + error;
+        bool valid = false;
+        const QHostAddress from(fromWord);
+        from.toIPv4Address(&valid);
+        const int colon = toWord.lastIndexOf(':');
+        const QHostAddress to(toWord.left(colon));
+        bool toValid = false;
+        to.toIPv4Address(&toValid);
+        bool portValid = false;
+        const uint port = toWord.mid(colon + 1).toUInt(&portValid);
+        bool countValid = false;
+        const int count = countWord.toInt(&countValid);
+        const QByteArray datagram = QByteArray::fromHex(hex.toLatin1());
+        if (!valid || fromWord.count('.') != 3)
+            return QString("error \"%1\" is not a dotted IPv4 address").arg(fromWord);
+        if (colon < 0 || !toValid || !portValid || port == 0 || port > 65535)
+            return QString("error \"%1\" is not an address:port").arg(toWord);
+        if (!countValid || count < 1 || count > 1000000)
+            return QString("error \"%1\" is not a count from 1 to 1000000").arg(countWord);
+        if (datagram.isEmpty() || datagram.toHex() != hex.toLatin1().toLower())
+            return QString("error \"%1\" is not hex octets").arg(hex);
+        UdpPort *socket = foreignSocket(from);
+        if (!socket)
+            return QString("error cannot send from %1").arg(fromWord);
+        for (int i = 0; i < count; ++i) {
+            if (m_up)
+                depart(socket, datagram, to, quint16(port), -1);
+            else
+                socket->send(datagram, to, quint16(port));
+        }
+        return ok;
+    }
     if (verb == "replyfrom") {
         if (!stationWord(true))
             return "error " + error;
@@ -607,6 +773,11 @@ QString StationSimulator::execute(const QString &input, bool *quit)
             return head + "error " + QString::number(it->errorStatus);
         const QString text = it->value.text();
         return head + it->value.syntaxName() + (text.isEmpty() ? QString() : " " + text);
+    }
+    if (verb == "path") {
+        if (!noMore())
+            return "error " + error;
+        return pathLine();
     }
     if (verb == "stats") {
         if (!stationWord(true) || !noMore())

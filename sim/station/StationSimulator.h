@@ -47,8 +47,11 @@ public:
     // Binds the station's address and port for itself alone; false with a message when that
     // is impossible (address not on this host, port taken, no right to a port below 1024).
     bool bind(QString &error);
-    // Handles every datagram waiting in the socket.
+    // Handles every datagram waiting in the socket (or hands it to `arrived`, when set).
     void readPending();
+    // Handles one datagram that reached the station at `atNs` (on the capture clock).
+    void handle(const QByteArray &data, const QHostAddress &sender, quint16 senderPort,
+                qint64 atNs);
     void apply(const Change &change);
 
     StationModel &model() { return m_model; }
@@ -67,6 +70,12 @@ public:
     CaptureClock *clock = nullptr;
     // Asks to be called (sendDue) once the capture clock reaches the time given.
     std::function<void(qint64)> wakeAt;
+    // Set while a path lies between the stations and their peers: datagrams read are handed
+    // here with the kernel's arrival stamp (CLOCK_REALTIME), and replies leave through `depart`
+    // (the socket, the reply, its peer, and when it left the station on the capture clock).
+    std::function<void(StationAgent *, const QByteArray &, const QHostAddress &, quint16, qint64)>
+        arrived;
+    std::function<void(UdpPort *, const QByteArray &, const QHostAddress &, quint16, qint64)> depart;
 
 private:
     struct Held
@@ -100,6 +109,7 @@ private:
     // changes.
     std::deque<Delayed> m_delayed;
     QVector<Captured> m_captured;
+    qint64 m_sendAtNs = -1; // when the reply being sent leaves the station; -1: now
 };
 
 // Every station of a scenario in one process, and the control commands that change them while
@@ -136,6 +146,11 @@ private:
     // The delayed replies' clock: `agent` has a reply due at `dueMs`.
     void wakeAt(StationAgent *agent, qint64 dueMs);
     void sendDue();
+    // Moves what the path has carried to its far end by now, and waits for the next.
+    void pathDue();
+    void depart(UdpPort *socket, const QByteArray &datagram, const QHostAddress &to, quint16 port,
+                qint64 atNs);
+    QString pathLine() const;
 
     std::vector<std::unique_ptr<StationAgent>> m_agents;
     std::vector<std::unique_ptr<UdpPort>> m_foreign; // bound for replies of foreign senders
@@ -148,6 +163,31 @@ private:
     using Due = std::pair<qint64, StationAgent *>;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
     QTimer m_dueTimer;
+    // The path between the stations and their peers (null: none), one link each way, and what
+    // is on its way through it.
+    std::unique_ptr<simpath::LinkPath> m_down; // to the stations
+    std::unique_ptr<simpath::LinkPath> m_up;   // from the stations
+    struct Arrival
+    {
+        qint64 atNs; // on the capture clock
+        StationAgent *agent;
+        QByteArray datagram;
+        QHostAddress from;
+        quint16 port;
+    };
+    std::vector<Arrival> m_arrivals; // read, not yet offered to the path
+    std::deque<Arrival> m_toStations;
+    struct Departure
+    {
+        qint64 atNs;
+        UdpPort *socket;
+        QByteArray datagram;
+        QHostAddress to;
+        quint16 port;
+    };
+    std::deque<Departure> m_toPeers;
+    QTimer m_pathTimer;
+    bool m_inPath = false;
     quint16 m_port = 161;
     bool m_verbose = false;
 };

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,6 +56,10 @@ bool UdpPort::bind(const QHostAddress &address, quint16 port)
         fail();
         return false;
     }
+    // The kernel stamps each datagram with its arrival: a path between the stations and their
+    // peer times what it carries by that, not by when the simulator came to read it.
+    const int on = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     sockaddr_in bound{};
     socklen_t size = sizeof bound;
     ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&bound), &size);
@@ -63,7 +68,8 @@ bool UdpPort::bind(const QHostAddress &address, quint16 port)
     return true;
 }
 
-bool UdpPort::receive(QByteArray &datagram, QHostAddress &from, quint16 &fromPort)
+bool UdpPort::receive(QByteArray &datagram, QHostAddress &from, quint16 &fromPort,
+                      qint64 *arrivedNs)
 {
     if (m_fd < 0)
         return false;
@@ -71,14 +77,31 @@ bool UdpPort::receive(QByteArray &datagram, QHostAddress &from, quint16 &fromPor
     // gets a copy of its own size.
     static char buffer[kLargestDatagram];
     sockaddr_in sender{};
-    socklen_t size = sizeof sender;
+    iovec part{buffer, sizeof buffer};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_name = &sender;
+    message.msg_namelen = sizeof sender;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
     ssize_t n;
     do {
-        n = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&sender),
-                       &size);
+        n = ::recvmsg(m_fd, &message, 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return false;
+    if (arrivedNs) {
+        *arrivedNs = 0;
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec at{};
+                std::memcpy(&at, CMSG_DATA(c), sizeof at);
+                *arrivedNs = qint64(at.tv_sec) * 1000000000 + at.tv_nsec;
+            }
+        }
+    }
     datagram = QByteArray(buffer, int(n));
     from = QHostAddress(ntohl(sender.sin_addr.s_addr));
     fromPort = ntohs(sender.sin_port);

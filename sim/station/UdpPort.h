@@ -20,8 +20,10 @@ public:
     // Binds `address`:`port` (0: any free port) for this socket alone; false with the system's
     // reason in errorString() (and accessDenied() for a port that needs root).
     bool bind(const QHostAddress &address, quint16 port);
-    // The next datagram that waits, into `datagram`; false when none waits.
-    bool receive(QByteArray &datagram, QHostAddress &from, quint16 &fromPort);
+    // The next datagram that waits, into `datagram`; false when none waits. `arrivedNs`, when
+    // given, gets the kernel's stamp of its arrival (CLOCK_REALTIME; 0 when there is none).
+    bool receive(QByteArray &datagram, QHostAddress &from, quint16 &fromPort,
+                 qint64 *arrivedNs = nullptr);
     // Sends the whole datagram; false with the reason in errorString().
     bool send(const QByteArray &datagram, const QHostAddress &to, quint16 port);
 

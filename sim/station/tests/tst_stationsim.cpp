@@ -1034,6 +1034,13 @@ private slots:
             << here(R"({"stations": [{"address": "@5.1",
                  "changes": [{"afterRequests": 1, "delayMs": -1}]}]})").toUtf8()
             << "stations[0].changes[0].delayMs: expected a whole number from 0 to 600000";
+        QTest::newRow("path losing more than all")
+            << here(R"({"path": {"lossPercent": 101}, "stations": [{"address": "@5.1"}]})")
+                   .toUtf8()
+            << "path.lossPercent: expected a number from 0 to 100";
+        QTest::newRow("path of a misspelt rate")
+            << here(R"({"path": {"rate": 1000000}, "stations": [{"address": "@5.1"}]})").toUtf8()
+            << R"(path: unknown key "rate")";
     }
 
     void aDamagedScenarioIsReported()
