@@ -130,11 +130,15 @@ protected:
 
     // The operator types `password` and presses "Ввод"; the boxes shown, as "title|text".
     // `prepare` sees the window before the press, `after` once the press is done.
+    // `finish`: the operator finishes the interrupted run the first box asks about.
     static QStringList install(const QString &password, bool *closed,
                                const std::function<void(MainWindow &)> &prepare = {},
-                               const std::function<void(MainWindow &)> &after = {})
+                               const std::function<void(MainWindow &)> &after = {},
+                               bool finish = false)
     {
         ModalAnswerer answerer;
+        if (finish)
+            answerer.answerMessageBoxText(QStringLiteral("Завершить установку"));
         MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
         w.show();
         if (prepare)

@@ -4,6 +4,7 @@
 // up again and ends with every row, lock state and account. On a server of the test's own.
 // (tst_dbinstallkilled kills it at the later stages.)
 #include "BuildPaths.h"
+#include "SignalEnd.h"
 #include "UpgradeFixture.h"
 
 class TestDbInstallResume : public QObject, private UpgradeCase
@@ -28,12 +29,50 @@ private slots:
     void killedEarly_data()
     {
         stageRows();
+        QTest::newRow("saving, before the first table") << 8 << QByteArray("saving") << true;
         QTest::newRow("saving, six tables saved") << 14 << QByteArray("saving") << true;
-        QTest::newRow("saved, accounts dropped") << 22 << QByteArray("saved") << true;
+        QTest::newRow("saved, before the drop") << 22 << QByteArray("saved") << true;
         QTest::newRow("dropped, database gone") << 23 << QByteArray("dropped") << false;
     }
 
     void killedEarly() { killedAtStage(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN))); }
+
+    // A logout while the tables are saved stops the run at the next table: nothing is dropped,
+    // the event log's writers write again, the version is given back, and no box is shown. The
+    // next run upgrades.
+    void endedWhileSaving_data() { SignalEnd::addRows(); }
+    void endedWhileSaving()
+    {
+        QFETCH(int, signal);
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        QVERIFY2(DbAccounts::recreateLogger(CarryFixture::root(), QStringLiteral("zelkondb"),
+                                            DbConnection::loggerPassword(), &error),
+                 qPrintable(error));
+        {
+            QSqlDatabase c = CarryFixture::root();
+            c.close();
+        }
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_END_SIGNALS"), QStringLiteral("1"));
+        driver.setProcessEnvironment(env);
+        driver.start(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN)), {QStringLiteral("14")});
+        QVERIFY(driver.waitForStarted());
+        QByteArray said;
+        while (!said.contains("at 14\n") && driver.waitForReadyRead(120000))
+            said += driver.readAllStandardOutput();
+        QVERIFY2(said.contains("at 14\n"), said.constData());
+        QVERIFY(!loggerWorks());
+        QVERIFY(SignalEnd::endBy(driver, signal) >= 0);
+        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        said += driver.readAllStandardOutput();
+        QCOMPARE(said, QByteArray("at 14\ndone\n"));
+        QVERIFY(loggerWorks());
+        verifyUntouched();
+        rerunFinishes(false);
+    }
 
     // Root's KILL of the installing connection before the 13th carried table is restored: that
     // table and the next fail with the emptying's code, the run ends unfinished with the rows

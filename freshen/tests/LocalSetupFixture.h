@@ -36,6 +36,12 @@ inline const QString Suite = QStringLiteral("Zelkon");
 inline const QString RootTitle = QStringLiteral("Введите root пароль для установки заводских настроек");
 inline const QString Cyrillic = QStringLiteral("Карта участка «Север»");
 inline const QByteArray Blob("\x00\xff\xfe\x01 blob \xd0", 12);
+// The boxes of an interrupted run found at the next start: after its drop (it asks), and before
+// it (the event log's writers let go).
+inline const QString Unfinished = QStringLiteral("Продолжение прерванной установки|Установка базы "
+                                                 "данных не завершена: ");
+inline const QString Released = QStringLiteral("Продолжение прерванной установки|Прерванная "
+                                               "установка остановилась до удаления БД: ");
 } // namespace LocalSetup
 
 using namespace LocalSetup;
@@ -168,8 +174,9 @@ protected:
         bool closing = false;
         QString login, password;
     };
+    // `finish`: the operator, asked after the root dialog, finishes an interrupted run.
     Outcome setUp(const QStringList &typed, const QString &login = QString(),
-                  const QString &password = QString())
+                  const QString &password = QString(), bool finish = false)
     {
         ModalAnswerer answerer;
         for (const QString &text : typed)
@@ -179,6 +186,8 @@ protected:
                     if (b->text() == QStringLiteral("Зарегистрироваться"))
                         b->click();
             });
+        if (finish)
+            answerer.answerMessageBoxText(QStringLiteral("Завершить установку"));
         Outcome out;
         MainWindow w;
         MainWindowTestAccess access(w);
