@@ -277,11 +277,14 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened, bool res
     plan.further = checked.alsoCarried;
     plan.saveOld = saving;
     DatabaseRebuild::Hooks hooks;
-    const auto told = [this](const QString &, int, int, const QString &why) {
+    hooks.saveFailed = [this](const QString &, int, int, const QString &why) {
         localWarning(SetupTitle, why);
     };
-    hooks.saveFailed = told;
-    hooks.restoreFailed = told;
+    // Told together once the restore is over.
+    QStringList notBack;
+    hooks.restoreFailed = [&notBack](const QString &, int, int, const QString &why) {
+        notBack << why;
+    };
     hooks.drop = [this] {
         QSqlQuery drop(QSqlDatabase::database(RootConnection, false));
         if (drop.exec(QStringLiteral("drop database zelkondb")))
@@ -320,7 +323,8 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened, bool res
         else if (!rebuild.lastError().isEmpty())
             localWarning(SetupTitle, carry.stage() >= TableCarry::Restoring
                                          ? QStringLiteral("Настройка не завершена: ") +
-                                               rebuild.lastError()
+                                               rebuild.lastError() + QStringLiteral(". ") +
+                                               notBack.join(QStringLiteral("; "))
                                          : rebuild.lastError());
         return false;
     }

@@ -101,6 +101,8 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
     const bool saving = m_plan.saveOld && !afterDrop;
     const bool carrying = resumed || saving;
     const auto stopped = [&] { return afterDrop ? StoppedAfterDrop : stopBeforeDrop(); };
+    // A run that carries nothing leaves nothing for the next start to take up.
+    const auto stoppedAfter = [&] { return carrying ? StoppedAfterDrop : stopBeforeDrop(); };
 
     if (stopWanted())
         return stopped();
@@ -110,7 +112,8 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
         m_error = m_carry.lastError();
         return stopped();
     }
-    if (!hold())
+    // Only carried rows need the writers held: a first installation has none to keep.
+    if (carrying && !hold())
         return stopped();
 
     if (saving) {
@@ -173,20 +176,20 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
     }
 
     if (stopWanted())
-        return StoppedAfterDrop;
+        return stoppedAfter();
     const bool built = afterDrop && m_carry.stage() >= TableCarry::Restoring;
     if (!m_hooks.build(built))
-        return StoppedAfterDrop;
+        return stoppedAfter();
     if (carrying && !built && !m_carry.setStage(TableCarry::Restoring)) {
         m_error = m_carry.lastError();
-        return StoppedAfterDrop;
+        return stoppedAfter();
     }
 
     QStringList missing;
     for (int k = 1; k <= m_plan.tables.size(); ++k) {
         const QString &table = m_plan.tables.at(k - 1);
         if (stopWanted())
-            return StoppedAfterDrop;
+            return stoppedAfter();
         if (m_hooks.restoring)
             m_hooks.restoring(table, k);
         if (!carrying || !m_carry.saved(table))
@@ -200,10 +203,15 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
         if (code < 0 && m_hooks.restoreFailed)
             m_hooks.restoreFailed(table, k, code, m_carry.lastError());
     }
-    // The tables carried beyond the order, in place of their empty new ones.
-    for (const QString &table : carrying ? m_carry.further() : QStringList()) {
+    // The tables carried beyond the plan's order, in place of their empty new ones.
+    QStringList beyond;
+    for (const QString &table : carrying ? m_carry.named() : QStringList()) {
+        if (!m_plan.tables.contains(table))
+            beyond << table;
+    }
+    for (const QString &table : qAsConst(beyond)) {
         if (stopWanted())
-            return StoppedAfterDrop;
+            return stoppedAfter();
         if (m_carry.savedCount(table) <= 0)
             continue;
         if (m_hooks.restoring)
@@ -220,14 +228,14 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
     if (!missing.isEmpty()) {
         m_error = QStringLiteral("не восстановлены таблицы %1, их строки остаются в %2")
                       .arg(missing.join(QStringLiteral(", ")), m_carry.runDir());
-        return StoppedAfterDrop;
+        return stoppedAfter();
     }
     if (carrying && !m_carry.setStage(TableCarry::Restored)) {
         m_error = m_carry.lastError();
-        return StoppedAfterDrop;
+        return stoppedAfter();
     }
     if (stopWanted())
-        return StoppedAfterDrop;
+        return stoppedAfter();
     if (m_hooks.restored)
         m_hooks.restored();
 

@@ -275,14 +275,19 @@ protected:
         // After its drop the run is finished when the operator says so; before it, the writers
         // a killed run held are let go, and the box says so.
         const bool dropped = resumed && runDropped();
+        const bool restoredBefore =
+            CarryFixture::readFile(QDir(m_runDir).filePath(QStringLiteral("manifest")))
+                .contains("\nstage restored\n");
         const QStringList boxes = install(TestDatabase::rootPassword(), &closed, {}, {}, dropped);
         QCOMPARE(boxes.size(), resumed ? 2 : 1);
         if (resumed)
             QVERIFY2(boxes.first().startsWith(dropped ? resumedBox() : releasedBox()),
                      qPrintable(boxes.first()));
+        // Until the rows are back nobody can work; the users are named.
         if (dropped)
-            QVERIFY2(boxes.first().contains(QLatin1String("admin0001")) &&
-                         boxes.first().contains(QStringLiteral("logger заблокирована")),
+            QVERIFY2(boxes.first().contains(QStringLiteral("logger заблокирована")) &&
+                         (restoredBefore ||
+                          boxes.first().contains(QLatin1String("mapeditor1"))),
                      qPrintable(boxes.first()));
         QVERIFY2(boxes.last().startsWith(skippedBox()), qPrintable(boxes.last()));
         QVERIFY(closed);

@@ -2,7 +2,7 @@
 // anything is dropped, the box names what is missing, the old database keeps every row and every
 // account, and once the input is there the same window finishes the upgrade. On a server of the
 // test's own.
-#include "UpgradeFixture.h"
+#include "UpgradeTest.h"
 #include "db/DbClient.h"
 
 #include <sys/stat.h>
@@ -20,7 +20,7 @@ bool writeScript(const QString &path, const QByteArray &text, int mode)
 }
 } // namespace
 
-class TestDbInstallChecks : public QObject, private UpgradeCase
+class TestDbInstallChecks : public UpgradeTest
 {
     Q_OBJECT
 
@@ -36,24 +36,12 @@ class TestDbInstallChecks : public QObject, private UpgradeCase
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
     void init()
     {
         QVERIFY(newInstallation());
         QVERIFY(writeScript(client(), realClient(), 0755));
         QVERIFY(Registry::setValue(MySqlGroup, QStringLiteral("Location"),
                                    m_location->filePath(QStringLiteral("mysql"))));
-    }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
     }
 
     void refusedBeforeTheDrop_data()

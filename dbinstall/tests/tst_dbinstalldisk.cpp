@@ -1,26 +1,15 @@
 // dbinstall's upgrade with its installation folder (and so its run directory) on a tiny disk of
 // its own that fills up: the run stops before anything is dropped, and once there is room again
 // the next run finishes without a lost row. On a server of the test's own.
-#include "UpgradeFixture.h"
+#include "UpgradeTest.h"
 #include "WriteFailure.h"
 
-class TestDbInstallDisk : public QObject, private UpgradeCase
+class TestDbInstallDisk : public UpgradeTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
+    // The installation on the tiny disk.
     void init() { QVERIFY(newInstallation(WriteFailure::smallDisk())); }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
-    }
 
     void fullDisk_data()
     {

@@ -5,26 +5,12 @@
 // directory are refused and lose nothing. On a server of the test's own. (tst_dbinstallresume
 // kills it at the earlier stages.)
 #include "BuildPaths.h"
-#include "UpgradeFixture.h"
+#include "UpgradeTest.h"
 
-class TestDbInstallKilled : public QObject, private UpgradeCase
+class TestDbInstallKilled : public UpgradeTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
-    }
-
     void killedLate_data()
     {
         stageRows();

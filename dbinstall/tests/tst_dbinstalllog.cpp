@@ -4,7 +4,7 @@
 // came at. The upgrade runs in a process of its own (upgradedriver), as it does beside a
 // running program. On a server of the test's own.
 #include "BuildPaths.h"
-#include "UpgradeFixture.h"
+#include "UpgradeTest.h"
 #include "db/DbAccounts.h"
 #include "eventlog/EventLogger.h"
 
@@ -12,24 +12,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-class TestDbInstallLog : public QObject, private UpgradeCase
+class TestDbInstallLog : public UpgradeTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
-    }
-
     void everyRowOfARunningWriterOnce()
     {
         QString error;

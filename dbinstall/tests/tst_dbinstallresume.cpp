@@ -5,27 +5,13 @@
 // (tst_dbinstallkilled kills it at the later stages.)
 #include "BuildPaths.h"
 #include "SignalEnd.h"
-#include "UpgradeFixture.h"
+#include "UpgradeTest.h"
 
-class TestDbInstallResume : public QObject, private UpgradeCase
+class TestDbInstallResume : public UpgradeTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
-    }
-
     void killedEarly_data()
     {
         stageRows();
