@@ -117,8 +117,6 @@ private:
     // The server's own data folder + "zelkondb", asked on the open "Conn"; the registry's
     // "DataLocation" + "data/zelkondb" when the server does not say.
     void readDbPath();
-    // The box of a run found stopped after its drop: true when the operator finishes it now.
-    bool askToFinish(const QString &text);
 
     QWidget *centralWidget = nullptr;
     QLineEdit *lineEdit = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
 #include "startup/EndSignals.h"
+#include "widgets/UnfinishedRun.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -36,10 +37,6 @@ const int DatabaseFolderWaitMs = 10000;
 const QString ListFailed = QStringLiteral("Операция прервана. Ошибка получения списка таблиц: ");
 const QString ConnTitle = QStringLiteral("Настройка соединения");
 const QString ServerFailed = QStringLiteral("Ошибка соединения с сервером. ");
-// The box of an interrupted run found at the start.
-const QString ResumeTitle = QStringLiteral("Продолжение прерванной установки");
-const QString LogStillHeld = QStringLiteral("Запись журнала событий остаётся приостановленной "
-                                            "(учётная запись logger заблокирована): ");
 const QString StraysKept =
     QStringLiteral("В каталоге переноса были сохранённые таблицы, которых нет в журнале переноса "
                    "или которые он называет пустыми; БД установлена без них, файлы сохранены как: ");
@@ -465,43 +462,33 @@ void MainWindow::installDatabase()
         stop(ConnTitle, left.why);
         return;
     }
-    if (resumed) {
+    if (resumed)
         m_databaseChanged = true;
-        if (!askToFinish(DatabaseRebuild::unfinishedText(
-                runDir, DatabaseRebuild::shutOut(ConnDB, left)))) {
-            Close_Connection();
-            if (EndSignals::ending())
-                close();
-            else
-                showPasswordWindow();
-            return;
-        }
+    if (!UnfinishedRun::found(this, ConnDB, runDir, left, ConnTitle)) {
+        Close_Connection();
+        if (EndSignals::ending())
+            close();
+        else
+            showPasswordWindow();
+        return;
+    }
+    if (resumed) {
         if (!carry().resume()) {
             stop(ConnTitle, carry().lastError());
             return;
         }
-    } else {
-        if (DatabaseRebuild::loggerLocked(ConnDB)) {
-            QString error;
-            if (DatabaseRebuild::letWritersGo(ConnDB, &error))
-                QMessageBox::information(this, ResumeTitle,
-                                         DatabaseRebuild::releasedText(runDir, left.runDirectory));
-            else
-                warn(ConnTitle, LogStillHeld + error);
+    } else if (!left.runDirectory && unfinishedDatabase()) {
+        if (QMessageBox::question(this, QStringLiteral("Настройка ПО"),
+                                  QStringLiteral("На сервере есть БД zelkondb, начатая прерванной "
+                                                 "установкой. Удалить её и установить БД "
+                                                 "заново?"),
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes) {
+            Close_Connection();
+            showPasswordWindow();
+            return;
         }
-        if (!left.runDirectory && unfinishedDatabase()) {
-            if (QMessageBox::question(this, QStringLiteral("Настройка ПО"),
-                                      QStringLiteral("На сервере есть БД zelkondb, начатая "
-                                                     "прерванной установкой. Удалить её и "
-                                                     "установить БД заново?"),
-                                      QMessageBox::Yes | QMessageBox::No,
-                                      QMessageBox::No) != QMessageBox::Yes) {
-                Close_Connection();
-                showPasswordWindow();
-                return;
-            }
-            unfinished = true;
-        }
+        unfinished = true;
     }
     const bool rebuilt = resumed && carry().stage() >= TableCarry::Restoring;
     const bool saving = !resumed && !unfinished && QFileInfo(DBPath).isDir();
@@ -618,6 +605,13 @@ void MainWindow::installDatabase()
     // builds again.
     hooks.build = [&](bool built) {
         m_databaseChanged = true;
+        // What a killed run began to build goes first: it carries the mark of its own.
+        bool dropped = false;
+        QString error;
+        if (!built && resumed && !dropUnfinished(&dropped, &error)) {
+            stopped = {ConnTitle, QStringLiteral("Ошибка удаления БД. ") + error};
+            return false;
+        }
         if (!built) {
             buildStopped = !buildDatabase(&tables, &stopped);
             return !buildStopped;
@@ -719,18 +713,4 @@ void MainWindow::installDatabase()
     if (!strays.isEmpty())
         warn(ConnTitle, StraysKept + strays.join(QStringLiteral(", ")));
     close();
-}
-
-bool MainWindow::askToFinish(const QString &text)
-{
-    // The rows wait for this run whatever the answer: `logger` stays locked, since a row
-    // written into a database that is not finished would be lost when its log comes back.
-    QMessageBox box(QMessageBox::Question, ResumeTitle, text, QMessageBox::NoButton, this);
-    QPushButton *finish = box.addButton(QStringLiteral("Завершить установку"),
-                                        QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Выйти"), QMessageBox::RejectRole);
-    box.setDefaultButton(finish);
-    box.exec();
-    // An end signal closes the box as Escape does: the run is left for the next start.
-    return box.clickedButton() == finish && !EndSignals::ending();
 }

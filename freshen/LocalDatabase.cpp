@@ -9,7 +9,7 @@
 #include "db/TableCarry.h"
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
-#include "startup/EndSignals.h"
+#include "widgets/UnfinishedRun.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -39,10 +39,7 @@ constexpr uint LoggerRecreated = 0x007;
 
 const QString SetupTitle = QStringLiteral("Настройка БД");
 const QString SetupFailed = QStringLiteral("Ошибка конфигурирования БД");
-// The box of an interrupted run found at the start.
-const QString ResumeTitle = QStringLiteral("Продолжение прерванной установки");
-const QString LogStillHeld = QStringLiteral("Запись журнала событий остаётся приостановленной "
-                                            "(учётная запись logger заблокирована): ");
+
 
 bool openRoot(const QString &database, const QString &password)
 {
@@ -158,23 +155,12 @@ void MainWindow::Setup_Local_Database()
     }
     // A hold that a run stopped before its drop left goes at once; one after the drop stays
     // until the run is finished, which the operator is asked for.
-    if (openRoot(QString(), rootPassword)) {
-        const QSqlDatabase admin = QSqlDatabase::database(RootConnection, false);
-        if (left.dropped) {
-            if (!askToFinish(DatabaseRebuild::unfinishedText(
-                    runDir, DatabaseRebuild::shutOut(admin, left)))) {
-                closeRoot();
-                closing = true;
-                return;
-            }
-        } else if (DatabaseRebuild::loggerLocked(admin)) {
-            QString error;
-            if (DatabaseRebuild::letWritersGo(admin, &error))
-                QMessageBox::information(this, ResumeTitle,
-                                         DatabaseRebuild::releasedText(runDir, left.runDirectory));
-            else
-                localWarning(SetupTitle, LogStillHeld + error);
-        }
+    if (openRoot(QString(), rootPassword) &&
+        !UnfinishedRun::found(this, QSqlDatabase::database(RootConnection, false), runDir, left,
+                              SetupTitle)) {
+        closeRoot();
+        closing = true;
+        return;
     }
     const bool opened = openRoot(databaseName(), rootPassword);
     bool rebuilt = false;
@@ -201,20 +187,6 @@ void MainWindow::Setup_Local_Database()
     if (rebuilt)
         log(1, DatabaseRebuilt, 0);
     log(1, LoggerRecreated, 0);
-}
-
-bool MainWindow::askToFinish(const QString &text)
-{
-    // The rows wait for this run whatever the answer: `logger` stays locked, since a row
-    // written into a database that is not finished would be lost when its log comes back.
-    QMessageBox box(QMessageBox::Question, ResumeTitle, text, QMessageBox::NoButton, this);
-    QPushButton *finish =
-        box.addButton(QStringLiteral("Завершить установку"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Выйти"), QMessageBox::RejectRole);
-    box.setDefaultButton(finish);
-    box.exec();
-    // An end signal closes the box as Escape does: the run is left for the next start.
-    return box.clickedButton() == finish && !EndSignals::ending();
 }
 
 bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened, bool resumed)

@@ -101,8 +101,6 @@ private:
     bool askRootPassword(QString *rootPassword);
     // `resumed`: a run stopped after its drop is finished.
     bool rebuildLocal(const QString &rootPassword, bool carry, bool resumed);
-    // The box of a run found stopped after its drop: true when the operator finishes it now.
-    bool askToFinish(const QString &text);
     void localWarning(const QString &title, const QString &text);
 
     QWidget *centralWidget = nullptr;

@@ -324,14 +324,16 @@ QStringList DatabaseRebuild::shutOut(const QSqlDatabase &admin, const Left &left
     return out;
 }
 
-QString DatabaseRebuild::unfinishedText(const QString &runDir, const QStringList &shutOut)
+QString DatabaseRebuild::unfinishedText(const QString &runDir, const QStringList &shutOut,
+                                        bool held)
 {
     QString text = QStringLiteral("Установка базы данных не завершена: прерванная установка "
-                                  "удалила прежнюю БД zelkondb, её строки сохранены в %1. "
-                                  "Строки журнала событий ждут на рабочих местах (учётная запись "
-                                  "logger заблокирована) и будут записаны, когда установка "
-                                  "завершится.")
+                                  "удалила прежнюю БД zelkondb, её строки сохранены в %1.")
                        .arg(runDir);
+    if (held)
+        text += QStringLiteral(" Строки журнала событий ждут на рабочих местах (учётная запись "
+                               "logger заблокирована) и будут записаны, когда установка "
+                               "завершится.");
     if (!shutOut.isEmpty())
         text += QStringLiteral(" Пока установка не завершена, не могут войти пользователи: ") +
                 NameList::brief(shutOut) + QLatin1Char('.');

@@ -104,8 +104,8 @@ public:
     // The users who cannot log in until the run is finished: every one kept, while `zelkondb`
     // is not there or not restored; else those whose account is missing.
     static QStringList shutOut(const QSqlDatabase &admin, const Left &left);
-    // The box's words for an unfinished run found at a start.
-    static QString unfinishedText(const QString &runDir, const QStringList &shutOut);
+    // The box's words for an unfinished run found at a start; `held`: `logger` is locked.
+    static QString unfinishedText(const QString &runDir, const QStringList &shutOut, bool held);
     // The box's words for a run stopped before its drop whose hold was let go.
     static QString releasedText(const QString &runDir, bool runDirectory);
 

@@ -252,3 +252,26 @@ protected:
         return false;
     }
 };
+
+// An installer test's frame: the server of the test's own and the shipped folder prepared once,
+// a new installation for each case, and the fixture's root connection closed after it, so that
+// the next run is free to drop the database. A test that needs more before or after a case
+// declares its own init() or cleanup(), which QTest calls in place of these.
+class InstallTest : public QObject, protected InstallCase
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const QString error = prepare();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() { QVERIFY(newInstallation()); }
+
+    void cleanup()
+    {
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+    }
+};

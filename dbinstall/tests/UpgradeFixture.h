@@ -11,7 +11,7 @@
 // carried table (CarryFixture's awkward values, a thousand event-log rows), users of several
 // rights with password histories and accounts of the old server, and traps stored with Locked 0,
 // 1 and 2; a shipped folder whose trap table has the same traps under other ids.
-class UpgradeCase : protected InstallCase
+class UpgradeCase : public InstallTest
 {
 protected:
     struct User
@@ -60,6 +60,18 @@ protected:
                 .value(1);
         return stage == "stage dropped" || stage == "stage restoring" || stage == "stage restored";
     }
+    // `logger` as the set-up installation's programs find it; the fixture's root connection
+    // closed after, so that a run may drop the database.
+    static bool loggerAsInstalled(QString *error)
+    {
+        const bool made = DbAccounts::recreateLogger(CarryFixture::root(),
+                                                     QStringLiteral("zelkondb"),
+                                                     DbConnection::loggerPassword(), error);
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+        return made;
+    }
+
     // Whether `logger` connects (the event log's writers are not held).
     static bool loggerWorks()
     {
@@ -274,6 +286,7 @@ protected:
         bool closed = false;
         // After its drop the run is finished when the operator says so; before it, the writers
         // a killed run held are let go, and the box says so.
+        const bool held = !loggerWorks();
         const bool dropped = resumed && runDropped();
         const bool restoredBefore =
             CarryFixture::readFile(QDir(m_runDir).filePath(QStringLiteral("manifest")))
@@ -283,9 +296,10 @@ protected:
         if (resumed)
             QVERIFY2(boxes.first().startsWith(dropped ? resumedBox() : releasedBox()),
                      qPrintable(boxes.first()));
-        // Until the rows are back nobody can work; the users are named.
+        // Until the rows are back nobody can work; the users are named, and the event log's
+        // rows wait while `logger` is held.
         if (dropped)
-            QVERIFY2(boxes.first().contains(QStringLiteral("logger заблокирована")) &&
+            QVERIFY2(boxes.first().contains(QStringLiteral("logger заблокирована")) == held &&
                          (restoredBefore ||
                           boxes.first().contains(QLatin1String("mapeditor1"))),
                      qPrintable(boxes.first()));
@@ -314,18 +328,11 @@ protected:
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
 
-        // `logger` as the programs find it.
-        QVERIFY2(DbAccounts::recreateLogger(CarryFixture::root(), QStringLiteral("zelkondb"),
-                                            DbConnection::loggerPassword(), &error),
-                 qPrintable(error));
-        {
-            QSqlDatabase c = CarryFixture::root();
-            c.close();
-        }
+        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
         QVERIFY(loggerWorks());
         QVERIFY(killedAt(driver, stopAt));
-        // The writers stay held wherever it was killed, until the next run.
-        QVERIFY(!loggerWorks());
+        // The writers stay held wherever it was killed, until `logger` is made anew (44).
+        QCOMPARE(loggerWorks(), stopAt > 44);
         const QList<QByteArray> manifest =
             CarryFixture::readFile(QDir(m_runDir).filePath(QStringLiteral("manifest")))
                 .split('\n');

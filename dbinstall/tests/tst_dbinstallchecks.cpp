@@ -2,7 +2,7 @@
 // anything is dropped, the box names what is missing, the old database keeps every row and every
 // account, and once the input is there the same window finishes the upgrade. On a server of the
 // test's own.
-#include "UpgradeTest.h"
+#include "UpgradeFixture.h"
 #include "db/DbClient.h"
 
 #include <sys/stat.h>
@@ -20,7 +20,7 @@ bool writeScript(const QString &path, const QByteArray &text, int mode)
 }
 } // namespace
 
-class TestDbInstallChecks : public UpgradeTest
+class TestDbInstallChecks : public UpgradeCase
 {
     Q_OBJECT
 

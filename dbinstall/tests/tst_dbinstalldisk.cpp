@@ -1,10 +1,10 @@
 // dbinstall's upgrade with its installation folder (and so its run directory) on a tiny disk of
 // its own that fills up: the run stops before anything is dropped, and once there is room again
 // the next run finishes without a lost row. On a server of the test's own.
-#include "UpgradeTest.h"
+#include "UpgradeFixture.h"
 #include "WriteFailure.h"
 
-class TestDbInstallDisk : public UpgradeTest
+class TestDbInstallDisk : public UpgradeCase
 {
     Q_OBJECT
 private slots:

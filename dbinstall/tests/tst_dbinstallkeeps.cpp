@@ -9,7 +9,7 @@
 #include "UpgradeFixture.h"
 #include "db/RebuildCheck.h"
 
-class TestDbInstallKeeps : public QObject, private UpgradeCase
+class TestDbInstallKeeps : public UpgradeCase
 {
     Q_OBJECT
 
@@ -27,13 +27,6 @@ class TestDbInstallKeeps : public QObject, private UpgradeCase
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
     void cleanup() { closeRoot(); }
 
     // A run killed once the old database is dropped, whose kept list of trap lock states is

@@ -5,9 +5,9 @@
 // directory are refused and lose nothing. On a server of the test's own. (tst_dbinstallresume
 // kills it at the earlier stages.)
 #include "BuildPaths.h"
-#include "UpgradeTest.h"
+#include "UpgradeFixture.h"
 
-class TestDbInstallKilled : public UpgradeTest
+class TestDbInstallKilled : public UpgradeCase
 {
     Q_OBJECT
 private slots:

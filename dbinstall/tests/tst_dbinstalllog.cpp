@@ -4,7 +4,7 @@
 // came at. The upgrade runs in a process of its own (upgradedriver), as it does beside a
 // running program. On a server of the test's own.
 #include "BuildPaths.h"
-#include "UpgradeTest.h"
+#include "UpgradeFixture.h"
 #include "db/DbAccounts.h"
 #include "eventlog/EventLogger.h"
 
@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-class TestDbInstallLog : public UpgradeTest
+class TestDbInstallLog : public UpgradeCase
 {
     Q_OBJECT
 private slots:
@@ -21,13 +21,7 @@ private slots:
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
         // The set-up installation's `logger`, as the programs find it.
-        QVERIFY2(DbAccounts::recreateLogger(CarryFixture::root(), QStringLiteral("zelkondb"),
-                                            DbConnection::loggerPassword(), &error),
-                 qPrintable(error));
-        {
-            QSqlDatabase c = CarryFixture::root();
-            c.close();
-        }
+        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
 
         EventLogger writer(nullptr, EventLogger::Monitor, QStringLiteral("localhost"),
                            QStringLiteral("zelkondb"));

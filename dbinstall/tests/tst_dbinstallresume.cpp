@@ -5,9 +5,9 @@
 // (tst_dbinstallkilled kills it at the later stages.)
 #include "BuildPaths.h"
 #include "SignalEnd.h"
-#include "UpgradeTest.h"
+#include "UpgradeFixture.h"
 
-class TestDbInstallResume : public UpgradeTest
+class TestDbInstallResume : public UpgradeCase
 {
     Q_OBJECT
 
@@ -32,13 +32,7 @@ private slots:
         QFETCH(int, signal);
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        QVERIFY2(DbAccounts::recreateLogger(CarryFixture::root(), QStringLiteral("zelkondb"),
-                                            DbConnection::loggerPassword(), &error),
-                 qPrintable(error));
-        {
-            QSqlDatabase c = CarryFixture::root();
-            c.close();
-        }
+        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

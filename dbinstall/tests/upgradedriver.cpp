@@ -8,20 +8,17 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
-#include "startup/EndSignals.h"
+#include "StopPoint.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const int stopAt = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : -1;
-    const bool byEndSignal = qEnvironmentVariableIsSet("ZELKON_END_SIGNALS");
-    if (byEndSignal)
-        EndSignals::install();
+    const bool byEndSignal = StopPoint::byEndSignal();
     ModalAnswerer answerer;
     MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
     w.show();
@@ -29,14 +26,7 @@ int main(int argc, char *argv[])
     QObject::connect(access.progressBar(), &QProgressBar::valueChanged, [stopAt, byEndSignal](int value) {
         if (value != stopAt)
             return;
-        std::printf("at %d\n", value);
-        std::fflush(stdout);
-        if (!byEndSignal) {
-            for (;;)
-                ::pause();
-        }
-        while (!EndSignals::ending())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        StopPoint::waitHere(QString::number(value), byEndSignal);
     });
     access.lineEdit()->setText(qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"));
     access.pushButton()->click();

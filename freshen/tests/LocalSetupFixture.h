@@ -140,6 +140,22 @@ protected:
         return made;
     }
 
+    // A set-up installation whose version calls for the rebuild: makeDatabase() and `logger` as
+    // the programs find it.
+    bool installed()
+    {
+        if (!makeDatabase() ||
+            !Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")))
+            return false;
+        QString error;
+        QSqlDatabase admin = root();
+        if (DbAccounts::recreateLogger(admin, QStringLiteral("zelkondb"),
+                                       DbConnection::loggerPassword(), &error))
+            return true;
+        qWarning("logger: %s", qPrintable(error));
+        return false;
+    }
+
     // The carried tables whose rows are not every row makeDatabase() left, byte for byte; the
     // event log may have gained the set-up's own rows (0x006, 0x007) after its carried ones.
     QStringList changedTables(const QStringList &tables = carriedTables())

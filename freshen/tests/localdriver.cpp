@@ -8,7 +8,7 @@
 // ZELKON_END_SIGNALS set it waits for an end signal instead, which ends the run as a logout does.
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
-#include "startup/EndSignals.h"
+#include "StopPoint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -26,9 +25,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 1;
-    const bool byEndSignal = qEnvironmentVariableIsSet("ZELKON_END_SIGNALS");
-    if (byEndSignal)
-        EndSignals::install();
+    const bool byEndSignal = StopPoint::byEndSignal();
     ModalAnswerer answerer;
     answerer.answerWith([](QWidget *dialog) {
         dialog->findChild<QLineEdit *>()->setText(qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"));
@@ -52,14 +49,7 @@ int main(int argc, char *argv[])
             if (lines.value(1) != "stage " + stage || lines.size() - 4 < tables)
                 return;
             watch.stop();
-            std::printf("at %s\n", stage.constData());
-            std::fflush(stdout);
-            if (!byEndSignal) {
-                for (;;)
-                    ::pause();
-            }
-            while (!EndSignals::ending())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            StopPoint::waitHere(QString::fromUtf8(stage), byEndSignal);
         });
         watch.start(0);
     }

@@ -55,15 +55,7 @@ private slots:
         QFETCH(QString, stage);
         QFETCH(int, tables);
         QFETCH(bool, dropped);
-        QVERIFY(makeDatabase());
-        QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")));
-        {
-            QSqlDatabase admin = root();
-            QString error;
-            QVERIFY2(DbAccounts::recreateLogger(admin, QStringLiteral("zelkondb"),
-                                                DbConnection::loggerPassword(), &error),
-                     qPrintable(error));
-        }
+        QVERIFY(installed());
         QProcess driver;
         QVERIFY(stoppedAt(driver, stage, tables, appPath(), location()));
         InstanceProcesses::kill(driver);
@@ -116,15 +108,7 @@ private slots:
     void endedWhileSaving()
     {
         QFETCH(int, signal);
-        QVERIFY(makeDatabase());
-        QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")));
-        {
-            QSqlDatabase admin = root();
-            QString error;
-            QVERIFY2(DbAccounts::recreateLogger(admin, QStringLiteral("zelkondb"),
-                                                DbConnection::loggerPassword(), &error),
-                     qPrintable(error));
-        }
+        QVERIFY(installed());
         QProcess driver;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZELKON_END_SIGNALS"), QStringLiteral("1"));

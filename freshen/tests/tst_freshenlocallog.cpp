@@ -24,21 +24,6 @@ class TestFreshenLocalLog : public LocalSetupFixture
 {
     Q_OBJECT
 
-    // The set-up installation: the database with its rows, `logger` as the programs find it, and
-    // a version that calls for the rebuild.
-    void installation()
-    {
-        QVERIFY(makeDatabase());
-        QString error;
-        {
-            QSqlDatabase admin = root();
-            QVERIFY2(DbAccounts::recreateLogger(admin, QStringLiteral("zelkondb"),
-                                                DbConnection::loggerPassword(), &error),
-                     qPrintable(error));
-        }
-        QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")));
-    }
-
     // Runs freshen's set-up in localdriver while `tick` runs every 20 ms, with 25 ticks before
     // it and 25 after it; the driver's output.
     QByteArray rebuildWhile(const std::function<void()> &tick, const std::function<int()> &count)
@@ -70,9 +55,7 @@ private slots:
     // into the new table before the saved rows came in).
     void everyAcceptedCallHasItsRowAndKey()
     {
-        installation();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(installed());
         const QString probe = QStringLiteral("t_probe");
         QVector<quint64> accepted;
         quint64 serial = 0;
@@ -147,9 +130,7 @@ private slots:
     // over is in the rebuilt database once.
     void everyRowOfARunningWriterOnce()
     {
-        installation();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(installed());
         EventLogger writer(nullptr, EventLogger::Monitor, QStringLiteral("localhost"),
                            QStringLiteral("zelkondb"));
         int sent = 0;
@@ -174,9 +155,7 @@ private slots:
     // and what to do, not that the server reported an error.
     void lockedLoggerNamed()
     {
-        installation();
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(installed());
         QString error;
         {
             QSqlDatabase admin = root();
