@@ -3,6 +3,7 @@
 #include "startup/EndSignals.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QString>
 
 #include <cstdio>
@@ -34,6 +35,26 @@ inline void waitHere(const QString &point, bool byEndSignal)
     }
     while (!EndSignals::ending())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// In the test: reads the driver's lines until it says "at <point>"; false (with what it said in
+// a warning) when it ended, or said nothing for two minutes, before.
+inline bool reached(QProcess &driver, const QString &point)
+{
+    const QByteArray wanted = "at " + point.toUtf8();
+    QByteArray said;
+    while (driver.state() == QProcess::Running || driver.canReadLine()) {
+        if (!driver.canReadLine() && !driver.waitForReadyRead(120000))
+            break;
+        while (driver.canReadLine()) {
+            const QByteArray line = driver.readLine().trimmed();
+            said += line + '\n';
+            if (line == wanted)
+                return true;
+        }
+    }
+    qWarning("the driver never reached %s:\n%s", qPrintable(point), said.constData());
+    return false;
 }
 
 } // namespace StopPoint

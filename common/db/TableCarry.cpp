@@ -620,20 +620,7 @@ int TableCarry::restore(const QString &table)
     return 0;
 }
 
-QStringList TableCarry::unnamed() const
-{
-    QStringList out;
-    const QStringList files =
-        QDir(m_runDir).entryList({QStringLiteral("*.sql")}, QDir::Files | QDir::Hidden |
-                                                                  QDir::System, QDir::Name);
-    for (const QString &file : files) {
-        if (!m_entries.contains(file.chopped(4)))
-            out << file;
-    }
-    return out;
-}
-
-QStringList TableCarry::notRestored() const
+QStringList TableCarry::savedFiles(bool emptyToo) const
 {
     QStringList out;
     const QStringList files =
@@ -641,10 +628,20 @@ QStringList TableCarry::notRestored() const
                                                                   QDir::System, QDir::Name);
     for (const QString &file : files) {
         const auto e = m_entries.constFind(file.chopped(4));
-        if (e == m_entries.cend() || e->absent || e->count <= 0)
+        if (e == m_entries.cend() || (emptyToo && (e->absent || e->count <= 0)))
             out << file;
     }
     return out;
+}
+
+QStringList TableCarry::unnamed() const
+{
+    return savedFiles(false);
+}
+
+QStringList TableCarry::notRestored() const
+{
+    return savedFiles(true);
 }
 
 bool TableCarry::finish()

@@ -148,6 +148,9 @@ private:
     bool writeWhole(const QString &path, const QByteArray &data) const;
     bool tryStatement(const QString &sql, bool pause, qint64 *count = nullptr);
     bool fileMatches(const QString &path, const Entry &e) const;
+    // The saved files the manifest does not name (and, with `emptyToo`, those it names as
+    // empty or absent).
+    QStringList savedFiles(bool emptyToo) const;
 
     QString m_connection;
     QString m_dbPath;

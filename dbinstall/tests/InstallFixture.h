@@ -6,6 +6,7 @@
 #include "InstanceProcesses.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
+#include "StopPoint.h"
 #include "platform/Registry.h"
 
 #include <QCryptographicHash>
@@ -233,23 +234,9 @@ protected:
         run.start(driver, {QString::number(stopAt)});
         if (!run.waitForStarted())
             return false;
-        const QByteArray wanted = "at " + QByteArray::number(stopAt);
-        QByteArray said;
-        while (run.state() == QProcess::Running || run.canReadLine()) {
-            if (!run.canReadLine() && !run.waitForReadyRead(120000))
-                break;
-            while (run.canReadLine()) {
-                const QByteArray line = run.readLine().trimmed();
-                said += line + '\n';
-                if (line == wanted) {
-                    InstanceProcesses::kill(run);
-                    return run.exitStatus() == QProcess::CrashExit;
-                }
-            }
-        }
+        const bool there = StopPoint::reached(run, QString::number(stopAt));
         InstanceProcesses::kill(run);
-        qWarning("the driver never reached %d:\n%s", stopAt, said.constData());
-        return false;
+        return there && run.exitStatus() == QProcess::CrashExit;
     }
 };
 

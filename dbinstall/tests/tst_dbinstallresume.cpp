@@ -40,15 +40,12 @@ private slots:
         driver.setProcessEnvironment(env);
         driver.start(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN)), {QStringLiteral("14")});
         QVERIFY(driver.waitForStarted());
-        QByteArray said;
-        while (!said.contains("at 14\n") && driver.waitForReadyRead(120000))
-            said += driver.readAllStandardOutput();
-        QVERIFY2(said.contains("at 14\n"), said.constData());
+        QVERIFY(StopPoint::reached(driver, QStringLiteral("14")));
         QVERIFY(!loggerWorks());
         QVERIFY(SignalEnd::endBy(driver, signal) >= 0);
         QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
-        said += driver.readAllStandardOutput();
-        QCOMPARE(said, QByteArray("at 14\ndone\n"));
+        // No box: an end asks nothing.
+        QCOMPARE(driver.readAllStandardOutput(), QByteArray("done\n"));
         QVERIFY(loggerWorks());
         verifyUntouched();
         rerunFinishes(false);

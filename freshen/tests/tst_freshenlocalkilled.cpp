@@ -7,6 +7,7 @@
 
 #include "InstanceProcesses.h"
 #include "SignalEnd.h"
+#include "StopPoint.h"
 
 class TestFreshenLocalKilled : public LocalSetupFixture
 {
@@ -22,20 +23,7 @@ class TestFreshenLocalKilled : public LocalSetupFixture
                      {app, location, stage, QString::number(tables)});
         if (!driver.waitForStarted())
             return false;
-        const QByteArray wanted = "at " + stage.toUtf8();
-        QByteArray said;
-        while (driver.state() == QProcess::Running || driver.canReadLine()) {
-            if (!driver.canReadLine() && !driver.waitForReadyRead(120000))
-                break;
-            while (driver.canReadLine()) {
-                const QByteArray line = driver.readLine().trimmed();
-                said += line + '\n';
-                if (line == wanted)
-                    return true;
-            }
-        }
-        qWarning("the driver never reached %s:\n%s", qPrintable(stage), said.constData());
-        return false;
+        return StopPoint::reached(driver, stage);
     }
 
 private slots:
