@@ -57,7 +57,7 @@ public:
         std::function<bool(bool built)> build;
         // The carried rows are back: the lock states and the users' accounts.
         std::function<void()> restored;
-        // Before and after `logger` is made anew; false with the server's words.
+        // Before and after `logger` is made anew (not made: the server's words in `error`).
         std::function<void()> remaking;
         std::function<void(bool made, const QString &error)> remade;
     };
