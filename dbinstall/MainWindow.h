@@ -92,9 +92,8 @@ private:
     // of the run directory (*keptAside: where it is now); false when it could not be moved.
     bool keepTrapLocks();
     bool applyTrapLocks(QString *keptAside);
-    // The accounts of the old `rvsusers` dropped (4.5) and those of the restored one created with
-    // the grants of their rights (10).
-    void dropAccounts();
+    // The accounts of the restored `rvsusers`, each dropped and made anew with the grants of its
+    // rights.
     void recreateAccounts();
     // Why root's connection did not open, in the system's words: a wrong password, a server
     // that does not answer, or the server's own text.
@@ -118,11 +117,6 @@ private:
     // The server's own data folder + "zelkondb", asked on the open "Conn"; the registry's
     // "DataLocation" + "data/zelkondb" when the server does not say.
     void readDbPath();
-    // Holds the event log's writers off for the rebuild; false (with a stop) when it could not.
-    bool holdLog();
-    // A stop lets the writers go again unless the saved log rows wait for the new database
-    // (the next run takes them up, and `logger` is made anew at its end).
-    void releaseLog();
 
     QWidget *centralWidget = nullptr;
     QLineEdit *lineEdit = nullptr;
@@ -147,8 +141,5 @@ private:
     // The run has changed the database or the accounts (or found that an interrupted run did).
     bool m_databaseChanged = false;
     QSqlError m_connectError; // why Connect_Root last failed
-    // `logger` is held (DbAccounts::holdLogger) from before the event log is saved until the
-    // saved rows are in the new database and `logger` is made anew.
-    bool m_logHeld = false;
     std::unique_ptr<TableCarry> m_carry;
 };

@@ -4,6 +4,7 @@
 #include "account/SettingsWords.h"
 #include "account/UserAccount.h"
 #include "db/AccountStatements.h"
+#include "db/DatabaseRebuild.h"
 #include "db/DbAccounts.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
@@ -13,6 +14,8 @@
 #include "platform/DurableFile.h"
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
+#include "startup/EndSignals.h"
+#include "widgets/UnfinishedRun.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -31,11 +34,12 @@
 
 namespace {
 const int DatabaseFolderWaitMs = 10000;
-// How long the event log's connections may take to end once `logger` is held.
-const int LoggerWaitMs = 10000;
 const QString ListFailed = QStringLiteral("Операция прервана. Ошибка получения списка таблиц: ");
 const QString ConnTitle = QStringLiteral("Настройка соединения");
 const QString ServerFailed = QStringLiteral("Ошибка соединения с сервером. ");
+const QString StraysKept =
+    QStringLiteral("В каталоге переноса были сохранённые таблицы, которых нет в журнале переноса "
+                   "или которые он называет пустыми; БД установлена без них, файлы сохранены как: ");
 // The trap lock list's file in the run directory: its first line says what it is, then a
 // stream of the count and the entries, which must end with the last entry.
 const QString TrapLocksFile = QStringLiteral("traplocks");
@@ -152,26 +156,6 @@ bool MainWindow::applyTrapLocks(QString *keptAside)
     return true;
 }
 
-void MainWindow::dropAccounts()
-{
-    QStringList logins;
-    if (ConnQuery->exec(QStringLiteral("select login_user from rvsusers"))) {
-        while (ConnQuery->next())
-            logins << ConnQuery->value(0).toString();
-    } else {
-        warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
-    }
-    ConnQuery->finish();
-    for (const QString &login : logins) {
-        // A login that breaks the rule never goes into a statement; step 10 names it.
-        if (UserAccount::Check_Login(login) != 0)
-            continue;
-        if (!ConnQuery->exec(AccountStatements::dropAccount(login)))
-            warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
-        ConnQuery->finish();
-    }
-}
-
 void MainWindow::recreateAccounts()
 {
     QVector<UserAccount> users;
@@ -205,6 +189,11 @@ void MainWindow::recreateAccounts()
         // Not null when empty: the driver would quote a null text as NULL.
         const QString password = user.Get_Last_Password().isEmpty() ? QString(QLatin1String(""))
                                                                     : user.Get_Last_Password();
+        // The old account goes only now, right before it is made anew, so that a run stopped
+        // or killed anywhere else leaves every user able to log in once the database is there.
+        if (!ConnQuery->exec(AccountStatements::dropAccount(login)))
+            warn(ConnTitle, ServerFailed + ConnQuery->lastError().text());
+        ConnQuery->finish();
         // In place rather than created: a resumed run may find the account made already.
         AccountStatements::Outcome made = AccountStatements::run(
             *ConnQuery, login, {AccountStatements::changeAccount(ConnDB, login, password)});
@@ -260,45 +249,6 @@ void MainWindow::showPasswordWindow()
     lineEdit->setFocus();
 }
 
-bool MainWindow::holdLog()
-{
-    QString error;
-    if (DbAccounts::holdLogger(ConnDB, LoggerWaitMs, &error)) {
-        m_logHeld = true;
-        return true;
-    }
-    // Whatever of it took effect is taken back: nothing has changed yet.
-    m_logHeld = true;
-    Close_Connection();
-    askAgain(ConnTitle, QStringLiteral("Запись журнала событий не приостановлена, БД не "
-                                       "изменена. ") + error);
-    return false;
-}
-
-void MainWindow::releaseLog()
-{
-    if (!m_logHeld)
-        return;
-    const QString runDir = InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
-    if (TableCarry::exists(runDir) && carry().stage() >= TableCarry::Dropped)
-        return;
-    const QString name = QStringLiteral("dbinstall-release");
-    QString error;
-    {
-        QSqlDatabase db = DbConnection::open(name, QStringLiteral("localhost"), QString(), DBUser,
-                                             DBPassword);
-        if (!db.isOpen())
-            error = db.lastError().text();
-        else if (DbAccounts::releaseLogger(db, &error))
-            m_logHeld = false;
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (m_logHeld)
-        warn(ConnTitle, QStringLiteral("Запись журнала событий остаётся приостановленной "
-                                       "(пользователь logger заблокирован): ") + error);
-}
-
 void MainWindow::putVersionBack()
 {
     if (m_databaseChanged)
@@ -317,7 +267,6 @@ void MainWindow::askAgain(const QString &title, const QString &text, bool passwo
                           const QString &why)
 {
     putVersionBack();
-    releaseLog();
     showPasswordWindow();
     if (passwordRefused)
         lineEdit->clear();
@@ -492,7 +441,6 @@ void MainWindow::installDatabase()
 
     // 4. The server's own folder says whether the database exists: then its carried tables are
     // saved before anything is dropped. A run directory left by an interrupted run is resumed.
-    // Until the accounts go, a stop leaves everything as it was: the operator may try again.
     if (!Connect_Root(QString())) {
         askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"), true,
                  whyNotOpened(m_connectError));
@@ -501,25 +449,35 @@ void MainWindow::installDatabase()
     readDbPath();
     const QStringList carried = TableCarry::tables();
     const QString runDir = InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
-    bool carrying = false;
-    bool rebuilt = false;
+    // What a run that was stopped or killed left. After its drop the saved files are the only
+    // copy of the rows: the operator is told what waits on it and may finish it now. Before its
+    // drop nothing changed but the hold of the event log's writers, which goes at once.
+    const DatabaseRebuild::Left left = DatabaseRebuild::left(runDir);
+    const bool resumed = left.dropped;
     // A database an earlier first installation began and did not finish is this program's
     // own: it goes once the operator agrees, and the installation starts anew.
     bool unfinished = false;
-    if (TableCarry::exists(runDir)) {
-        // An interrupted run: the old database may have lost its accounts, or be gone.
+    if (left.damaged) {
         m_databaseChanged = true;
+        stop(ConnTitle, left.why);
+        return;
+    }
+    if (resumed)
+        m_databaseChanged = true;
+    if (!UnfinishedRun::found(this, ConnDB, runDir, left, ConnTitle)) {
+        Close_Connection();
+        if (EndSignals::ending())
+            close();
+        else
+            showPasswordWindow();
+        return;
+    }
+    if (resumed) {
         if (!carry().resume()) {
-            stop(QStringLiteral("Настройка соединения"), carry().lastError());
+            stop(ConnTitle, carry().lastError());
             return;
         }
-        QMessageBox::information(this, QStringLiteral(" "),
-                                 QStringLiteral("Продолжение прерванной установки"));
-        // Once every table was saved, the accounts may have gone.
-        m_databaseChanged = carry().stage() >= TableCarry::Saved;
-        carrying = true;
-        rebuilt = carry().stage() >= TableCarry::Restoring;
-    } else if (unfinishedDatabase()) {
+    } else if (!left.runDirectory && unfinishedDatabase()) {
         if (QMessageBox::question(this, QStringLiteral("Настройка ПО"),
                                   QStringLiteral("На сервере есть БД zelkondb, начатая прерванной "
                                                  "установкой. Удалить её и установить БД "
@@ -532,13 +490,9 @@ void MainWindow::installDatabase()
         }
         unfinished = true;
     }
-    // From here until `logger` is made anew the programs' event-log rows wait with them: a row
-    // written into the old table after it was saved, or into the new one before the saved rows
-    // are in, would be lost.
-    if (!holdLog())
-        return;
-    const bool saving = !rebuilt && !unfinished && QFileInfo(DBPath).isDir() &&
-                        (!carrying || carry().stage() < TableCarry::Dropped);
+    const bool rebuilt = resumed && carry().stage() >= TableCarry::Restoring;
+    const bool saving = !resumed && !unfinished && QFileInfo(DBPath).isDir();
+    const bool carrying = saving || resumed;
     QStringList further;
     if (!rebuilt) {
         // Every input of the rebuild is there before anything is changed, and the shipped set
@@ -555,7 +509,7 @@ void MainWindow::installDatabase()
         inputs.trial = true;
         if (saving) {
             inputs.carried = carried;
-        } else if (carrying) {
+        } else if (resumed) {
             // The old database is gone: the rows still to come back are in the saved files.
             for (const QString &table : carry().named()) {
                 if (carry().savedCount(table) > 0 && !carry().restored(table))
@@ -572,163 +526,156 @@ void MainWindow::installDatabase()
         DBPath = QDir::cleanPath(checked.dataDir + QStringLiteral("/zelkondb"));
         further = checked.alsoCarried;
     }
-    if (unfinished) {
-        m_databaseChanged = true;
-        bool dropped = false;
-        QString error;
-        if (!dropUnfinished(&dropped, &error)) {
-            stop(QStringLiteral("Настройка соединения"),
-                 QStringLiteral("Ошибка удаления БД. ") + error);
+    if (saving) {
+        Close_Connection();
+        if (!Connect_Root(QStringLiteral("zelkondb"))) {
+            askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
             return;
         }
-    } else if (!rebuilt && QFileInfo(DBPath).isDir()) {
-        if (saving) {
-            Close_Connection();
-            if (!Connect_Root(QStringLiteral("zelkondb"))) {
-                askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
-                return;
-            }
-            if (!carry().begin()) {
-                stop(QStringLiteral("Настройка соединения"), carry().lastError());
-                return;
-            }
-            carrying = true;
-            for (int k = 1; k <= carried.size(); ++k) {
-                setProgress(7 + k);
-                const int code = Save_Table(carried.at(k - 1));
-                // Nothing is dropped unless every existing table is saved.
-                if (code < 0 && !carry().absent(carried.at(k - 1))) {
-                    stop(QStringLiteral("1"),
-                         QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
-                    return;
-                }
-            }
-            // Tables whose rows the rebuild would otherwise replace by an empty table; an earlier
-            // run that stopped before the drop may have kept others, which are not wanted now.
-            for (const QString &table : carry().further()) {
-                if (!further.contains(table) && !carry().forget(table)) {
-                    stop(ConnTitle, carry().lastError());
-                    return;
-                }
-            }
-            for (const QString &table : further) {
-                const int code = Save_Table(table);
-                if (code < 0) {
-                    stop(QStringLiteral("1"),
-                         QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(table).arg(-code));
-                    return;
-                }
-            }
-            // The lock list is on the disk, and the accounts go, only once every table is saved;
-            // the manifest says so before they go, so that a run taken up later knows the old
-            // database may have lost them.
-            if (!keepTrapLocks()) {
-                stop(ConnTitle, carry().lastError());
-                return;
-            }
-            if (!carry().setStage(TableCarry::Saved)) {
-                stop(ConnTitle, carry().lastError());
-                return;
-            }
-            m_databaseChanged = true;
-            dropAccounts();
-        }
+    }
+
+    // 4 to 11: the rebuild, with the event log's writers held off from before the log is
+    // saved until `logger` is made anew.
+    DatabaseRebuild::Plan plan;
+    plan.connection = ConnDB.connectionName();
+    plan.user = DBUser;
+    plan.password = DBPassword;
+    plan.loggerPassword = DbConnection::loggerPassword();
+    plan.tables = carried;
+    plan.further = further;
+    plan.saveOld = saving;
+    // What a stop shows, where a step said it.
+    Stop stopped{QString(), QString()};
+    bool buildStopped = false;
+    QStringList tables;
+    QString damagedLocks;
+    bool locksKept = true;
+    const auto dataError = [](const QString &table, int k, int code) {
+        return QStringLiteral("Ошибка данных %1. Код ошибки: %2")
+            .arg(k > 0 ? QString::number(k) : table)
+            .arg(-code);
+    };
+    DatabaseRebuild::Hooks hooks;
+    hooks.saving = [this](const QString &, int k) {
+        if (k > 0)
+            setProgress(7 + k);
+    };
+    hooks.saveFailed = [&](const QString &table, int k, int code, const QString &) {
+        stopped = {QStringLiteral("1"), dataError(table, k, code)};
+    };
+    // The lock list is on the disk only once every table is saved.
+    hooks.saved = [&] {
+        if (keepTrapLocks())
+            return true;
+        stopped = {ConnTitle, carry().lastError()};
+        return false;
+    };
+    hooks.dropping = [this] { setProgress(22); };
+    hooks.drop = [&] {
         m_databaseChanged = true;
-        setProgress(22);
-        // Recorded before the drop is sent: from here on the saved files are the rows.
-        if (!carry().setStage(TableCarry::Dropped)) {
-            stop(ConnTitle, carry().lastError());
-            return;
-        }
         if (!ConnQuery->exec(QStringLiteral("drop database zelkondb;"))) {
             const QString error = ConnQuery->lastError().text();
             if (!QDir(DBPath).removeRecursively()) {
-                stop(ConnTitle, QStringLiteral("Ошибка удаления БД. ") + error);
-                return;
+                stopped = {ConnTitle, QStringLiteral("Ошибка удаления БД. ") + error};
+                return false;
             }
         }
         ConnQuery->finish();
         setProgress(23);
         Close_Connection();
         if (!Connect_Root(QString())) {
-            askAgain(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
-            return;
+            stopped = {QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД")};
+            return false;
         }
-    }
-
+        return true;
+    };
+    hooks.dropUnsaved = [&] {
+        if (!unfinished)
+            return true;
+        m_databaseChanged = true;
+        bool dropped = false;
+        QString error;
+        if (dropUnfinished(&dropped, &error))
+            return true;
+        stopped = {ConnTitle, QStringLiteral("Ошибка удаления БД. ") + error};
+        return false;
+    };
     // 5 to 7, unless a resumed run already built the new database. A stop there drops what it
     // built: after an upgrade's drop the rows wait in the run directory, and the next run
     // builds again.
-    QStringList tables;
-    m_databaseChanged = true;
-    if (!rebuilt) {
-        Stop stopped;
-        if (!buildDatabase(&tables, &stopped)) {
-            stopBuild(stopped);
-            return;
+    hooks.build = [&](bool built) {
+        m_databaseChanged = true;
+        // What a killed run began to build goes first: it carries the mark of its own.
+        bool dropped = false;
+        QString error;
+        if (!built && resumed && !dropUnfinished(&dropped, &error)) {
+            stopped = {ConnTitle, QStringLiteral("Ошибка удаления БД. ") + error};
+            return false;
         }
-        if (carrying && !carry().setStage(TableCarry::Restoring)) {
-            stopBuild({ConnTitle, carry().lastError()});
-            return;
+        if (!built) {
+            buildStopped = !buildDatabase(&tables, &stopped);
+            return !buildStopped;
         }
-    } else {
         Close_Connection();
         if (!Connect_Root(QStringLiteral("zelkondb")) ||
             !ConnQuery->exec(QStringLiteral("show tables from zelkondb;"))) {
-            stop(QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД"));
-            return;
+            stopped = {QStringLiteral(" "), QStringLiteral("Ошибка установки соединения с БД")};
+            return false;
         }
         while (ConnQuery->next())
             tables << ConnQuery->value(0).toString();
         ConnQuery->finish();
-    }
-
+        return true;
+    };
     // 8. The carried rows; a table that failed shows its code.
-    for (int k = 1; k <= carried.size(); ++k) {
-        setProgress(28 + k);
-        if (!carrying)
-            continue;
-        const QString &table = carried.at(k - 1);
-        int code = carry().absent(table) ? int(TableCarry::CountFailed) : 0;
-        if (carry().savedCount(table) > 0)
-            code = Restore_Table(table);
-        if (code < 0)
-            warn(QStringLiteral("1"),
-                 QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(k).arg(-code));
-    }
-    // The tables carried beyond the order, in place of their empty shipped ones.
-    for (const QString &table : carrying ? carry().further() : QStringList()) {
-        if (carry().savedCount(table) <= 0)
-            continue;
-        const int code = Restore_Table(table);
-        if (code < 0)
-            warn(QStringLiteral("1"),
-                 QStringLiteral("Ошибка данных %1. Код ошибки: %2").arg(table).arg(-code));
-    }
-    if (carrying)
-        carry().setStage(TableCarry::Restored);
-
+    hooks.restoring = [this](const QString &, int k) {
+        if (k > 0)
+            setProgress(28 + k);
+    };
+    hooks.restoreFailed = [&](const QString &table, int k, int code, const QString &) {
+        warn(QStringLiteral("1"), dataError(table, k, code));
+    };
     // 9 and 10: the trap lock states and the users' accounts of the carried rows.
-    setProgress(43);
-    // A damaged lock list that could not be kept aside keeps the run directory.
-    QString damagedLocks;
-    bool locksKept = true;
-    if (carrying) {
-        locksKept = applyTrapLocks(&damagedLocks);
-        recreateAccounts();
-    }
-
+    hooks.restored = [&] {
+        setProgress(43);
+        if (carrying) {
+            locksKept = applyTrapLocks(&damagedLocks);
+            recreateAccounts();
+        }
+    };
     // 11. `logger`, which may only write the event log.
-    setProgress(44);
-    QString error;
-    if (DbAccounts::recreateLogger(ConnDB, QStringLiteral("zelkondb"),
-                                   DbConnection::loggerPassword(), &error)) {
-        m_logHeld = false;
-    } else {
-        warn(QStringLiteral("Настройка соединения"),
-             QStringLiteral("Ошибка установки прав пользователя \"logger\". ") + error);
+    hooks.remaking = [this] { setProgress(44); };
+    hooks.remade = [this](bool made, const QString &error) {
+        if (!made)
+            warn(ConnTitle, QStringLiteral("Ошибка установки прав пользователя \"logger\". ") +
+                                error);
+        setProgress(46);
+    };
+    DatabaseRebuild rebuild(carry(), plan, hooks);
+    if (rebuild.run(resumed) != DatabaseRebuild::Finished) {
+        if (rebuild.endedBySignal()) {
+            // An end asks nothing: before the drop the old database is whole and in use, after
+            // it the next start finishes the run.
+            Close_Connection();
+            putVersionBack();
+            close();
+            return;
+        }
+        if (buildStopped) {
+            stopBuild(stopped);
+            return;
+        }
+        if (stopped.title.isNull() && carry().stage() >= TableCarry::Restoring) {
+            // Rows that did not come back: each table was named in its box.
+            stop(ConnTitle, QStringLiteral("Установка не завершена: ") + rebuild.lastError());
+            return;
+        }
+        QString text = stopped.text;
+        if (!rebuild.lastError().isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + rebuild.lastError();
+        stop(stopped.title.isEmpty() ? ConnTitle : stopped.title, text);
+        return;
     }
-    setProgress(46);
 
     // 12. The version says "set up" only once the run is verified. The database loses its mark
     // before the run directory goes, so that a database without a run directory is never taken
@@ -745,25 +692,14 @@ void MainWindow::installDatabase()
         reason = QStringLiteral("список блокировок ловушек %1 повреждён и оставлен на месте")
                      .arg(damagedLocks);
     }
-    // Saved files the manifest does not name are no part of this run: the database is finished
-    // without them. They are kept out of the run directory (which goes) for whoever looks into
-    // them, and named; one that cannot be moved keeps the run directory, and the run unfinished.
+    // Saved files that no restore took up are no part of this database: it is finished without
+    // them. They are kept beside the installation for whoever looks into them, and named; one
+    // that cannot be moved keeps the run directory, and the run unfinished. The run directory
+    // goes only once every carried table is back and verified.
     QStringList strays;
-    if (verified && carrying) {
-        const QString stamp =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        for (const QString &file : carry().unnamed()) {
-            const QString aside = InstallPaths::file(
-                Location, QStringLiteral("zelkondb-carry-%1-%2.stray").arg(stamp, file));
-            if (!QFileInfo::exists(aside) &&
-                QFile::rename(QDir(carry().runDir()).filePath(file), aside))
-                strays << aside;
-        }
-    }
-    // The run directory goes only once every carried table is back and verified.
-    if (verified && carrying && !carry().finish()) {
+    if (verified && carrying && !rebuild.finish(&strays)) {
         verified = false;
-        reason = carry().lastError();
+        reason = rebuild.lastError();
     }
     if (!verified) {
         askAgain(QStringLiteral("Настройка соединения"),
@@ -775,9 +711,6 @@ void MainWindow::installDatabase()
                        QStringLiteral("4"));
     setProgress(100);
     if (!strays.isEmpty())
-        warn(ConnTitle, QStringLiteral("В каталоге переноса были сохранённые таблицы, которых нет "
-                                       "в журнале переноса; БД установлена без них, файлы "
-                                       "сохранены как: ") +
-                            strays.join(QStringLiteral(", ")));
+        warn(ConnTitle, StraysKept + strays.join(QStringLiteral(", ")));
     close();
 }

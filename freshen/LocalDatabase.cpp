@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "eventlog/EventLogger.h"
+#include "db/DatabaseRebuild.h"
 #include "db/DbAccounts.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
@@ -8,6 +9,7 @@
 #include "db/TableCarry.h"
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
+#include "widgets/UnfinishedRun.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -37,6 +39,7 @@ constexpr uint LoggerRecreated = 0x007;
 
 const QString SetupTitle = QStringLiteral("Настройка БД");
 const QString SetupFailed = QStringLiteral("Ошибка конфигурирования БД");
+
 
 bool openRoot(const QString &database, const QString &password)
 {
@@ -118,13 +121,26 @@ void MainWindow::Setup_Local_Database()
     if (AppPath.isEmpty())
         AppPath = QCoreApplication::applicationDirPath();
 
+    // An upgrade of dbinstall that dropped the old database is dbinstall's to finish: a rebuild
+    // of this program's own would build over the rows it keeps.
+    const QString upgradeDir = InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
+    if (!Location.isEmpty() && DatabaseRebuild::left(upgradeDir).dropped) {
+        localWarning(SetupTitle,
+                     QStringLiteral("Установка базы данных не завершена — запустите dbinstall. "
+                                    "Строки таблиц ждут в %1, строки журнала событий — на рабочих "
+                                    "местах.")
+                         .arg(upgradeDir));
+        closing = true;
+        return;
+    }
     // A run that an interruption left must be finished, whatever the version says: its files
     // may be the only copy of the carried rows.
     const QString runDir = InstallPaths::file(Location, QStringLiteral("freshen-carry"));
-    const bool interrupted = !Location.isEmpty() && TableCarry::exists(runDir);
+    const DatabaseRebuild::Left left =
+        Location.isEmpty() ? DatabaseRebuild::Left() : DatabaseRebuild::left(runDir);
     bool isNumber = false;
     const int version = Registry::value(group(), QStringLiteral("Version")).toInt(&isNumber);
-    const bool rebuild = !(isNumber && version == LayoutVersion) || interrupted;
+    const bool rebuild = !(isNumber && version == LayoutVersion) || left.runDirectory;
     if (!rebuild && loggerWorks())
         return;
 
@@ -133,10 +149,23 @@ void MainWindow::Setup_Local_Database()
         closing = true;
         return;
     }
+    if (left.damaged) {
+        localWarning(SetupTitle, left.why);
+        return;
+    }
+    // A hold that a run stopped before its drop left goes at once; one after the drop stays
+    // until the run is finished, which the operator is asked for.
+    if (openRoot(QString(), rootPassword) &&
+        !UnfinishedRun::found(this, QSqlDatabase::database(RootConnection, false), runDir, left,
+                              SetupTitle)) {
+        closeRoot();
+        closing = true;
+        return;
+    }
     const bool opened = openRoot(databaseName(), rootPassword);
     bool rebuilt = false;
     if (rebuild || !opened) {
-        if (!rebuildLocal(rootPassword, opened)) {
+        if (!rebuildLocal(rootPassword, opened, left.dropped)) {
             closeRoot();
             return;
         }
@@ -160,7 +189,7 @@ void MainWindow::Setup_Local_Database()
     log(1, LoggerRecreated, 0);
 }
 
-bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened)
+bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened, bool resumed)
 {
     if (Location.isEmpty()) {
         localWarning(SetupTitle, QStringLiteral("Не задан каталог установки Zelkon"));
@@ -176,14 +205,17 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened)
         localWarning(SetupTitle, SetupFailed);
         return false;
     }
+    const QStringList tables = TableCarry::tables().mid(0, CarriedTables);
     RebuildCheck::Inputs inputs;
     inputs.connection = RootConnection;
     inputs.mysqlPath = MySQLPath;
     inputs.password = rootPassword;
     inputs.script = baseSql;
     inputs.carryDir = runDir;
-    if (opened) {
-        inputs.carried = TableCarry::tables().mid(0, CarriedTables);
+    // A run taken up after its drop saves nothing: the old database is gone.
+    const bool saving = opened && !resumed;
+    if (saving) {
+        inputs.carried = tables;
         inputs.trial = true;
     }
     const RebuildCheck::Outcome checked = RebuildCheck::check(inputs);
@@ -202,79 +234,84 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened)
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     });
-    const bool interrupted = TableCarry::exists(runDir);
-    if (interrupted && !carry.resume()) {
+    if (resumed && !carry.resume()) {
         localWarning(SetupTitle, carry.lastError());
         return false;
     }
-    const bool carrying = interrupted || opened;
-    const QStringList tables = TableCarry::tables().mid(0, CarriedTables);
-    if (opened && (!interrupted || carry.stage() < TableCarry::Dropped)) {
-        if (!carry.begin()) {
-            localWarning(SetupTitle, carry.lastError());
-            return false;
-        }
-        // The other tables that hold rows come along: base.sql makes them empty. One an earlier
-        // run kept, not wanted now, goes.
-        for (const QString &table : carry.named()) {
-            if (!tables.contains(table) && !checked.alsoCarried.contains(table) &&
-                !carry.forget(table)) {
-                localWarning(SetupTitle, carry.lastError());
-                return false;
-            }
-        }
-        for (const QString &table : tables + checked.alsoCarried) {
-            // Nothing is dropped unless every existing table is saved.
-            if (carry.save(table) < 0 && !carry.absent(table)) {
-                localWarning(SetupTitle, carry.lastError());
-                return false;
-            }
-        }
-        if (!carry.setStage(TableCarry::Saved) || !carry.setStage(TableCarry::Dropped)) {
-            localWarning(SetupTitle, carry.lastError());
-            return false;
-        }
-        QSqlQuery drop(QSqlDatabase::database(RootConnection, false));
-        if (!drop.exec(QStringLiteral("drop database zelkondb"))) {
-            localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + drop.lastError().text());
-            return false;
-        }
-    }
-    closeRoot();
 
-    const DbClient::Result schema =
-        DbClient::run(MySQLPath, QStringLiteral("mysql"), QStringLiteral("localhost"),
-                      QStringLiteral("root"), rootPassword, {}, baseSql);
-    if (!schema.ok) {
-        localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + schema.errorLine);
+    DatabaseRebuild::Plan plan;
+    plan.connection = RootConnection;
+    plan.user = QStringLiteral("root");
+    plan.password = rootPassword;
+    plan.loggerPassword = DbConnection::loggerPassword(group());
+    // The other tables that hold rows come along: base.sql makes them empty.
+    plan.tables = tables;
+    plan.further = checked.alsoCarried;
+    plan.saveOld = saving;
+    DatabaseRebuild::Hooks hooks;
+    hooks.saveFailed = [this](const QString &, int, int, const QString &why) {
+        localWarning(SetupTitle, why);
+    };
+    // Told together once the restore is over.
+    QStringList notBack;
+    hooks.restoreFailed = [&notBack](const QString &, int, int, const QString &why) {
+        notBack << why;
+    };
+    hooks.drop = [this] {
+        QSqlQuery drop(QSqlDatabase::database(RootConnection, false));
+        if (drop.exec(QStringLiteral("drop database zelkondb")))
+            return true;
+        localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + drop.lastError().text());
         return false;
-    }
-    if (!openRoot(databaseName(), rootPassword)) {
-        localWarning(SetupTitle, SetupFailed);
-        return false;
-    }
-    if (carrying) {
-        if (!carry.setStage(TableCarry::Restoring)) {
-            localWarning(SetupTitle, carry.lastError());
-            return false;
-        }
-        for (const QString &table : carry.named()) {
-            if (carry.savedCount(table) > 0 && carry.restore(table) < 0) {
-                localWarning(SetupTitle, carry.lastError());
+    };
+    hooks.build = [&](bool built) {
+        closeRoot();
+        if (!built) {
+            const DbClient::Result schema =
+                DbClient::run(MySQLPath, QStringLiteral("mysql"), QStringLiteral("localhost"),
+                              QStringLiteral("root"), rootPassword, {}, baseSql);
+            if (!schema.ok) {
+                localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + schema.errorLine);
                 return false;
             }
         }
-        carry.setStage(TableCarry::Restored);
-    }
-    QString error;
-    if (!DbAccounts::recreateLogger(QSqlDatabase::database(RootConnection, false), databaseName(),
-                                    DbConnection::loggerPassword(group()), &error)) {
-        localWarning(QStringLiteral("Ошибка создания логгера"), error);
+        if (!openRoot(databaseName(), rootPassword)) {
+            localWarning(SetupTitle, SetupFailed);
+            return false;
+        }
+        return true;
+    };
+    bool loggerMade = false;
+    hooks.remade = [&](bool made, const QString &error) {
+        loggerMade = made;
+        if (!made)
+            localWarning(QStringLiteral("Ошибка создания логгера"), error);
+    };
+    DatabaseRebuild rebuild(carry, plan, hooks);
+    if (rebuild.run(resumed) != DatabaseRebuild::Finished) {
+        // An end asks nothing and ends the run: what it left is found by the next start.
+        if (rebuild.endedBySignal())
+            closing = true;
+        else if (!rebuild.lastError().isEmpty())
+            localWarning(SetupTitle, carry.stage() >= TableCarry::Restoring
+                                         ? QStringLiteral("Настройка не завершена: ") +
+                                               rebuild.lastError() + QStringLiteral(". ") +
+                                               notBack.join(QStringLiteral("; "))
+                                         : rebuild.lastError());
         return false;
     }
-    if (carrying && !carry.finish()) {
-        localWarning(SetupTitle, carry.lastError());
+    if (!loggerMade)
+        return false;
+    const bool carrying = saving || resumed;
+    QStringList aside;
+    if (carrying && !rebuild.finish(&aside)) {
+        localWarning(SetupTitle, rebuild.lastError());
         return false;
     }
+    if (!aside.isEmpty())
+        localWarning(SetupTitle, QStringLiteral("Сохранённые таблицы, которые не "
+                                                "восстанавливаются по журналу переноса, "
+                                                "сохранены как: ") +
+                                     aside.join(QStringLiteral(", ")));
     return true;
 }

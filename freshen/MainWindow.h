@@ -99,7 +99,8 @@ private:
     // The local set-up's steps: root's password (empty when the operator gave up), the
     // rebuild with its carried tables, and the rows it leaves.
     bool askRootPassword(QString *rootPassword);
-    bool rebuildLocal(const QString &rootPassword, bool carry);
+    // `resumed`: a run stopped after its drop is finished.
+    bool rebuildLocal(const QString &rootPassword, bool carry, bool resumed);
     void localWarning(const QString &title, const QString &text);
 
     QWidget *centralWidget = nullptr;

@@ -2,12 +2,27 @@
 
 #include "platform/Registry.h"
 
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace {
 const QString Driver = QStringLiteral("QMYSQL");
-}
+// MariaDB's ER_ACCOUNT_HAS_BEEN_LOCKED.
+const QString AccountLocked = QStringLiteral("4151");
+
+// The driver keeps the last error where only it may write; a pointer to the member, taken
+// where it is accessible, lets the connection's error name the account.
+struct DriverError : QSqlDriver
+{
+    static void set(QSqlDriver *driver, const QSqlError &error)
+    {
+        (driver->*&DriverError::setLastError)(error);
+    }
+};
+} // namespace
 
 int DbConnection::port()
 {
@@ -64,7 +79,13 @@ QSqlDatabase DbConnection::open(const QString &name, const QString &host, const 
                                 const QString &user, const QString &password)
 {
     QSqlDatabase db = prepare(name, host, database, user, password);
-    db.open();
+    if (!db.open() && db.lastError().nativeErrorCode() == AccountLocked && db.driver()) {
+        const QSqlError e = db.lastError();
+        DriverError::set(db.driver(),
+                         QSqlError(e.driverText(),
+                                   e.databaseText() + QStringLiteral(" (account '%1')").arg(user),
+                                   e.type(), e.nativeErrorCode()));
+    }
     return db;
 }
 
@@ -75,6 +96,12 @@ bool DbConnection::run(QSqlQuery &query, const QString &sql, const QVariantList 
     for (const QVariant &value : values)
         query.addBindValue(value);
     return query.exec();
+}
+
+QString DbConnection::lockedAccount(const QString &serverText)
+{
+    static const QRegularExpression named(QStringLiteral("this account is locked \\(account '([^']*)'\\)"));
+    return named.match(serverText).captured(1);
 }
 
 QString DbConnection::loggerPassword(const QString &group)

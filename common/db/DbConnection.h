@@ -81,6 +81,10 @@ public:
     // words in *error when given, where the server does not name one.
     static QString dataDir(const QSqlDatabase &db, QString *error = nullptr);
 
+    // The account a refusal for a locked account names: the server's words do not, so open()
+    // adds it to them ("… this account is locked (account 'logger')"); empty for other texts.
+    static QString lockedAccount(const QString &serverText);
+
     // The password of the event-log account `logger`: the registry value "LoggerPassword" of
     // the installation's group ("Zelkon", "Zelkon-2"), "Wq7Lmx2RtB" when it is absent.
     static QString loggerPassword(const QString &group = QStringLiteral("Zelkon"));

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class Kind { Unreachable, Lost, Refused, NoRights, NoDatabase, Busy, TooLong, Other };
+enum class Kind { Unreachable, Lost, Refused, Locked, NoRights, NoDatabase, Busy, TooLong, Other };
 
 // The client library's codes (CR_*) and the server's (ER_*) that a program of the suite meets.
 Kind byCode(const QString &code)
@@ -27,6 +27,7 @@ Kind byCode(const QString &code)
         {"4031", Kind::Lost},        // ER_CLIENT_INTERACTION_TIMEOUT
         {"1045", Kind::Refused},     // ER_ACCESS_DENIED_ERROR
         {"1698", Kind::Refused},     // ER_ACCESS_DENIED_NO_PASSWORD_ERROR
+        {"4151", Kind::Locked},      // ER_ACCOUNT_HAS_BEEN_LOCKED
         {"1044", Kind::NoRights},    // ER_DBACCESS_DENIED_ERROR
         {"1142", Kind::NoRights},    // ER_TABLEACCESS_DENIED_ERROR
         {"1143", Kind::NoRights},    // ER_COLUMNACCESS_DENIED_ERROR
@@ -63,6 +64,7 @@ Kind byText(const QString &text)
         {"shutdown in progress", Kind::Lost},
         {"' to database '", Kind::NoRights}, // ER_DBACCESS_DENIED_ERROR, before the next
         {"Access denied for user", Kind::Refused},
+        {"this account is locked", Kind::Locked},
         {"command denied", Kind::NoRights},
         {"Access denied; you need", Kind::NoRights},
         {"not allowed to create a user with GRANT", Kind::NoRights},
@@ -94,6 +96,18 @@ QString sentence(Kind kind, const QString &text)
     case Kind::Refused:
         return QStringLiteral("сервер базы данных отказал в доступе: неверное имя пользователя "
                               "или пароль");
+    case Kind::Locked: {
+        // The server does not say whose account it is; DbConnection adds it to the text.
+        const QString account = DbConnection::lockedAccount(text);
+        // The suite locks `logger` only while dbinstall or freshen rebuilds the database: a
+        // run that was stopped or killed in the middle leaves it so until it is finished.
+        if (account == QLatin1String("logger"))
+            return QStringLiteral("учётная запись logger заблокирована: установка базы данных не "
+                                  "завершена — запустите dbinstall");
+        if (!account.isEmpty())
+            return QStringLiteral("учётная запись %1 заблокирована").arg(account);
+        return QStringLiteral("учётная запись заблокирована");
+    }
     case Kind::NoRights:
         return QStringLiteral("недостаточно прав на сервере базы данных");
     case Kind::NoDatabase:

@@ -531,8 +531,7 @@ int TableCarry::save(const QString &table)
     m_entries.insert(table, e);
     if (!writeManifest())
         return ExportFailed;
-    if (count == 0)
-        QFile::remove(filePath(table)); // a file of an earlier save of this same database
+    // A file of an earlier save of this table stays: the run's end keeps it aside and names it.
     return int(count);
 }
 
@@ -621,17 +620,28 @@ int TableCarry::restore(const QString &table)
     return 0;
 }
 
-QStringList TableCarry::unnamed() const
+QStringList TableCarry::savedFiles(bool emptyToo) const
 {
     QStringList out;
     const QStringList files =
         QDir(m_runDir).entryList({QStringLiteral("*.sql")}, QDir::Files | QDir::Hidden |
                                                                   QDir::System, QDir::Name);
     for (const QString &file : files) {
-        if (!m_entries.contains(file.chopped(4)))
+        const auto e = m_entries.constFind(file.chopped(4));
+        if (e == m_entries.cend() || (emptyToo && (e->absent || e->count <= 0)))
             out << file;
     }
     return out;
+}
+
+QStringList TableCarry::unnamed() const
+{
+    return savedFiles(false);
+}
+
+QStringList TableCarry::notRestored() const
+{
+    return savedFiles(true);
 }
 
 bool TableCarry::finish()
@@ -643,10 +653,10 @@ bool TableCarry::finish()
     }
     // Saved rows the manifest does not name were not brought back by this run: they may be the
     // only copy of a table, whatever the manifest says.
-    const QStringList strangers = unnamed();
+    const QStringList strangers = notRestored();
     if (!strangers.isEmpty())
-        return fail(QStringLiteral("В каталоге %1 есть сохранённые таблицы, которых нет в журнале "
-                                   "переноса (%2): данные остаются там")
+        return fail(QStringLiteral("В каталоге %1 есть сохранённые таблицы, которые не "
+                                   "восстанавливаются по журналу переноса (%2): данные остаются там")
                         .arg(m_runDir, strangers.join(QStringLiteral(", "))));
     // The run ends in one step: the folder is renamed away before its files go, so that a
     // process killed meanwhile leaves the whole run or none of it, never a folder whose

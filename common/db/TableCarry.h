@@ -111,13 +111,16 @@ public:
     bool kept(const QString &name, QByteArray *data);
 
     // Removes the run directory once every saved table has been restored and verified and it
-    // holds no saved table that the manifest does not name; false (and nothing removed)
+    // holds no saved file that no restore takes up (notRestored()); false (and nothing removed)
     // otherwise. The directory goes in one step (renamed to runDir + ".ended" first, whose
     // remains a killed process leaves go with the next run).
     bool finish();
     // The saved files ("<table>.sql") in the run directory whose table the manifest does not
     // name, in the order of their names.
     QStringList unnamed() const;
+    // The saved files in the run directory that no restore takes up: those unnamed(), and those
+    // of tables the manifest names as empty or absent, in the order of their names.
+    QStringList notRestored() const;
 
     // The reason of the last failure, in the system's words, naming the table.
     QString lastError() const { return m_error; }
@@ -145,6 +148,9 @@ private:
     bool writeWhole(const QString &path, const QByteArray &data) const;
     bool tryStatement(const QString &sql, bool pause, qint64 *count = nullptr);
     bool fileMatches(const QString &path, const Entry &e) const;
+    // The saved files the manifest does not name (and, with `emptyToo`, those it names as
+    // empty or absent).
+    QStringList savedFiles(bool emptyToo) const;
 
     QString m_connection;
     QString m_dbPath;

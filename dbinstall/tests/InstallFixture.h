@@ -6,6 +6,7 @@
 #include "InstanceProcesses.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
+#include "StopPoint.h"
 #include "platform/Registry.h"
 
 #include <QCryptographicHash>
@@ -130,11 +131,15 @@ protected:
 
     // The operator types `password` and presses "Ввод"; the boxes shown, as "title|text".
     // `prepare` sees the window before the press, `after` once the press is done.
+    // `finish`: the operator finishes the interrupted run the first box asks about.
     static QStringList install(const QString &password, bool *closed,
                                const std::function<void(MainWindow &)> &prepare = {},
-                               const std::function<void(MainWindow &)> &after = {})
+                               const std::function<void(MainWindow &)> &after = {},
+                               bool finish = false)
     {
         ModalAnswerer answerer;
+        if (finish)
+            answerer.answerMessageBoxText(QStringLiteral("Завершить установку"));
         MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
         w.show();
         if (prepare)
@@ -229,22 +234,31 @@ protected:
         run.start(driver, {QString::number(stopAt)});
         if (!run.waitForStarted())
             return false;
-        const QByteArray wanted = "at " + QByteArray::number(stopAt);
-        QByteArray said;
-        while (run.state() == QProcess::Running || run.canReadLine()) {
-            if (!run.canReadLine() && !run.waitForReadyRead(120000))
-                break;
-            while (run.canReadLine()) {
-                const QByteArray line = run.readLine().trimmed();
-                said += line + '\n';
-                if (line == wanted) {
-                    InstanceProcesses::kill(run);
-                    return run.exitStatus() == QProcess::CrashExit;
-                }
-            }
-        }
+        const bool there = StopPoint::reached(run, QString::number(stopAt));
         InstanceProcesses::kill(run);
-        qWarning("the driver never reached %d:\n%s", stopAt, said.constData());
-        return false;
+        return there && run.exitStatus() == QProcess::CrashExit;
+    }
+};
+
+// An installer test's frame: the server of the test's own and the shipped folder prepared once,
+// a new installation for each case, and the fixture's root connection closed after it, so that
+// the next run is free to drop the database. A test that needs more before or after a case
+// declares its own init() or cleanup(), which QTest calls in place of these.
+class InstallTest : public QObject, protected InstallCase
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const QString error = prepare();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() { QVERIFY(newInstallation()); }
+
+    void cleanup()
+    {
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
     }
 };

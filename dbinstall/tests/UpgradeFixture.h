@@ -2,6 +2,7 @@
 
 #include "InstallFixture.h"
 #include "account/UserAccount.h"
+#include "db/DbAccounts.h"
 #include "db/DbClient.h"
 
 #include <functional>
@@ -10,7 +11,7 @@
 // carried table (CarryFixture's awkward values, a thousand event-log rows), users of several
 // rights with password histories and accounts of the old server, and traps stored with Locked 0,
 // 1 and 2; a shipped folder whose trap table has the same traps under other ids.
-class UpgradeCase : protected InstallCase
+class UpgradeCase : public InstallTest
 {
 protected:
     struct User
@@ -38,7 +39,45 @@ protected:
         return QStringLiteral("Настройка соединения|Пользователи с недопустимым логином "
                               "пропущены: ");
     }
-    static QString resumedBox() { return QStringLiteral(" |Продолжение прерванной установки"); }
+    // The boxes of an interrupted run found by the next one: stopped after its drop (the start
+    // of the question whether to finish it), and before it (the writers let go).
+    static QString resumedBox()
+    {
+        return QStringLiteral("Продолжение прерванной установки|Установка базы данных не "
+                              "завершена: ");
+    }
+    static QString releasedBox()
+    {
+        return QStringLiteral("Продолжение прерванной установки|Прерванная установка "
+                              "остановилась до удаления БД: ");
+    }
+    // Whether the run directory's manifest says the old database was dropped.
+    bool runDropped() const
+    {
+        const QByteArray stage =
+            CarryFixture::readFile(QDir(m_runDir).filePath(QStringLiteral("manifest")))
+                .split('\n')
+                .value(1);
+        return stage == "stage dropped" || stage == "stage restoring" || stage == "stage restored";
+    }
+    // `logger` as the set-up installation's programs find it; the fixture's root connection
+    // closed after, so that a run may drop the database.
+    static bool loggerAsInstalled(QString *error)
+    {
+        const bool made = DbAccounts::recreateLogger(CarryFixture::root(),
+                                                     QStringLiteral("zelkondb"),
+                                                     DbConnection::loggerPassword(), error);
+        QSqlDatabase c = CarryFixture::root();
+        c.close();
+        return made;
+    }
+
+    // Whether `logger` connects (the event log's writers are not held).
+    static bool loggerWorks()
+    {
+        return asUser(QStringLiteral("logger"), DbConnection::loggerPassword(), {}) ==
+               QVector<bool>{true};
+    }
 
     static QByteArray history(const QStringList &passwords)
     {
@@ -245,13 +284,29 @@ protected:
             c.close();
         }
         bool closed = false;
-        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        // After its drop the run is finished when the operator says so; before it, the writers
+        // a killed run held are let go, and the box says so.
+        const bool held = !loggerWorks();
+        const bool dropped = resumed && runDropped();
+        const bool restoredBefore =
+            CarryFixture::readFile(QDir(m_runDir).filePath(QStringLiteral("manifest")))
+                .contains("\nstage restored\n");
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed, {}, {}, dropped);
         QCOMPARE(boxes.size(), resumed ? 2 : 1);
         if (resumed)
-            QCOMPARE(boxes.first(), resumedBox());
+            QVERIFY2(boxes.first().startsWith(dropped ? resumedBox() : releasedBox()),
+                     qPrintable(boxes.first()));
+        // Until the rows are back nobody can work; the users are named, and the event log's
+        // rows wait while `logger` is held.
+        if (dropped)
+            QVERIFY2(boxes.first().contains(QStringLiteral("logger заблокирована")) == held &&
+                         (restoredBefore ||
+                          boxes.first().contains(QLatin1String("mapeditor1"))),
+                     qPrintable(boxes.first()));
         QVERIFY2(boxes.last().startsWith(skippedBox()), qPrintable(boxes.last()));
         QVERIFY(closed);
         verifyUpgraded();
+        QVERIFY(loggerWorks());
     }
 
     // The columns of a table of kill points: the progress value the run is killed at (the step
@@ -273,7 +328,11 @@ protected:
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
 
+        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
+        QVERIFY(loggerWorks());
         QVERIFY(killedAt(driver, stopAt));
+        // The writers stay held wherever it was killed, until `logger` is made anew (44).
+        QCOMPARE(loggerWorks(), stopAt > 44);
         const QList<QByteArray> manifest =
             CarryFixture::readFile(QDir(m_runDir).filePath(QStringLiteral("manifest")))
                 .split('\n');

@@ -20,7 +20,7 @@ bool writeScript(const QString &path, const QByteArray &text, int mode)
 }
 } // namespace
 
-class TestDbInstallChecks : public QObject, private UpgradeCase
+class TestDbInstallChecks : public UpgradeCase
 {
     Q_OBJECT
 
@@ -36,24 +36,12 @@ class TestDbInstallChecks : public QObject, private UpgradeCase
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
     void init()
     {
         QVERIFY(newInstallation());
         QVERIFY(writeScript(client(), realClient(), 0755));
         QVERIFY(Registry::setValue(MySqlGroup, QStringLiteral("Location"),
                                    m_location->filePath(QStringLiteral("mysql"))));
-    }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
     }
 
     void refusedBeforeTheDrop_data()

@@ -4,23 +4,12 @@
 #include "UpgradeFixture.h"
 #include "WriteFailure.h"
 
-class TestDbInstallDisk : public QObject, private UpgradeCase
+class TestDbInstallDisk : public UpgradeCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
+    // The installation on the tiny disk.
     void init() { QVERIFY(newInstallation(WriteFailure::smallDisk())); }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
-    }
 
     void fullDisk_data()
     {

@@ -10,18 +10,10 @@
 using CarryFixture::readFile;
 using CarryFixture::writeFile;
 
-class TestDbInstallFresh : public QObject, private InstallCase
+class TestDbInstallFresh : public InstallTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
-
     // Every table of base.sql with the shipped rows, `logger` with the event log's insert and
     // procedure only, the strings of a short reg.ini in the registry and the other values kept,
     // Version 4, and neither shipped folder nor script left.

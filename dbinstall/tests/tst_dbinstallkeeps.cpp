@@ -9,7 +9,7 @@
 #include "UpgradeFixture.h"
 #include "db/RebuildCheck.h"
 
-class TestDbInstallKeeps : public QObject, private UpgradeCase
+class TestDbInstallKeeps : public UpgradeCase
 {
     Q_OBJECT
 
@@ -27,13 +27,6 @@ class TestDbInstallKeeps : public QObject, private UpgradeCase
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
     void cleanup() { closeRoot(); }
 
     // A run killed once the old database is dropped, whose kept list of trap lock states is
@@ -60,14 +53,14 @@ private slots:
         QVERIFY(CarryFixture::writeFile(locksPath, damaged));
 
         bool closed = false;
-        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed, {}, {}, true);
         const QStringList kept =
             QDir(m_location->path())
                 .entryList({QStringLiteral("zelkondb-traplocks-*.damaged")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         const QString keptPath = QDir(m_location->path()).filePath(kept.first());
         QCOMPARE(boxes.size(), 3);
-        QCOMPARE(boxes.at(0), resumedBox());
+        QVERIFY2(boxes.at(0).startsWith(resumedBox()), qPrintable(boxes.at(0)));
         QCOMPARE(boxes.at(1), QStringLiteral("Настройка соединения|Список блокировок ловушек "
                                              "повреждён: блокировки ловушек не перенесены, файл "
                                              "сохранён как ") +

@@ -7,24 +7,10 @@
 #include "BuildPaths.h"
 #include "UpgradeFixture.h"
 
-class TestDbInstallKilled : public QObject, private UpgradeCase
+class TestDbInstallKilled : public UpgradeCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
-    }
-
     void killedLate_data()
     {
         stageRows();
@@ -40,9 +26,9 @@ private slots:
 
     void killedLate() { killedAtStage(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN))); }
 
-    // A resumed run whose run directory holds a saved table that its manifest does not name
-    // finishes the database all the same: Version says so, and the file is kept beside the
-    // installation and named.
+    // A resumed run whose run directory holds a saved table that its manifest does not name, or
+    // names as empty, finishes the database all the same: Version says so, and each such file
+    // is kept beside the installation and named.
     void strayFileKeptAside()
     {
         QString error;
@@ -51,23 +37,47 @@ private slots:
         const QByteArray stray("rows of another run\n");
         QVERIFY(CarryFixture::writeFile(QDir(m_runDir).filePath(QStringLiteral("rvsusers_old.sql")),
                                         stray));
+        // A table the manifest names as empty beside a file of its name: nothing of the file
+        // is restored, and it is kept and named all the same, never deleted.
+        const QString manifestPath = QDir(m_runDir).filePath(QStringLiteral("manifest"));
+        QByteArray manifest = CarryFixture::readFile(manifestPath);
+        const int line = manifest.indexOf("\nrvsabonents ") + 1;
+        QVERIFY(line > 0);
+        manifest.replace(line, manifest.indexOf('\n', line) - line, "rvsabonents 0 0 -");
+        QVERIFY(CarryFixture::writeFile(manifestPath, manifest));
+        const QByteArray empty("1\tстроки таблицы, названной пустой\n");
+        QVERIFY(CarryFixture::writeFile(QDir(m_runDir).filePath(QStringLiteral("rvsabonents.sql")),
+                                        empty));
         bool closed = false;
-        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed, {}, {}, true);
         const QStringList kept = QDir(m_location->path())
                                      .entryList({QStringLiteral("zelkondb-carry-*-rvsusers_old.sql.stray")});
         QCOMPARE(kept.size(), 1);
         const QString aside = m_location->filePath(kept.first());
+        const QStringList keptEmpty = QDir(m_location->path())
+                                          .entryList({QStringLiteral("zelkondb-carry-*-rvsabonents.sql.stray")});
+        QCOMPARE(keptEmpty.size(), 1);
+        const QString emptyAside = m_location->filePath(keptEmpty.first());
         QCOMPARE(boxes.size(), 3);
-        QCOMPARE(boxes.first(), resumedBox());
+        QVERIFY2(boxes.first().startsWith(resumedBox()), qPrintable(boxes.first()));
         QVERIFY2(boxes.at(1).startsWith(skippedBox()), qPrintable(boxes.at(1)));
         QCOMPARE(boxes.at(2),
                  QStringLiteral("Настройка соединения|В каталоге переноса были сохранённые "
-                                "таблицы, которых нет в журнале переноса; БД установлена без них, "
-                                "файлы сохранены как: ") +
-                     aside);
+                                "таблицы, которых нет в журнале переноса или которые он называет "
+                                "пустыми; БД установлена без них, файлы сохранены как: ") +
+                     emptyAside + QStringLiteral(", ") + aside);
         QVERIFY(closed);
         QCOMPARE(CarryFixture::readFile(aside), stray);
-        verifyUpgraded();
+        QCOMPARE(CarryFixture::readFile(emptyAside), empty);
+        // Nothing came from it: the table is as the new database made it.
+        QVERIFY(CarryFixture::snapshot(QStringLiteral("rvsabonents")).rows.isEmpty());
+        for (const QString &t : TableCarry::tables()) {
+            if (t != QLatin1String("rvsabonents"))
+                QVERIFY2(CarryFixture::snapshot(t) == m_before.value(t), qPrintable(t));
+        }
+        QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("4"));
+        QVERIFY(!QFileInfo::exists(m_runDir));
+        QVERIFY(loggerWorks());
     }
 
     // A run killed once the old database is dropped leaves the rows in its run directory only.
@@ -99,9 +109,9 @@ private slots:
         QByteArray damaged = station;
         damaged[damaged.size() / 2] = char(damaged.at(damaged.size() / 2) ^ 0x20);
         QVERIFY(CarryFixture::writeFile(stationPath, damaged));
-        boxes = install(TestDatabase::rootPassword(), &closed);
+        boxes = install(TestDatabase::rootPassword(), &closed, {}, {}, true);
         QVERIFY(!closed);
-        QCOMPARE(boxes.first(), resumedBox());
+        QVERIFY2(boxes.first().startsWith(resumedBox()), qPrintable(boxes.first()));
         QVERIFY2(boxes.contains(QStringLiteral("1|Ошибка данных 5. Код ошибки: 6")),
                  qPrintable(boxes.join(QLatin1Char('\n'))));
         QVERIFY2(boxes.last().startsWith(QStringLiteral("Настройка соединения|Установка не "
@@ -135,12 +145,13 @@ private slots:
         QVERIFY2(shipScript(release, &error), qPrintable(error));
 
         bool closed = true;
-        const QStringList boxes = install(TestDatabase::rootPassword(), &closed);
-        QCOMPARE(boxes, (QStringList{resumedBox(),
-                                     QStringLiteral("Настройка ПО|Установка прервана, БД не "
-                                                    "изменена. Строки таблицы log_work не "
-                                                    "переносятся в новую БД: нет столбца "
-                                                    "deskribe")}));
+        const QStringList boxes = install(TestDatabase::rootPassword(), &closed, {}, {}, true);
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes.first().startsWith(resumedBox()), qPrintable(boxes.first()));
+        QCOMPARE(boxes.last(), QStringLiteral("Настройка ПО|Установка прервана, БД не "
+                                              "изменена. Строки таблицы log_work не "
+                                              "переносятся в новую БД: нет столбца "
+                                              "deskribe"));
         QVERIFY(!closed);
         QVERIFY(!databases().contains(QStringLiteral("zelkondb")));
         QCOMPARE(CarryFixture::readFile(manifestPath), manifest);

@@ -12,36 +12,16 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-class TestDbInstallLog : public QObject, private UpgradeCase
+class TestDbInstallLog : public UpgradeCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
-    }
-
     void everyRowOfARunningWriterOnce()
     {
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
         // The set-up installation's `logger`, as the programs find it.
-        QVERIFY2(DbAccounts::recreateLogger(CarryFixture::root(), QStringLiteral("zelkondb"),
-                                            DbConnection::loggerPassword(), &error),
-                 qPrintable(error));
-        {
-            QSqlDatabase c = CarryFixture::root();
-            c.close();
-        }
+        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
 
         EventLogger writer(nullptr, EventLogger::Monitor, QStringLiteral("localhost"),
                            QStringLiteral("zelkondb"));

@@ -4,36 +4,52 @@
 // up again and ends with every row, lock state and account. On a server of the test's own.
 // (tst_dbinstallkilled kills it at the later stages.)
 #include "BuildPaths.h"
+#include "SignalEnd.h"
 #include "UpgradeFixture.h"
 
-class TestDbInstallResume : public QObject, private UpgradeCase
+class TestDbInstallResume : public UpgradeCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
-
-    void cleanup()
-    {
-        QSqlDatabase c = CarryFixture::root();
-        c.close();
-    }
-
     void killedEarly_data()
     {
         stageRows();
+        QTest::newRow("saving, before the first table") << 8 << QByteArray("saving") << true;
         QTest::newRow("saving, six tables saved") << 14 << QByteArray("saving") << true;
-        QTest::newRow("saved, accounts dropped") << 22 << QByteArray("saved") << true;
+        QTest::newRow("saved, before the drop") << 22 << QByteArray("saved") << true;
         QTest::newRow("dropped, database gone") << 23 << QByteArray("dropped") << false;
     }
 
     void killedEarly() { killedAtStage(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN))); }
+
+    // A logout while the tables are saved stops the run at the next table: nothing is dropped,
+    // the event log's writers write again, the version is given back, and no box is shown. The
+    // next run upgrades.
+    void endedWhileSaving_data() { SignalEnd::addRows(); }
+    void endedWhileSaving()
+    {
+        QFETCH(int, signal);
+        QString error;
+        QVERIFY2(upgradeFixture(&error), qPrintable(error));
+        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
+        QProcess driver;
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_END_SIGNALS"), QStringLiteral("1"));
+        driver.setProcessEnvironment(env);
+        driver.start(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN)), {QStringLiteral("14")});
+        QVERIFY(driver.waitForStarted());
+        QVERIFY(StopPoint::reached(driver, QStringLiteral("14")));
+        QVERIFY(!loggerWorks());
+        QVERIFY(SignalEnd::endBy(driver, signal) >= 0);
+        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        // No box: an end asks nothing.
+        QCOMPARE(driver.readAllStandardOutput(), QByteArray("done\n"));
+        QVERIFY(loggerWorks());
+        verifyUntouched();
+        rerunFinishes(false);
+    }
 
     // Root's KILL of the installing connection before the 13th carried table is restored: that
     // table and the next fail with the emptying's code, the run ends unfinished with the rows

@@ -6,19 +6,11 @@
 using CarryFixture::readFile;
 using CarryFixture::writeFile;
 
-class TestDbInstallUpgrade : public QObject, private UpgradeCase
+class TestDbInstallUpgrade : public UpgradeCase
 {
     Q_OBJECT
 
 private slots:
-
-    void initTestCase()
-    {
-        const QString error = prepare();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    void init() { QVERIFY(newInstallation()); }
 
     // An existing database is rebuilt with the rows of its carried tables, and the run
     // directory goes once they are back.

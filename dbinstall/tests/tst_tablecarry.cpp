@@ -150,6 +150,15 @@ private slots:
         // A table with saved rows that is not back keeps the run directory.
         QVERIFY(!c->finish());
         QVERIFY(QFileInfo::exists(c->manifestPath()));
+        // A file beside a table the manifest names as empty or absent is taken up by no
+        // restore: named, and never removed with the run.
+        QVERIFY(writeFile(c->filePath(QStringLiteral("rvsmap")), "1\tстроки\n"));
+        QVERIFY(writeFile(c->filePath(QStringLiteral("krugrvs")), "2\tстроки\n"));
+        QCOMPARE(c->notRestored(),
+                 (QStringList{QStringLiteral("krugrvs.sql"), QStringLiteral("rvsmap.sql")}));
+        QCOMPARE(c->unnamed(), QStringList());
+        QVERIFY(!c->finish());
+        QCOMPARE(readFile(c->filePath(QStringLiteral("rvsmap"))), QByteArray("1\tстроки\n"));
     }
 
     // A load that cannot succeed rolls back: the table keeps its rows, the file stays, -6. A

@@ -2,32 +2,31 @@
 // server from the environment ($ZELKON_REGISTRY, the private server's variables, root's password
 // in ZELKON_DB_ROOT_PASSWORD), every box answered as Escape answers it. When the progress bar
 // reaches the value given, it says "at <value>" and waits there to be killed; a run that ends
-// says "box <title>|<text>" per box shown and then "done".
+// says "box <title>|<text>" per box shown and then "done". With ZELKON_END_SIGNALS set it waits
+// at the value for an end signal instead, which ends the run as a logout does.
 //   upgradedriver [<progress value>]
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
+#include "StopPoint.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const int stopAt = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : -1;
+    const bool byEndSignal = StopPoint::byEndSignal();
     ModalAnswerer answerer;
     MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
     w.show();
     MainWindowTestAccess access(w);
-    QObject::connect(access.progressBar(), &QProgressBar::valueChanged, [stopAt](int value) {
+    QObject::connect(access.progressBar(), &QProgressBar::valueChanged, [stopAt, byEndSignal](int value) {
         if (value != stopAt)
             return;
-        std::printf("at %d\n", value);
-        std::fflush(stdout);
-        for (;;)
-            ::pause();
+        StopPoint::waitHere(QString::number(value), byEndSignal);
     });
     access.lineEdit()->setText(qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"));
     access.pushButton()->click();

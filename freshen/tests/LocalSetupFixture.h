@@ -36,6 +36,12 @@ inline const QString Suite = QStringLiteral("Zelkon");
 inline const QString RootTitle = QStringLiteral("Введите root пароль для установки заводских настроек");
 inline const QString Cyrillic = QStringLiteral("Карта участка «Север»");
 inline const QByteArray Blob("\x00\xff\xfe\x01 blob \xd0", 12);
+// The boxes of an interrupted run found at the next start: after its drop (it asks), and before
+// it (the event log's writers let go).
+inline const QString Unfinished = QStringLiteral("Продолжение прерванной установки|Установка базы "
+                                                 "данных не завершена: ");
+inline const QString Released = QStringLiteral("Продолжение прерванной установки|Прерванная "
+                                               "установка остановилась до удаления БД: ");
 } // namespace LocalSetup
 
 using namespace LocalSetup;
@@ -134,6 +140,22 @@ protected:
         return made;
     }
 
+    // A set-up installation whose version calls for the rebuild: makeDatabase() and `logger` as
+    // the programs find it.
+    bool installed()
+    {
+        if (!makeDatabase() ||
+            !Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")))
+            return false;
+        QString error;
+        QSqlDatabase admin = root();
+        if (DbAccounts::recreateLogger(admin, QStringLiteral("zelkondb"),
+                                       DbConnection::loggerPassword(), &error))
+            return true;
+        qWarning("logger: %s", qPrintable(error));
+        return false;
+    }
+
     // The carried tables whose rows are not every row makeDatabase() left, byte for byte; the
     // event log may have gained the set-up's own rows (0x006, 0x007) after its carried ones.
     QStringList changedTables(const QStringList &tables = carriedTables())
@@ -168,8 +190,9 @@ protected:
         bool closing = false;
         QString login, password;
     };
+    // `finish`: the operator, asked after the root dialog, finishes an interrupted run.
     Outcome setUp(const QStringList &typed, const QString &login = QString(),
-                  const QString &password = QString())
+                  const QString &password = QString(), bool finish = false)
     {
         ModalAnswerer answerer;
         for (const QString &text : typed)
@@ -179,6 +202,8 @@ protected:
                     if (b->text() == QStringLiteral("Зарегистрироваться"))
                         b->click();
             });
+        if (finish)
+            answerer.answerMessageBoxText(QStringLiteral("Завершить установку"));
         Outcome out;
         MainWindow w;
         MainWindowTestAccess access(w);

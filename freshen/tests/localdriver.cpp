@@ -1,13 +1,21 @@
 // The local set-up in a process of its own, for the tests that kill it mid-rebuild or cut its
 // reload's connection: root's password (ZELKON_DB_ROOT_PASSWORD) is typed into the dialog; the
 // boxes seen are printed as "title|text" lines, and "done" at the end.
-//   localdriver <freshen's directory> <installation folder>
+//   localdriver <freshen's directory> <installation folder> [<stage> [<tables>]]
+// With a stage ("saving", "saved", "dropped", "restoring", "restored"), the run stops at the
+// first point between its steps where its manifest records that stage (and, for "saving", at
+// least <tables> saved tables), says "at <stage>" and waits there to be killed. With
+// ZELKON_END_SIGNALS set it waits for an end signal instead, which ends the run as a logout does.
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
+#include "StopPoint.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -15,8 +23,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3)
+    if (args.size() < 3)
         return 1;
+    const bool byEndSignal = StopPoint::byEndSignal();
     ModalAnswerer answerer;
     answerer.answerWith([](QWidget *dialog) {
         dialog->findChild<QLineEdit *>()->setText(qEnvironmentVariable("ZELKON_DB_ROOT_PASSWORD"));
@@ -24,6 +33,26 @@ int main(int argc, char *argv[])
             if (b->text() == QStringLiteral("Зарегистрироваться"))
                 b->click();
     });
+    // The rebuild serves the events between its steps: the manifest is looked at there.
+    QTimer watch;
+    if (args.size() > 3) {
+        const QByteArray stage = args.at(3).toUtf8();
+        const int tables = args.value(4).toInt();
+        const QString manifest =
+            QDir(args.at(2)).filePath(QStringLiteral("freshen-carry/manifest"));
+        QObject::connect(&watch, &QTimer::timeout, [&, stage, tables, manifest] {
+            QFile f(manifest);
+            if (!f.open(QIODevice::ReadOnly))
+                return;
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            // The head, the stage, one line per table, the closing line.
+            if (lines.value(1) != "stage " + stage || lines.size() - 4 < tables)
+                return;
+            watch.stop();
+            StopPoint::waitHere(QString::fromUtf8(stage), byEndSignal);
+        });
+        watch.start(0);
+    }
     MainWindow w;
     MainWindowTestAccess(w).prepareLocal(args.at(1), args.at(2));
     w.Setup_Local_Database();

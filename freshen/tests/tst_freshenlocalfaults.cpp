@@ -140,8 +140,9 @@ private slots:
                                    TestDatabase::clientPrefix()));
         // The version alone would call for nothing: the run directory still does.
         QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("4")));
-        out = setUp({TestDatabase::rootPassword()});
-        QCOMPARE(out.dialogs, QStringList{RootTitle});
+        out = setUp({TestDatabase::rootPassword()}, QString(), QString(), true);
+        QCOMPARE(out.dialogs.size(), 2);
+        QVERIFY2(out.dialogs.last().startsWith(Unfinished), qPrintable(out.dialogs.last()));
         QCOMPARE(changedTables(), QStringList());
         QVERIFY(loggerWorks());
         QCOMPARE(version(), QStringLiteral("4"));
@@ -166,8 +167,9 @@ private slots:
 
         QVERIFY(Registry::setValue(MySqlGroup, QStringLiteral("Location"),
                                    TestDatabase::clientPrefix()));
-        const Outcome out = setUp({TestDatabase::rootPassword()});
-        QCOMPARE(out.dialogs, QStringList{RootTitle});
+        const Outcome out = setUp({TestDatabase::rootPassword()}, QString(), QString(), true);
+        QCOMPARE(out.dialogs.size(), 2);
+        QVERIFY2(out.dialogs.last().startsWith(Unfinished), qPrintable(out.dialogs.last()));
         QCOMPARE(changedTables(), QStringList());
         QVERIFY(loggerWorks());
         QCOMPARE(version(), QStringLiteral("4"));
@@ -235,9 +237,13 @@ private slots:
         const QStringList lines =
             QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'),
                                                                      Qt::SkipEmptyParts);
+        // One box names every table that is not back, each with its reason; `logger` stays
+        // held while rows are away.
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(0), RootTitle);
-        QVERIFY2(lines.at(1).startsWith(QStringLiteral("Настройка БД|Таблица station: ошибка очистки. ")),
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("Настройка БД|Настройка не завершена: не "
+                                                       "восстановлены таблицы station, ")) &&
+                     lines.at(1).contains(QStringLiteral("Таблица station: ошибка очистки. ")),
                  qPrintable(lines.at(1)));
         QCOMPARE(lines.at(2), QStringLiteral("done"));
         QCOMPARE(version(), QStringLiteral("0"));
@@ -246,11 +252,13 @@ private slots:
             QVERIFY2(runDir.exists(table + QStringLiteral(".sql")), qPrintable(table));
         QCOMPARE(changedTables(), carriedTables().mid(4));
         QVERIFY(setupRows().isEmpty());
+        QVERIFY(!loggerWorks());
 
         QVERIFY(Registry::setValue(MySqlGroup, QStringLiteral("Location"),
                                    TestDatabase::clientPrefix()));
-        const Outcome out = setUp({TestDatabase::rootPassword()});
-        QCOMPARE(out.dialogs, QStringList{RootTitle});
+        const Outcome out = setUp({TestDatabase::rootPassword()}, QString(), QString(), true);
+        QCOMPARE(out.dialogs.size(), 2);
+        QVERIFY2(out.dialogs.last().startsWith(Unfinished), qPrintable(out.dialogs.last()));
         QCOMPARE(changedTables(), QStringList());
         QVERIFY(loggerWorks());
         QCOMPARE(version(), QStringLiteral("4"));

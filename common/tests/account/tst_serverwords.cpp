@@ -61,6 +61,38 @@ private slots:
         QVERIFY(!reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
     }
 
+    // A locked account: the server does not say whose it is, the connection adds it. A locked
+    // `logger` is the hold of a database installation that did not finish, and the box says
+    // what to do; any other locked account is named.
+    void lockedAccounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        const QString locked = QStringLiteral("Access denied, this account is locked");
+        QTest::newRow("logger") << locked + " (account 'logger')"
+                                << QStringLiteral("учётная запись logger заблокирована: "
+                                                  "установка базы данных не завершена — "
+                                                  "запустите dbinstall");
+        QTest::newRow("a user") << locked + " (account 'ivanov')"
+                                << QStringLiteral("учётная запись ivanov заблокирована");
+        QTest::newRow("unnamed") << locked << QStringLiteral("учётная запись заблокирована");
+    }
+    void lockedAccounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QCOMPARE(ServerWords::reason(QSqlError(QStringLiteral("QMYSQL: Unable to connect"), text,
+                                               QSqlError::ConnectionError,
+                                               QStringLiteral("4151"))),
+                 reason);
+        QCOMPARE(ServerWords::reason(text), reason);
+        QCOMPARE(ServerWords::reason(QSqlError(QStringLiteral("QMYSQL: Unable to connect"), text,
+                                               QSqlError::ConnectionError,
+                                               QStringLiteral("4151")),
+                                     0),
+                 reason);
+    }
+
     // A statement that waited its whole read time-out was given up by the client: the client
     // library tells it as a lost connection, and the time it waited tells it apart.
     void statementThatOutlivedTheTimeOut_data()
