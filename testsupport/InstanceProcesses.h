@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class StartupFixture;
+
 // Real copies of a program that meet through its single-instance guard with the program's own
 // keys. The guard keeps its lock file and socket below TMPDIR: setUp() gives this process and
 // every copy it starts a TMPDIR of the test's own, so copies of other tests never meet them.
@@ -28,6 +30,11 @@ public:
 
     // The process that holds the guard's lock; 0 when none does.
     qint64 lockHolder() const;
+
+    // This process takes the guard first; a copy started with `arguments` (a login that would
+    // pass) then asks it to come forward, ends with -1 and writes nothing into `f`'s log.
+    void secondStartRaisesTheFirst(StartupFixture &f, const QString &program,
+                                   const QStringList &arguments) const;
 
     // Kills a copy outright (SIGKILL), as a crash would end it, and waits for its end.
     static void kill(QProcess &process);
