@@ -50,39 +50,36 @@ std::function<void(QWidget *)> loginTyper(const QString &title, const QString &a
     };
 }
 
-void refusedStartColumns()
+void refusedStartRows(const QString &emptyLoginTitle, bool serverRefusals, const char *missingRight,
+                      uint rights, const char *otherMissingRight, uint otherRights)
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<uint>("rights"); // "no right": the user's rights
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("middle");
-}
-
-void emptyLoginRow(const QString &title)
-{
-    QTest::newRow("empty login") << "empty" << 0u << title << "Ошибка воода логина."
+    QTest::newRow("empty login") << "empty" << 0u << emptyLoginTitle << "Ошибка воода логина."
                                  << QStringList{"none|1||0x3|1|"};
-}
-
-void serverRefusalRows()
-{
-    QTest::newRow("wrong password in the dialog")
-        << "dialog wrong" << 0u << "Регистрация"
-        << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
-    QTest::newRow("wrong password on the command line")
-        << "wrong" << 0u << "Регистрация"
-        << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
-    QTest::newRow("unknown user") << "unknown" << 0u << "Регистрация"
-                                  << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
-    QTest::newRow("no rvsusers row") << "no row" << 0u << "Ошибка идентификации"
-                                     << "Пользователь не найден" << QStringList{"L|1||0x3|3|"};
-}
-
-void missingRightRow(const char *name, uint rights)
-{
-    QTest::newRow(name) << "no right" << rights << "Доступ к ПО"
-                        << "Отсутствует доступ к данной программе" << QStringList{"L|1||0x3|3|"};
+    if (serverRefusals) {
+        QTest::newRow("wrong password in the dialog")
+            << "dialog wrong" << 0u << "Регистрация"
+            << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("wrong password on the command line")
+            << "wrong" << 0u << "Регистрация"
+            << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("unknown user") << "unknown" << 0u << "Регистрация"
+                                      << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
+        QTest::newRow("no rvsusers row") << "no row" << 0u << "Ошибка идентификации"
+                                         << "Пользователь не найден" << QStringList{"L|1||0x3|3|"};
+    }
+    const auto missing = [](const char *name, uint rights) {
+        QTest::newRow(name) << "no right" << rights << "Доступ к ПО"
+                            << "Отсутствует доступ к данной программе"
+                            << QStringList{"L|1||0x3|3|"};
+    };
+    missing(missingRight, rights);
+    if (otherMissingRight)
+        missing(otherMissingRight, otherRights);
 }
 
 void refusedStart(StartupFixture &f, const Program &p)
@@ -137,7 +134,7 @@ void refusedStart(StartupFixture &f, const Program &p)
     QCOMPARE(f.logRows(), expected);
 }
 
-void rootStarts(StartupFixture &f, const Program &p, const std::function<void(QWidget &)> &more)
+void rootStarts(StartupFixture &f, const Program &p)
 {
     {
         const std::unique_ptr<QWidget> w = p.make();
@@ -146,11 +143,8 @@ void rootStarts(StartupFixture &f, const Program &p, const std::function<void(QW
         w->show();
         QTRY_VERIFY(p.started(*w));
         QCOMPARE(answerer.seen().size(), 0);
-        if (more) {
-            more(*w);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        if (p.hasRight)
+            QVERIFY(!p.hasRight(*w));
     }
     QCOMPARE(f.logRows(), (QStringList{row("none", "0| |0x1|0|"), row("root", "1||0x3|3|"),
                                        row("root", "0| |0x2|0|")}));

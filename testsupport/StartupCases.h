@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ struct Program
     std::function<bool(QWidget &)> started;
     // Answers the login dialog with the login and password typed in.
     std::function<std::function<void(QWidget *)>(const QString &, const QString &)> typeLogin;
+    // The user's account as the window holds it has the program's right; where given, root is
+    // checked to start without it.
+    std::function<bool(QWidget &)> hasRight;
     // Checks of its own once the server question was answered ("Да": hostpick found the
     // server); may be empty.
     std::function<void(QWidget &, bool)> serverAnswered;
@@ -56,6 +60,20 @@ Program program(const QString &name, uint right, const QString &password, Starte
     return p;
 }
 
+// The checks after the server question of a window whose test access (`Access`) tells its
+// server (hostName): with hostpick the one hostpick stored; declined, `declined` holds.
+template <typename Window, typename Access>
+std::function<void(QWidget &, bool)> serverAnswerChecks(bool (Access::*declined)() const)
+{
+    return [declined](QWidget &w, bool hostpick) {
+        const Access access(static_cast<Window &>(w));
+        if (hostpick)
+            QCOMPARE(access.hostName(), QStringLiteral("127.0.0.1"));
+        else
+            QVERIFY((access.*declined)());
+    };
+}
+
 // A login dialog's answer: the dialog has this title and two edits, the login and password go
 // into them and the button `accept` is pressed. With `buttons`, the dialog holds exactly these.
 std::function<void(QWidget *)> loginTyper(const QString &title, const QString &accept,
@@ -63,20 +81,17 @@ std::function<void(QWidget *)> loginTyper(const QString &title, const QString &a
                                           const QString &pass);
 
 // Refused starts: the box (title, and text, which ends in a space where the server's own words
-// follow) and the rows written between the start and the end row ("L" for the login).
-void refusedStartColumns();
-// An empty login typed in the dialog; its box has this title.
-void emptyLoginRow(const QString &title);
-// A wrong password in the dialog and on the command line, an unknown user, a user without a
-// `rvsusers` row.
-void serverRefusalRows();
-// A user whose rights lack the program's.
-void missingRightRow(const char *name, uint rights);
+// follow) and the rows written between the start and the end row ("L" for the login). The rows:
+// an empty login typed in the dialog (its box titled `emptyLoginTitle`); with `serverRefusals`, a
+// wrong password in the dialog and on the command line, an unknown user and a user without a
+// `rvsusers` row; and a user of rights `rights`, which lack the program's, in a row named
+// `missingRight` (and in one named `otherMissingRight` with `otherRights`, where given).
+void refusedStartRows(const QString &emptyLoginTitle, bool serverRefusals, const char *missingRight,
+                      uint rights, const char *otherMissingRight = nullptr, uint otherRights = 0);
 void refusedStart(StartupFixture &f, const Program &p);
 
-// root starts without a `rvsusers` row and without any right; `more` checks the window.
-void rootStarts(StartupFixture &f, const Program &p,
-                const std::function<void(QWidget &)> &more = nullptr);
+// root starts without a `rvsusers` row and without any right.
+void rootStarts(StartupFixture &f, const Program &p);
 
 // Columns lifetime (from MainP; -1: no MainP), age (days since the last change) and left (days
 // the warning gives; 0: no warning; -1: expired).

@@ -78,13 +78,13 @@ public:
             return StartupCases::loginTyper(QStringLiteral("Регистрация"),
                                             QStringLiteral("Зарегистрироваться"), {}, login, pass);
         };
-        p.serverAnswered = [](QWidget &w, bool hostpick) {
-            MainWindowTestAccess access(static_cast<MainWindow &>(w));
-            if (hostpick)
-                QCOMPARE(access.hostName(), QStringLiteral("127.0.0.1"));
-            else
-                QVERIFY(access.startCancelled());
+        p.hasRight = [](QWidget &w) {
+            return MainWindowTestAccess(static_cast<MainWindow &>(w))
+                .userAccount()
+                .Has_Right(UserAccount::MapEditing);
         };
+        p.serverAnswered = StartupCases::serverAnswerChecks<MainWindow, MainWindowTestAccess>(
+            &MainWindowTestAccess::startCancelled);
         return p;
     }();
 
@@ -204,21 +204,12 @@ private slots:
 
     void refusedStarts_data()
     {
-        StartupCases::refusedStartColumns();
-        StartupCases::emptyLoginRow(QStringLiteral("Регистрация"));
-        StartupCases::serverRefusalRows();
-        StartupCases::missingRightRow("right 1 missing", (1u << 0) | (1u << 4));
+        StartupCases::refusedStartRows(QStringLiteral("Регистрация"), true, "right 1 missing",
+                                       (1u << 0) | (1u << 4));
     }
     void refusedStarts() { StartupCases::refusedStart(*f, program); }
 
-    void rootSkipsTheAccountChecks()
-    {
-        StartupCases::rootStarts(*f, program, [](QWidget &w) {
-            QVERIFY(!MainWindowTestAccess(static_cast<MainWindow &>(w))
-                         .userAccount()
-                         .Has_Right(UserAccount::MapEditing));
-        });
-    }
+    void rootSkipsTheAccountChecks() { StartupCases::rootStarts(*f, program); }
 
     void passwordAge_data()
     {

@@ -74,13 +74,13 @@ public:
                                                    password, &started);
         p.mainPBits = 0x17;
         p.typeLogin = typeLogin;
-        p.serverAnswered = [](QWidget &w, bool hostpick) {
-            MainWindowTestAccess access(static_cast<MainWindow &>(w));
-            if (hostpick)
-                QCOMPARE(access.hostName(), QStringLiteral("127.0.0.1"));
-            else
-                QVERIFY(access.noEndEvent());
+        p.hasRight = [](QWidget &w) {
+            return MainWindowTestAccess(static_cast<MainWindow &>(w))
+                .userAccount()
+                .Has_Right(UserAccount::LogManagement);
         };
+        p.serverAnswered = StartupCases::serverAnswerChecks<MainWindow, MainWindowTestAccess>(
+            &MainWindowTestAccess::noEndEvent);
         return p;
     }();
 
@@ -182,21 +182,11 @@ private slots:
 
     void refusedStarts_data()
     {
-        StartupCases::refusedStartColumns();
-        StartupCases::emptyLoginRow(QString());
-        StartupCases::serverRefusalRows();
-        StartupCases::missingRightRow("right 2 missing", (1u << 1) | (1u << 3));
+        StartupCases::refusedStartRows(QString(), true, "right 2 missing", (1u << 1) | (1u << 3));
     }
     void refusedStarts() { StartupCases::refusedStart(*f, program); }
 
-    void rootSkipsTheAccountChecks()
-    {
-        StartupCases::rootStarts(*f, program, [](QWidget &w) {
-            QVERIFY(!MainWindowTestAccess(static_cast<MainWindow &>(w))
-                         .userAccount()
-                         .Has_Right(UserAccount::LogManagement));
-        });
-    }
+    void rootSkipsTheAccountChecks() { StartupCases::rootStarts(*f, program); }
 
     void passwordAge_data()
     {

@@ -96,13 +96,8 @@ public:
             return StartupCases::loginTyper(QStringLiteral("Вход"), QStringLiteral("Вход"), {},
                                             login, pass);
         };
-        p.serverAnswered = [](QWidget &w, bool hostpick) {
-            MainWindowTestAccess access(static_cast<MainWindow &>(w));
-            if (hostpick)
-                QCOMPARE(access.hostName(), QStringLiteral("127.0.0.1"));
-            else
-                QVERIFY(access.noEndEvent());
-        };
+        p.serverAnswered = StartupCases::serverAnswerChecks<MainWindow, MainWindowTestAccess>(
+            &MainWindowTestAccess::noEndEvent);
         return p;
     }();
 
@@ -316,10 +311,8 @@ private slots:
 
     void refusedStarts_data()
     {
-        StartupCases::refusedStartColumns();
-        StartupCases::emptyLoginRow(QString());
-        StartupCases::missingRightRow("right 6 missing", 1u << 0);
-        StartupCases::missingRightRow("every right but 6", 0x3F);
+        StartupCases::refusedStartRows(QString(), false, "right 6 missing", 1u << 0,
+                                       "every right but 6", 0x3F);
     }
     void refusedStarts() { StartupCases::refusedStart(*f, program); }
 
