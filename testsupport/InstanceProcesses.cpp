@@ -1,6 +1,6 @@
 #include "InstanceProcesses.h"
 
-#include "StartupFixture.h"
+#include "BuildPaths.h"
 
 #include "platform/SingleInstance.h"
 
@@ -75,4 +75,21 @@ void InstanceProcesses::secondStartRaisesTheFirst(StartupFixture &f, const QStri
     QCOMPARE(second.exitCode(), 255);
     QTRY_COMPARE(raised.size(), 1);
     QCOMPARE(f.logRows(), QStringList());
+}
+
+bool InstanceTestCase::start(QProcess &process, const QStringList &arguments)
+{
+    return copies.start(process, BuildPaths::built(m_program), arguments, f->registryPath(),
+                        f->location());
+}
+
+void InstanceTestCase::secondStartRaises(const QStringList &arguments)
+{
+    copies.secondStartRaisesTheFirst(*f, BuildPaths::built(m_program), arguments);
+}
+
+void InstanceTestCase::initTestCase()
+{
+    StartupTestCase::initTestCase();
+    QVERIFY(copies.setUp());
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "StartupFixture.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-class StartupFixture;
 
 // Real copies of a program that meet through its single-instance guard with the program's own
 // keys. The guard keeps its lock file and socket below TMPDIR: setUp() gives this process and
@@ -45,4 +45,31 @@ private:
     QString m_memoryKey;
     QString m_semaphoreKey;
     QTemporaryDir m_dir;
+};
+
+// The test object of an instance test of a program that logs in: a start-up fixture for the
+// whole program (StartupTestCase) and its copies, which start in the fixture's registry and
+// installation folder. `program` is the program's path in the build (its BuildPaths name).
+class InstanceTestCase : public StartupTestCase
+{
+    Q_OBJECT
+protected:
+    InstanceTestCase(const QString &tag, const QString &program, const QString &memoryKey,
+                     const QString &semaphoreKey)
+        : StartupTestCase(tag, StartupFixture::Zelkondb), copies(memoryKey, semaphoreKey),
+          m_program(program)
+    {
+    }
+
+    InstanceProcesses copies;
+
+    bool start(QProcess &process, const QStringList &arguments);
+    // InstanceProcesses::secondStartRaisesTheFirst with the program and these arguments.
+    void secondStartRaises(const QStringList &arguments);
+
+protected slots:
+    void initTestCase();
+
+private:
+    QString m_program;
 };

@@ -1,7 +1,4 @@
-#include "BuildPaths.h"
-
 #include "InstanceProcesses.h"
-#include "StartupFixture.h"
 
 #include <QProcess>
 #include <QTest>
@@ -15,37 +12,22 @@ const QString password = QStringLiteral("Карты-pass 5");
 // Real map editor processes meet through the guard with the program's own keys. The children get
 // a TMPDIR of this test, where the guard keeps its lock file and its socket, and the registry of
 // the fixture, so a copy that went too far would write its rows into "zelkondb".
-class TestChartmakerInstance : public StartupTestCase
+class TestChartmakerInstance : public InstanceTestCase
 {
     Q_OBJECT
 public:
     TestChartmakerInstance()
-        : StartupTestCase(QStringLiteral("chartmakerinstance"), StartupFixture::Zelkondb)
+        : InstanceTestCase(QStringLiteral("chartmakerinstance"), QStringLiteral(CHARTMAKER_BIN),
+                           memoryKey, semaphoreKey)
     {
-    }
-
-private:
-    InstanceProcesses copies{memoryKey, semaphoreKey};
-
-    bool start(QProcess &p, const QStringList &arguments)
-    {
-        return copies.start(p, BuildPaths::built(QStringLiteral(CHARTMAKER_BIN)), arguments,
-                            f->registryPath(), f->location());
     }
 
 private slots:
-    void initTestCase()
-    {
-        StartupTestCase::initTestCase();
-        QVERIFY(copies.setUp());
-    }
-
     // A second copy asks the first to come forward, ends with -1 and writes nothing.
     void secondStartRaisesTheFirst()
     {
         const QString login = f->addUser(password, 1u << 1, 3);
-        copies.secondStartRaisesTheFirst(*f, BuildPaths::built(QStringLiteral(CHARTMAKER_BIN)),
-                                         {login, password});
+        secondStartRaises({login, password});
     }
 
     void aKilledFirstIsReplaced()

@@ -1,7 +1,4 @@
-#include "BuildPaths.h"
-
 #include "InstanceProcesses.h"
-#include "StartupFixture.h"
 
 #include <QProcess>
 #include <QTest>
@@ -15,37 +12,22 @@ constexpr uint databaseExport = 1u << 6;
 // Real syscontrol processes: the guard with the program's own keys, and the command line. The
 // children get a TMPDIR of this test, where the guard keeps its lock file and its socket, and the
 // registry of the fixture.
-class TestSyscontrolInstance : public StartupTestCase
+class TestSyscontrolInstance : public InstanceTestCase
 {
     Q_OBJECT
 public:
     TestSyscontrolInstance()
-        : StartupTestCase(QStringLiteral("syscontrolinstance"), StartupFixture::Zelkondb)
+        : InstanceTestCase(QStringLiteral("syscontrolinstance"), QStringLiteral(SYSCONTROL_BIN),
+                           memoryKey, semaphoreKey)
     {
-    }
-
-private:
-    InstanceProcesses copies{memoryKey, semaphoreKey};
-
-    bool start(QProcess &p, const QStringList &arguments)
-    {
-        return copies.start(p, BuildPaths::built(QStringLiteral(SYSCONTROL_BIN)), arguments,
-                            f->registryPath(), f->location());
     }
 
 private slots:
-    void initTestCase()
-    {
-        StartupTestCase::initTestCase();
-        QVERIFY(copies.setUp());
-    }
-
     // A second copy asks the first to come forward, ends with -1 and writes nothing.
     void secondStartRaisesTheFirst()
     {
         const QString login = f->addUser(QStringLiteral("Pass-word 1"), databaseExport, 3);
-        copies.secondStartRaisesTheFirst(*f, BuildPaths::built(QStringLiteral(SYSCONTROL_BIN)),
-                                         {login, QStringLiteral("Pass-word 1")});
+        secondStartRaises({login, QStringLiteral("Pass-word 1")});
     }
 
     // Login and password from the command line are read as UTF-8: a password of Cyrillic
