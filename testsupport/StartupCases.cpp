@@ -196,6 +196,14 @@ void serverDownColumns()
     QTest::addColumn<bool>("hostpick");
 }
 
+void serverDownRows()
+{
+    serverDownColumns();
+    QTest::newRow("declined") << "127.0.0.3" << false;
+    QTest::newRow("address unset, declined") << "0.0.0.0" << false;
+    QTest::newRow("hostpick finds the server") << "127.0.0.3" << true;
+}
+
 void serverDown(StartupFixture &f, const Program &p)
 {
     QFETCH(QString, address);

@@ -102,6 +102,9 @@ void passwordAge(StartupFixture &f, const Program &p);
 // loop going on; "Нет" closes the window and logs neither start nor end, "Да" runs hostpick,
 // which stores the server's address, and the start-up goes on there.
 void serverDownColumns();
+// The columns and the usual rows: declined at an address where nothing listens and at the
+// address never set, and hostpick finding the server.
+void serverDownRows();
 void serverDown(StartupFixture &f, const Program &p);
 void serverDown(StartupFixture &f, const Program &p, const QString &address, bool hostpick);
 

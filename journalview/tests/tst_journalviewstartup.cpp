@@ -199,13 +199,7 @@ private slots:
     }
     void passwordAge() { StartupCases::passwordAge(*f, program); }
 
-    void serverDown_data()
-    {
-        StartupCases::serverDownColumns();
-        QTest::newRow("declined") << "127.0.0.3" << false;
-        QTest::newRow("address unset, declined") << "0.0.0.0" << false;
-        QTest::newRow("hostpick finds the server") << "127.0.0.3" << true;
-    }
+    void serverDown_data() { StartupCases::serverDownRows(); }
     void serverDown() { StartupCases::serverDown(*f, program); }
 
     // A log without rows gives no lower limit: the start row cannot be written here, since
