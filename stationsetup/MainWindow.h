@@ -15,6 +15,10 @@
 #include <QVector>
 #include <memory>
 
+namespace TemplateDialogs {
+struct Store;
+}
+
 class QBoxLayout;
 class QDialog;
 class QListWidget;
@@ -327,7 +331,7 @@ private:
     void putSettingsValue(QMap<quint64, QVariant> &values, int index, const QVariant &value);
     // A template's texts (one character per octet) as the octets Apply_Values_To_Form shows.
     QMap<quint64, QVariant> textsAsOctets(QMap<quint64, QVariant> values);
-    void logDatabaseFailure(const QString &error);
+    TemplateDialogs::Store templateStore();
     QDialog *pShablonDialog = nullptr;   // the load dialog, while it is open
     QTableWidget *pShablonTable = nullptr; // and its table
 

@@ -12,7 +12,6 @@
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "platform/AtomicFile.h"
-#include "startup/StartupEvents.h"
 #include "widgets/QDigitLine.h"
 #include "widgets/TemplateDialogs.h"
 
@@ -39,7 +38,6 @@ namespace {
 
 constexpr uint Saved = 0x203;
 constexpr uint Loaded = 0x204;
-constexpr uint Deleted = 0x205;
 
 const QString NumberMask = QStringLiteral("99999999999999999999");
 const QString FileSuffix = QStringLiteral(".tpset");
@@ -217,15 +215,14 @@ QMap<quint64, QVariant> MainWindow::textsAsOctets(QMap<quint64, QVariant> values
     return values;
 }
 
-void MainWindow::logDatabaseFailure(const QString &error)
+TemplateDialogs::Store MainWindow::templateStore()
 {
-    if (m_logger)
-        m_logger->Write_Event(0, QString(), StartupEvents::NetworkFailure, 1, error);
+    return {this, m_connection, TemplateRows::Owner::Station, quint32(ConfTypeNumber),
+            m_logger.get()};
 }
 
 void MainWindow::Event_Conf_Save_Shablon()
 {
-    const QString title = QStringLiteral("Сохранение установок");
     QString text = m_stationName;
     if (!TemplateDialogs::askNote(this, &text))
         return;
@@ -234,68 +231,25 @@ void MainWindow::Event_Conf_Save_Shablon()
     const QMap<quint64, QVariant> values = collectFormValues(Collection::Template);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         map.insert(qint64(it.key()), it.value());
-    const QByteArray blob = TemplateFile::encodeMap(map);
-
-    QString error;
-    const bool saved = TemplateRows::insert(m_connection, ConfTypeNumber, text, blob, &error);
-    if (!saved) {
-        logDatabaseFailure(error);
-        QMessageBox::critical(this, title,
-                              QStringLiteral("Ошибка сохранения установок. Данные не сохранены"));
-        return;
-    }
-    if (m_logger)
-        m_logger->Write_Event(1, text, Saved, 0, QString());
-    QMessageBox::information(this, title, QStringLiteral("Данные успешно сохранены"));
+    TemplateDialogs::save(templateStore(), text, TemplateFile::encodeMap(map));
 }
 
 void MainWindow::Event_Conf_Load_Shablon()
 {
     const QString title = QStringLiteral("Загрузка установок");
-    const TemplateDialogs::List list = TemplateDialogs::makeList(this);
-    pShablonDialog = list.dialog;
-    pShablonTable = list.table;
-    connect(list.remove, &QPushButton::clicked, this, &MainWindow::Delete_Selected_Shablon);
-
-    bool listed = false;
-    QString error = TemplateRows::noConnection();
-    if (m_connection) {
-        // The repeater tool keeps its packets in the same table, possibly under the same
-        // number: they are no templates of a station type.
-        listed = m_connection->exec(
-            QStringLiteral("select id_shablon,date_time,description from rvsprototipeshablon "
-                           "where num_rvsprototipe=? and ") +
-                TemplateRows::otherCondition(),
-            {ConfTypeNumber}, WorkConnection::Repeatable);
-        error = m_connection->statementError();
-        QSqlQuery *const query = m_connection->query();
-        while (listed && query->next())
-            TemplateDialogs::addRow(pShablonTable, query->value(0), query->value(1),
-                                    query->value(2));
-    }
-    if (!listed) {
-        logDatabaseFailure(error);
-        QMessageBox::information(this, title, QStringLiteral("Ошибка получения данных с сервера"));
-    }
-
-    const TemplateDialogs::Choice choice = TemplateDialogs::choose(pShablonDialog, pShablonTable);
+    // The repeater tool keeps its packets in the same table, possibly under the same number:
+    // they are no templates of a station type.
+    const TemplateDialogs::Choice choice = TemplateDialogs::chooseStored(
+        templateStore(), &pShablonDialog, &pShablonTable, [this] { Delete_Selected_Shablon(); });
+    if (!choice.accepted || !choice.selected)
+        return;
     const quint32 id = choice.id;
     const QString note = choice.note;
-    delete pShablonDialog;
-    pShablonDialog = nullptr;
-    pShablonTable = nullptr;
-    if (!choice.accepted)
-        return;
-    if (!choice.selected) {
-        QMessageBox::information(this, title,
-                                 QStringLiteral("Ошибка загрузки не выбран ни один шаблон"));
-        return;
-    }
 
     bool ran = false;
     bool found = false;
     QByteArray blob;
-    error = TemplateRows::noConnection();
+    QString error = TemplateRows::noConnection();
     if (m_connection) {
         ran = m_connection->exec(
             QStringLiteral("select shablon_data from rvsprototipeshablon where id_shablon=? and "
@@ -308,7 +262,7 @@ void MainWindow::Event_Conf_Load_Shablon()
             blob = m_connection->query()->value(0).toByteArray();
     }
     if (!ran) {
-        logDatabaseFailure(error);
+        TemplateDialogs::logFailure(templateStore(), error);
         QMessageBox::information(this, title, QStringLiteral("Ошибка в получении данных с сервера"));
         return;
     }
@@ -324,38 +278,12 @@ void MainWindow::Event_Conf_Load_Shablon()
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         values.insert(quint64(it.key()), it.value());
     Apply_Values_To_Form(textsAsOctets(values), false);
-    if (m_logger)
-        m_logger->Write_Event(1, note, Loaded, 0, QString());
-    QMessageBox::information(this, title, QStringLiteral("Установки успешно загружены"));
+    TemplateDialogs::loaded(templateStore(), title, note);
 }
 
 void MainWindow::Delete_Selected_Shablon()
 {
-    if (!pShablonTable || !pShablonDialog)
-        return;
-    const int row = TemplateDialogs::rowToDelete(pShablonDialog, pShablonTable);
-    if (row < 0)
-        return;
-    const quint32 id = TemplateDialogs::idOf(pShablonTable, row);
-
-    QString error;
-    const bool deleted =
-        TemplateRows::remove(m_connection, id, TemplateRows::Owner::Station, &error);
-    if (!deleted) {
-        logDatabaseFailure(error);
-        QMessageBox::information(this, QStringLiteral("Удаление шаблона"),
-                                 QStringLiteral("Ошибка удаления шаблона"));
-        return;
-    }
-    const QString note = pShablonTable->item(row, 2)->text();
-    if (pShablonTable->rowCount() == 1) {
-        pShablonDialog->close();
-    } else {
-        pShablonTable->removeRow(row);
-        pShablonTable->clearSelection();
-    }
-    if (m_logger)
-        m_logger->Write_Event(1, note, Deleted, 0, QString());
+    TemplateDialogs::removeChosen(templateStore(), pShablonDialog, pShablonTable);
 }
 
 void MainWindow::Event_Exp_Shablon()

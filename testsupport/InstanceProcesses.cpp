@@ -1,9 +1,13 @@
 #include "InstanceProcesses.h"
 
+#include "BuildPaths.h"
+
 #include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QLockFile>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <csignal>
 
@@ -56,4 +60,36 @@ void InstanceProcesses::kill(QProcess &process)
         return;
     ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
     process.waitForFinished(10000);
+}
+
+void InstanceProcesses::secondStartRaisesTheFirst(StartupFixture &f, const QString &program,
+                                                  const QStringList &arguments) const
+{
+    SingleInstance first(m_memoryKey, m_semaphoreKey);
+    QVERIFY(first.tryBecomeFirst());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QProcess second;
+    QVERIFY(start(second, program, arguments, f.registryPath(), f.location()));
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 255);
+    QTRY_COMPARE(raised.size(), 1);
+    QCOMPARE(f.logRows(), QStringList());
+}
+
+bool InstanceTestCase::start(QProcess &process, const QStringList &arguments)
+{
+    return copies.start(process, BuildPaths::built(m_program), arguments, f->registryPath(),
+                        f->location());
+}
+
+void InstanceTestCase::secondStartRaises(const QStringList &arguments)
+{
+    copies.secondStartRaisesTheFirst(*f, BuildPaths::built(m_program), arguments);
+}
+
+void InstanceTestCase::initTestCase()
+{
+    StartupTestCase::initTestCase();
+    QVERIFY(copies.setUp());
 }

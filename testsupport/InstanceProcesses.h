@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StartupFixture.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,11 @@ public:
     // The process that holds the guard's lock; 0 when none does.
     qint64 lockHolder() const;
 
+    // This process takes the guard first; a copy started with `arguments` (a login that would
+    // pass) then asks it to come forward, ends with -1 and writes nothing into `f`'s log.
+    void secondStartRaisesTheFirst(StartupFixture &f, const QString &program,
+                                   const QStringList &arguments) const;
+
     // Kills a copy outright (SIGKILL), as a crash would end it, and waits for its end.
     static void kill(QProcess &process);
 
@@ -38,4 +45,31 @@ private:
     QString m_memoryKey;
     QString m_semaphoreKey;
     QTemporaryDir m_dir;
+};
+
+// The test object of an instance test of a program that logs in: a start-up fixture for the
+// whole program (StartupTestCase) and its copies, which start in the fixture's registry and
+// installation folder. `program` is the program's path in the build (its BuildPaths name).
+class InstanceTestCase : public StartupTestCase
+{
+    Q_OBJECT
+protected:
+    InstanceTestCase(const QString &tag, const QString &program, const QString &memoryKey,
+                     const QString &semaphoreKey)
+        : StartupTestCase(tag, StartupFixture::Zelkondb), copies(memoryKey, semaphoreKey),
+          m_program(program)
+    {
+    }
+
+    InstanceProcesses copies;
+
+    bool start(QProcess &process, const QStringList &arguments);
+    // InstanceProcesses::secondStartRaisesTheFirst with the program and these arguments.
+    void secondStartRaises(const QStringList &arguments);
+
+protected slots:
+    void initTestCase();
+
+private:
+    QString m_program;
 };

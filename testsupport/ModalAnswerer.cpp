@@ -75,6 +75,14 @@ ModalAnswerer::ModalAnswerer(QObject *parent) : QObject(parent)
 
 ModalAnswerer::~ModalAnswerer() = default;
 
+QStringList ModalAnswerer::menuNames(const QMenu *menu)
+{
+    QStringList names;
+    for (QAction *a : menu->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    return names;
+}
+
 QStringList ModalAnswerer::menuTexts(const QMenu *menu)
 {
     QStringList texts;

@@ -64,6 +64,8 @@ public:
 
     // Actions of a menu by text, as a user sees them (ampersands removed).
     static QStringList menuTexts(const QMenu *menu);
+    // Actions of a menu by object name, "-" for a separator.
+    static QStringList menuNames(const QMenu *menu);
 
     // Message boxes on screen now, modal or not (e.g. the boxes that wait for nobody).
     static int visibleMessageBoxes();

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 
 #include "ModalAnswerer.h"
+#include "StartupCases.h"
 #include "StartupFixture.h"
 
 #include <QTest>
@@ -68,6 +69,24 @@ public:
     TestChartmakerStartup() : StartupTestCase(QStringLiteral("chartmaker"), StartupFixture::Zelkondb)
     {
     }
+
+    const StartupCases::Program program = [] {
+        auto p = StartupCases::program<MainWindow>(QStringLiteral("chartmaker"), mapEditing,
+                                                   password, &started);
+        p.mainPBits = 0x17; // bits 0-7 of MainP are not the map editor's: they change nothing
+        p.typeLogin = [](const QString &login, const QString &pass) {
+            return StartupCases::loginTyper(QStringLiteral("Регистрация"),
+                                            QStringLiteral("Зарегистрироваться"), {}, login, pass);
+        };
+        p.hasRight = [](QWidget &w) {
+            return MainWindowTestAccess(static_cast<MainWindow &>(w))
+                .userAccount()
+                .Has_Right(UserAccount::MapEditing);
+        };
+        p.serverAnswered = StartupCases::serverAnswerChecks<MainWindow, MainWindowTestAccess>(
+            &MainWindowTestAccess::startCancelled);
+        return p;
+    }();
 
 private:
     template <typename T> static T *child(QWidget &w, const char *name)
@@ -185,110 +204,16 @@ private slots:
 
     void refusedStarts_data()
     {
-        QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("text"); // the box's text begins with it
-        QTest::addColumn<QStringList>("middle"); // rows between start and end; L: the login
-        QTest::newRow("empty login") << "empty" << "Регистрация" << "Ошибка воода логина."
-                                     << QStringList{"none|1||0x3|1|"};
-        QTest::newRow("wrong password in the dialog")
-            << "dialog wrong" << "Регистрация" << "Ошибка соединения: "
-            << QStringList{"L|1||0x3|2|"};
-        QTest::newRow("wrong password on the command line")
-            << "wrong" << "Регистрация" << "Ошибка соединения: " << QStringList{"L|1||0x3|2|"};
-        QTest::newRow("unknown user") << "unknown" << "Регистрация" << "Ошибка соединения: "
-                                      << QStringList{"L|1||0x3|2|"};
-        QTest::newRow("no rvsusers row") << "no row" << "Ошибка идентификации"
-                                         << "Пользователь не найден"
-                                         << QStringList{"L|1||0x3|3|"};
-        QTest::newRow("right 1 missing") << "no right" << "Доступ к ПО"
-                                         << "Отсутствует доступ к данной программе"
-                                         << QStringList{"L|1||0x3|3|"};
+        StartupCases::refusedStartRows(QStringLiteral("Регистрация"), true, "right 1 missing",
+                                       (1u << 0) | (1u << 4));
     }
+    void refusedStarts() { StartupCases::refusedStart(*f, program); }
 
-    void refusedStarts()
-    {
-        QFETCH(QString, how);
-        QFETCH(QString, title);
-        QFETCH(QString, text);
-        QFETCH(QStringList, middle);
-        QString login;
-        QString pass = password;
-        if (how == QLatin1String("no row"))
-            login = f->addUser(password, mapEditing, 3, false);
-        else if (how == QLatin1String("no right"))
-            login = f->addUser(password, (1u << 0) | (1u << 4), 3);
-        else if (how == QLatin1String("unknown"))
-            login = QStringLiteral("nobodyhere1");
-        else
-            login = f->addUser(password, mapEditing, 3);
-        if (how.contains(QLatin1String("wrong")))
-            pass = QStringLiteral("not the password");
-
-        {
-            MainWindow w;
-            ModalAnswerer answerer;
-            if (how == QLatin1String("empty") || how == QLatin1String("dialog wrong")) {
-                const QString typed = how == QLatin1String("empty") ? QString() : login;
-                answerer.answerWith([typed, pass](QWidget *dialog) {
-                    QCOMPARE(dialog->windowTitle(), QStringLiteral("Регистрация"));
-                    const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
-                    QCOMPARE(edits.size(), 2);
-                    edits[0]->setText(typed);
-                    edits[1]->setText(pass);
-                    QPushButton *accept = nullptr;
-                    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-                        if (b->text() == QStringLiteral("Зарегистрироваться"))
-                            accept = b;
-                    }
-                    QVERIFY(accept);
-                    accept->click();
-                });
-            } else {
-                w.Set_Login(login);
-                w.Set_Password(pass);
-            }
-            answerer.answerMessageBox(QMessageBox::Ok);
-            w.show();
-            QTRY_VERIFY(!w.isVisible());
-            const QList<ModalAnswerer::Seen> seen = answerer.seen();
-            const bool dialog = how == QLatin1String("empty") || how == QLatin1String("dialog wrong");
-            QCOMPARE(seen.size(), dialog ? 2 : 1);
-            const ModalAnswerer::Seen &box = seen.last();
-            QCOMPARE(box.title, title);
-            QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
-            if (text.endsWith(QLatin1Char(' ')))
-                QVERIFY2(box.text.size() > text.size(), "the server's own words follow");
-        }
-        QStringList expected{row("none", "0| |0x1|0|")};
-        for (QString r : middle)
-            expected << r.replace(QLatin1String("L|"), login + QLatin1Char('|'));
-        const QString endUser = how == QLatin1String("empty") ? QStringLiteral("none") : login;
-        expected << row(endUser, "0| |0x2|0|");
-        QCOMPARE(f->logRows(), expected);
-    }
-
-    void rootSkipsTheAccountChecks()
-    {
-        {
-            MainWindow w;
-            w.Set_Login(QStringLiteral("root"));
-            w.Set_Password(TestDatabase::rootPassword());
-            ModalAnswerer answerer;
-            w.show();
-            QTRY_VERIFY(started(w));
-            QCOMPARE(answerer.seen().size(), 0);
-            QVERIFY(!MainWindowTestAccess(w).userAccount().Has_Right(UserAccount::MapEditing));
-        }
-        QCOMPARE(f->logRows(), (QStringList{row("none", "0| |0x1|0|"), row("root", "1||0x3|3|"),
-                                            row("root", "0| |0x2|0|")}));
-    }
+    void rootSkipsTheAccountChecks() { StartupCases::rootStarts(*f, program); }
 
     void passwordAge_data()
     {
-        QTest::addColumn<int>("lifetime"); // from MainP
-        QTest::addColumn<int>("age");      // days since the last change
-        QTest::addColumn<int>("left");     // days the warning gives; 0: no warning; -1: expired
+        StartupCases::passwordAgeColumns();
         QTest::newRow("90: 79 days") << 90 << 79 << 0;
         QTest::newRow("90: 80 days") << 90 << 80 << 10;
         QTest::newRow("90: 89 days") << 90 << 89 << 1;
@@ -297,94 +222,10 @@ private slots:
         QTest::newRow("30: 26 days") << 30 << 26 << 4;
         QTest::newRow("30: 31 days") << 30 << 31 << -1;
     }
+    void passwordAge() { StartupCases::passwordAge(*f, program); }
 
-    void passwordAge()
-    {
-        QFETCH(int, lifetime);
-        QFETCH(int, age);
-        QFETCH(int, left);
-        // Bits 0-7 of MainP are not the map editor's: they change nothing.
-        Registry::setValue(group, QStringLiteral("MainP"), QString::number((lifetime << 8) | 0x17));
-        const QString login = f->addUser(password, mapEditing, age);
-        MainWindow w;
-        w.Set_Login(login);
-        w.Set_Password(password);
-        ModalAnswerer answerer;
-        w.show();
-        if (left == 0) {
-            QTRY_VERIFY(started(w));
-            QCOMPARE(answerer.seen().size(), 0);
-        } else if (left > 0) {
-            QTRY_VERIFY(started(w));
-            QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Предупреждение"));
-            QCOMPARE(answerer.seen().at(0).text,
-                     QStringLiteral("Срок действия пароля истекает через %1 дней. Рекомендуется "
-                                    "сменить пароль.")
-                         .arg(left));
-        } else {
-            QTRY_VERIFY(!w.isVisible());
-            QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка доступа"));
-            QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Пароль просрочен."));
-        }
-    }
-
-    void serverDown_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("hostpick");
-        QTest::newRow("declined") << "127.0.0.3" << false;
-        QTest::newRow("address unset, declined") << "0.0.0.0" << false;
-        QTest::newRow("hostpick finds the server") << "127.0.0.3" << true;
-    }
-
-    void serverDown()
-    {
-        QFETCH(QString, address);
-        QFETCH(bool, hostpick);
-        // Nothing listens on 127.0.0.3: the probe is refused.
-        Registry::setValue(group, QStringLiteral("iphost"), address);
-        const QString login = f->addUser(password, mapEditing, 3);
-        if (hostpick)
-            QVERIFY(f->writeScript(QStringLiteral("hostpick"),
-                                   "sed -i 's/^iphost=.*/iphost=127.0.0.1/' \"$ZELKON_REGISTRY\"\n"));
-        {
-            MainWindow w;
-            w.Set_Login(login);
-            w.Set_Password(password);
-            int ticks = 0;
-            QTimer ticker;
-            connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-            ticker.start(5);
-            ModalAnswerer answerer;
-            answerer.answerWith([&](QWidget *box) {
-                const int before = ticks;
-                QTRY_VERIFY(ticks > before + 3); // the question waits, the loop goes on
-                qobject_cast<QMessageBox *>(box)
-                    ->button(hostpick ? QMessageBox::Yes : QMessageBox::No)
-                    ->click();
-            });
-            w.show();
-            if (hostpick) {
-                QTRY_VERIFY(started(w));
-                QCOMPARE(MainWindowTestAccess(w).hostName(), QStringLiteral("127.0.0.1"));
-            } else {
-                QTRY_VERIFY(!w.isVisible());
-                QVERIFY(MainWindowTestAccess(w).startCancelled());
-            }
-            QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).title, QStringLiteral(" "));
-            QCOMPARE(answerer.seen().at(0).text,
-                     QStringLiteral("Связь с сервером не установлена."));
-            QCOMPARE(answerer.seen().at(0).informative,
-                     QStringLiteral("Изменить IP адрес сервера?"));
-        }
-        if (hostpick)
-            QCOMPARE(f->logRows().size(), 3);
-        else
-            QCOMPARE(f->logRows(), QStringList()); // neither a start nor an end
-    }
+    void serverDown_data() { StartupCases::serverDownRows(); }
+    void serverDown() { StartupCases::serverDown(*f, program); }
 
     // The installation folder below a regular file cannot take the station-type files.
     void cacheFileNotWritable()
@@ -476,23 +317,7 @@ private slots:
         QCOMPARE(Registry::value(group, "B_P_2"), QStringLiteral("1"));
     }
 
-    void acceptedUpdateStartsFreshen()
-    {
-        Registry::setValue(group, QStringLiteral("chartmaker"), QStringLiteral("1.0"));
-        QVERIFY(f->addProgram(QStringLiteral("chartmaker"), QStringLiteral("1.1"), "exe"));
-        QVERIFY(f->writeFreshenStub());
-        const QString login = f->addUser(password, mapEditing, 3);
-        MainWindow w;
-        w.Set_Login(login);
-        w.Set_Password(password);
-        w.show();
-        QApplication::setActiveWindow(&w);
-        QTRY_VERIFY(started(w));
-        QVERIFY(StartupFixture::acceptUpdateOffer());
-        QTRY_COMPARE(f->readFile(QStringLiteral("freshen.args")),
-                     (login + QLatin1Char('\n') + password + QLatin1Char('\n')).toUtf8());
-        QVERIFY(w.isVisible());
-    }
+    void acceptedUpdateStartsFreshen() { StartupCases::acceptedUpdateStartsFreshen(*f, program); }
 };
 
 QTEST_MAIN(TestChartmakerStartup)

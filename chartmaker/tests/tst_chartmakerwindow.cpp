@@ -17,15 +17,6 @@
 #include <QSignalSpy>
 
 namespace {
-// A menu's entries by object name, "-" for a separator.
-QStringList entries(QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        out << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-    return out;
-}
-
 QString sizeText(const QSize &s)
 {
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
@@ -41,14 +32,13 @@ class TestChartmakerWindow : public QObject
 
 private:
     FreshRegistry m_registry;
-    QTemporaryDir m_workDir;
+    WorkFolder m_work;
 
 private slots:
     void initTestCase()
     {
         // No "logo.ico" here.
-        QVERIFY(m_workDir.isValid());
-        QVERIFY(QDir::setCurrent(m_workDir.path()));
+        QVERIFY(m_work.enter(QStringLiteral("work")));
     }
 
     void init() { m_registry.next(); }
@@ -81,16 +71,16 @@ private slots:
             menus << a->menu()->objectName() + QLatin1Char('=') + a->text();
         QCOMPARE(menus, QStringList({"menu=Карта", "menu_2=Внешний вид", "menu_3=Редактирование",
                                      "menu_4=Справка"}));
-        QCOMPARE(entries(ui.menu),
+        QCOMPARE(ModalAnswerer::menuNames(ui.menu),
                  QStringList({"MAP_New", "MAP_Open", "MAP_Close", "-", "MAP_Save", "MAP_Delete", "-",
                               "MAP_LoadFile", "MAP_SaveFile", "-", "Prog_Exit"}));
-        QCOMPARE(entries(ui.menu_2),
+        QCOMPARE(ModalAnswerer::menuNames(ui.menu_2),
                  QStringList({"SHKrugList", "SHRVSList", "SHRVSProp", "SHMAPProp", "aMiniMAP"}));
-        QCOMPARE(entries(ui.menu_3),
+        QCOMPARE(ModalAnswerer::menuNames(ui.menu_3),
                  QStringList({"actAddKrug", "actChangeKrug", "actRemoveKrug", "-", "actAddRVS",
                               "actChangeRVS", "actRemoveRVS", "-", "actAddLink", "-",
                               "actAddMapKLUB"}));
-        QCOMPARE(entries(ui.menu_4), QStringList({"aAboutPO", "aHelper"}));
+        QCOMPARE(ModalAnswerer::menuNames(ui.menu_4), QStringList({"aAboutPO", "aHelper"}));
     }
 
     void formActions_data()

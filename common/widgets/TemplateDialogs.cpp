@@ -1,5 +1,8 @@
 #include "widgets/TemplateDialogs.h"
 
+#include "db/WorkConnection.h"
+#include "eventlog/EventLogger.h"
+
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +19,10 @@ namespace TemplateDialogs {
 
 namespace {
 constexpr int IdRole = Qt::UserRole;
+constexpr uint Saved = 0x203;
+constexpr uint Loaded = 0x204;
+constexpr uint Deleted = 0x205;
+constexpr uint ServerFailure = 0x004;
 } // namespace
 
 bool askNote(QWidget *parent, QString *note)
@@ -129,6 +137,100 @@ Choice choose(QDialog *dialog, QTableWidget *table)
     choice.id = idOf(table, row);
     choice.note = table->item(row, 2)->text();
     return choice;
+}
+
+void logFailure(const Store &store, const QString &error)
+{
+    if (store.log)
+        store.log->Write_Event(0, QString(), ServerFailure, 1, error);
+}
+
+void save(const Store &store, const QString &note, const QByteArray &data)
+{
+    const QString title = QStringLiteral("Сохранение установок");
+    QString error;
+    if (!TemplateRows::insert(store.connection, store.number, note, data, &error)) {
+        logFailure(store, error);
+        QMessageBox::critical(store.parent, title,
+                              QStringLiteral("Ошибка сохранения установок. Данные не сохранены"));
+        return;
+    }
+    if (store.log)
+        store.log->Write_Event(1, note, Saved, 0, QString());
+    QMessageBox::information(store.parent, title, QStringLiteral("Данные успешно сохранены"));
+}
+
+Choice chooseStored(const Store &store, QDialog **dialog, QTableWidget **table,
+                    const std::function<void()> &remove)
+{
+    const QString title = QStringLiteral("Загрузка установок");
+    const List list = makeList(store.parent);
+    *dialog = list.dialog;
+    *table = list.table;
+    QObject::connect(list.remove, &QPushButton::clicked, store.parent, remove);
+
+    bool listed = false;
+    QString error = TemplateRows::noConnection();
+    if (store.connection) {
+        // Only the owner's rows: the other program may keep its own under the same number.
+        listed = store.connection->exec(
+            QStringLiteral("select id_shablon,date_time,description from rvsprototipeshablon "
+                           "where num_rvsprototipe=? and ") +
+                TemplateRows::condition(store.owner),
+            {store.number}, WorkConnection::Repeatable);
+        error = store.connection->statementError();
+    }
+    if (!listed) {
+        logFailure(store, error);
+        QMessageBox::information(store.parent, title,
+                                 QStringLiteral("Ошибка получения данных с сервера"));
+    } else {
+        QSqlQuery *const query = store.connection->query();
+        while (query->next())
+            addRow(list.table, query->value(0), query->value(1), query->value(2));
+        query->finish();
+    }
+
+    Choice choice = choose(list.dialog, list.table);
+    delete list.dialog;
+    *dialog = nullptr;
+    *table = nullptr;
+    if (choice.accepted && !choice.selected)
+        QMessageBox::information(store.parent, title,
+                                 QStringLiteral("Ошибка загрузки не выбран ни один шаблон"));
+    return choice;
+}
+
+void removeChosen(const Store &store, QDialog *dialog, QTableWidget *table)
+{
+    if (!table || !dialog)
+        return;
+    const int row = rowToDelete(dialog, table);
+    if (row < 0)
+        return;
+    QString error;
+    if (!TemplateRows::remove(store.connection, idOf(table, row), store.owner, &error)) {
+        logFailure(store, error);
+        QMessageBox::information(store.parent, QStringLiteral("Удаление шаблона"),
+                                 QStringLiteral("Ошибка удаления шаблона"));
+        return;
+    }
+    const QString note = table->item(row, 2)->text();
+    if (table->rowCount() == 1) {
+        dialog->reject();
+    } else {
+        table->removeRow(row);
+        table->clearSelection();
+    }
+    if (store.log)
+        store.log->Write_Event(1, note, Deleted, 0, QString());
+}
+
+void loaded(const Store &store, const QString &title, const QString &note)
+{
+    if (store.log)
+        store.log->Write_Event(1, note, Loaded, 0, QString());
+    QMessageBox::information(store.parent, title, QStringLiteral("Установки успешно загружены"));
 }
 
 } // namespace TemplateDialogs

@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 
 #include "FreshRegistry.h"
+#include "ModalAnswerer.h"
 
 #include <QFileDialog>
 #include <QHostInfo>
@@ -15,14 +16,6 @@
 #include <QTest>
 
 namespace {
-QStringList entries(QMenu *menu)
-{
-    QStringList out;
-    for (QAction *a : menu->actions())
-        out << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-    return out;
-}
-
 HostIdentity::Interface::Entry entry(const char *ip, const char *broadcast)
 {
     return {QHostAddress(QString::fromLatin1(ip)),
@@ -41,13 +34,12 @@ class TestJournalviewWindow : public QObject
 
 private:
     FreshRegistry m_registry;
-    QTemporaryDir m_workDir;
+    WorkFolder m_work;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_workDir.isValid());
-        QVERIFY(QDir::setCurrent(m_workDir.path()));
+        QVERIFY(m_work.enter(QStringLiteral("work")));
     }
 
     void init() { m_registry.next(); }
@@ -66,9 +58,9 @@ private slots:
         for (QAction *a : ui.menuBar->actions())
             menus << a->menu()->objectName() + QLatin1Char('=') + a->text();
         QCOMPARE(menus, QStringList({"menu=Файл", "menu_2=Справка"}));
-        QCOMPARE(entries(ui.menu),
+        QCOMPARE(ModalAnswerer::menuNames(ui.menu),
                  QStringList({"-", "act_Save_Log_Dlg", "aPrintLog", "-", "action"}));
-        QCOMPARE(entries(ui.menu_2), QStringList({"action_2", "action_3"}));
+        QCOMPARE(ModalAnswerer::menuNames(ui.menu_2), QStringList({"action_2", "action_3"}));
         const QList<QPair<QAction *, const char *>> actions{
             {ui.act_Save_Log_Dlg, "Сохранить резерв. копию лога..."},
             {ui.aPrintLog, "Печать отчета за выбранный период"},

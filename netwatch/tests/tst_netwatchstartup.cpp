@@ -3,6 +3,7 @@
 #include "proto/PrototipeFile.h"
 
 #include "ModalAnswerer.h"
+#include "StartupCases.h"
 #include "StartupFixture.h"
 
 #include <QAction>
@@ -64,6 +65,9 @@ class TestNetwatchStartup : public StartupTestCase
     Q_OBJECT
 public:
     TestNetwatchStartup() : StartupTestCase(QStringLiteral("netwatch")) {}
+
+    const StartupCases::Program program =
+        StartupCases::program<MainWindow>(QStringLiteral("netwatch"), 1u << 0, password, &started);
 
 private:
     template <typename T> static T *child(QWidget &w, const char *name)
@@ -159,36 +163,7 @@ private slots:
 
     void serverDownKeepsTheWindowResponsive()
     {
-        // Nothing listens on 127.0.0.3: the probe is refused, the operator is asked.
-        Registry::setValue(QStringLiteral("Zelkon"), QStringLiteral("iphost"),
-                           QStringLiteral("127.0.0.3"));
-        {
-            MainWindow w;
-            w.Set_Login(f->addUser(password, 1, 3));
-            w.Set_Password(password);
-            int ticks = 0;
-            QTimer ticker;
-            connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-            ticker.start(5);
-            ModalAnswerer answerer;
-            int ticksWhileAsked = -1;
-            answerer.answerWith([&](QWidget *box) {
-                const int before = ticks;
-                QTRY_VERIFY(ticks > before + 3); // the question waits, the loop goes on
-                ticksWhileAsked = ticks - before;
-                qobject_cast<QMessageBox *>(box)->button(QMessageBox::No)->click();
-            });
-            w.show();
-            QTRY_VERIFY(!w.isVisible());
-            QVERIFY(ticksWhileAsked > 3);
-            QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).text,
-                     QStringLiteral("Связь с сервером не установлена."));
-            QCOMPARE(answerer.seen().at(0).informative,
-                     QStringLiteral("Изменить IP адрес сервера?"));
-        }
-        // Declined: neither the start nor the end is logged.
-        QCOMPARE(f->logRows(), QStringList());
+        StartupCases::serverDown(*f, program, QStringLiteral("127.0.0.3"), false);
     }
 
     void expiredPasswordLeavesAnIncompleteStart()
@@ -211,24 +186,7 @@ private slots:
         QVERIFY(!child<QAction>(w, "MAP_Close")->isEnabled());
     }
 
-    void acceptedUpdateStartsFreshen()
-    {
-        Registry::setValue(QStringLiteral("Zelkon"), QStringLiteral("netwatch"),
-                           QStringLiteral("1.0"));
-        QVERIFY(f->addProgram(QStringLiteral("netwatch"), QStringLiteral("1.1"), "exe"));
-        QVERIFY(f->writeFreshenStub());
-        const QString login = f->addUser(password, 1, 3);
-        MainWindow w;
-        w.Set_Login(login);
-        w.Set_Password(password);
-        w.show();
-        QApplication::setActiveWindow(&w);
-        QTRY_VERIFY(started(w));
-        QVERIFY(StartupFixture::acceptUpdateOffer());
-        QTRY_COMPARE(f->readFile(QStringLiteral("freshen.args")),
-                     (login + QLatin1Char('\n') + password + QLatin1Char('\n')).toUtf8());
-        QVERIFY(w.isVisible());
-    }
+    void acceptedUpdateStartsFreshen() { StartupCases::acceptedUpdateStartsFreshen(*f, program); }
 };
 
 QTEST_MAIN(TestNetwatchStartup)

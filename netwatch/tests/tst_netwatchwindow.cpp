@@ -44,25 +44,14 @@ class TestNetwatchWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
     FreshRegistry m_registry;
-    QString m_startDir;
+    std::unique_ptr<WorkFolder> m_work;
 
     // The registry of the test: an INI text standing for HKLM\SOFTWARE.
-    void registry(const QString &ini)
-    {
-        QFile f(m_registry.next());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(ini.toUtf8());
-    }
+    void registry(const QString &ini) { QVERIFY(m_registry.write(ini)); }
 
     // Starts the window from a working directory of this name.
-    void workIn(const QString &name)
-    {
-        const QString path = m_dir->filePath(name);
-        QVERIFY(QDir().mkpath(path));
-        QVERIFY(QDir::setCurrent(path));
-    }
+    void workIn(const QString &name) { QVERIFY(m_work->enter(name)); }
 
     // The start-up runs as soon as the event loop does. Without a database it ends at its first
     // question; this waits for its end, pressing Escape on whatever it asks (the login dialog,
@@ -86,21 +75,14 @@ private:
     }
 
 private slots:
-    void initTestCase() { m_startDir = QDir::currentPath(); }
-
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_work = std::make_unique<WorkFolder>();
         registry(QStringLiteral("[Zelkon]\nLocation=/opt/zelkon\n"));
         workIn(QStringLiteral("work"));
     }
 
-    void cleanup()
-    {
-        QDir::setCurrent(m_startDir);
-        m_dir.reset();
-    }
+    void cleanup() { m_work.reset(); }
 
     void formObjects_data()
     {
@@ -356,7 +338,7 @@ private slots:
     // "Справка" in an installation without its help page names the missing file.
     void helpWithoutItsPage()
     {
-        const QString location = m_dir->filePath(QStringLiteral("install"));
+        const QString location = m_work->path(QStringLiteral("install"));
         registry(QStringLiteral("[Zelkon]\nLocation=") + location + QLatin1Char('\n'));
         MainWindow w;
         endStartUp(w);

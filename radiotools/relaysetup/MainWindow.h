@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace TemplateDialogs {
+struct Store;
+}
+
 class EventLogger;
 class WorkConnection;
 class QComboBox;
@@ -130,7 +134,7 @@ private:
     // Marks each address field the check finds fault with, naming the fault in its tip.
     void markAddressFields();
     QLineEdit *addressField(RepeaterAddresses::Field field) const;
-    void logDatabaseFailure(const QString &error);
+    TemplateDialogs::Store templateStore();
     void showLater(const QString &title, const QString &text);
     void connectForm();
     void fillLists();

@@ -1,6 +1,4 @@
-#include "BuildPaths.h"
 #include "InstanceProcesses.h"
-#include "StartupFixture.h"
 
 #include <QProcess>
 #include <QTest>
@@ -11,32 +9,18 @@ const QString password = QStringLiteral("Кадры-Ж 5");
 } // namespace
 
 // Real user editor processes with the program's own guard keys, in the fixture's registry.
-class TestStaffeditorInstance : public StartupTestCase
+class TestStaffeditorInstance : public InstanceTestCase
 {
     Q_OBJECT
 public:
     TestStaffeditorInstance()
-        : StartupTestCase(QStringLiteral("staffeditorinstance"), StartupFixture::Zelkondb)
+        : InstanceTestCase(QStringLiteral("staffeditorinstance"), QStringLiteral(STAFFEDITOR_BIN),
+                           QStringLiteral("Zelkon/staffeditor/RunSharedMemory"),
+                           QStringLiteral("Zelkon/staffeditor/RunSemaphore"))
     {
-    }
-
-private:
-    InstanceProcesses copies{QStringLiteral("Zelkon/staffeditor/RunSharedMemory"),
-                             QStringLiteral("Zelkon/staffeditor/RunSemaphore")};
-
-    bool start(QProcess &p, const QStringList &arguments)
-    {
-        return copies.start(p, BuildPaths::built(QStringLiteral(STAFFEDITOR_BIN)), arguments,
-                            f->registryPath(), f->location());
     }
 
 private slots:
-    void initTestCase()
-    {
-        StartupTestCase::initTestCase();
-        QVERIFY(copies.setUp());
-    }
-
     // The first copy logs in with the Cyrillic password from its command line; a second copy
     // asks it to come forward, ends with -1 and writes nothing.
     void secondStartRaisesTheFirst()

@@ -38,24 +38,13 @@ class TestStationSetupWindow : public QObject
     Q_OBJECT
 
     FreshRegistry m_registry;
-    QTemporaryDir m_dirs;
-    QString m_startDir;
+    WorkFolder m_work;
 
     // The registry of the test: an INI text standing for HKLM\SOFTWARE.
-    void registry(const QString &ini)
-    {
-        QFile f(m_registry.next());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(ini.toUtf8());
-    }
+    void registry(const QString &ini) { QVERIFY(m_registry.write(ini)); }
 
     // Starts the window from a working directory of this name.
-    void workIn(const QString &name)
-    {
-        const QString path = m_dirs.filePath(name);
-        QVERIFY(QDir().mkpath(path));
-        QVERIFY(QDir::setCurrent(path));
-    }
+    void workIn(const QString &name) { QVERIFY(m_work.enter(name)); }
 
     // The start-up runs as soon as the event loop does. Without a database it ends at its first
     // question; this waits for its end, pressing Escape on whatever it asks (the offer to change
@@ -76,14 +65,12 @@ class TestStationSetupWindow : public QObject
     }
 
 private slots:
-    void initTestCase() { m_startDir = QDir::currentPath(); }
-
     void init()
     {
         registry(QStringLiteral("[Zelkon]\nLocation=/opt/zelkon\n"));
         workIn(QStringLiteral("work"));
     }
-    void cleanup() { QDir::setCurrent(m_startDir); }
+    void cleanup() { m_work.leave(); }
 
     void window()
     {

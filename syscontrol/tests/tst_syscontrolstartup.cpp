@@ -8,6 +8,7 @@
 #include "startup/StartupSequence.h"
 
 #include "ModalAnswerer.h"
+#include "StartupCases.h"
 #include "StartupFixture.h"
 
 #include <QTest>
@@ -85,6 +86,20 @@ public:
         : StartupTestCase(QStringLiteral("syscontrol"), StartupFixture::Zelkondb)
     {
     }
+
+    const StartupCases::Program program = [] {
+        auto p = StartupCases::program<MainWindow>(
+            QStringLiteral("syscontrol"), databaseExport, password,
+            [](MainWindow &w) { return MainWindowTestAccess(w).startedUp(); });
+        p.mainPBits = 5u << 18;
+        p.typeLogin = [](const QString &login, const QString &pass) {
+            return StartupCases::loginTyper(QStringLiteral("Вход"), QStringLiteral("Вход"), {},
+                                            login, pass);
+        };
+        p.serverAnswered = StartupCases::serverAnswerChecks<MainWindow, MainWindowTestAccess>(
+            &MainWindowTestAccess::noEndEvent);
+        return p;
+    }();
 
 private:
     // One station-type file of the installation folder.
@@ -296,66 +311,10 @@ private slots:
 
     void refusedStarts_data()
     {
-        QTest::addColumn<QString>("how");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("middle"); // rows between start and end; L: the login
-        QTest::newRow("empty login") << "empty" << "" << "Ошибка воода логина."
-                                     << QStringList{"none|1||0x3|1|"};
-        QTest::newRow("right 6 missing") << "no right" << "Доступ к ПО"
-                                         << "Отсутствует доступ к данной программе"
-                                         << QStringList{"L|1||0x3|3|"};
-        QTest::newRow("every right but 6") << "other rights" << "Доступ к ПО"
-                                           << "Отсутствует доступ к данной программе"
-                                           << QStringList{"L|1||0x3|3|"};
+        StartupCases::refusedStartRows(QString(), false, "right 6 missing", 1u << 0,
+                                       "every right but 6", 0x3F);
     }
-
-    void refusedStarts()
-    {
-        QFETCH(QString, how);
-        QFETCH(QString, title);
-        QFETCH(QString, text);
-        QFETCH(QStringList, middle);
-        QString login;
-        if (how == QLatin1String("no right"))
-            login = f->addUser(password, 1u << 0, 3);
-        else if (how == QLatin1String("other rights"))
-            login = f->addUser(password, 0x3F, 3);
-        {
-            MainWindow w;
-            ModalAnswerer answerer;
-            if (how == QLatin1String("empty")) {
-                answerer.answerWith([](QWidget *dialog) {
-                    QCOMPARE(dialog->windowTitle(), QStringLiteral("Вход"));
-                    const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
-                    QCOMPARE(edits.size(), 2);
-                    edits[1]->setText(QStringLiteral("something"));
-                    QPushButton *accept = nullptr;
-                    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-                        if (b->text() == QStringLiteral("Вход"))
-                            accept = b;
-                    }
-                    QVERIFY(accept);
-                    accept->click();
-                });
-            } else {
-                w.Set_Login(login);
-                w.Set_Password(password);
-            }
-            answerer.answerMessageBox(QMessageBox::Ok);
-            w.show();
-            QTRY_VERIFY(!w.isVisible());
-            const ModalAnswerer::Seen &box = answerer.seen().last();
-            QCOMPARE(box.title, title);
-            QCOMPARE(box.text, text);
-        }
-        QStringList expected{row("none", "0| |0x1|0|")};
-        for (QString r : middle)
-            expected << r.replace(QLatin1String("L|"), login + QLatin1Char('|'));
-        expected << row(how == QLatin1String("empty") ? QStringLiteral("none") : login,
-                        "0| |0x2|0|");
-        QCOMPARE(f->logRows(), expected);
-    }
+    void refusedStarts() { StartupCases::refusedStart(*f, program); }
 
     // root is the server's own administrator: a `rvsusers` row named "root" without any right
     // would refuse it, were it looked up.
@@ -366,106 +325,33 @@ private slots:
                                     "date_change_password, user_right) values (?, ?, ?, ?, ?)"),
                      {QStringLiteral("root"), QStringLiteral("Корень"), QString(),
                       QDateTime::currentDateTime().addDays(-400), 0}));
-        {
-            MainWindow w;
-            w.Set_Login(QStringLiteral("root"));
-            w.Set_Password(TestDatabase::rootPassword());
-            ModalAnswerer answerer;
-            w.show();
-            QTRY_VERIFY(MainWindowTestAccess(w).startedUp());
-            QCOMPARE(answerer.seen().size(), 0);
-        }
-        QCOMPARE(f->logRows(), (QStringList{row("none", "0| |0x1|0|"), row("root", "1||0x3|3|"),
-                                            row("root", "0| |0x2|0|")}));
+        StartupCases::rootStarts(*f, program);
     }
 
-    // "Нет" at the server question: the program closes and logs neither start nor end.
-    void declinedServerQuestion()
+    // "Нет" at the server question: the program closes and logs neither start nor end. "Да"
+    // runs hostpick, which stores the server's address; the start-up goes on there.
+    void serverDown_data()
     {
-        Registry::setValue(group, QStringLiteral("iphost"), QStringLiteral("127.0.0.3"));
-        const QString login = f->addUser(password, databaseExport, 3);
-        {
-            MainWindow w;
-            w.Set_Login(login);
-            w.Set_Password(password);
-            ModalAnswerer answerer;
-            answerer.answerMessageBox(QMessageBox::No);
-            w.show();
-            QTRY_VERIFY(!w.isVisible());
-            QVERIFY(MainWindowTestAccess(w).noEndEvent());
-            QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Связь с сервером не установлена."));
-            QCOMPARE(answerer.seen().at(0).informative,
-                     QStringLiteral("Изменить IP адрес сервера?"));
-        }
-        QCOMPARE(f->logRows(), QStringList());
+        StartupCases::serverDownColumns();
+        QTest::newRow("declined") << "127.0.0.3" << false;
+        QTest::newRow("hostpick finds the server") << "0.0.0.0" << true;
     }
-
-    // "Да" runs hostpick, which stores the server's address; the start-up goes on there.
-    void hostpickFindsTheServer()
-    {
-        Registry::setValue(group, QStringLiteral("iphost"), QStringLiteral("0.0.0.0"));
-        QVERIFY(f->writeScript(QStringLiteral("hostpick"),
-                               "sed -i 's/^iphost=.*/iphost=127.0.0.1/' \"$ZELKON_REGISTRY\"\n"));
-        const QString login = f->addUser(password, databaseExport, 3);
-        ModalAnswerer answerer;
-        answerer.answerMessageBox(QMessageBox::Yes);
-        auto w = startReady(login, answerer);
-        QVERIFY(MainWindowTestAccess(*w).startedUp());
-        QCOMPARE(MainWindowTestAccess(*w).hostName(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(f->logRows().size(), 2);
-    }
+    void serverDown() { StartupCases::serverDown(*f, program); }
 
     // The password age against MainP's lifetime, or 90 days without MainP; a login from the
     // command line sees the warning too.
     void passwordAge_data()
     {
-        QTest::addColumn<int>("lifetime"); // 0: no MainP
-        QTest::addColumn<int>("age");
-        QTest::addColumn<int>("left"); // 0: no warning; -1: expired
-        QTest::newRow("no MainP: 79 days") << 0 << 79 << 0;
-        QTest::newRow("no MainP: 80 days") << 0 << 80 << 10;
-        QTest::newRow("no MainP: 90 days") << 0 << 90 << -1;
+        StartupCases::passwordAgeColumns();
+        QTest::newRow("no MainP: 79 days") << -1 << 79 << 0;
+        QTest::newRow("no MainP: 80 days") << -1 << 80 << 10;
+        QTest::newRow("no MainP: 90 days") << -1 << 90 << -1;
         QTest::newRow("30: 25 days") << 30 << 25 << 0;
         QTest::newRow("30: 26 days") << 30 << 26 << 4;
         QTest::newRow("30: 30 days") << 30 << 30 << -1;
         QTest::newRow("1000: 900 days") << 1000 << 900 << 100;
     }
-
-    void passwordAge()
-    {
-        QFETCH(int, lifetime);
-        QFETCH(int, age);
-        QFETCH(int, left);
-        if (lifetime)
-            Registry::setValue(group, QStringLiteral("MainP"),
-                               QString::number((lifetime << 8) | (5 << 18)));
-        const QString login = f->addUser(password, databaseExport, age);
-        MainWindow w;
-        w.Set_Login(login);
-        w.Set_Password(password);
-        ModalAnswerer answerer;
-        answerer.answerMessageBox(QMessageBox::Ok);
-        w.show();
-        if (left >= 0) {
-            QTRY_VERIFY(MainWindowTestAccess(w).startedUp());
-            if (left == 0) {
-                QCOMPARE(answerer.seen().size(), 0);
-                return;
-            }
-            QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Предупреждение"));
-            QCOMPARE(answerer.seen().at(0).text,
-                     QStringLiteral("Срок действия пароля истекает через %1 дней. Рекомендуется "
-                                    "сменить пароль.")
-                         .arg(left));
-        } else {
-            QTRY_VERIFY(!w.isVisible());
-            QCOMPARE(answerer.seen().size(), 1);
-            QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Ошибка доступа"));
-            QCOMPARE(answerer.seen().at(0).text, QStringLiteral("Пароль просрочен."));
-        }
-    }
+    void passwordAge() { StartupCases::passwordAge(*f, program); }
 
     // Every trap of every cached station type gets its `traplist` row and its type's
     // `rvsprototipe` row, also where a name holds a quote or a backslash.
@@ -650,24 +536,7 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 1);
     }
 
-    // An accepted update offer starts freshen with login and password.
-    void acceptedUpdateStartsFreshen()
-    {
-        Registry::setValue(group, QStringLiteral("syscontrol"), QStringLiteral("1.0"));
-        QVERIFY(f->addProgram(QStringLiteral("syscontrol"), QStringLiteral("1.1"), "exe"));
-        QVERIFY(f->writeFreshenStub());
-        const QString login = f->addUser(password, databaseExport, 3);
-        MainWindow w;
-        w.Set_Login(login);
-        w.Set_Password(password);
-        w.show();
-        QApplication::setActiveWindow(&w);
-        QTRY_VERIFY(MainWindowTestAccess(w).startedUp());
-        QVERIFY(StartupFixture::acceptUpdateOffer());
-        QTRY_COMPARE(f->readFile(QStringLiteral("freshen.args")),
-                     (login + QLatin1Char('\n') + password + QLatin1Char('\n')).toUtf8());
-        QVERIFY(w.isVisible());
-    }
+    void acceptedUpdateStartsFreshen() { StartupCases::acceptedUpdateStartsFreshen(*f, program); }
 };
 
 QTEST_MAIN(TestSyscontrolStartup)
