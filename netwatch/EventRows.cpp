@@ -1,5 +1,8 @@
 #include "EventRows.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
 
@@ -84,4 +87,21 @@ void EventRows::addOnTop(Row row)
     beginInsertRows(QModelIndex(), 0, 0);
     m_rows.push_front(std::move(row));
     endInsertRows();
+}
+
+void EventCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
+    if (!(option.state & QStyle::State_Selected) ||
+        (selection && selection->isRowSelected(index.row(), index.parent()))) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The view has drawn the cell's panel as selected before it asked for the cell.
+    painter->fillRect(option.rect, option.palette.base());
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
 }
