@@ -57,9 +57,10 @@ QVariant EventRows::headerData(int section, Qt::Orientation orientation, int rol
 
 EventRowNumbers::EventRowNumbers(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
 {
-    // As a table's own row numbers are.
+    // As a table's own row numbers are, but not bold beside the mark each new event's first cell
+    // gets, which is no selection of the operator's (EventCellDelegate).
     setSectionsClickable(true);
-    setHighlightSections(true);
+    setHighlightSections(false);
 }
 
 QSize EventRowNumbers::sizeHint() const

@@ -17,6 +17,8 @@ void MainWindow::setUpEventTable()
     ui->tableEvent->setVerticalHeader(new EventRowNumbers(ui->tableEvent));
     ui->tableEvent->setModel(m_eventRows);
     ui->tableEvent->setItemDelegate(new EventCellDelegate(ui->tableEvent));
+    // Nor is the mark's column heading bold.
+    ui->tableEvent->horizontalHeader()->setHighlightSections(false);
     // A long event (a station's list of failed parameters, a long comment) is shown whole: its
     // column grows to it and the table scrolls sideways, while the window keeps its size. The
     // rows in view are measured once the events of a burst are in, so a burst costs the table
