@@ -25,8 +25,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -162,11 +162,11 @@ private slots:
         QByteArray out;
         const auto waitFor = [&](const QByteArray &line) {
             return QTest::qWaitFor(
-                [&] {
-                    out += child.readAllStandardOutput();
-                    return out.contains(line) || child.state() == QProcess::NotRunning;
-                },
-                60000) &&
+                       [&] {
+                           out += child.readAllStandardOutput();
+                           return out.contains(line) || child.state() == QProcess::NotRunning;
+                       },
+                       60000) &&
                    out.contains(line);
         };
         std::unique_ptr<Thaw> thaw;
@@ -179,7 +179,8 @@ private slots:
 
         if (state == QLatin1String("rows")) {
             QVERIFY2(freeze(), qPrintable(error));
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), state});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), state});
             QVERIFY2(waitFor("ready\n"), out.constData());
         } else {
             child.start(QCoreApplication::applicationFilePath(),
@@ -207,7 +208,8 @@ private slots:
         const qint64 ms = took.elapsed();
         out += child.readAllStandardOutput();
         qInfo("ended %lld ms after the first signal", ms);
-        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms; %2").arg(ms).arg(QString::fromUtf8(out))));
+        QVERIFY2(ms < 2000,
+                 qPrintable(QStringLiteral("%1 ms; %2").arg(ms).arg(QString::fromUtf8(out))));
         // Not by its own end: by the signal, with the rows on disk.
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QVERIFY2(!out.contains("start-up ended"), out.constData());
@@ -262,8 +264,8 @@ static int child(int argc, char **argv)
         });
     } else if (state == "rows") {
         // Rows that wait for the frozen server, on disk before the signals come.
-        log = std::make_unique<EventLogger>(&window, 4, Registry::value(Group, QStringLiteral("iphost")),
-                                            Database, Group);
+        log = std::make_unique<EventLogger>(
+            &window, 4, Registry::value(Group, QStringLiteral("iphost")), Database, Group);
         for (int i = 1; i <= MarkedRows; ++i)
             log->Write_Event(0, Marked, 0x005, quint64(i), QStringLiteral("перед сигналом"));
         QTimer::singleShot(0, &window, [] {
@@ -275,21 +277,16 @@ static int child(int argc, char **argv)
         // meanwhile) the login is accepted: its connect waits.
         shown = std::make_unique<SignalEnd::ShownWindows>();
         auto *go = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
-        QObject::connect(go, &QSocketNotifier::activated, go,
-                         [go, login = start.argument(3)] {
-                             char line[8] = {};
-                             if (::read(STDIN_FILENO, line, sizeof line - 1) <= 0 ||
-                                 qstrncmp(line, "go", 2) != 0)
-                                 return;
-                             go->setEnabled(false);
-                             auto *dialog = QApplication::activeModalWidget();
-                             dialog->findChild<QLineEdit *>(QStringLiteral("edtLogin"))
-                                 ->setText(login);
-                             dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword"))
-                                 ->setText(Password);
-                             dialog->findChild<QPushButton *>(QStringLiteral("btnAccept"))
-                                 ->click();
-                         });
+        QObject::connect(go, &QSocketNotifier::activated, go, [go, login = start.argument(3)] {
+            char line[8] = {};
+            if (::read(STDIN_FILENO, line, sizeof line - 1) <= 0 || qstrncmp(line, "go", 2) != 0)
+                return;
+            go->setEnabled(false);
+            auto *dialog = QApplication::activeModalWidget();
+            dialog->findChild<QLineEdit *>(QStringLiteral("edtLogin"))->setText(login);
+            dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(Password);
+            dialog->findChild<QPushButton *>(QStringLiteral("btnAccept"))->click();
+        });
         QTimer::singleShot(0, &window, [&window, &sequence] {
             StartupOptions options;
             options.databaseName = Database;
