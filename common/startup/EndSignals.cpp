@@ -28,9 +28,10 @@ const struct
 } Signals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
 
 // What the handler touches: atomics, the pipe and the semaphore.
-std::atomic<int> g_came{0};  // signals that came
-std::atomic<int> g_first{0}; // the first of them
+std::atomic<int> g_came{0};       // signals that came
+std::atomic<int> g_first{0};      // the first of them
 std::atomic<qint64> g_firstAt{0}; // when (CLOCK_MONOTONIC, ns)
+std::atomic<bool> g_begun{false}; // the window's thread began the program's own end
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<qint64>::is_always_lock_free,
               "touched in a signal handler");
 int g_pipe[2] = {-1, -1};
@@ -75,16 +76,24 @@ extern "C" void onEndSignal(int number)
     errno = saved;
 }
 
-// Waits for the first signal, then gives the program's own end OwnEndMs: a window's thread held
-// in a connect or a statement does not hold the end up any longer.
+void sleepUntilAfterFirst(int ms)
+{
+    const qint64 at = g_firstAt.load() + qint64(ms) * 1000000;
+    const timespec until = {time_t(at / 1000000000), long(at % 1000000000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// Waits for the first signal, then for the program's own end: a window's thread held in a
+// connect or a statement does not hold the end up beyond BeginWithinMs, nor a slow end beyond
+// OwnEndMs.
 extern "C" void *watchEnd(void *)
 {
     while (::sem_wait(&g_firstCame) != 0 && errno == EINTR) {
     }
-    const qint64 at = g_firstAt.load() + qint64(EndSignals::OwnEndMs) * 1000000;
-    const timespec until = {time_t(at / 1000000000), long(at % 1000000000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    sleepUntilAfterFirst(EndSignals::BeginWithinMs);
+    if (g_begun.load())
+        sleepUntilAfterFirst(EndSignals::OwnEndMs);
     endNow(g_first.load());
     // The signal is on its way to a thread that takes it.
     for (;;)
@@ -120,6 +129,7 @@ void endAsClosed()
     if (g_ending)
         return;
     g_ending = true;
+    g_begun.store(true);
     closeAll();
     // Again from whichever event loop runs next: an end inside a dialog of the start-up (a
     // nested loop) is not forgotten when the loop of main() begins with the window it shows.

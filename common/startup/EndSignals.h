@@ -9,18 +9,21 @@
 // and main() returns, so the program's objects and the application object end as after a
 // window's close (the event log keeps its waiting rows for the next program).
 //
-// The end is bounded whatever the window's thread is doing: a second such signal (also one that
-// came together with the first, as SIGTERM and SIGHUP do at a logout), or OwnEndMs after the
-// first without the program having ended (its window's thread held by a connect to a frozen
-// server or a long statement), ends the program by that signal once every row handed to the
-// event log is on disk (LogJournal::keepBeforeEnd), where the next program finds them.
+// The end is bounded whatever the window's thread is doing. A second such signal (also one that
+// came together with the first, as SIGTERM and SIGHUP do at a logout) ends the program by that
+// signal once every row handed to the event log is on disk (LogJournal::keepBeforeEnd), where
+// the next program finds them; so does the first, when the window's thread has not begun the
+// program's own end BeginWithinMs after it (the thread is held by a connect to a frozen server
+// or a long statement), or that end has not ended the program OwnEndMs after it.
 //
 // ProgramStart installs it for every program; the handler only counts, writes to a pipe and
 // wakes a thread of its own, and the rest runs on the program's main thread from its event loop.
 namespace EndSignals {
 
-// How long the program's own end may take before the signal ends it.
-constexpr int OwnEndMs = 1000;
+// How long after the first signal the window's thread may take to begin the program's own end,
+// and that end to end the program.
+constexpr int BeginWithinMs = 700;
+constexpr int OwnEndMs = 1700;
 
 // Installs the handlers; the application object must exist. Once is enough; more is harmless.
 void install();
