@@ -22,8 +22,8 @@ namespace EndSignals {
 
 // How long after the first signal the window's thread may take to begin the program's own end,
 // and that end to end the program.
-constexpr int BeginWithinMs = 700;
-constexpr int OwnEndMs = 1700;
+constexpr int BeginWithinMs = 1200;
+constexpr int OwnEndMs = 1800;
 
 // Installs the handlers; the application object must exist. Once is enough; more is harmless.
 void install();
