@@ -1,5 +1,8 @@
 #include "EventRows.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
 
@@ -54,9 +57,10 @@ QVariant EventRows::headerData(int section, Qt::Orientation orientation, int rol
 
 EventRowNumbers::EventRowNumbers(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
 {
-    // As a table's own row numbers are.
+    // As a table's own row numbers are, but not bold beside the mark each new event's first cell
+    // gets, which is no selection of the operator's (EventCellDelegate).
     setSectionsClickable(true);
-    setHighlightSections(true);
+    setHighlightSections(false);
 }
 
 QSize EventRowNumbers::sizeHint() const
@@ -84,4 +88,21 @@ void EventRows::addOnTop(Row row)
     beginInsertRows(QModelIndex(), 0, 0);
     m_rows.push_front(std::move(row));
     endInsertRows();
+}
+
+void EventCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
+    if (!(option.state & QStyle::State_Selected) ||
+        (selection && selection->isRowSelected(index.row(), index.parent()))) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The view has drawn the cell's panel as selected before it asked for the cell.
+    painter->fillRect(option.rect, option.palette.base());
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
 }

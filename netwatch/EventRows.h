@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QString>
 
 #include <array>
@@ -48,4 +49,15 @@ class EventRowNumbers : public QHeaderView
 public:
     explicit EventRowNumbers(QWidget *parent = nullptr);
     QSize sizeHint() const override;
+};
+
+// The cells of the events table drawn in their event's colour. The mark each new event's first
+// cell gets is not the operator's choice and is not drawn: only a row the operator selected
+// (whole rows are selected) is drawn as selected.
+class EventCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 };

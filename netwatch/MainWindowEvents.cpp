@@ -16,6 +16,9 @@ void MainWindow::setUpEventTable()
     m_eventRows = new EventRows(this);
     ui->tableEvent->setVerticalHeader(new EventRowNumbers(ui->tableEvent));
     ui->tableEvent->setModel(m_eventRows);
+    ui->tableEvent->setItemDelegate(new EventCellDelegate(ui->tableEvent));
+    // Nor is the mark's column heading bold.
+    ui->tableEvent->horizontalHeader()->setHighlightSections(false);
     // A long event (a station's list of failed parameters, a long comment) is shown whole: its
     // column grows to it and the table scrolls sideways, while the window keeps its size. The
     // rows in view are measured once the events of a burst are in, so a burst costs the table
@@ -73,16 +76,15 @@ void MainWindow::Add_Event(quint32 type_obj, const QString &id_obj, quint32 num_
     }
 }
 
-// Four fixed columns; the comment takes what is left of a wide table. A header wider than its
-// column widens it.
+// Four fixed columns; the comment takes what is left of the table's visible width, whatever
+// the table's row numbers and scroll bars take and whenever they or the table change, so that it
+// never runs past the table's right edge while there is room for it; at least 200, and wider
+// where its texts need it. A header wider than its column widens it.
 void MainWindow::layOutEventTable()
 {
     QTableView *table = ui->tableEvent;
-    for (int column = 0; column < 4; ++column)
-        table->setColumnWidth(column, 200);
-    table->setColumnWidth(4, table->width() > 799 ? table->width() - 820 : 200);
     QHeaderView *header = table->horizontalHeader();
+    header->setStretchLastSection(true);
     for (int column = 0; column < EventRows::Columns; ++column)
-        table->setColumnWidth(column,
-                              qMax(table->columnWidth(column), header->sectionSizeHint(column)));
+        table->setColumnWidth(column, qMax(200, header->sectionSizeHint(column)));
 }

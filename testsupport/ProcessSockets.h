@@ -32,14 +32,15 @@ inline QSet<QString> socketInodes(qint64 pid)
     return inodes;
 }
 
-// True while the process has a connection of its own to `port` that the kernel counts as
-// established: sockets it inherited from the calling process (a test's own connections, which
-// the client library does not close on exec) are not its own.
-inline bool connectedTo(qint64 pid, int port)
+// The connections of the process's own to `port` that the kernel counts as established:
+// sockets it inherited from the calling process (a test's own connections, which the client
+// library does not close on exec) are not its own.
+inline int connectionsTo(qint64 pid, int port)
 {
     const QSet<QString> inodes = socketInodes(pid) - socketInodes(::getpid());
     if (inodes.isEmpty())
-        return false;
+        return 0;
+    int found = 0;
     for (const char *table : {"tcp", "tcp6"}) {
         QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
         if (!file.open(QIODevice::ReadOnly))
@@ -54,10 +55,16 @@ inline bool connectedTo(qint64 pid, int port)
             bool ok = false;
             const int remotePort = f.at(2).section(QLatin1Char(':'), 1).toInt(&ok, 16);
             if (ok && remotePort == port && inodes.contains(f.at(9)))
-                return true;
+                ++found;
         }
     }
-    return false;
+    return found;
+}
+
+// True while the process has a connection of its own to `port` (connectionsTo).
+inline bool connectedTo(qint64 pid, int port)
+{
+    return connectionsTo(pid, port) > 0;
 }
 
 } // namespace ProcessSockets

@@ -7,12 +7,23 @@
 // close may ask: each window gets its close (its own ending work runs: timers and sockets stop,
 // the end is logged), a dialog that is open is closed as Escape closes it, the event loops end,
 // and main() returns, so the program's objects and the application object end as after a
-// window's close (the event log keeps its waiting rows for the next program). A second such
-// signal while the first is handled ends the program at once.
+// window's close (the event log keeps its waiting rows for the next program).
 //
-// ProgramStart installs it for every program; the handler only writes to a pipe, and the rest
-// runs on the program's main thread from its event loop.
+// The end is bounded whatever the window's thread is doing. A second such signal (also one that
+// came together with the first, as SIGTERM and SIGHUP do at a logout) ends the program by that
+// signal once every row handed to the event log is on disk (LogJournal::keepBeforeEnd), where
+// the next program finds them; so does the first, when the window's thread has not begun the
+// program's own end BeginWithinMs after it (the thread is held by a connect to a frozen server
+// or a long statement), or that end has not ended the program OwnEndMs after it.
+//
+// ProgramStart installs it for every program; the handler only counts, writes to a pipe and
+// wakes a thread of its own, and the rest runs on the program's main thread from its event loop.
 namespace EndSignals {
+
+// How long after the first signal the window's thread may take to begin the program's own end,
+// and that end to end the program.
+constexpr int BeginWithinMs = 1200;
+constexpr int OwnEndMs = 1800;
 
 // Installs the handlers; the application object must exist. Once is enough; more is harmless.
 void install();
@@ -21,7 +32,7 @@ void install();
 bool ending();
 
 // The signals that end the program this way ("SIGTERM", "SIGHUP", "SIGINT"), as the start-up
-// probe reports them.
+// probe reports them; none when the end could not be bounded.
 QStringList handled();
 
 } // namespace EndSignals

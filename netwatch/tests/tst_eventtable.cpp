@@ -1,12 +1,16 @@
 #include "MainWindow.h"
+#include "EventRows.h"
 #include "MainWindowTestAccess.h"
 
+#include "CutTexts.h"
+#include "DesktopFont.h"
 #include "FreshRegistry.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -391,6 +395,97 @@ private slots:
         QCOMPARE(widths(), grown);
         QVERIFY(shownWhole(3));
         QCOMPARE(w.size(), windowSize);
+    }
+
+    // What the operator sees: every cell on the table's own background in its event's colour,
+    // the first ones too (the mark the table puts on each new event's first cell is not drawn
+    // as a selection); a row the operator selects is drawn selected.
+    void cellsDrawnAsTheirEvent()
+    {
+        MainWindow w;
+        const EventCells t(w);
+        QTableView *view = t.view();
+        w.resize(1280, 900);
+        // Laid out at once; no event loop runs, so the start-up does not.
+        w.show();
+        const QList<uint> events = {0x401, 0x101, 0x001, 0x102};
+        for (const uint event : events)
+            w.Add_Event(1, QStringLiteral("Пост"), event, 2, QStringLiteral("к"));
+        // A point of a cell's background: right in the cell, away from its short text.
+        const auto background = [&](int row, int column) {
+            const QRect cell = view->visualRect(t.index(row, column));
+            return view->viewport()->grab().toImage().pixelColor(cell.right() - 4,
+                                                                 cell.center().y());
+        };
+        const QColor plain = view->palette().color(QPalette::Base);
+        for (int row = 0; row < events.size(); ++row) {
+            for (int column = 0; column < EventRows::Columns; ++column)
+                QVERIFY2(background(row, column) == plain,
+                         qPrintable(QStringLiteral("row %1, column %2: %3")
+                                        .arg(row)
+                                        .arg(column)
+                                        .arg(background(row, column).name())));
+        }
+
+        view->selectRow(2);
+        for (int column = 0; column < EventRows::Columns; ++column) {
+            QVERIFY(background(2, column) != plain);
+            QCOMPARE(background(1, column), plain);
+        }
+    }
+
+    // The comment column ends within the table's visible width at the desktop's fonts, also
+    // once the rows fill the table and its scroll bar takes room, and shows its text whole;
+    // no heading is cut.
+    void commentWhole_data()
+    {
+        QTest::addColumn<int>("pixels");
+        for (const int pixels : {12, 13, 16})
+            QTest::addRow("%d px", pixels) << pixels;
+    }
+
+    void commentWhole()
+    {
+        QFETCH(int, pixels);
+        const DesktopFont font(pixels);
+        MainWindow w;
+        MainWindowTestAccess access(w);
+        const EventCells t(w);
+        QTableView *view = t.view();
+        w.resize(1280, 900);
+        w.show();
+        access.layOutEventTable();
+        const QString comment = QStringLiteral("Изменение состояния 'Ст. Озёрная'");
+        const auto settle = [&] {
+            view->doItemsLayout();
+            QCoreApplication::sendPostedEvents();
+            access.fitEventColumns();
+        };
+        const auto ends = [&] {
+            return view->horizontalHeader()->sectionViewportPosition(4) + view->columnWidth(4);
+        };
+        const auto whole = [&] {
+            const QFont cells =
+                t.index(0, 4).data(Qt::FontRole).value<QFont>().resolve(view->font());
+            return QFontMetrics(cells).horizontalAdvance(comment) < view->columnWidth(4);
+        };
+
+        w.Add_Event(1, QStringLiteral("Пост"), 0x401, 2, comment);
+        settle();
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+        QVERIFY2(ends() <= view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(ends()).arg(view->viewport()->width())));
+        QVERIFY(whole());
+        QCOMPARE(cutTexts(view), QStringList());
+
+        for (int i = 0; i < 60; ++i)
+            w.Add_Event(1, QStringLiteral("Пост"), 0x401, 2, comment);
+        settle();
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        QVERIFY2(ends() <= view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(ends()).arg(view->viewport()->width())));
+        QVERIFY(whole());
+        QCOMPARE(cutTexts(view), QStringList());
     }
 
     // The current cell stays on the event it marks while rows move under it.

@@ -120,19 +120,28 @@ QList<Fault> impossible(const RepiterConfig &config)
     if (!maskWhy.isEmpty())
         add(Field::Mask, maskName, maskText, maskWhy);
 
-    QString gatewayWhy = notWhole(gatewayText);
-    const quint32 gateway = gatewayWhy.isEmpty() ? number(gatewayText) : 0;
     // The own subnet is known when the own address and the mask are.
     const bool subnetKnown = ipWhy.isEmpty() && maskWhy.isEmpty();
-    if (gatewayWhy.isEmpty() && gateway != 0 && deviceCannotHold(gateway))
-        gatewayWhy = QStringLiteral("не адрес устройства");
-    else if (gatewayWhy.isEmpty() && gateway != 0 && ipWhole && gateway == ip)
-        gatewayWhy = QStringLiteral("совпадает с IP-адресом");
-    else if (gatewayWhy.isEmpty() && gateway != 0 && subnetKnown &&
-             (gateway & mask) != (ip & mask))
-        gatewayWhy = QStringLiteral("вне подсети IP-адреса");
-    else if (gatewayWhy.isEmpty() && gateway != 0 && ipWhole && (gateway & mask) == (ip & mask))
-        gatewayWhy = subnetOwn(gateway, mask);
+    // A device the repeater reaches (its gateway, its console): never an address no device
+    // holds, the repeater itself or its own subnet's own or broadcast address; 0.0.0.0 is none.
+    enum Reach { InSubnet, AnySubnet };
+    const auto peerWhy = [&](const QString &text, Reach reach) -> QString {
+        QString why = notWhole(text);
+        const quint32 peer = why.isEmpty() ? number(text) : 0;
+        if (!why.isEmpty() || peer == 0)
+            return why;
+        if (deviceCannotHold(peer))
+            return QStringLiteral("не адрес устройства");
+        if (ipWhole && peer == ip)
+            return QStringLiteral("совпадает с IP-адресом");
+        if (reach == InSubnet && subnetKnown && (peer & mask) != (ip & mask))
+            return QStringLiteral("вне подсети IP-адреса");
+        if (ipWhole && (peer & mask) == (ip & mask))
+            return subnetOwn(peer, mask);
+        return QString();
+    };
+
+    const QString gatewayWhy = peerWhy(gatewayText, InSubnet);
     if (!gatewayWhy.isEmpty())
         add(Field::Gateway, gatewayName, gatewayText, gatewayWhy);
 
@@ -143,12 +152,10 @@ QList<Fault> impossible(const RepiterConfig &config)
     if (!multicastWhy.isEmpty())
         add(Field::Multicast, QStringLiteral("Мультикаст"), multicastText, multicastWhy);
 
-    // The console the repeater reports to: any device's address, or none.
+    // The console the repeater reports to: any device's address, also beyond the gateway, or
+    // none.
     const QString consoleText = config.Get_IP_Pult();
-    QString consoleWhy = notWhole(consoleText);
-    const quint32 console = consoleWhy.isEmpty() ? number(consoleText) : 0;
-    if (consoleWhy.isEmpty() && console != 0 && deviceCannotHold(console))
-        consoleWhy = QStringLiteral("не адрес устройства");
+    const QString consoleWhy = peerWhy(consoleText, AnySubnet);
     if (!consoleWhy.isEmpty())
         add(Field::Console, QStringLiteral("IP-адрес пульта"), consoleText, consoleWhy);
     return found;

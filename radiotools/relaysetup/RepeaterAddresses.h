@@ -32,7 +32,8 @@ bool whole(const QString &text);
 // or its subnet's own or broadcast address; a mask that is none or whose ones do not run
 // together; a gateway that is such an address, the own address itself or outside the own
 // subnet (0.0.0.0 is no gateway and passes); a multicast address that is no group address
-// (0.0.0.0 is none and passes); a console address that is no device's (0.0.0.0 is none and
+// (0.0.0.0 is none and passes); a console address that is such an address, the own address or
+// the own subnet's own or broadcast address (it may lie beyond the gateway; 0.0.0.0 is none and
 // passes). Loopback addresses pass. Empty when there is none.
 QList<Fault> impossible(const RepiterConfig &config);
 QStringList lines(const QList<Fault> &faults);

@@ -511,6 +511,15 @@ private slots:
                                        << " - IP-адрес пульта 224.0.0.1: не адрес устройства";
         QTest::newRow("console in 0/8") << "e_IP_Pult" << "0.1.2.3"
                                         << " - IP-адрес пульта 0.1.2.3: не адрес устройства";
+        QTest::newRow("subnet broadcast console")
+            << "e_IP_Pult" << "10.78.0.255"
+            << " - IP-адрес пульта 10.78.0.255: широковещательный адрес подсети";
+        QTest::newRow("the subnet's own address as console")
+            << "e_IP_Pult" << "10.78.0.0"
+            << " - IP-адрес пульта 10.78.0.0: адрес самой подсети, не устройства";
+        QTest::newRow("console the own address")
+            << "e_IP_Pult" << "10.78.0.2" << " - IP-адрес пульта 10.78.0.2: совпадает с IP-адресом";
+        QTest::newRow("a console beyond the gateway at .255") << "e_IP_Pult" << "10.79.1.255" << "";
     }
 
     void everyPathRefusesTheSame()
