@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/SettingsWords.h"
+#include "eventlog/LogSpool.h"
 #include "widgets/OneBox.h"
 
 #include <QElapsedTimer>
@@ -116,6 +117,8 @@ private:
     void refreshBox();
     // The same, now when the box was not refreshed for BoxRefreshMs, else once that time is up.
     void refreshSoon();
+    // Names every spool file left alone or taken in part, whose it is and why.
+    void showSpoolProblems();
 
     QPointer<QWidget> m_parent;
     QString m_user = QStringLiteral("none");
@@ -131,6 +134,7 @@ private:
     OneBox m_box{nullptr, Qt::NonModal};
     OneBox m_fileBox{nullptr, Qt::NonModal};
     OneBox m_diskBox{nullptr, Qt::NonModal};
+    QVector<LogSpool::Problem> m_spoolProblems; // named so far
     QTimer m_refreshLater;
     QElapsedTimer m_refreshed; // since the box was last refreshed
 };

@@ -175,6 +175,22 @@ bool LogJournal::allKept() const
     return m_done >= m_told;
 }
 
+int LogJournal::keptOf(const QVector<LogKey> &keys) const
+{
+    if (isRunning())
+        return -1;
+    // A row has its file as soon as it is placed; it is on disk once its group was written.
+    QSet<LogKey> unwritten;
+    for (const auto &file : m_files) {
+        for (const LogRow &row : file->newRows)
+            unwritten.insert(row.key);
+    }
+    int kept = 0;
+    for (const LogKey &key : keys)
+        kept += m_where.contains(key) && !unwritten.contains(key);
+    return kept;
+}
+
 void LogJournal::removeFiles()
 {
     if (isRunning())
@@ -207,7 +223,11 @@ void LogJournal::run()
         // tried again on its own, whether rows come or not; one that waits for it does not
         // hurry it.
         const qint64 now = m_clock.elapsed();
-        const qint64 due = m_changes.empty() ? m_retryAt : m_firstTold + GroupMs;
+        // While a write fails, nothing is tried before its time, new rows or not: each try
+        // costs the disk a file and a lock that fail again.
+        const qint64 due = m_changes.empty() ? m_retryAt
+                           : m_behind       ? qMax(m_retryAt, m_firstTold + GroupMs)
+                                            : m_firstTold + GroupMs;
         const bool hurried = m_stopping || (m_now && !(m_behind && now < m_retryAt));
         if (!hurried && now < due) {
             m_wake.wait(&m_mutex, QDeadlineTimer(due - now));
@@ -374,6 +394,9 @@ bool LogJournal::apply(std::vector<Change> &told)
             current.insert({file->group, file->database}, file.get());
     }
     bool counted = false;
+    // An installation whose file could not be made is tried once a pass: its other rows wait
+    // with the first for the next try.
+    QSet<QPair<QString, QString>> unmade;
     const auto mark = [&](const LogKey &key, bool dropped) {
         File *file = m_where.take(key);
         if (!file)
@@ -399,8 +422,10 @@ bool LogJournal::apply(std::vector<Change> &told)
                 file = nullptr;
             }
             if (!file) {
-                file = openFile(change.group, change.database);
+                file = unmade.contains(installation) ? nullptr
+                                                     : openFile(change.group, change.database);
                 if (!file) {
+                    unmade.insert(installation);
                     m_homeless.push_back(std::move(change));
                     break;
                 }

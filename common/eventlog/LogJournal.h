@@ -78,6 +78,9 @@ public:
     QStringList finish(int ms);
     // Whether everything told so far is on disk.
     bool allKept() const;
+    // After finish(): how many of the rows `keys` are in the program's files; -1 when that is
+    // not known (the thread is still held up by the disk).
+    int keptOf(const QVector<LogKey> &keys) const;
     // After the rows still to be written were saved elsewhere: every file of the program goes.
     void removeFiles();
 

@@ -177,6 +177,7 @@ void LogQueue::saveWaiting()
     m_sending.reset();
 
     bool allSaved = true;
+    QVector<LogKey> unsaved; // rows of the installations whose file was not written
     for (const auto &key : qAsConst(installations)) {
         const QVector<LogRow> &kept = rows[key];
         QString path, error;
@@ -188,6 +189,11 @@ void LogQueue::saveWaiting()
                      kept.size(), qUtf8Printable(path));
         } else {
             allSaved = false;
+            for (const LogRow &row : kept) {
+                // The row counting those that gave way: they are in the program's files.
+                if (!row.marker)
+                    unsaved << row.key;
+            }
             qWarning("лог: событий ожидают записи: %d; файл для них не записан (%s)%s",
                      kept.size(), qUtf8Printable(error),
                      journal.isEmpty()
@@ -197,13 +203,27 @@ void LogQueue::saveWaiting()
         }
     }
     // The program's own files hold nothing that is not in the log or in the new files.
-    if (allSaved)
+    if (allSaved) {
         m_journal.removeFiles();
-    else if (!m_journal.allKept()) {
-        // Neither the new file nor the program's own files hold them all.
+        return;
+    }
+    // What neither the new files nor the program's own files hold is lost: told as it is.
+    const int kept = m_journal.keptOf(unsaved);
+    if (kept < 0 && !m_journal.allKept()) {
+        g_lostAtEnd = true;
+        qCritical("лог: события, ожидавшие записи (%d), не сохранены в новом файле, а файлы "
+                  "программы не дописаны: сколько из них потеряно, неизвестно",
+                  int(unsaved.size()));
+    } else if (kept == 0 && !unsaved.isEmpty()) {
+        g_lostAtEnd = true;
+        qCritical("лог: события, ожидавшие записи (%d), не сохранены ни в новом файле, ни в "
+                  "файлах программы: все они потеряны",
+                  int(unsaved.size()));
+    } else if (kept > 0 && kept < unsaved.size()) {
         g_lostAtEnd = true;
         qCritical("лог: события, ожидавшие записи, не сохранены ни в новом файле, ни в файлах "
-                  "программы: часть из них потеряна");
+                  "программы: часть из них потеряна (%d из %d)",
+                  int(unsaved.size()) - kept, int(unsaved.size()));
     }
 }
 
@@ -347,6 +367,7 @@ LogNews LogQueue::news(quint64 id)
     news.failures = writer.failures;
     writer.failures.clear();
     news.last = writer.last;
+    news.away = writer.away;
     news.waiting = writer.waiting;
     news.dropped = writer.dropped;
     news.resumed = writer.tellResumed;
@@ -511,6 +532,7 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
             // The server will never take this row: it goes, and the operator is told.
             o.results[i] = Outcome::Refused;
             o.refusals << failureOf(LogNews::Failure::Write, e);
+            o.refusals.last().refused = true;
             continue;
         }
         stopped(e, i);
@@ -526,7 +548,8 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &
     // The writer's rows are all written again after a failure: its box says so.
     const auto resumed = [&](WriterState &writer, quint64 id) {
         writer.away = false;
-        writer.tellResumed = writer.resumed > 0;
+        // Also when none of them was written: the box no longer says the server is away.
+        writer.tellResumed = true;
         writer.resumedCount = writer.resumed;
         writer.droppedCount = writer.dropped;
         writer.resumed = 0;
@@ -643,9 +666,14 @@ void LogQueue::claim(QMutexLocker &lock, quint64 writerId)
     QMutexLocker spool(&m_spoolMutex);
     const QVector<LogRow> rows =
         m_spool.claim(target.group, target.database, room, own, &problems, &more);
-    for (const LogSpool::Problem &p : qAsConst(problems))
-        qWarning("лог: %s, он оставлен без изменений: %s (%s)", qUtf8Printable(p.what),
-                 qUtf8Printable(p.path), qUtf8Printable(p.details));
+    for (const LogSpool::Problem &p : qAsConst(problems)) {
+        if (p.taken)
+            qWarning("лог: %s: %s (%s)", qUtf8Printable(p.what), qUtf8Printable(p.path),
+                     qUtf8Printable(p.details));
+        else
+            qWarning("лог: %s, он оставлен без изменений: %s (%s)", qUtf8Printable(p.what),
+                     qUtf8Printable(p.path), qUtf8Printable(p.details));
+    }
     lock.relock();
     m_claiming = false;
     const QPair<QString, QString> installation{target.group, target.database};

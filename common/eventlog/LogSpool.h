@@ -46,13 +46,26 @@ public:
     // Rows go in frames of about this size.
     static constexpr int FrameBytes = 256 * 1024;
 
-    // A file left alone, and why, in the system's words.
+    // Whose a file is, as far as its header tells.
+    enum class Source {
+        Unknown,    // its header was not read
+        SavedWhole, // a program's rows saved whole at its end (save())
+        Appended,   // the file a program appended to while it ran: it did not end (a kill, a
+                    // crash, a power cut)
+    };
+
+    // A file left alone, or taken without what a write that never ended left at its end, and
+    // why, in the system's words.
     struct Problem
     {
         QString path;
         QString what;    // "файл повреждён", "файл принадлежит другому пользователю", ...
         QString details; // what exactly: the owner and mode found, the place of the damage
+        Source source = Source::Unknown;
+        bool taken = false; // its rows before the place named in `details` were taken
     };
+    // Whose the file is, in the system's words (empty when unknown).
+    static QString sourceText(Source source);
 
     LogSpool();
     // The files still claimed stay for the next program.
@@ -72,7 +85,8 @@ public:
     // as long as their rows fit in `room` (the first one whatever its size), and returns their rows in order (a key that two files hold
     // comes once); each row's `spool` is its file's number for remove(). Files of other
     // installations, files another program holds, and the paths in `passOver` are passed over;
-    // the files left alone are told in *problems, each once in the program's life. *more says
+    // the files left alone, and those taken without a last write that never ended, are told in
+    // *problems, each once in the program's life. *more says
     // whether files of the installation were left for want of room.
     QVector<LogRow> claim(const QString &group, const QString &database, int room,
                           const QSet<QString> &passOver, QVector<Problem> *problems, bool *more);
