@@ -244,15 +244,19 @@ private slots:
             m_db->root().close();
             QVERIFY2(m_server.stop(&error), qPrintable(error));
         }
-        QElapsedTimer since;
-        since.start();
+        QElapsedTimer fromRow, fromFailure;
+        fromRow.start();
         for (int i = 1; i <= 3; ++i)
             logger.Write_Event(1, QStringLiteral("next-%1").arg(i), 0x401, 2, QString());
-        // The writer meets the outage with the first of them; the box says so within a second.
+        // The writer meets the outage with the first of them (its connection time is the
+        // machine's); from then on the box says so within a second.
+        QVERIFY(QTest::qWaitFor([&] { return !logger.Get_Failure_Reason().isEmpty(); }, 30000));
+        fromFailure.start();
         QVERIFY(QTest::qWaitFor([&] { return box->text().startsWith(words); }, 30000));
-        qInfo("the outage's words were in the box %lld ms after its first row",
-              since.elapsed());
-        QVERIFY2(since.elapsed() <= 1000, qPrintable(box->text()));
+        qInfo("the outage's words were in the box %lld ms after its first row, %lld ms after the "
+              "writer met the outage",
+              fromRow.elapsed(), fromFailure.elapsed());
+        QVERIFY2(fromFailure.elapsed() <= 1000, qPrintable(box->text()));
         QCOMPARE(logger.Get_Box(), box);
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->text(), words + logger.Get_Failure_Reason());
