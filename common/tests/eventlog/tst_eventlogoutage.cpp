@@ -8,6 +8,7 @@
 
 #include "LogBoxes.h"
 #include "PrivateServer.h"
+#include "SanitizedBuild.h"
 #include "TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -256,7 +257,9 @@ private slots:
         qInfo("the outage's words were in the box %lld ms after its first row, %lld ms after the "
               "writer met the outage",
               fromRow.elapsed(), fromFailure.elapsed());
-        QVERIFY2(fromFailure.elapsed() <= 1000, qPrintable(box->text()));
+        // The sanitizer build's thread of the window takes longer to get its turn on a busy
+        // machine (0.93 s seen beside a busy loop per CPU).
+        QVERIFY2(fromFailure.elapsed() <= (SanitizedBuild ? 2000 : 1000), qPrintable(box->text()));
         QCOMPARE(logger.Get_Box(), box);
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->text(), words + logger.Get_Failure_Reason());
