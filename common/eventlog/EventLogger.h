@@ -30,8 +30,8 @@ class QWidget;
 // oldest are dropped and counted in one row of their own (event 0x004, value 1) written in their
 // place. Rows of earlier programs are never dropped: they wait on disk until there is room. A row the
 // server refuses for a value of its own (a text longer than its column) is dropped and
-// reported. Rows that wait are on disk in the user's own folder within LogJournal::GroupMs and
-// a sync of being handed over; whatever ends the program (its window, a signal, a lost display,
+// reported. Rows that wait are on disk in the user's own spool files within
+// LogSpoolWriter::GroupMs and a sync of being handed over; whatever ends the program (its window, a signal, a lost display,
 // a kill, a power cut), the next program of the suite that starts writes them (LogSpool).
 //
 // Failures never stop the caller and never stack up: one box at a time, not modal, says in the
@@ -107,7 +107,7 @@ public:
     static bool Wait_Written(int ms);
     // Waits until every row given so far is on disk or written: from then on no end of the
     // program loses it. For tests and benchmarks (the rows get there by themselves within
-    // LogJournal::GroupMs and a sync).
+    // LogSpoolWriter::GroupMs and a sync).
     static bool Wait_Kept(int ms);
 
     static QString connectionName() { return QStringLiteral("LogConn (writer)"); }

@@ -93,10 +93,10 @@ LogQueue &LogQueue::instance()
         // A program that ends without its application object ending (its display went away,
         // exit() from a library) keeps on disk what was handed over just before.
         std::atexit(&LogQueue::keepAtExit);
-        g_queue->m_journal.watchProblem([queue = g_queue](const QString &problem) {
+        g_queue->m_spoolWriter.watchProblem([queue = g_queue](const QString &problem) {
             queue->diskProblem(problem);
         });
-        g_queue->m_journal.start();
+        g_queue->m_spoolWriter.start();
         g_queue->start();
     }
     return *g_queue;
@@ -105,7 +105,7 @@ LogQueue &LogQueue::instance()
 void LogQueue::keepAtExit()
 {
     if (LogQueue *queue = g_queue)
-        queue->m_journal.waitKept(1000);
+        queue->m_spoolWriter.waitKept(1000);
     if (g_lostAtEnd) {
         std::fflush(nullptr);
         ::_exit(EXIT_FAILURE);
@@ -149,8 +149,8 @@ void LogQueue::saveWaiting()
     // After a claim that is under way: its files are in the queue, or not claimed.
     QMutexLocker spool(&m_spoolMutex);
     // Everything handed over is on disk first: the file below may fail. Not under m_mutex: the
-    // journal tells its problems under it.
-    const QStringList journal = m_journal.finish(ExitWaitMs);
+    // spool writer tells its problems under it.
+    const QStringList ownFiles = m_spoolWriter.finish(ExitWaitMs);
     QMutexLocker lock(&m_mutex);
     // The rows of each installation, in the order they were given.
     QVector<QPair<QString, QString>> installations;
@@ -196,20 +196,20 @@ void LogQueue::saveWaiting()
             }
             qWarning("лог: событий ожидают записи: %d; файл для них не записан (%s)%s",
                      kept.size(), qUtf8Printable(error),
-                     journal.isEmpty()
+                     ownFiles.isEmpty()
                          ? ""
                          : qUtf8Printable(QStringLiteral(", они остаются в ") +
-                                          journal.join(QStringLiteral(", "))));
+                                          ownFiles.join(QStringLiteral(", "))));
         }
     }
     // The program's own files hold nothing that is not in the log or in the new files.
     if (allSaved) {
-        m_journal.removeFiles();
+        m_spoolWriter.removeFiles();
         return;
     }
     // What neither the new files nor the program's own files hold is lost: told as it is.
-    const int kept = m_journal.keptOf(unsaved);
-    if (kept < 0 && !m_journal.allKept()) {
+    const int kept = m_spoolWriter.keptOf(unsaved);
+    if (kept < 0 && !m_spoolWriter.allKept()) {
         g_lostAtEnd = true;
         qCritical("лог: события, ожидавшие записи (%d), не сохранены в новом файле, а файлы "
                   "программы не дописаны: сколько из них потеряно, неизвестно",
@@ -270,7 +270,7 @@ void LogQueue::append(LogRow row, const QString &host)
     if (int(m_queue.size()) - m_spoolQueued >= EventLogger::WaitingLimit)
         dropOldest();
     row.key = LogKey{m_run, m_nextSerial++};
-    m_journal.keep(writer.target.group, writer.target.database, row);
+    m_spoolWriter.keep(writer.target.group, writer.target.database, row);
     // Only an idle thread waits for rows: one that writes, or waits for the server, takes them
     // as they come.
     if (m_queue.empty())
@@ -288,9 +288,9 @@ void LogQueue::rowGone(const LogRow &row, bool written)
         return;
     }
     if (written)
-        m_journal.settle(row.key);
+        m_spoolWriter.settle(row.key);
     else
-        m_journal.drop(row.key);
+        m_spoolWriter.drop(row.key);
 }
 
 // The program's oldest row that is not being written, and may not have been, gives way; the
@@ -355,7 +355,7 @@ bool LogQueue::waitWritten(int ms)
 
 bool LogQueue::waitKept(int ms, bool hurry)
 {
-    return m_journal.waitKept(ms, hurry);
+    return m_spoolWriter.waitKept(ms, hurry);
 }
 
 LogNews LogQueue::news(quint64 id)
@@ -578,7 +578,7 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &
     if (marker && m_sending) {
         const Outcome::Result result = o.results.value(0);
         if (result != Outcome::Unsent) {
-            m_journal.dropsCounted(m_sending->count);
+            m_spoolWriter.dropsCounted(m_sending->count);
             m_written += result == Outcome::Written;
             if (result == Outcome::Written)
                 written(batch.first().writer);
@@ -590,8 +590,8 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &
             LogRow row = batch.first();
             row.sent = true;
             const QPair<QString, QString> key = installation(row.writer);
-            m_journal.keep(key.first, key.second, row);
-            m_journal.dropsCounted(m_sending->count);
+            m_spoolWriter.keep(key.first, key.second, row);
+            m_spoolWriter.dropsCounted(m_sending->count);
             m_queue.push_front(row);
             m_sending.reset();
         } else {
@@ -658,7 +658,7 @@ void LogQueue::claim(QMutexLocker &lock, quint64 writerId)
     const int room = qMax(0, EventLogger::WaitingLimit - int(m_queue.size()));
     m_claiming = true;
     lock.unlock();
-    const QSet<QString> own = m_journal.files();
+    const QSet<QString> own = m_spoolWriter.files();
     QVector<LogSpool::Problem> problems;
     bool more = false;
     // Held until the rows are in the queue (always before m_mutex): the end of the program

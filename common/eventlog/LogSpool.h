@@ -13,20 +13,22 @@
 class QIODevice;
 class QLockFile;
 
-// The files of event-log rows in the user's own folder: what a program keeps on disk while its
-// rows wait for the server (LogJournal appends them as they are handed over), and what it leaves
-// when it ends with rows still waiting (save(): one file, written whole). A later program of the
-// same installation (registry group and database) claims such files, writes their rows with
-// their own keys and times, and removes each file once all its rows are in the log: rows the
+// The spool files of the event log in the user's own folder: what a program keeps on disk while
+// its rows wait for the server (LogSpoolWriter appends them as they are handed over), and what it
+// leaves when it ends with rows still waiting (save(): one file, written whole). A later program
+// of the same installation (registry group and database) claims such files, writes their rows
+// with their own keys and times, and removes each file once all its rows are in the log: rows the
 // server has already taken (a program killed while it wrote them, an answer that was lost) are
 // not written twice, because the server writes a key once.
 //
 // A file is a header, then frames each checked by its own SHA-256: the installation, rows, and
 // the keys of rows of the file that need no writing any more. A file written whole is refused
 // when any of it is wrong; a file that was being appended when its program died loses only a
-// last frame that is cut short (its rows were handed over too recently to have been kept), or
-// zeros after its last whole frame. Each frame's head has a check of its own, so that a damaged
-// length is never taken for a frame cut short. The
+// last write that never reached the disk whole: a last frame cut short, zeros after its last
+// whole frame, or a last frame that runs into zeros from a block boundary to the end (a power
+// cut); such a file is named with what was passed over. Each frame's head has a check of its
+// own, so that a damaged length is never taken for a frame cut short; in files of the format
+// before that check, a frame that runs past the end is refused whole. The
 // rows of a refused file, or of a file that is not the user's own (another owner, a mode that
 // lets others read or write it, not a plain file), are never written, neither in part nor
 // whole: the file is left as it is and named once.
@@ -36,7 +38,7 @@ class QLockFile;
 class LogSpool
 {
 public:
-    // No program writes a bigger file (LogJournal starts a new one before).
+    // No program writes a bigger file (LogSpoolWriter starts a new one before).
     static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
     // The most rows a program keeps in one file: every row that may wait, and the one that
     // counts those that gave way.

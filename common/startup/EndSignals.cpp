@@ -1,6 +1,6 @@
 #include "startup/EndSignals.h"
 
-#include "eventlog/LogJournal.h"
+#include "eventlog/LogSpoolWriter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -39,7 +39,7 @@ extern "C" void onEndSignal(int number)
 // first (bounded), then the signal ends the program as it would have.
 extern "C" void onSecondSignal(int number)
 {
-    LogJournal::keepBeforeEnd();
+    LogSpoolWriter::keepBeforeEnd();
     ::signal(number, SIG_DFL);
     ::raise(number);
 }

@@ -1,4 +1,4 @@
-// The event log's journal on a disk that fills up: the rows that wait for the server cannot be
+// The event log's spool files on a disk that fills up: the rows that wait for the server cannot be
 // kept on disk, the operator is told why in the log's own box, the write is tried again at its
 // own rate, and once there is room again the rows go to disk by themselves, with no new row to
 // push them. The test runs itself on a small disk of its own (scripts/smalldisk-run) that holds
@@ -7,7 +7,7 @@
 // again as that program.
 #include "eventlog/EventLogger.h"
 #include "eventlog/LogQueue.h"
-#include "eventlog/LogJournal.h"
+#include "eventlog/LogSpoolWriter.h"
 #include "eventlog/LogSpool.h"
 
 #include "startup/ProgramStart.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-// The number the next new file name of this process would carry: each file the journal tried
+// The number the next new file name of this process would carry: each file the spool writer tried
 // to make took one.
 int nextFileNumber()
 {
@@ -92,7 +92,7 @@ private slots:
         QVERIFY2(!text.contains(QStringLiteral("занят")), qPrintable(text));
         QVERIFY(!LogQueue::instance().waitKept(1000, false));
 
-        // Room again: nothing new is handed over, and nobody hurries the journal.
+        // Room again: nothing new is handed over, and nobody hurries the spool writer.
         full.release();
         QElapsedTimer freed;
         freed.start();
@@ -144,7 +144,7 @@ private slots:
         const int tries = nextFileNumber() - first - 1;
         qInfo("%d tries to make a file in %lld ms, %d rows handed over meanwhile", tries, ms,
               handed);
-        QVERIFY2(tries <= int(ms / LogJournal::RetryMs) + 2, qPrintable(QString::number(tries)));
+        QVERIFY2(tries <= int(ms / LogSpoolWriter::RetryMs) + 2, qPrintable(QString::number(tries)));
         QVERIFY2(tries >= 1, "the write was not tried again");
         QVERIFY(!LogQueue::instance().waitKept(0, false));
 

@@ -220,7 +220,7 @@ int modeOf(const QString &path)
 }
 
 // Every row written, and the program's own files of them gone: a row the server took late went
-// to disk meanwhile, and its file goes on the journal's thread once the row is marked written.
+// to disk meanwhile, and its file goes on the spool writer's thread once the row is marked written.
 bool allWritten()
 {
     return EventLogger::Wait_Written(60000) && EventLogger::Wait_Kept(60000);
@@ -279,7 +279,7 @@ private slots:
         QString error;
         m_server.thaw(&error);
         LogBoxes::closeAll();
-        // Not under the feet of the journal, which holds its own files locked.
+        // Not under the feet of the spool writer, which holds its own files locked.
         allWritten();
         QDir(LogSpool::folder()).removeRecursively();
     }
