@@ -451,10 +451,14 @@ void MainWindow::roundSent()
     // they answered, never by the time the round took.
     if (!m_overrunTold && m_map) {
         m_overrunTold = true;
-        Add_Event(0, m_map->Get_Name(), 0x004, 3,
-                  QStringLiteral("Круг опроса длится дольше периода опроса: %1 с при периоде %2 с")
-                      .arg((m_lastAskingMs + 999) / 1000)
-                      .arg((m_settings.pollPeriod + 999) / 1000));
+        const QString text =
+            QStringLiteral("Круг опроса длится дольше периода опроса: %1 с при периоде %2 с")
+                .arg((m_lastAskingMs + 999) / 1000)
+                .arg((m_settings.pollPeriod + 999) / 1000);
+        // Every event the table shows is in the log as well.
+        if (m_logger)
+            m_logger->Post_Event(0, m_map->Get_Name(), 0x004, 3, text);
+        Add_Event(0, m_map->Get_Name(), 0x004, 3, text);
     }
     if (m_pollTimer)
         m_pollTimer->start(0);

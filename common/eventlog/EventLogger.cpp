@@ -149,18 +149,8 @@ void EventLogger::refreshBox()
     m_refreshed.start();
     const LogNews news = LogQueue::instance().news(m_id);
     if (!news.spoolProblems.isEmpty()) {
-        // The folder once, then the files: a long folder never hides the files' own names.
-        QStringList names, details;
-        for (const LogSpool::Problem &p : news.spoolProblems) {
-            names << QFileInfo(p.path).fileName();
-            details << QStringLiteral("%1: %2 (%3)").arg(p.path, p.what, p.details);
-        }
-        const QString text =
-            QStringLiteral("События журнала, сохранённые при закрытии программы, не записаны: "
-                           "в папке «%1» оставлены без изменений файлы: ")
-                .arg(QFileInfo(news.spoolProblems.first().path).absolutePath()) +
-            NameList::brief(names) + QLatin1Char('.');
-        m_fileBox.showOver(m_parent, QMessageBox::Warning, Title, text, details.join('\n'));
+        m_spoolProblems << news.spoolProblems;
+        showSpoolProblems();
     }
     if (news.diskChanged) {
         if (!news.diskProblem.isEmpty()) {
@@ -168,51 +158,103 @@ void EventLogger::refreshBox()
                                QStringLiteral("События журнала не сохраняются на диске: ") +
                                    news.diskProblem,
                                LogSpool::folder());
-            if (QMessageBox *box = m_diskBox.box()) {
-                box->setIcon(QMessageBox::Critical);
-                box->setText(QStringLiteral("События журнала не сохраняются на диске: ") +
-                             news.diskProblem);
+            if (QMessageBox *box = m_diskBox.box())
                 box->setInformativeText(QStringLiteral(
                     "Пока сервер базы данных не примет их, они есть только в памяти программы."));
-            }
-        } else if (QMessageBox *box = m_diskBox.box()) {
-            box->setIcon(QMessageBox::Information);
-            box->setText(QStringLiteral("Сохранение событий журнала на диск возобновлено"));
-            box->setInformativeText(QString());
+        } else if (m_diskBox.isOpen()) {
+            m_diskBox.showOver(m_parent, QMessageBox::Information, Title,
+                               QStringLiteral("Сохранение событий журнала на диск возобновлено"));
         }
     }
+
+    // The box says the latest state of this writer's rows, whatever it said before: the rows
+    // wait for a server that failed (its words, and how many wait), a row was refused for good,
+    // or the rows that waited are all gone. A box the operator closed opens again only for
+    // something that happened since.
+    const bool happened = !news.failures.isEmpty() || news.resumed;
+    if (!m_box.isOpen() && !happened)
+        return;
+    const auto failureText = [](const LogNews::Failure &failure) {
+        return failure.kind == LogNews::Failure::Connect
+                   ? QStringLiteral("Ошибка соединения: ") + failure.reason
+                   : QStringLiteral("Ошибка записи данных: ") + failure.reason;
+    };
+    const LogNews::Failure *refusal = nullptr;
     for (const LogNews::Failure &failure : news.failures) {
-        const QString text = failure.kind == LogNews::Failure::Connect
-                                 ? QStringLiteral("Ошибка соединения: ") + failure.reason
-                                 : QStringLiteral("Ошибка записи данных: ") + failure.reason;
-        m_box.showOver(m_parent, QMessageBox::Critical, Title, text, failure.text);
+        if (failure.refused)
+            refusal = &failure;
     }
+    const auto say = [this](QMessageBox::Icon icon, const QString &text, const QString &details) {
+        QMessageBox *box = m_box.box();
+        if (box && box->icon() == icon && box->text() == text) {
+            // The same state: only the server's latest words.
+            if (box->detailedText() != details)
+                box->setDetailedText(details);
+            return;
+        }
+        m_box.showOver(m_parent, icon, Title, text, details);
+    };
     auto lost = [](int dropped) {
         return dropped > 0
                    ? QStringLiteral("\nПотеряно событий (очередь переполнена): %1").arg(dropped)
                    : QString();
     };
-    if (news.resumed) {
-        const QString text = QStringLiteral("Запись журнала возобновлена");
-        const QString detail =
-            QStringLiteral("Записано ожидавших событий: %1").arg(news.resumedCount) +
-            lost(news.droppedCount);
-        if (!m_box.isOpen())
-            m_box.showOver(m_parent, QMessageBox::Information, Title, text);
-        if (QMessageBox *box = m_box.box()) {
-            box->setIcon(QMessageBox::Information);
-            box->setText(text);
-            box->setInformativeText(detail);
-        }
+    if (news.away) {
+        say(QMessageBox::Critical, failureText(news.last), news.last.text);
+    } else if (refusal) {
+        say(QMessageBox::Critical, failureText(*refusal), refusal->text);
+    } else if (news.resumed) {
+        say(QMessageBox::Information, QStringLiteral("Запись журнала возобновлена"), QString());
+        if (QMessageBox *box = m_box.box())
+            box->setInformativeText(
+                QStringLiteral("Записано ожидавших событий: %1").arg(news.resumedCount) +
+                lost(news.droppedCount));
         return;
     }
+    // A failure the box tells: how many rows wait now, none included.
     QMessageBox *box = m_box.box();
-    if (!box)
-        return;
-    if (news.waiting > 0 || news.dropped > 0)
+    if (box && box->icon() == QMessageBox::Critical)
         box->setInformativeText(QStringLiteral("Ожидают записи событий: %1").arg(news.waiting) +
                                 lost(news.dropped));
-    // The server's latest words while it stays away.
-    if (!news.last.text.isEmpty() && box->icon() == QMessageBox::Critical)
-        box->setDetailedText(news.last.text);
+}
+
+void EventLogger::showSpoolProblems()
+{
+    // Every file named so far, in the order they were found: the box never forgets one that is
+    // still there because another came.
+    QStringList left, taken, details;
+    QString leftFolder, takenFolder;
+    for (const LogSpool::Problem &p : qAsConst(m_spoolProblems)) {
+        const QString whose = LogSpool::sourceText(p.source);
+        QString line = NameList::shown(QFileInfo(p.path).fileName()) + QStringLiteral(" — ");
+        if (!whose.isEmpty())
+            line += whose + QStringLiteral("; ");
+        line += p.what + QStringLiteral(": ") + p.details;
+        (p.taken ? taken : left) << line;
+        (p.taken ? takenFolder : leftFolder) = QFileInfo(p.path).absolutePath();
+        details << QStringLiteral("%1: %2; %3 (%4)")
+                       .arg(p.path, whose.isEmpty() ? QStringLiteral("чей файл, неизвестно") : whose,
+                            p.what, p.details);
+    }
+    // A long list stays short: the first files, then how many more.
+    const auto lines = [](const QStringList &all) {
+        constexpr int Shown = 5;
+        QStringList out = all.mid(0, Shown);
+        if (all.size() > Shown)
+            out << QStringLiteral("и ещё файлов: %1").arg(all.size() - Shown);
+        return out.join(QLatin1Char('\n'));
+    };
+    QStringList parts;
+    if (!left.isEmpty())
+        parts << QStringLiteral("События журнала из файлов очереди не записаны: в папке «%1» "
+                                "оставлены без изменений файлы:\n")
+                         .arg(leftFolder) +
+                     lines(left);
+    if (!taken.isEmpty())
+        parts << QStringLiteral("Из файлов очереди в папке «%1» записаны события до места, где "
+                                "запись в файл оборвалась:\n")
+                         .arg(takenFolder) +
+                     lines(taken);
+    m_fileBox.showOver(m_parent, left.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                       Title, parts.join(QStringLiteral("\n\n")), details.join(QLatin1Char('\n')));
 }

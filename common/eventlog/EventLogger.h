@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/SettingsWords.h"
+#include "eventlog/LogSpool.h"
 #include "widgets/OneBox.h"
 
 #include <QElapsedTimer>
@@ -29,8 +30,8 @@ class QWidget;
 // oldest are dropped and counted in one row of their own (event 0x004, value 1) written in their
 // place. Rows of earlier programs are never dropped: they wait on disk until there is room. A row the
 // server refuses for a value of its own (a text longer than its column) is dropped and
-// reported. Rows that wait are on disk in the user's own folder within LogJournal::GroupMs and
-// a sync of being handed over; whatever ends the program (its window, a signal, a lost display,
+// reported. Rows that wait are on disk in the user's own spool files within
+// LogSpoolWriter::GroupMs and a sync of being handed over; whatever ends the program (its window, a signal, a lost display,
 // a kill, a power cut), the next program of the suite that starts writes them (LogSpool).
 //
 // Failures never stop the caller and never stack up: one box at a time, not modal, says in the
@@ -106,7 +107,7 @@ public:
     static bool Wait_Written(int ms);
     // Waits until every row given so far is on disk or written: from then on no end of the
     // program loses it. For tests and benchmarks (the rows get there by themselves within
-    // LogJournal::GroupMs and a sync).
+    // LogSpoolWriter::GroupMs and a sync).
     static bool Wait_Kept(int ms);
 
     static QString connectionName() { return QStringLiteral("LogConn (writer)"); }
@@ -116,6 +117,8 @@ private:
     void refreshBox();
     // The same, now when the box was not refreshed for BoxRefreshMs, else once that time is up.
     void refreshSoon();
+    // Names every spool file left alone or taken in part, whose it is and why.
+    void showSpoolProblems();
 
     QPointer<QWidget> m_parent;
     QString m_user = QStringLiteral("none");
@@ -131,6 +134,7 @@ private:
     OneBox m_box{nullptr, Qt::NonModal};
     OneBox m_fileBox{nullptr, Qt::NonModal};
     OneBox m_diskBox{nullptr, Qt::NonModal};
+    QVector<LogSpool::Problem> m_spoolProblems; // named so far
     QTimer m_refreshLater;
     QElapsedTimer m_refreshed; // since the box was last refreshed
 };

@@ -14,12 +14,14 @@ struct LogNews
         enum Kind { Connect, Write } kind = Connect;
         QString reason; // in the system's words
         QString text;   // the server's or the client library's own words
+        bool refused = false; // the server took the connection but refused this row for good
     };
     QVector<Failure> failures; // in order, since the news were last read
     Failure last;              // the latest failure while the server stays away
+    bool away = false;         // the rows wait for a server that failed: `last` says why
     int waiting = 0;
     int dropped = 0;
-    bool resumed = false; // every row that waited is written now
+    bool resumed = false; // the rows that waited are all gone now (written, or refused)
     int resumedCount = 0;
     int droppedCount = 0;
     // The rows cannot be kept on disk: what failed and why (empty once they can again), told

@@ -93,10 +93,10 @@ LogQueue &LogQueue::instance()
         // A program that ends without its application object ending (its display went away,
         // exit() from a library) keeps on disk what was handed over just before.
         std::atexit(&LogQueue::keepAtExit);
-        g_queue->m_journal.watchProblem([queue = g_queue](const QString &problem) {
+        g_queue->m_spoolWriter.watchProblem([queue = g_queue](const QString &problem) {
             queue->diskProblem(problem);
         });
-        g_queue->m_journal.start();
+        g_queue->m_spoolWriter.start();
         g_queue->start();
     }
     return *g_queue;
@@ -105,7 +105,7 @@ LogQueue &LogQueue::instance()
 void LogQueue::keepAtExit()
 {
     if (LogQueue *queue = g_queue)
-        queue->m_journal.waitKept(1000);
+        queue->m_spoolWriter.waitKept(1000);
     if (g_lostAtEnd) {
         std::fflush(nullptr);
         ::_exit(EXIT_FAILURE);
@@ -149,8 +149,8 @@ void LogQueue::saveWaiting()
     // After a claim that is under way: its files are in the queue, or not claimed.
     QMutexLocker spool(&m_spoolMutex);
     // Everything handed over is on disk first: the file below may fail. Not under m_mutex: the
-    // journal tells its problems under it.
-    const QStringList journal = m_journal.finish(ExitWaitMs);
+    // spool writer tells its problems under it.
+    const QStringList ownFiles = m_spoolWriter.finish(ExitWaitMs);
     QMutexLocker lock(&m_mutex);
     // The rows of each installation, in the order they were given.
     QVector<QPair<QString, QString>> installations;
@@ -177,6 +177,7 @@ void LogQueue::saveWaiting()
     m_sending.reset();
 
     bool allSaved = true;
+    QVector<LogKey> unsaved; // rows of the installations whose file was not written
     for (const auto &key : qAsConst(installations)) {
         const QVector<LogRow> &kept = rows[key];
         QString path, error;
@@ -188,22 +189,41 @@ void LogQueue::saveWaiting()
                      kept.size(), qUtf8Printable(path));
         } else {
             allSaved = false;
+            for (const LogRow &row : kept) {
+                // The row counting those that gave way: they are in the program's files.
+                if (!row.marker)
+                    unsaved << row.key;
+            }
             qWarning("лог: событий ожидают записи: %d; файл для них не записан (%s)%s",
                      kept.size(), qUtf8Printable(error),
-                     journal.isEmpty()
+                     ownFiles.isEmpty()
                          ? ""
                          : qUtf8Printable(QStringLiteral(", они остаются в ") +
-                                          journal.join(QStringLiteral(", "))));
+                                          ownFiles.join(QStringLiteral(", "))));
         }
     }
     // The program's own files hold nothing that is not in the log or in the new files.
-    if (allSaved)
-        m_journal.removeFiles();
-    else if (!m_journal.allKept()) {
-        // Neither the new file nor the program's own files hold them all.
+    if (allSaved) {
+        m_spoolWriter.removeFiles();
+        return;
+    }
+    // What neither the new files nor the program's own files hold is lost: told as it is.
+    const int kept = m_spoolWriter.keptOf(unsaved);
+    if (kept < 0 && !m_spoolWriter.allKept()) {
+        g_lostAtEnd = true;
+        qCritical("лог: события, ожидавшие записи (%d), не сохранены в новом файле, а файлы "
+                  "программы не дописаны: сколько из них потеряно, неизвестно",
+                  int(unsaved.size()));
+    } else if (kept == 0 && !unsaved.isEmpty()) {
+        g_lostAtEnd = true;
+        qCritical("лог: события, ожидавшие записи (%d), не сохранены ни в новом файле, ни в "
+                  "файлах программы: все они потеряны",
+                  int(unsaved.size()));
+    } else if (kept > 0 && kept < unsaved.size()) {
         g_lostAtEnd = true;
         qCritical("лог: события, ожидавшие записи, не сохранены ни в новом файле, ни в файлах "
-                  "программы: часть из них потеряна");
+                  "программы: часть из них потеряна (%d из %d)",
+                  int(unsaved.size()) - kept, int(unsaved.size()));
     }
 }
 
@@ -250,7 +270,7 @@ void LogQueue::append(LogRow row, const QString &host)
     if (int(m_queue.size()) - m_spoolQueued >= EventLogger::WaitingLimit)
         dropOldest();
     row.key = LogKey{m_run, m_nextSerial++};
-    m_journal.keep(writer.target.group, writer.target.database, row);
+    m_spoolWriter.keep(writer.target.group, writer.target.database, row);
     // Only an idle thread waits for rows: one that writes, or waits for the server, takes them
     // as they come.
     if (m_queue.empty())
@@ -268,9 +288,9 @@ void LogQueue::rowGone(const LogRow &row, bool written)
         return;
     }
     if (written)
-        m_journal.settle(row.key);
+        m_spoolWriter.settle(row.key);
     else
-        m_journal.drop(row.key);
+        m_spoolWriter.drop(row.key);
 }
 
 // The program's oldest row that is not being written, and may not have been, gives way; the
@@ -335,7 +355,7 @@ bool LogQueue::waitWritten(int ms)
 
 bool LogQueue::waitKept(int ms, bool hurry)
 {
-    return m_journal.waitKept(ms, hurry);
+    return m_spoolWriter.waitKept(ms, hurry);
 }
 
 LogNews LogQueue::news(quint64 id)
@@ -347,6 +367,7 @@ LogNews LogQueue::news(quint64 id)
     news.failures = writer.failures;
     writer.failures.clear();
     news.last = writer.last;
+    news.away = writer.away;
     news.waiting = writer.waiting;
     news.dropped = writer.dropped;
     news.resumed = writer.tellResumed;
@@ -511,6 +532,7 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
             // The server will never take this row: it goes, and the operator is told.
             o.results[i] = Outcome::Refused;
             o.refusals << failureOf(LogNews::Failure::Write, e);
+            o.refusals.last().refused = true;
             continue;
         }
         stopped(e, i);
@@ -526,7 +548,8 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &
     // The writer's rows are all written again after a failure: its box says so.
     const auto resumed = [&](WriterState &writer, quint64 id) {
         writer.away = false;
-        writer.tellResumed = writer.resumed > 0;
+        // Also when none of them was written: the box no longer says the server is away.
+        writer.tellResumed = true;
         writer.resumedCount = writer.resumed;
         writer.droppedCount = writer.dropped;
         writer.resumed = 0;
@@ -555,7 +578,7 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &
     if (marker && m_sending) {
         const Outcome::Result result = o.results.value(0);
         if (result != Outcome::Unsent) {
-            m_journal.dropsCounted(m_sending->count);
+            m_spoolWriter.dropsCounted(m_sending->count);
             m_written += result == Outcome::Written;
             if (result == Outcome::Written)
                 written(batch.first().writer);
@@ -567,8 +590,8 @@ void LogQueue::settle(const QVector<LogRow> &batch, bool marker, const Outcome &
             LogRow row = batch.first();
             row.sent = true;
             const QPair<QString, QString> key = installation(row.writer);
-            m_journal.keep(key.first, key.second, row);
-            m_journal.dropsCounted(m_sending->count);
+            m_spoolWriter.keep(key.first, key.second, row);
+            m_spoolWriter.dropsCounted(m_sending->count);
             m_queue.push_front(row);
             m_sending.reset();
         } else {
@@ -635,7 +658,7 @@ void LogQueue::claim(QMutexLocker &lock, quint64 writerId)
     const int room = qMax(0, EventLogger::WaitingLimit - int(m_queue.size()));
     m_claiming = true;
     lock.unlock();
-    const QSet<QString> own = m_journal.files();
+    const QSet<QString> own = m_spoolWriter.files();
     QVector<LogSpool::Problem> problems;
     bool more = false;
     // Held until the rows are in the queue (always before m_mutex): the end of the program
@@ -643,9 +666,14 @@ void LogQueue::claim(QMutexLocker &lock, quint64 writerId)
     QMutexLocker spool(&m_spoolMutex);
     const QVector<LogRow> rows =
         m_spool.claim(target.group, target.database, room, own, &problems, &more);
-    for (const LogSpool::Problem &p : qAsConst(problems))
-        qWarning("лог: %s, он оставлен без изменений: %s (%s)", qUtf8Printable(p.what),
-                 qUtf8Printable(p.path), qUtf8Printable(p.details));
+    for (const LogSpool::Problem &p : qAsConst(problems)) {
+        if (p.taken)
+            qWarning("лог: %s: %s (%s)", qUtf8Printable(p.what), qUtf8Printable(p.path),
+                     qUtf8Printable(p.details));
+        else
+            qWarning("лог: %s, он оставлен без изменений: %s (%s)", qUtf8Printable(p.what),
+                     qUtf8Printable(p.path), qUtf8Printable(p.details));
+    }
     lock.relock();
     m_claiming = false;
     const QPair<QString, QString> installation{target.group, target.database};

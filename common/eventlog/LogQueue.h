@@ -1,6 +1,6 @@
 #pragma once
 
-#include "eventlog/LogJournal.h"
+#include "eventlog/LogSpoolWriter.h"
 #include "eventlog/LogNews.h"
 #include "eventlog/LogRow.h"
 #include "eventlog/LogSpool.h"
@@ -24,7 +24,7 @@
 // Every row gets its key when it is handed over (append()), and the server writes a key once:
 // so a row whose answer was lost (a read time-out, a connection gone under it, a program that
 // ended while its statement waited) is simply sent again, and the copy the server may still be
-// running writes nothing twice. The rows are also kept on disk (LogJournal) from GroupMs after
+// running writes nothing twice. The rows are also kept on disk (LogSpoolWriter) from GroupMs after
 // they are handed over until the server holds them.
 //
 // A row the server cannot take now (it is down, frozen, restarting, refuses the account, or
@@ -100,7 +100,7 @@ private:
         int resumedCount = 0;
         int droppedCount = 0;
         QVector<LogSpool::Problem> spoolProblems;
-        bool diskChanged = false; // the journal's problem changed since the news were read
+        bool diskChanged = false; // the spool writer's problem changed since the news were read
     };
 
     // The row that counts the rows that gave way, from the first of them on.
@@ -129,7 +129,7 @@ private:
     QPair<QString, QString> installation(quint64 writer) const;
     void dropOldest();
     void notify(quint64 writer);
-    // The journal's files cannot be written (why), or can again (empty).
+    // The spool files cannot be written (why), or can again (empty).
     void diskProblem(const QString &problem);
     // A row has left the queue: written, refused, or given way.
     void rowGone(const LogRow &row, bool written);
@@ -171,5 +171,5 @@ private:
     QSet<QPair<QString, QString>> m_claimed;      // installations whose files were claimed
     QSet<QPair<QString, QString>> m_moreToClaim;  // and that have files left for want of room
     QString m_diskProblem;
-    LogJournal m_journal;
+    LogSpoolWriter m_spoolWriter;
 };

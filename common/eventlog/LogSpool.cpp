@@ -47,6 +47,11 @@ constexpr quint8 MarkerFlag = 1;
 // of 8; in frames also its key and flags.
 constexpr int SmallestOldRow = 4 + 19 + 3 * 4 + 3 * 4 + 8;
 constexpr int SmallestRow = 8 + 8 + 1 + SmallestOldRow;
+// The smallest piece a disk writes whole: a write a power cut stopped leaves zeros from a
+// boundary of such pieces on.
+constexpr int DiskBlock = 512;
+// Zero bytes at the end of a frame's checksum that tell a torn write from damage: 2^-128 by chance.
+constexpr int TornCheckBytes = 16;
 
 QString damaged()
 {
@@ -193,6 +198,9 @@ struct Content
     QString database;
     QVector<LogRow> rows; // in order, the settled ones left out
     QString note;         // what was passed over in a file that is taken: to be named
+    // Whose the file is, once its header was read: a program's rows saved whole at its end, or
+    // the file a program appended to while it ran (left by a program that did not end).
+    LogSpool::Source source = LogSpool::Source::Unknown;
 };
 
 // The earlier format: a header with the count, the rows, one checksum over everything before
@@ -296,6 +304,29 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
     QSet<LogKey> settled;
     QByteArray payload;
     qint64 zeroTail = 0;
+    // A write a power cut stopped may leave the file as long as the write meant it, with zeros
+    // from a block boundary to the end (some file systems do). In a file being appended, a frame
+    // that runs into such zeros is that last write: the frames before it were synced, so they
+    // are given. Only zeros that cover the end of the frame's own checksum count (or begin in its
+    // head, when the head cannot be trusted): a damaged frame never ends in TornCheckBytes zero
+    // bytes by chance.
+    qint64 tornAt = -1;
+    const auto torn = [&](qint64 frameAt, qint64 zerosBy) {
+        if (!appended || !in.seek(frameAt))
+            return false;
+        QByteArray rest;
+        if (!readExactly(in, size - frameAt, &rest))
+            return false;
+        qint64 zeros = rest.size();
+        while (zeros > 0 && rest.at(int(zeros - 1)) == '\0')
+            --zeros;
+        const qint64 from = frameAt + qMax<qint64>(zeros, 1);
+        const qint64 boundary = (from + DiskBlock - 1) / DiskBlock * DiskBlock;
+        if (boundary >= size || boundary > zerosBy)
+            return false;
+        tornAt = boundary;
+        return true;
+    };
     while (at < size) {
         // A frame cut short is the end of a file whose program died while appending to it; in
         // a file written whole it is damage.
@@ -333,15 +364,30 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
         const char kind = head.at(0);
         const quint32 length = qFromBigEndian<quint32>(head.constData() + 1);
         // A changed length would pass for a frame cut short: the head's own check tells.
-        if (frameHead == FrameHead && head.mid(UncheckedFrameHead) != headCheck(head.constData())) {
+        const bool checkedHead = frameHead == FrameHead;
+        if (checkedHead && head.mid(UncheckedFrameHead) != headCheck(head.constData())) {
+            if (torn(at, at + frameHead - 1))
+                break;
             *what = QStringLiteral("неверный заголовок блока на смещении %1").arg(at);
             return false;
         }
         if (length > quint32(LogSpool::MaxFrameBytes)) {
+            if (!checkedHead && torn(at, at + frameHead - 1))
+                break;
             *what = QStringLiteral("неверная длина блока на смещении %1").arg(at);
             return false;
         }
         if (size - at < frameHead + qint64(length) + HashSize) {
+            // Without a check of the head a changed length cannot be told from a cut: such a
+            // file is kept whole rather than taken in part.
+            if (!checkedHead && appended) {
+                if (torn(at, at + frameHead - 1))
+                    break;
+                *what = QStringLiteral("длина блока на смещении %1 выходит за конец файла: файл "
+                                       "обрезан или повреждён")
+                            .arg(at);
+                return false;
+            }
             if (cutShort())
                 break;
             return false;
@@ -355,6 +401,8 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
         check.addData(head);
         check.addData(payload);
         if (check.result() != hash) {
+            if (torn(at, at + frameHead + qint64(length) + HashSize - TornCheckBytes))
+                break;
             *what = cutOrChanged();
             return false;
         }
@@ -369,6 +417,7 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
                 return false;
             }
             appended = flags & AppendedFlag;
+            out->source = appended ? LogSpool::Source::Appended : LogSpool::Source::SavedWhole;
             // No program writes more: none of them is read.
             if (wholeCount > quint32(LogSpool::MaxRows)) {
                 *what = QStringLiteral("записей %1, больше допустимого (%2)")
@@ -437,6 +486,10 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
     }
     if (zeroTail > 0)
         out->note = QStringLiteral("после записей %1 нулевых байт").arg(zeroTail);
+    if (tornAt >= 0)
+        out->note = QStringLiteral("запись оборвана: с байта %1 до конца файла нули, события "
+                                   "до этого места взяты")
+                        .arg(tornAt);
     QSet<LogKey> seen;
     for (const LogRow &r : qAsConst(rows)) {
         if (!settled.contains(r.key) && !seen.contains(r.key)) {
@@ -534,6 +587,19 @@ int digits(const QString &text, int from, int count)
 } // namespace
 
 LogSpool::LogSpool() = default;
+
+QString LogSpool::sourceText(Source source)
+{
+    switch (source) {
+    case Source::SavedWhole:
+        return QStringLiteral("события, сохранённые программой при закрытии");
+    case Source::Appended:
+        return QStringLiteral("файл очереди программы, которая не завершилась штатно");
+    case Source::Unknown:
+        break;
+    }
+    return QString();
+}
 
 LogSpool::~LogSpool() = default;
 
@@ -693,7 +759,7 @@ QVector<LogRow> LogSpool::claim(const QString &group, const QString &database, i
         dir.entryList({QStringLiteral("events-*.spool")},
                       QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                       QDir::Name);
-    const auto leftAlone = [&](const Problem &problem) {
+    const auto tell = [&](const Problem &problem) {
         const QString seen = problem.path + QLatin1Char('\n') + problem.what +
                              QLatin1Char('\n') + problem.details;
         if (m_named.contains(seen))
@@ -716,13 +782,15 @@ QVector<LogRow> LogSpool::claim(const QString &group, const QString &database, i
         if (opened == Opened::Gone)
             continue;
         if (opened == Opened::LeftAlone) {
-            leftAlone(problem);
+            tell(problem);
             continue;
         }
         Content head;
-        if (!readContent(file, size, &head, &problem.details, true)) {
+        const bool headRead = readContent(file, size, &head, &problem.details, true);
+        problem.source = head.source;
+        if (!headRead) {
             problem.what = damaged();
-            leftAlone(problem);
+            tell(problem);
             continue;
         }
         if (head.group != group || head.database != database)
@@ -742,7 +810,7 @@ QVector<LogRow> LogSpool::claim(const QString &group, const QString &database, i
         Content content;
         if (!file.seek(0) || !readContent(file, size, &content, &problem.details)) {
             problem.what = damaged();
-            leftAlone(problem);
+            tell(problem);
             continue;
         }
         // Its rows are safe where they are: a file that does not fit waits on disk for room.
@@ -752,9 +820,12 @@ QVector<LogRow> LogSpool::claim(const QString &group, const QString &database, i
             *more = true;
             continue;
         }
-        if (!content.note.isEmpty())
-            qWarning("лог: файл %s: %s, записи до них взяты", qUtf8Printable(path),
-                     qUtf8Printable(content.note));
+        if (!content.note.isEmpty()) {
+            problem.what = QStringLiteral("конец файла не дописан");
+            problem.details = content.note;
+            problem.taken = true;
+            tell(problem);
+        }
         const int index = int(m_claimed.size());
         m_claimed.push_back(Claimed{path, group, database, std::move(lock)});
         int added = 0;

@@ -13,20 +13,22 @@
 class QIODevice;
 class QLockFile;
 
-// The files of event-log rows in the user's own folder: what a program keeps on disk while its
-// rows wait for the server (LogJournal appends them as they are handed over), and what it leaves
-// when it ends with rows still waiting (save(): one file, written whole). A later program of the
-// same installation (registry group and database) claims such files, writes their rows with
-// their own keys and times, and removes each file once all its rows are in the log: rows the
+// The spool files of the event log in the user's own folder: what a program keeps on disk while
+// its rows wait for the server (LogSpoolWriter appends them as they are handed over), and what it
+// leaves when it ends with rows still waiting (save(): one file, written whole). A later program
+// of the same installation (registry group and database) claims such files, writes their rows
+// with their own keys and times, and removes each file once all its rows are in the log: rows the
 // server has already taken (a program killed while it wrote them, an answer that was lost) are
 // not written twice, because the server writes a key once.
 //
 // A file is a header, then frames each checked by its own SHA-256: the installation, rows, and
 // the keys of rows of the file that need no writing any more. A file written whole is refused
 // when any of it is wrong; a file that was being appended when its program died loses only a
-// last frame that is cut short (its rows were handed over too recently to have been kept), or
-// zeros after its last whole frame. Each frame's head has a check of its own, so that a damaged
-// length is never taken for a frame cut short. The
+// last write that never reached the disk whole: a last frame cut short, zeros after its last
+// whole frame, or a last frame that runs into zeros from a block boundary to the end (a power
+// cut); such a file is named with what was passed over. Each frame's head has a check of its
+// own, so that a damaged length is never taken for a frame cut short; in files of the format
+// before that check, a frame that runs past the end is refused whole. The
 // rows of a refused file, or of a file that is not the user's own (another owner, a mode that
 // lets others read or write it, not a plain file), are never written, neither in part nor
 // whole: the file is left as it is and named once.
@@ -36,7 +38,7 @@ class QLockFile;
 class LogSpool
 {
 public:
-    // No program writes a bigger file (LogJournal starts a new one before).
+    // No program writes a bigger file (LogSpoolWriter starts a new one before).
     static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
     // The most rows a program keeps in one file: every row that may wait, and the one that
     // counts those that gave way.
@@ -46,13 +48,26 @@ public:
     // Rows go in frames of about this size.
     static constexpr int FrameBytes = 256 * 1024;
 
-    // A file left alone, and why, in the system's words.
+    // Whose a file is, as far as its header tells.
+    enum class Source {
+        Unknown,    // its header was not read
+        SavedWhole, // a program's rows saved whole at its end (save())
+        Appended,   // the file a program appended to while it ran: it did not end (a kill, a
+                    // crash, a power cut)
+    };
+
+    // A file left alone, or taken without what a write that never ended left at its end, and
+    // why, in the system's words.
     struct Problem
     {
         QString path;
         QString what;    // "файл повреждён", "файл принадлежит другому пользователю", ...
         QString details; // what exactly: the owner and mode found, the place of the damage
+        Source source = Source::Unknown;
+        bool taken = false; // its rows before the place named in `details` were taken
     };
+    // Whose the file is, in the system's words (empty when unknown).
+    static QString sourceText(Source source);
 
     LogSpool();
     // The files still claimed stay for the next program.
@@ -72,7 +87,8 @@ public:
     // as long as their rows fit in `room` (the first one whatever its size), and returns their rows in order (a key that two files hold
     // comes once); each row's `spool` is its file's number for remove(). Files of other
     // installations, files another program holds, and the paths in `passOver` are passed over;
-    // the files left alone are told in *problems, each once in the program's life. *more says
+    // the files left alone, and those taken without a last write that never ended, are told in
+    // *problems, each once in the program's life. *more says
     // whether files of the installation were left for want of room.
     QVector<LogRow> claim(const QString &group, const QString &database, int room,
                           const QSet<QString> &passOver, QVector<Problem> *problems, bool *more);

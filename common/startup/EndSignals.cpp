@@ -1,6 +1,6 @@
 #include "startup/EndSignals.h"
 
-#include "eventlog/LogJournal.h"
+#include "eventlog/LogSpoolWriter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -52,7 +52,7 @@ qint64 monotonicNs()
 // (bounded). Async-signal-safe.
 void endNow(int number)
 {
-    LogJournal::keepBeforeEnd();
+    LogSpoolWriter::keepBeforeEnd();
     ::signal(number, SIG_DFL);
     // To the process: a thread that takes it ends the program, also when this one blocks it.
     ::kill(::getpid(), number);

@@ -11,7 +11,7 @@
 //
 // The end is bounded whatever the window's thread is doing. A second such signal (also one that
 // came together with the first, as SIGTERM and SIGHUP do at a logout) ends the program by that
-// signal once every row handed to the event log is on disk (LogJournal::keepBeforeEnd), where
+// signal once every row handed to the event log is on disk (LogSpoolWriter::keepBeforeEnd), where
 // the next program finds them; so does the first, when the window's thread has not begun the
 // program's own end BeginWithinMs after it (the thread is held by a connect to a frozen server
 // or a long statement), or that end has not ended the program OwnEndMs after it.

@@ -66,6 +66,20 @@ bool OneBox::showOver(QWidget *parent, QMessageBox::Icon icon, const QString &ti
 {
     if (isOpen()) {
         ++m_unshown;
+        if (m_box->parentWidget() == parent) {
+            // What the box said is over: the latest state replaces it whole.
+            m_box->setIcon(icon);
+            m_box->setWindowTitle(title);
+            m_box->setText(text);
+            m_box->setInformativeText(QString());
+            m_box->setDetailedText(details);
+            return false;
+        }
+        // Told over another window now: the box there goes, and one here says the latest.
+        const int unshown = m_unshown;
+        delete m_box.data();
+        make(parent, icon, title, text, details);
+        m_unshown = unshown;
         return false;
     }
     m_unshown = 0;
@@ -77,6 +91,13 @@ bool OneBox::showOver(QWidget *parent, QMessageBox::Icon icon, const QString &ti
                      qUtf8Printable(details));
         return false;
     }
+    make(parent, icon, title, text, details);
+    return true;
+}
+
+void OneBox::make(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                  const QString &text, const QString &details)
+{
     auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // A box of work that goes on by itself keeps no program running once its windows are gone.
@@ -89,5 +110,4 @@ bool OneBox::showOver(QWidget *parent, QMessageBox::Icon icon, const QString &ti
         g_held.append(box);
     else
         box->show();
-    return true;
 }

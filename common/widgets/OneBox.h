@@ -6,11 +6,12 @@
 
 class QWidget;
 
-// One failure box of one purpose for work that goes on by itself (polling, reloads, periodic
-// writes): the box never waits for the operator, so the work is not held up under it, and while
-// it is open further failures are only counted, never stacked on top of it. Once the operator has
-// closed it, the next failure opens a new one. Such a box never keeps a program running once its
-// windows have closed.
+// One box of one purpose for work that goes on by itself (polling, reloads, periodic writes): the
+// box never waits for the operator, so the work is not held up under it, and while it is open
+// further reports are never stacked on top of it: each replaces what the open box says (its icon,
+// title, text and details), so the box always tells the latest state, and is counted. Once the
+// operator has closed it, the next report opens a new one. Such a box never keeps a program
+// running once its windows have closed.
 class OneBox
 {
 public:
@@ -42,23 +43,28 @@ public:
     OneBox &operator=(const OneBox &) = delete;
     ~OneBox();
 
-    // Opens the box over the owner's window unless one is open; then only counts. True when
+    // Opens the box over the owner's window; when one is open, says this instead in it (its
+    // informative text is cleared: it belonged to what was said before) and counts. True when
     // this call opened the box. A program without windows has nowhere to show a box: the text
     // goes to the program's warnings instead. `details` (the server's or the system's own
     // words) go behind the box's details button.
     bool show(QMessageBox::Icon icon, const QString &title, const QString &text,
               const QString &details = QString());
-    // The same over another window (none: a box of its own on the screen).
+    // The same over another window (none: a box of its own on the screen). An open box over
+    // another window gives way to one over this one.
     bool showOver(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                   const QString &text, const QString &details = QString());
 
     // Open, or held back by a Hold.
     bool isOpen() const;
-    // Failures since the open box appeared that it did not show on their own (0 when none open).
+    // Reports since the open box appeared that found it open (0 when none open).
     int unshown() const { return isOpen() ? m_unshown : 0; }
     QMessageBox *box() const { return isOpen() ? m_box.data() : nullptr; }
 
 private:
+    void make(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+              const QString &details);
+
     QPointer<QWidget> m_parent;
     Qt::WindowModality m_modality;
     QPointer<QMessageBox> m_box;

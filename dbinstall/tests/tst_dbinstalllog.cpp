@@ -1,5 +1,5 @@
 // dbinstall's upgrade while a program of the suite writes the event log: the program's writer
-// (with its journal on disk) hands a row over every 20 ms from before the run until after it,
+// (with its spool file on disk) hands a row over every 20 ms from before the run until after it,
 // and every row it handed over is in the new database once, whatever moment of the rebuild it
 // came at. The upgrade runs in a process of its own (upgradedriver), as it does beside a
 // running program. On a server of the test's own.

@@ -865,7 +865,8 @@ void TestPolling::roundOrderMovesEveryRound()
     monitoring(*win, false);
 }
 
-// The socket-error box waits for nobody: one at a time, and the rounds go on under it.
+// The socket-error box waits for nobody: one at a time, saying the latest error, and the rounds
+// go on under it.
 void TestPolling::socketErrorBoxDoesNotStopPolling()
 {
     QVERIFY(addMap(QStringLiteral("Сокет"), {station(QStringLiteral("Станция С"), Radio, kA)}));
@@ -880,8 +881,8 @@ void TestPolling::socketErrorBoxDoesNotStopPolling()
     }
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.at(0)->windowTitle(), QStringLiteral("Ошибка сокета"));
-    QCOMPARE(boxes.at(0)->text(),
-             QStringLiteral("Код ошибки") + QString::number(int(QAbstractSocket::NetworkError)));
+    QCOMPARE(boxes.at(0)->text(), QStringLiteral("Код ошибки") +
+                                      QString::number(int(QAbstractSocket::DatagramTooLargeError)));
     monitoring(*win, true);
     QTRY_COMPARE(state(*win, 0), quint8(3));
     QVERIFY(boxes.at(0)->isVisible());
@@ -966,8 +967,8 @@ void TestPolling::garbledFaultWordKeepsTheFault()
 
 // A round that cannot ask every station within the period (258 stations through a receive buffer
 // that holds a reply or two, a period of one second): the next round follows as soon as it has
-// asked them all, the operator is told once in the events table, and every station keeps
-// working, round after round.
+// asked them all, the operator is told once in the events table and in the log, and every
+// station keeps working, round after round.
 void TestPolling::roundLongerThanThePeriodIsToldOnce()
 {
     const QString map = QStringLiteral("Узкий буфер");
@@ -1009,10 +1010,14 @@ void TestPolling::roundLongerThanThePeriodIsToldOnce()
     QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("station:history %1; replies dropped: %2")
                                               .arg(missed.join(QLatin1Char(' ')))
                                               .arg(drops)));
-    for (const QString &row : m_f.logRows())
+    QStringList overruns;
+    for (const QString &row : m_f.logRows()) {
         QVERIFY2(!row.contains(QLatin1String("|0x401|2|")), qPrintable(row));
+        if (row.contains(QLatin1String("|0x004|3|")))
+            overruns << row;
+    }
     const EventCatalogue::Texts t = EventCatalogue::describe(map, 0x004, 3, stationTypes());
-    QStringList told;
+    QStringList told, comments;
     for (int r = 0; r < win->table.rowCount(); ++r) {
         const QString comment = win->table.text(r, 4);
         if (comment.startsWith(QStringLiteral("Круг опроса длится дольше периода опроса: ")) &&
@@ -1020,10 +1025,12 @@ void TestPolling::roundLongerThanThePeriodIsToldOnce()
             told << QStringList{win->table.text(r, 0), win->table.text(r, 1),
                                 win->table.text(r, 2)}
                         .join(QLatin1Char('|'));
+            comments << comment;
         }
     }
     const QStringList once{QStringList{t.object, t.event, t.value}.join(QLatin1Char('|'))};
     QCOMPARE(told, once);
+    QCOMPARE(overruns, QStringList{logRow(0, map, "0x004", 3, comments.value(0))});
 }
 
 // Replies that come all at once into a socket whose buffer holds only a few are dropped by the

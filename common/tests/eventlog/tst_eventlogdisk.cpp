@@ -1,11 +1,13 @@
-// The event log's journal on a disk that fills up: the rows that wait for the server cannot be
-// kept on disk, the operator is told why in the log's own box, and once there is room again the
-// rows go to disk by themselves, with no new row to push them. The test runs itself on a small
-// disk of its own (scripts/smalldisk-run) that holds the user's folder; the server is absent. A
-// program that a signal ends while the disk is full says that rows were lost, and does not end
-// as if all was well: the test runs itself again as that program.
+// The event log's spool files on a disk that fills up: the rows that wait for the server cannot be
+// kept on disk, the operator is told why in the log's own box, the write is tried again at its
+// own rate, and once there is room again the rows go to disk by themselves, with no new row to
+// push them. The test runs itself on a small disk of its own (scripts/smalldisk-run) that holds
+// the user's folder; the server is absent. A program that a signal ends while the disk is full
+// says truly how many rows were lost, and does not end as if all was well: the test runs itself
+// again as that program.
 #include "eventlog/EventLogger.h"
 #include "eventlog/LogQueue.h"
+#include "eventlog/LogSpoolWriter.h"
 #include "eventlog/LogSpool.h"
 
 #include "startup/ProgramStart.h"
@@ -19,10 +21,24 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// The number the next new file name of this process would carry: each file the spool writer tried
+// to make took one.
+int nextFileNumber()
+{
+    static const QRegularExpression number(QStringLiteral("-(\\d+)\\.spool$"));
+    return number.match(LogSpool::newPath()).captured(1).toInt();
+}
+
+} // namespace
 
 class TestEventLogDisk : public QObject
 {
@@ -76,7 +92,7 @@ private slots:
         QVERIFY2(!text.contains(QStringLiteral("занят")), qPrintable(text));
         QVERIFY(!LogQueue::instance().waitKept(1000, false));
 
-        // Room again: nothing new is handed over, and nobody hurries the journal.
+        // Room again: nothing new is handed over, and nobody hurries the spool writer.
         full.release();
         QElapsedTimer freed;
         freed.start();
@@ -87,15 +103,90 @@ private slots:
                      QStringLiteral("Сохранение событий журнала на диск возобновлено"));
     }
 
-    // SIGTERM with rows waiting and the disk full: neither a file for the next program nor the
-    // program's own files can hold them.
+    // A write that fails is tried again every RetryMs, whether rows keep coming or not, and a
+    // try makes one file at most, however many rows wait for it.
+    void failedWriteTriedAtItsRate_data()
+    {
+        QTest::addColumn<bool>("readOnly"); // the folder read-only, else the disk full
+        QTest::newRow("disk full") << false;
+        QTest::newRow("folder read-only") << true;
+    }
+    void failedWriteTriedAtItsRate()
+    {
+        QFETCH(bool, readOnly);
+        QString error;
+        QVERIFY2(LogSpool::makeFolder(&error), qPrintable(error));
+        std::unique_ptr<WriteFailure::Ballast> full;
+        std::unique_ptr<WriteFailure::ReadOnlyMount> locked;
+        if (readOnly) {
+            locked = std::make_unique<WriteFailure::ReadOnlyMount>(LogSpool::folder());
+            QVERIFY(locked->isActive());
+        } else {
+            full = std::make_unique<WriteFailure::Ballast>(WriteFailure::smallDisk(), 0);
+            QVERIFY(full->isActive());
+        }
+        EventLogger logger(nullptr, 4, QStringLiteral("127.0.0.2"), QStringLiteral("zelkondb"),
+                           readOnly ? QStringLiteral("Zelkon-ro") : QStringLiteral("Zelkon-full"));
+        for (int i = 0; i < 300; ++i)
+            logger.Write_Event(1, QStringLiteral("wait-%1").arg(i), 0x401, 2, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(logger.Get_Disk_Box() != nullptr, 30000);
+
+        // Five seconds of polling that hands a row over every 50 ms.
+        const int first = nextFileNumber();
+        QElapsedTimer watched;
+        watched.start();
+        int handed = 0;
+        while (watched.elapsed() < 5000) {
+            logger.Write_Event(1, QStringLiteral("poll-%1").arg(++handed), 0x401, 2, QString());
+            QTest::qWait(50);
+        }
+        const qint64 ms = watched.elapsed();
+        const int tries = nextFileNumber() - first - 1;
+        qInfo("%d tries to make a file in %lld ms, %d rows handed over meanwhile", tries, ms,
+              handed);
+        QVERIFY2(tries <= int(ms / LogSpoolWriter::RetryMs) + 2, qPrintable(QString::number(tries)));
+        QVERIFY2(tries >= 1, "the write was not tried again");
+        QVERIFY(!LogQueue::instance().waitKept(0, false));
+
+        // Room again: the rows go to disk at the next try.
+        full.reset();
+        locked.reset();
+        QVERIFY2(LogQueue::instance().waitKept(60000, false), "the rows never went to disk");
+        QTRY_COMPARE(logger.Get_Disk_Box()->text(),
+                     QStringLiteral("Сохранение событий журнала на диск возобновлено"));
+    }
+
+    // SIGTERM with rows waiting and the disk full: a file for the next program cannot be written,
+    // and the program's own files hold none of them or only those kept before the disk filled.
+    // Its last words say which.
+    void endWithAFullDiskIsNotSilent_data()
+    {
+        QTest::addColumn<bool>("someKept");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("full from the start")
+            << false
+            << "события, ожидавшие записи (3), не сохранены ни в новом файле, ни в файлах "
+               "программы: все они потеряны";
+        QTest::newRow("full after three were kept")
+            << true
+            << "события, ожидавшие записи, не сохранены ни в новом файле, ни в файлах программы: "
+               "часть из них потеряна (3 из 6)";
+    }
     void endWithAFullDiskIsNotSilent()
     {
-        WriteFailure::Ballast full(WriteFailure::smallDisk(), 0);
-        QVERIFY(full.isActive());
+        QFETCH(bool, someKept);
+        QFETCH(QString, said);
+        QDir(LogSpool::folder()).removeRecursively();
+        std::unique_ptr<WriteFailure::Ballast> full;
+        if (!someKept) {
+            full = std::make_unique<WriteFailure::Ballast>(WriteFailure::smallDisk(), 0);
+            QVERIFY(full->isActive());
+        }
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), someKept ? QStringLiteral("some-kept")
+                                                         : QStringLiteral("none-kept")});
         QVERIFY(child.waitForStarted());
         bool ready = false;
         QVERIFY(QTest::qWaitFor(
@@ -108,22 +199,39 @@ private slots:
         QVERIFY(ready);
         ::kill(pid_t(child.processId()), SIGTERM);
         QVERIFY(child.waitForFinished(120000));
-        const QString said = QString::fromUtf8(child.readAllStandardError());
+        const QString stderrText = QString::fromUtf8(child.readAllStandardError());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() != 0, qPrintable(said));
-        QVERIFY2(said.contains(QStringLiteral("часть из них потеряна")), qPrintable(said));
+        QVERIFY2(child.exitCode() != 0, qPrintable(stderrText));
+        QVERIFY2(stderrText.contains(said), qPrintable(stderrText));
     }
 };
 
-// The program that ends by a signal: rows for an absent server, a window that would ask.
-static int child(int argc, char **argv)
+// The program that ends by a signal: rows for an absent server, a window that would ask. With
+// "some-kept", three rows are on disk before the disk fills, and three more come after; rows
+// take many pages, so that none fits in what a page of the file has left.
+static int child(int argc, char **argv, bool someKept)
 {
+    // Full until the program's end is over, which comes after its application object.
+    std::unique_ptr<WriteFailure::Ballast> full;
     ProgramStart start(argc, argv);
     AskingWindow window;
     EventLogger logger(&window, 4, QStringLiteral("127.0.0.2"), QStringLiteral("zelkondb"),
                        QStringLiteral("Zelkon-end"));
+    const QString large(20000, QChar(0x0436));
     for (int i = 1; i <= 3; ++i)
-        logger.Write_Event(1, QStringLiteral("end-%1").arg(i), 0x401, 2, QString());
+        logger.Write_Event(1, QStringLiteral("end-%1").arg(i), 0x401, 2, large);
+    if (someKept) {
+        if (!EventLogger::Wait_Kept(60000))
+            return 3;
+        full = std::make_unique<WriteFailure::Ballast>(qEnvironmentVariable("XDG_DATA_HOME"), 0);
+        if (!full->isActive())
+            return 3;
+        for (int i = 4; i <= 6; ++i)
+            logger.Write_Event(1, QStringLiteral("end-%1").arg(i), 0x401, 2, large);
+        // They were tried and failed: from here on only the end could keep them.
+        if (LogQueue::instance().waitKept(3000))
+            return 3;
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     return start.exec(window);
@@ -131,8 +239,8 @@ static int child(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && qstrcmp(argv[1], "--child") == 0)
-        return child(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
+        return child(argc, argv, qstrcmp(argv[2], "some-kept") == 0);
     WriteFailure::enterSmallDisk(argc, argv, 1024 * 1024);
     QApplication app(argc, argv);
     TestEventLogDisk test;

@@ -3,10 +3,12 @@
 // of the outage must reach log_work afterwards, in order and with the time it happened, while the
 // callers never wait for the server and the operator sees one box that is not modal.
 #include "eventlog/EventLogger.h"
+#include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 
 #include "LogBoxes.h"
 #include "PrivateServer.h"
+#include "SanitizedBuild.h"
 #include "TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -203,6 +205,95 @@ private slots:
             QCOMPARE(rows[i][1].toString(), QStringLiteral("operator1"));
         }
         QCOMPARE(logger.Get_Waiting(), 0);
+    }
+
+    // The box an earlier outage left open, saying that logging resumed, tells the next outage
+    // as it begins: its words, its icon and what waits replace the old state. Once every row is
+    // in, it says so, and no count of rows that are written stays in it.
+    void openBoxTellsTheNextOutage_data()
+    {
+        QTest::addColumn<bool>("locked"); // `logger` locked, else the server stopped
+        QTest::addColumn<QString>("words");
+        QTest::newRow("server stopped") << false << "Ошибка соединения: ";
+        QTest::newRow("logger locked") << true << "Ошибка соединения: ";
+    }
+    void openBoxTellsTheNextOutage()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, words);
+        QWidget window;
+        EventLogger logger(&window, 4, TestDatabase::host(), m_db->name());
+        QString error;
+        m_db->root().close();
+        QVERIFY2(m_server.stop(&error), qPrintable(error));
+        logger.Write_Event(1, QStringLiteral("first"), 0x401, 2, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(logger.Get_Box() != nullptr,
+                                 (DbConnection::ConnectTimeoutSeconds + 30) * 1000);
+        QVERIFY2(m_server.start(&error), qPrintable(error));
+        QVERIFY(EventLogger::Wait_Written(120000));
+        QMessageBox *box = logger.Get_Box();
+        QTRY_COMPARE(box->text(), QStringLiteral("Запись журнала возобновлена"));
+        // Rows that come and go while it says so leave its words as they are.
+        logger.Write_Event(1, QStringLiteral("between"), 0x401, 3, QString());
+        QVERIFY(EventLogger::Wait_Written(30000));
+        QTest::qWait(2 * EventLogger::BoxRefreshMs);
+        QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 1"));
+
+        if (locked) {
+            QVERIFY2(DbAccounts::holdLogger(m_db->root(), 30000, &error), qPrintable(error));
+        } else {
+            m_db->root().close();
+            QVERIFY2(m_server.stop(&error), qPrintable(error));
+        }
+        QElapsedTimer fromRow, fromFailure;
+        fromRow.start();
+        for (int i = 1; i <= 3; ++i)
+            logger.Write_Event(1, QStringLiteral("next-%1").arg(i), 0x401, 2, QString());
+        // The writer meets the outage with the first of them (its connection time is the
+        // machine's); from then on the box says so within a second.
+        QVERIFY(QTest::qWaitFor([&] { return !logger.Get_Failure_Reason().isEmpty(); }, 30000));
+        fromFailure.start();
+        QVERIFY(QTest::qWaitFor([&] { return box->text().startsWith(words); }, 30000));
+        qInfo("the outage's words were in the box %lld ms after its first row, %lld ms after the "
+              "writer met the outage",
+              fromRow.elapsed(), fromFailure.elapsed());
+        // The sanitizer build's thread of the window takes longer to get its turn on a busy
+        // machine (0.93 s seen beside a busy loop per CPU).
+        QVERIFY2(fromFailure.elapsed() <= (SanitizedBuild ? 2000 : 1000), qPrintable(box->text()));
+        QCOMPARE(logger.Get_Box(), box);
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->text(), words + logger.Get_Failure_Reason());
+        QTRY_COMPARE(box->informativeText(), QStringLiteral("Ожидают записи событий: 3"));
+        QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
+
+        if (locked) {
+            QVERIFY2(DbAccounts::releaseLogger(m_db->root(), &error), qPrintable(error));
+        } else {
+            QVERIFY2(m_server.start(&error), qPrintable(error));
+        }
+        QVERIFY(EventLogger::Wait_Written(120000));
+        QTRY_COMPARE(box->text(), QStringLiteral("Запись журнала возобновлена"));
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 3"));
+        QCOMPARE(logger.Get_Waiting(), 0);
+        QCOMPARE(LogBoxes::rows(m_db->root()).size(), 5);
+    }
+
+    // A box that tells a row the server refused for good counts what waits down to none.
+    void refusedRowCountReachesNone()
+    {
+        EventLogger logger(nullptr, 4, TestDatabase::host(), m_db->name());
+        logger.Set_User(QString(200, QLatin1Char('u'))); // longer than the column holds
+        logger.Write_Event(1, QStringLiteral("refused"), 0x401, 2, QString());
+        QTRY_VERIFY(logger.Get_Box() != nullptr);
+        logger.Set_User(QStringLiteral("operator1"));
+        for (int i = 0; i < 20; ++i)
+            logger.Write_Event(1, QStringLiteral("after-%1").arg(i), 0x401, 2, QString());
+        QVERIFY(EventLogger::Wait_Written(30000));
+        QTRY_COMPARE(logger.Get_Box()->informativeText(),
+                     QStringLiteral("Ожидают записи событий: 0"));
+        QVERIFY2(logger.Get_Box()->text().startsWith(QStringLiteral("Ошибка записи данных: ")),
+                 qPrintable(logger.Get_Box()->text()));
     }
 
     // Beyond the bound the oldest rows give way, and one row in their place says how many.

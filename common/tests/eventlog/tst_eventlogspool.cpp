@@ -114,6 +114,58 @@ QByteArray uncheckedFrame(char kind, const QByteArray &payload)
     return head + payload + QCryptographicHash::hash(head + payload, QCryptographicHash::Sha256);
 }
 
+// A spool file a program was appending to when the power went: `synced` rows, each group in
+// frames of its own, then the frame of one more row that was being written and ends at
+// `lastEnd`, its bytes from `zerosFrom` on zeros as the disk left them. With `lastAt`, the last
+// synced row's text is made longer so that the last frame begins there. `unchecked`: frames of
+// the format before their heads had a check.
+QByteArray tornFile(int synced, int lastEnd, int zerosFrom, int lastAt = -1, bool unchecked = false,
+                    const QString &group = QStringLiteral("Zelkon"),
+                    const QString &database = QStringLiteral("zelkondb"))
+{
+    QVector<LogRow> rows;
+    for (int i = 1; i <= synced + 1; ++i) {
+        LogRow r;
+        r.key = LogKey{4242, quint64(i)};
+        r.time = QStringLiteral("2024-05-06 07:08:09");
+        r.user = QStringLiteral("op");
+        r.id = QStringLiteral("t-%1").arg(i);
+        r.program = 4;
+        r.event = 0x401;
+        r.value = 2;
+        rows << r;
+    }
+    const auto framed = [unchecked](const QByteArray &frames) {
+        if (!unchecked)
+            return frames;
+        QByteArray out;
+        for (int at = 0; at < frames.size();) {
+            const int length = qFromBigEndian<quint32>(frames.constData() + at + 1);
+            out += uncheckedFrame(frames.at(at), frames.mid(at + FrameHead, length));
+            at += FrameHead + length + 32;
+        }
+        return out;
+    };
+    QByteArray file = LogSpool::header(group, database, true);
+    if (unchecked) {
+        const int length = qFromBigEndian<quint32>(file.constData() + 12 + 1);
+        file = file.left(8) + number32(2) + uncheckedFrame('H', file.mid(12 + FrameHead, length));
+    }
+    for (int i = 0; i < synced - 1; ++i)
+        file += framed(LogSpool::rowFrames({rows.at(i)}));
+    const int plain = framed(LogSpool::rowFrames({rows.at(synced - 1)})).size();
+    if (lastAt > 0)
+        rows[synced - 1].deskribe = QString(lastAt - file.size() - plain, QLatin1Char('p'));
+    file += framed(LogSpool::rowFrames({rows.at(synced - 1)}));
+    LogRow &last = rows.last();
+    const int empty = framed(LogSpool::rowFrames({last})).size();
+    last.deskribe = QString(qMax(0, lastEnd - file.size() - empty), QLatin1Char('x'));
+    file += framed(LogSpool::rowFrames({last}));
+    if (zerosFrom < file.size())
+        file.replace(zerosFrom, file.size() - zerosFrom, QByteArray(file.size() - zerosFrom, '\0'));
+    return file;
+}
+
 // The payload of the first frame after the header of a file written whole, and the file again
 // with another payload there (its checksum made right): a fault the checksum cannot see.
 struct Framed
@@ -168,7 +220,7 @@ int modeOf(const QString &path)
 }
 
 // Every row written, and the program's own files of them gone: a row the server took late went
-// to disk meanwhile, and its file goes on the journal's thread once the row is marked written.
+// to disk meanwhile, and its file goes on the spool writer's thread once the row is marked written.
 bool allWritten()
 {
     return EventLogger::Wait_Written(60000) && EventLogger::Wait_Kept(60000);
@@ -227,7 +279,7 @@ private slots:
         QString error;
         m_server.thaw(&error);
         LogBoxes::closeAll();
-        // Not under the feet of the journal, which holds its own files locked.
+        // Not under the feet of the spool writer, which holds its own files locked.
         allWritten();
         QDir(LogSpool::folder()).removeRecursively();
     }
@@ -311,8 +363,15 @@ private slots:
             uncheckedFrame('R', payloadOf(LogSpool::rowFrames(rows.mid(0, 2)))) +
             uncheckedFrame('R', payloadOf(LogSpool::rowFrames(rows.mid(2))));
         QTest::newRow("frames without a checked head") << unchecked << QString() << 3;
+        // Without a check of the head, a frame that runs past the end may be a cut or a changed
+        // length: the file is refused whole, and so is one whose first length was changed.
         QTest::newRow("frames without a checked head, the last cut short")
-            << unchecked.left(unchecked.size() - 1) << QString() << 2;
+            << unchecked.left(unchecked.size() - 1) << "выходит за конец файла" << 0;
+        QByteArray uncheckedLength = unchecked;
+        const int firstRows = 12 + 5 + qFromBigEndian<quint32>(unchecked.constData() + 13) + 32;
+        uncheckedLength[firstRows + 1] = char(uncheckedLength.at(firstRows + 1) ^ 0x01);
+        QTest::newRow("frames without a checked head, the first length changed")
+            << uncheckedLength << "выходит за конец файла" << 0;
         QTest::newRow("appended, rows written since")
             << appended + LogSpool::settledFrame({rows.at(1).key, rows.at(2).key}) << QString()
             << 1;
@@ -381,6 +440,53 @@ private slots:
         }
         QCOMPARE(frames, 5);
         QVERIFY2(taken.isEmpty(), qPrintable(taken.join(", ")));
+    }
+
+    // A write a power cut stopped can leave the file as long as the write meant it, zeros from a
+    // block boundary on: in a file being appended, the frame that runs into them is that last
+    // write, and every row synced before it is given. Zeros that do not reach the end, or that
+    // leave the end of the frame's checksum, are damage: the file is refused whole.
+    void tornLastWriteGivesTheSyncedRows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows"); // -1: refused
+        QTest::addColumn<QString>("said"); // in the note, or the fault
+        QTest::newRow("zeros from 8192 inside the last frame")
+            << tornFile(49, 8492, 8192) << 49 << "с байта 8192";
+        QTest::newRow("zeros from 8192 to a longer end")
+            << tornFile(49, 8492, 8192) + QByteArray(3000, '\0') << 49 << "с байта 8192";
+        // The last frame begins four bytes before 8192: the zeros break its head.
+        QTest::newRow("zeros from a boundary in the last frame's head")
+            << tornFile(49, 8492, 8192, 8188) << 49 << "с байта 8192";
+        QTest::newRow("frames without a checked head, zeros from 8192")
+            << tornFile(49, 8492, 8192, -1, true) << 49 << "с байта 8192";
+        QTest::newRow("frames without a checked head, zeros from a boundary in the head")
+            << tornFile(49, 8492, 8192, 8190, true) << 49 << "с байта 8192";
+        QTest::newRow("zeros from 8192, the checksum's last 8 bytes in them")
+            << tornFile(49, 8200, 8192) << -1 << "контрольная сумма";
+        QByteArray byteAtTheEnd = tornFile(49, 8492, 8192);
+        byteAtTheEnd[byteAtTheEnd.size() - 1] = 'x';
+        QTest::newRow("zeros from 8192, then a byte at the end")
+            << byteAtTheEnd << -1 << "контрольная сумма";
+    }
+    void tornLastWriteGivesTheSyncedRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        QFETCH(QString, said);
+        QString group, database, what;
+        QVector<LogRow> decoded;
+        const bool taken = LogSpool::decode(bytes, &group, &database, &decoded, &what);
+        QCOMPARE(taken, rows >= 0);
+        if (!taken) {
+            QVERIFY(decoded.isEmpty());
+            QVERIFY2(what.contains(said), qPrintable(what));
+            return;
+        }
+        QCOMPARE(decoded.size(), rows);
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(decoded.at(i).id, QStringLiteral("t-%1").arg(i + 1));
+        QVERIFY2(what.contains(said), qPrintable(what));
     }
 
     // A row's time is checked on the calendar alone: a time that falls into a gap of the
@@ -529,18 +635,31 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("what");
-        QTest::newRow("damaged") << "damaged" << "файл повреждён";
-        QTest::newRow("another owner") << "owner" << "файл принадлежит другому пользователю";
-        QTest::newRow("open to others") << "mode" << "файл доступен другим пользователям";
-        QTest::newRow("a link") << "link" << "не обычный файл";
-        QTest::newRow("a folder") << "folder" << "не обычный файл";
+        QTest::addColumn<QString>("whose"); // empty: the file tells nothing of it
+        QTest::addColumn<QString>("why");   // in the box's text
+        const QString saved = QStringLiteral("события, сохранённые программой при закрытии");
+        const QString appended =
+            QStringLiteral("файл очереди программы, которая не завершилась штатно");
+        QTest::newRow("damaged") << "damaged" << "файл повреждён" << saved << "файл обрезан";
+        QTest::newRow("a spool file damaged")
+            << "spool" << "файл повреждён" << appended << "контрольная сумма не совпадает";
+        QTest::newRow("an earlier spool file, its first length changed")
+            << "unchecked" << "файл повреждён" << appended << "выходит за конец файла";
+        QTest::newRow("another owner")
+            << "owner" << "файл принадлежит другому пользователю" << "" << "владелец: uid 65534";
+        QTest::newRow("open to others")
+            << "mode" << "файл доступен другим пользователям" << "" << "ожидались 0600";
+        QTest::newRow("a link") << "link" << "не обычный файл" << "" << "символическая ссылка";
+        QTest::newRow("a folder") << "folder" << "не обычный файл" << "" << "тип и права";
         // Refused from its size: nothing of it is read, on any thread.
-        QTest::newRow("huge") << "huge" << "файл повреждён";
+        QTest::newRow("huge") << "huge" << "файл повреждён" << "" << "больше допустимого";
     }
     void badFilesLeftAloneAndNamed()
     {
         QFETCH(QString, fault);
         QFETCH(QString, what);
+        QFETCH(QString, whose);
+        QFETCH(QString, why);
         const QString group = newGroup();
         const QString good = savedFile(group, {row("2003-03-03 03:03:03", "op", 4, "good", 1)});
         QVERIFY(!good.isEmpty());
@@ -561,6 +680,18 @@ private slots:
             QByteArray bytes = content;
             if (fault == QLatin1String("damaged"))
                 bytes.chop(1);
+            if (fault == QLatin1String("spool") || fault == QLatin1String("unchecked")) {
+                // A program's own file: its last frame changed, or (in the format before the
+                // heads had a check) its first frame's length.
+                bytes = tornFile(3, 600, 1 << 30, -1, fault == QLatin1String("unchecked"), group,
+                                 m_db->name());
+                if (fault == QLatin1String("spool")) {
+                    bytes[bytes.size() - 40] = char(bytes.at(bytes.size() - 40) ^ 1);
+                } else {
+                    const int first = 12 + 5 + qFromBigEndian<quint32>(bytes.constData() + 13) + 32;
+                    bytes[first + 1] = char(bytes.at(first + 1) ^ 0x01);
+                }
+            }
             QFile f(bad);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
             f.close();
@@ -607,12 +738,19 @@ private slots:
         QMessageBox *box = logger.Get_File_Box();
         QCOMPARE(box->windowTitle(), QStringLiteral("лог"));
         QCOMPARE(box->windowModality(), Qt::NonModal);
-        QVERIFY2(box->text().startsWith(QStringLiteral("События журнала, сохранённые при закрытии "
-                                                       "программы, не записаны")),
-                 qPrintable(box->text()));
-        QVERIFY2(box->text().contains(QStringLiteral("в папке «%1» оставлены без изменений файлы: %2.")
-                                          .arg(LogSpool::folder(), QFileInfo(bad).fileName())),
-                 qPrintable(box->text()));
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        // Which file, whose it is, and why it was refused.
+        const QStringList lines = box->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(),
+                 QStringLiteral("События журнала из файлов очереди не записаны: в папке «%1» "
+                                "оставлены без изменений файлы:")
+                     .arg(LogSpool::folder()));
+        const QString named = QFileInfo(bad).fileName() + QStringLiteral(" — ") +
+                              (whose.isEmpty() ? QString() : whose + QStringLiteral("; ")) + what +
+                              QStringLiteral(": ");
+        QVERIFY2(lines.last().startsWith(named), qPrintable(lines.last()));
+        QVERIFY2(lines.last().contains(why), qPrintable(lines.last()));
         QVERIFY2(box->detailedText().contains(bad), qPrintable(box->detailedText()));
         QVERIFY2(box->detailedText().contains(what), qPrintable(box->detailedText()));
         QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
@@ -624,6 +762,52 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(other.Get_File_Box() == nullptr);
         QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
+    }
+
+    // The spool file of a program the power went from while it wrote its last group: the next
+    // program writes every row synced before, each once, names the file and what was passed
+    // over, and the file goes; a later program finds nothing more to write.
+    void tornSpoolFileGivesItsSyncedRowsOnce()
+    {
+        const QString group = newGroup();
+        QString error;
+        QVERIFY2(LogSpool::makeFolder(&error), qPrintable(error));
+        const QString path =
+            LogSpool::folder() + QStringLiteral("/events-20000101-000000000-1-1.spool");
+        QFile f(path);
+        const QByteArray bytes = tornFile(49, 8492, 8192, -1, false, group, m_db->name());
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^лог: конец файла не дописан: .*events-20000101")));
+        {
+            EventLogger logger(&m_window, 4, TestDatabase::host(), m_db->name(), group);
+            QVERIFY(allWritten());
+            QTRY_VERIFY(logger.Get_File_Box() != nullptr);
+            QMessageBox *box = logger.Get_File_Box();
+            QCOMPARE(box->icon(), QMessageBox::Information);
+            QCOMPARE(box->text(),
+                     QStringLiteral("Из файлов очереди в папке «%1» записаны события до места, где "
+                                    "запись в файл оборвалась:\n%2 — файл очереди программы, "
+                                    "которая не завершилась штатно; конец файла не дописан: "
+                                    "запись оборвана: с байта 8192 до конца файла нули, события до "
+                                    "этого места взяты")
+                         .arg(LogSpool::folder(), QFileInfo(path).fileName()));
+        }
+        QStringList ids;
+        for (const QVariantList &r : LogBoxes::rows(m_db->root()))
+            ids << r[3].toString();
+        QStringList expected;
+        for (int i = 1; i <= 49; ++i)
+            expected << QStringLiteral("t-%1").arg(i);
+        QCOMPARE(ids, expected);
+        QVERIFY(!QFile::exists(path));
+
+        EventLogger later(&m_window, 4, TestDatabase::host(), m_db->name(), group);
+        QVERIFY(allWritten());
+        QCOMPARE(LogBoxes::rows(m_db->root()).size(), 49);
     }
 
     // A file another program of the suite is writing is passed over, and stays.

@@ -20,8 +20,8 @@ class TestOneBox : public QObject
 
 private slots:
     // Whatever it keeps from the operator, the box is up when the call returns (nothing waits
-    // for it), later failures are counted into it, and after the operator closed it the next
-    // failure opens a new one.
+    // for it), later reports replace what it says (the state it tells changed by itself) and are
+    // counted, never stacked, and after the operator closed it the next report opens a new one.
     void oneBoxAtATime_data()
     {
         QTest::addColumn<int>("modality");
@@ -38,9 +38,11 @@ private slots:
         owner.show();
         OneBox one(&owner, Qt::WindowModality(modality));
         QWidget *parent = over ? nullptr : &owner;
-        auto show = [&](const QString &text) {
-            return over ? one.showOver(nullptr, QMessageBox::Warning, "Сбой", text)
-                        : one.show(QMessageBox::Warning, "Сбой", text);
+        auto show = [&](const QString &text, QMessageBox::Icon icon = QMessageBox::Warning,
+                        const QString &title = QStringLiteral("Сбой"),
+                        const QString &details = QString()) {
+            return over ? one.showOver(nullptr, icon, title, text, details)
+                        : one.show(icon, title, text, details);
         };
 
         QVERIFY(!one.isOpen());
@@ -53,10 +55,20 @@ private slots:
         QCOMPARE(box->icon(), QMessageBox::Warning);
         QCOMPARE(one.unshown(), 0);
 
-        QVERIFY(!show("второй"));
-        QVERIFY(!show("третий"));
+        box->setInformativeText(QStringLiteral("Ожидают: 3"));
+        QVERIFY(!show("второй", QMessageBox::Critical, "Сбой", "подробно"));
+        QCOMPARE(box->text(), QStringLiteral("второй"));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->detailedText(), QStringLiteral("подробно"));
+        // What was added to the earlier state belonged to it.
+        QCOMPARE(box->informativeText(), QString());
+        QVERIFY(!show("третий", QMessageBox::Information, "Снова"));
         QCOMPARE(one.box(), box.data());
-        QCOMPARE(box->text(), QStringLiteral("первый"));
+        QCOMPARE(box->text(), QStringLiteral("третий"));
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Снова"));
+        QCOMPARE(box->detailedText(), QString());
+        QVERIFY(box->isVisible());
         QCOMPARE(one.unshown(), 2);
         QCOMPARE(visibleBoxes(), 1);
 
@@ -71,6 +83,25 @@ private slots:
         QCOMPARE(one.unshown(), 0);
         QCOMPARE(visibleBoxes(), 1);
         one.box()->button(QMessageBox::Ok)->click();
+    }
+
+    // A report over another window than the open box's moves the box there, saying the latest.
+    void laterReportOverAnotherWindow()
+    {
+        QWidget first, second;
+        first.show();
+        second.show();
+        OneBox one(nullptr, Qt::NonModal);
+        QVERIFY(one.showOver(&first, QMessageBox::Information, "Готово", "Все установлены"));
+        QPointer<QMessageBox> before = one.box();
+        QVERIFY(!one.showOver(&second, QMessageBox::Warning, "Готово", "Не установлены: П1"));
+        QTRY_VERIFY(!before);
+        QCOMPARE(one.box()->parentWidget(), &second);
+        QCOMPARE(one.box()->text(), QStringLiteral("Не установлены: П1"));
+        QCOMPARE(one.box()->icon(), QMessageBox::Warning);
+        QVERIFY(one.box()->isVisible());
+        QCOMPARE(one.unshown(), 1);
+        QCOMPARE(visibleBoxes(), 1);
     }
 
     // A box left open goes with its owner.

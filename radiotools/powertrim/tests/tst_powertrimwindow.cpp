@@ -749,8 +749,9 @@ private slots:
                 box = b;
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QStringLiteral("Ошибка сокета"));
+        // The latest error, not the first.
         QCOMPARE(box->text(),
-                 QStringLiteral("Код ошибки%1").arg(int(QAbstractSocket::NetworkError)));
+                 QStringLiteral("Код ошибки%1").arg(int(QAbstractSocket::DatagramTooLargeError)));
         box->close();
         QTRY_COMPARE(ModalAnswerer::visibleMessageBoxes(), 0);
     }

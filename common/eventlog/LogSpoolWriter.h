@@ -17,8 +17,8 @@
 
 class QLockFile;
 
-// The program's own files of event-log rows (LogSpool's format), appended on a thread of their
-// own while the program runs, so that no row handed over is only in memory for long: whatever
+// The program's own spool files of event-log rows (LogSpool reads them), appended on a thread of
+// their own while the program runs, so that no row handed over is only in memory for long: whatever
 // ends the program (a kill, a lost display, a power cut), the next program of the installation
 // finds every row that was handed over more than GroupMs and one sync before, and writes those
 // the server does not hold yet (LogSpool, add_log_work).
@@ -34,7 +34,7 @@ class QLockFile;
 // A write that fails (a full disk) is taken back to the file's last whole group and tried again
 // every RetryMs until it succeeds, new rows or not; the rows stay in the program's queue
 // meanwhile. What failed, and why, is told through the function given to watchProblem().
-class LogJournal : public QThread
+class LogSpoolWriter : public QThread
 {
 public:
     // The longest a row waits before its group goes to disk.
@@ -43,19 +43,19 @@ public:
     static constexpr int RetryMs = 500;
 
     // For a signal handler (async-signal-safe): waits, at most KeepBeforeEndMs, until every row
-    // handed over so far is on disk. The journal's thread takes no end signal itself.
+    // handed over so far is on disk. The writer's thread takes no end signal itself.
     static void keepBeforeEnd();
     static constexpr int KeepBeforeEndMs = 3000;
 
-    // Told on the journal's thread, under none of its locks, when its files cannot be written
+    // Told on the writer's thread, under none of its locks, when its files cannot be written
     // (what failed and why, in the system's words) and when they can again (an empty text).
     void watchProblem(std::function<void(const QString &)> tell) { m_tellProblem = std::move(tell); }
 
-    LogJournal();
+    LogSpoolWriter();
     // Stops the thread; the files stay as they are (see finish()).
-    ~LogJournal() override;
-    LogJournal(const LogJournal &) = delete;
-    LogJournal &operator=(const LogJournal &) = delete;
+    ~LogSpoolWriter() override;
+    LogSpoolWriter(const LogSpoolWriter &) = delete;
+    LogSpoolWriter &operator=(const LogSpoolWriter &) = delete;
 
     // Called in the order things happen to the rows, from any thread; none waits for the disk.
     // A row handed over, of the installation (registry group, database):
@@ -78,6 +78,9 @@ public:
     QStringList finish(int ms);
     // Whether everything told so far is on disk.
     bool allKept() const;
+    // After finish(): how many of the rows `keys` are in the program's files; -1 when that is
+    // not known (the thread is still held up by the disk).
+    int keptOf(const QVector<LogKey> &keys) const;
     // After the rows still to be written were saved elsewhere: every file of the program goes.
     void removeFiles();
 
@@ -103,7 +106,7 @@ private:
     File *openFile(const QString &group, const QString &database);
     bool write(File &file, const QByteArray &bytes);
     void removeFile(File &file);
-    // A write of the journal failed: `what` with the cause of `error` (an errno).
+    // A write of a spool file failed: `what` with the cause of `error` (an errno).
     void failed(const QString &what, int error);
 
     std::function<void(const QString &)> m_tellProblem;

@@ -1,4 +1,4 @@
-#include "eventlog/LogJournal.h"
+#include "eventlog/LogSpoolWriter.h"
 
 #include "eventlog/LogSpool.h"
 #include "platform/DurableFile.h"
@@ -30,14 +30,15 @@ qint64 rowBytesAtMost(const LogRow &r)
     return 64 + 3 * qint64(r.time.size() + r.user.size() + r.id.size() + r.deskribe.size());
 }
 
-// The program's one journal, as a signal handler may read it: changes told and changes on disk.
+// The program's one spool writer, as a signal handler may read it: changes told and changes on
+// disk.
 std::atomic<quint64> g_told{0};
 std::atomic<quint64> g_done{0};
 static_assert(std::atomic<quint64>::is_always_lock_free, "read in a signal handler");
 
 } // namespace
 
-struct LogJournal::File
+struct LogSpoolWriter::File
 {
     QString path;
     QString group;
@@ -54,13 +55,13 @@ struct LogJournal::File
     QVector<LogKey> newDropMarks; // written once the rows of the group are on disk everywhere
 };
 
-LogJournal::LogJournal()
+LogSpoolWriter::LogSpoolWriter()
 {
-    setObjectName(QStringLiteral("LogJournal"));
+    setObjectName(QStringLiteral("LogSpoolWriter"));
     m_clock.start();
 }
 
-LogJournal::~LogJournal()
+LogSpoolWriter::~LogSpoolWriter()
 {
     finish(2000);
     for (const auto &file : m_files) {
@@ -69,7 +70,7 @@ LogJournal::~LogJournal()
     }
 }
 
-void LogJournal::tell(Change &&change)
+void LogSpoolWriter::tell(Change &&change)
 {
     // Under the lock. The thread sleeps until the group is due once it has one: only the
     // group's first change wakes it.
@@ -82,7 +83,7 @@ void LogJournal::tell(Change &&change)
     g_told.store(m_told);
 }
 
-void LogJournal::keepBeforeEnd()
+void LogSpoolWriter::keepBeforeEnd()
 {
     // Only what is async-signal-safe: atomics and nanosleep. The group is due within GroupMs.
     const quint64 target = g_told.load();
@@ -91,7 +92,7 @@ void LogJournal::keepBeforeEnd()
         ::nanosleep(&step, nullptr);
 }
 
-void LogJournal::keep(const QString &group, const QString &database, const LogRow &row)
+void LogSpoolWriter::keep(const QString &group, const QString &database, const LogRow &row)
 {
     QMutexLocker lock(&m_mutex);
     if (m_stopping)
@@ -100,7 +101,7 @@ void LogJournal::keep(const QString &group, const QString &database, const LogRo
     tell(std::move(change));
 }
 
-void LogJournal::settle(const LogKey &key)
+void LogSpoolWriter::settle(const LogKey &key)
 {
     QMutexLocker lock(&m_mutex);
     if (m_stopping)
@@ -108,7 +109,7 @@ void LogJournal::settle(const LogKey &key)
     tell(Change{Change::Settle, key, 0, QString(), QString(), LogRow()});
 }
 
-void LogJournal::drop(const LogKey &key)
+void LogSpoolWriter::drop(const LogKey &key)
 {
     QMutexLocker lock(&m_mutex);
     if (m_stopping)
@@ -116,7 +117,7 @@ void LogJournal::drop(const LogKey &key)
     tell(Change{Change::Drop, key, 0, QString(), QString(), LogRow()});
 }
 
-void LogJournal::dropsCounted(int count)
+void LogSpoolWriter::dropsCounted(int count)
 {
     QMutexLocker lock(&m_mutex);
     if (m_stopping || count <= 0)
@@ -124,7 +125,7 @@ void LogJournal::dropsCounted(int count)
     tell(Change{Change::Counted, LogKey(), count, QString(), QString(), LogRow()});
 }
 
-bool LogJournal::waitKept(int ms, bool hurry)
+bool LogSpoolWriter::waitKept(int ms, bool hurry)
 {
     QDeadlineTimer deadline(ms);
     QMutexLocker lock(&m_mutex);
@@ -142,13 +143,13 @@ bool LogJournal::waitKept(int ms, bool hurry)
     return m_done >= target;
 }
 
-QSet<QString> LogJournal::files() const
+QSet<QString> LogSpoolWriter::files() const
 {
     QMutexLocker lock(&m_mutex);
     return m_paths;
 }
 
-QStringList LogJournal::finish(int ms)
+QStringList LogSpoolWriter::finish(int ms)
 {
     {
         QMutexLocker lock(&m_mutex);
@@ -169,13 +170,29 @@ QStringList LogJournal::finish(int ms)
     return waiting;
 }
 
-bool LogJournal::allKept() const
+bool LogSpoolWriter::allKept() const
 {
     QMutexLocker lock(&m_mutex);
     return m_done >= m_told;
 }
 
-void LogJournal::removeFiles()
+int LogSpoolWriter::keptOf(const QVector<LogKey> &keys) const
+{
+    if (isRunning())
+        return -1;
+    // A row has its file as soon as it is placed; it is on disk once its group was written.
+    QSet<LogKey> unwritten;
+    for (const auto &file : m_files) {
+        for (const LogRow &row : file->newRows)
+            unwritten.insert(row.key);
+    }
+    int kept = 0;
+    for (const LogKey &key : keys)
+        kept += m_where.contains(key) && !unwritten.contains(key);
+    return kept;
+}
+
+void LogSpoolWriter::removeFiles()
 {
     if (isRunning())
         return;
@@ -186,7 +203,7 @@ void LogJournal::removeFiles()
     DurableFile::syncFolder(LogSpool::folder());
 }
 
-void LogJournal::run()
+void LogSpoolWriter::run()
 {
     // A second end signal waits in its handler for this thread: it must come to another one.
     sigset_t ends;
@@ -207,7 +224,11 @@ void LogJournal::run()
         // tried again on its own, whether rows come or not; one that waits for it does not
         // hurry it.
         const qint64 now = m_clock.elapsed();
-        const qint64 due = m_changes.empty() ? m_retryAt : m_firstTold + GroupMs;
+        // While a write fails, nothing is tried before its time, new rows or not: each try
+        // costs the disk a file and a lock that fail again.
+        const qint64 due = m_changes.empty() ? m_retryAt
+                           : m_behind       ? qMax(m_retryAt, m_firstTold + GroupMs)
+                                            : m_firstTold + GroupMs;
         const bool hurried = m_stopping || (m_now && !(m_behind && now < m_retryAt));
         if (!hurried && now < due) {
             m_wake.wait(&m_mutex, QDeadlineTimer(due - now));
@@ -242,7 +263,7 @@ void LogJournal::run()
     m_kept.wakeAll();
 }
 
-LogJournal::File *LogJournal::openFile(const QString &group, const QString &database)
+LogSpoolWriter::File *LogSpoolWriter::openFile(const QString &group, const QString &database)
 {
     QString error;
     errno = 0;
@@ -289,7 +310,7 @@ LogJournal::File *LogJournal::openFile(const QString &group, const QString &data
     return m_files.back().get();
 }
 
-bool LogJournal::write(File &file, const QByteArray &bytes)
+bool LogSpoolWriter::write(File &file, const QByteArray &bytes)
 {
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -313,7 +334,7 @@ bool LogJournal::write(File &file, const QByteArray &bytes)
     return false;
 }
 
-void LogJournal::failed(const QString &what, int error)
+void LogSpoolWriter::failed(const QString &what, int error)
 {
     if (!m_newProblem.isEmpty())
         return;
@@ -341,7 +362,7 @@ void LogJournal::failed(const QString &what, int error)
         qWarning("лог: %s", qUtf8Printable(m_newProblem));
 }
 
-void LogJournal::removeFile(File &file)
+void LogSpoolWriter::removeFile(File &file)
 {
     if (file.fd >= 0) {
         ::close(file.fd);
@@ -353,7 +374,7 @@ void LogJournal::removeFile(File &file)
     m_paths.remove(file.path);
 }
 
-bool LogJournal::apply(std::vector<Change> &told)
+bool LogSpoolWriter::apply(std::vector<Change> &told)
 {
     // Rows that could not be placed before come first.
     std::vector<Change> changes;
@@ -374,6 +395,9 @@ bool LogJournal::apply(std::vector<Change> &told)
             current.insert({file->group, file->database}, file.get());
     }
     bool counted = false;
+    // An installation whose file could not be made is tried once a pass: its other rows wait
+    // with the first for the next try.
+    QSet<QPair<QString, QString>> unmade;
     const auto mark = [&](const LogKey &key, bool dropped) {
         File *file = m_where.take(key);
         if (!file)
@@ -399,8 +423,10 @@ bool LogJournal::apply(std::vector<Change> &told)
                 file = nullptr;
             }
             if (!file) {
-                file = openFile(change.group, change.database);
+                file = unmade.contains(installation) ? nullptr
+                                                     : openFile(change.group, change.database);
                 if (!file) {
+                    unmade.insert(installation);
                     m_homeless.push_back(std::move(change));
                     break;
                 }
