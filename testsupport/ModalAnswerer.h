@@ -47,8 +47,10 @@ public:
     // and its name typed in, then accepted; an empty path cancels the dialog.
     void chooseFile(const QString &path);
 
-    // Waits until `count` windows were handled or the time ran out; true when they were.
-    bool waitHandled(int count, int timeoutMs = 5000);
+    // Waits until `count` windows were handled or the time ran out; true when they were. The
+    // default only ends a wait that failed: a window opened beside a full suite on few
+    // processors has taken over 5 s to show its first box.
+    bool waitHandled(int count, int timeoutMs = 30000);
 
     const QList<Seen> &seen() const { return m_seen; }
     // "title|text" of each window seen, from the one at `from` on (e.g. 1: those after the

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "SanitizedBuild.h"
+
 #include <csignal>
 #include <cstdio>
 
@@ -28,6 +30,11 @@ inline void addRows(const char *prefix = "")
     for (const auto &s : ending)
         QTest::addRow("%s%s", prefix, s.name) << s.number;
 }
+
+// How soon a program ends after an end signal: 2 s, as a build for use promises; the sanitizer
+// build's own end is given longer (EndSignals::OwnEndMs), and a sanitized process beside a full
+// suite on few processors takes up to a second more to write its rows and be torn down.
+constexpr qint64 BoundMs = SanitizedBuild ? 4000 : 2000;
 
 // Sends the signal and waits (up to a minute) for the end; the milliseconds from the signal to
 // the end, -1 when the program did not end.

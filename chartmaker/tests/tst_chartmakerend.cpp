@@ -77,7 +77,7 @@ private slots:
         // No question stood in the way, and the close ran as the end of the window.
         QCOMPARE(QString::fromUtf8(out.mid(out.indexOf("ready\n") + 6)),
                  QStringLiteral("window ended\n"));
-        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         // Its end row is in the log, or kept on disk for the next program where the writer
         // had not sent it yet when the window ended; once either way. The kept files go, so
         // the next row starts without them.

@@ -21,9 +21,22 @@
 namespace EndSignals {
 
 // How long after the first signal the window's thread may take to begin the program's own end,
-// and that end to end the program.
+// and that end to end the program. The address sanitizer makes the own end's work several times
+// slower (a loaded machine took netwatch's over 2.5 s in it), so there that end gets longer and
+// the tests still see the end they test; a thread held in a connect waits the same in any build.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELKON_END_SLOWER_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELKON_END_SLOWER_BUILD 1
+#endif
+#endif
 constexpr int BeginWithinMs = 1200;
+#ifdef ZELKON_END_SLOWER_BUILD
+constexpr int OwnEndMs = 3000;
+#else
 constexpr int OwnEndMs = 1800;
+#endif
 
 // Installs the handlers; the application object must exist. Once is enough; more is harmless.
 void install();

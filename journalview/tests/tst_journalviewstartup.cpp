@@ -410,7 +410,7 @@ private slots:
         const qint64 ms = SignalEnd::endBy(program, signal);
         QVERIFY2(ms >= 0, "the program did not end");
         qInfo("ended %lld ms after the signal", ms);
-        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     }
 };

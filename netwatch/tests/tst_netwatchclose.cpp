@@ -181,7 +181,8 @@ private slots:
         QDir spool(LogSpool::folder());
         for (const QString &left : spool.entryList({QStringLiteral("events-*.spool")}, QDir::Files)) {
             qInfo("removed %s, left by the case before", qPrintable(left));
-            QVERIFY(spool.remove(left));
+            // This process's own writer may take up its file between the listing and here.
+            QVERIFY(spool.remove(left) || !spool.exists(left));
         }
     }
 
@@ -368,7 +369,7 @@ private slots:
             for (const QString &line : qAsConst(first.lines))
                 QVERIFY2(!line.startsWith(QLatin1String("shown|QMessageBox|Подтверждение")),
                          qPrintable(line));
-            QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+            QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         }
         const QDateTime endedAt = QDateTime::currentDateTime();
         QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);

@@ -208,7 +208,7 @@ private slots:
         const qint64 ms = took.elapsed();
         out += child.readAllStandardOutput();
         qInfo("ended %lld ms after the first signal", ms);
-        QVERIFY2(ms < 2000,
+        QVERIFY2(ms < SignalEnd::BoundMs,
                  qPrintable(QStringLiteral("%1 ms; %2").arg(ms).arg(QString::fromUtf8(out))));
         // Not by its own end: by the signal, with the rows on disk.
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
