@@ -46,6 +46,18 @@ public:
     // nothing until thaw() (SIGCONT). Each returns once the process has stopped or goes on.
     bool freeze(QString *error);
     bool thaw(QString *error);
+    // Thaws the server when it goes out of scope, so a frozen server outlives no case that
+    // failed half way.
+    struct ThawAtEnd
+    {
+        PrivateServer *server;
+        ~ThawAtEnd()
+        {
+            QString error;
+            if (!server->thaw(&error))
+                qWarning("%s", qPrintable(error));
+        }
+    };
 
     // One run of scripts/localdb <command> for the server in `folder` on `port`, with the test
     // server's own variables taken out of its environment and `extra` put in.

@@ -32,8 +32,9 @@ class TestFreshenLocalLog : public LocalSetupFixture
         timer.setInterval(20);
         connect(&timer, &QTimer::timeout, tick);
         timer.start();
+        // Whether the writer got that far is for the rows checked afterwards to tell.
         const int before = count() + 25;
-        QTest::qWaitFor([&] { return count() >= before; }, 60000);
+        (void)QTest::qWaitFor([&] { return count() >= before; }, 60000);
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QSignalSpy finished(&driver, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
@@ -44,7 +45,7 @@ class TestFreshenLocalLog : public LocalSetupFixture
         while (finished.isEmpty() && driver.state() == QProcess::Running)
             finished.wait(300000);
         const int after = count() + 25;
-        QTest::qWaitFor([&] { return count() >= after; }, 60000);
+        (void)QTest::qWaitFor([&] { return count() >= after; }, 60000);
         timer.stop();
         return driver.readAllStandardOutput();
     }

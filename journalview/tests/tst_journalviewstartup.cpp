@@ -381,16 +381,7 @@ private slots:
         PrivateServer *server = f->server();
         QString error;
         QVERIFY2(server->freeze(&error), qPrintable(error));
-        struct Thaw
-        {
-            PrivateServer *server;
-            ~Thaw()
-            {
-                QString error;
-                if (!server->thaw(&error))
-                    qWarning("%s", qPrintable(error));
-            }
-        } thaw{server};
+        const PrivateServer::ThawAtEnd thaw{server};
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -48,17 +48,6 @@ const QString Password = QStringLiteral("Ok-pass 42");
 const QString Marked = QStringLiteral("endsig");
 constexpr int MarkedRows = 3;
 
-// The server stays frozen no longer than the case.
-struct Thaw
-{
-    PrivateServer *server;
-    ~Thaw()
-    {
-        QString error;
-        if (!server->thaw(&error))
-            qWarning("%s", qPrintable(error));
-    }
-};
 
 } // namespace
 
@@ -169,11 +158,11 @@ private slots:
                        60000) &&
                    out.contains(line);
         };
-        std::unique_ptr<Thaw> thaw;
+        std::unique_ptr<PrivateServer::ThawAtEnd> thaw;
         const auto freeze = [&] {
             if (!server->freeze(&error))
                 return false;
-            thaw.reset(new Thaw{server});
+            thaw.reset(new PrivateServer::ThawAtEnd{server});
             return true;
         };
 
