@@ -302,15 +302,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), 10000);
         QCOMPARE(m_console->requests(), (QList<int>{1, 2, 3, 4}));
 
-        const QString text = w.shownText();
         const QString pages = kPages.join(QString());
-        QVERIFY2(text.startsWith(pages + QStringLiteral("\r\n")), qPrintable(text));
-        const QString rest = text.mid(pages.size() + 2);
         const QString snmp =
             QStringLiteral("SNMP sysDescr=«") + kDescription + QStringLiteral("»\r\n");
-        // The echo usually comes before the answer; a slow one is appended after it.
+        // The echo usually comes before the answer; a slow one (its thread kept from the
+        // processor on a busy machine) is appended after it, also once the query has ended.
         const QRegularExpression whole(
             QStringLiteral("^(%1%2|%2%1)$").arg(kEchoLine, QRegularExpression::escape(snmp)));
+        QString text, rest;
+        const auto echoIn = [&] {
+            text = w.shownText();
+            rest = text.mid(pages.size() + 2);
+            return text.startsWith(pages + QStringLiteral("\r\n")) &&
+                   whole.match(rest).hasMatch();
+        };
+        (void)QTest::qWaitFor(echoIn, 10000);
+        QVERIFY2(text.startsWith(pages + QStringLiteral("\r\n")), qPrintable(text));
         QVERIFY2(whole.match(rest).hasMatch(), qPrintable(rest));
         QCOMPARE(w.findChild<QPlainTextEdit *>()->toPlainText().remove(QLatin1Char('\r')),
                  QString(text).remove(QLatin1Char('\r')));
