@@ -686,10 +686,18 @@ private slots:
         QCOMPARE(begin->dateTime(), QDateTime(now.date(), QTime(0, 0)));
         QVERIFY(end->dateTime().secsTo(now) < 60);
         QCOMPARE(begin->minimumDateTime(), at("2026-03-01 08:00:00"));
-        // Today's rows of the database again: the viewer's start rows.
-        QVERIFY(table.rowCount() >= 2);
-        for (int row = 0; row < table.rowCount(); ++row)
-            QVERIFY(!table.text(row, 6).startsWith(QLatin1Char('a')));
+        // Today's rows of the database again: the viewer's start rows, once their read is in
+        // (the archive's rows stay shown until then).
+        const auto todaysRows = [&] {
+            if (table.rowCount() < 2)
+                return false;
+            for (int row = 0; row < table.rowCount(); ++row) {
+                if (table.text(row, 6).startsWith(QLatin1Char('a')))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(todaysRows(), 30000);
     }
 
     // Another archive chosen while archives are viewed is shown at once, its computer in the

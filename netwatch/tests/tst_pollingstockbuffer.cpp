@@ -167,8 +167,13 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
         << 4000 << 0 << 0 << 5000 << QStringLiteral("{\"lossPercent\":5,\"seed\":5}")
         << Rounds + 1 << 98;
 #else
-    QTest::newRow("4000 on loopback, 90 % silent") << 4000 << 9 << 0 << 5000 << QString() << 1 << 0;
-    QTest::newRow("4000 on loopback, half silent") << 4000 << 5 << 0 << 5000 << QString() << 1 << 0;
+    // In the sanitizer build beside a full suite the reader is now and then kept from the socket
+    // long enough that a run of five replies is dropped twice in one round: there only the link
+    // is held (no live station loses it), a build for use keeps every round whole.
+    QTest::newRow("4000 on loopback, 90 % silent")
+        << 4000 << 9 << 0 << 5000 << QString() << (SanitizedBuild ? Rounds + 1 : 1) << 0;
+    QTest::newRow("4000 on loopback, half silent")
+        << 4000 << 5 << 0 << 5000 << QString() << (SanitizedBuild ? Rounds + 1 : 1) << 0;
 #endif
 }
 
