@@ -32,8 +32,12 @@ constexpr int StalledMs = 60000;
 // stay working round after round, the others are asked on the period's beat all the same, and a
 // station that stops answering loses its link after the silent rounds of the settings.
 //
-// Built twice, so that the two maps run side by side: replies after 4.8 s at a period of 5 s,
-// and (with POLLING_BEAT_SLOW) replies after 6 s at a period of 10 s.
+// Built twice, so that the two maps run side by side: replies after 4.5 s at a period of 5 s,
+// and (with POLLING_BEAT_SLOW) replies after 6 s at a period of 10 s. A reply that comes after
+// its question has waited the period counts for nothing, as it should; the half second left is
+// for the simulator, which a loaded machine keeps from answering on time: with replies after
+// 4.8 s its replies came up to 170 ms late beside a busy loop per CPU, and up to 714 ms with two,
+// and the slow stations lost their link for the simulator's lateness, not netwatch's.
 class TestPollingBeat : public QObject
 {
     Q_OBJECT
@@ -61,8 +65,8 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat_data()
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("periodMs");
 #ifndef POLLING_BEAT_SLOW
-    QTest::newRow("200 stations, 20 answering after 4.8 s, period 5 s")
-        << 200 << 20 << 4800 << 5000;
+    QTest::newRow("200 stations, 20 answering after 4.5 s, period 5 s")
+        << 200 << 20 << 4500 << 5000;
 #else
     QTest::newRow("50 stations, 10 answering after 6 s, period 10 s") << 50 << 10 << 6000 << 10000;
 #endif
@@ -198,9 +202,10 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     QStringList noLink;
     for (const QString &row : m_f.logRows().filter(QStringLiteral("|0x401|2|")))
         noLink << row.section(QLatin1Char('|'), 2, 2);
-    QCOMPARE(noLink, QStringList{stoppingAddress});
     qInfo("the stopping station's history (round:history@ms): %s",
           qPrintable(judged.join(QLatin1Char(' '))));
+    QVERIFY2(noLink == QStringList{stoppingAddress},
+             qPrintable(QStringLiteral("«Нет связи» for: ") + noLink.join(QLatin1Char(' '))));
     QCOMPARE(lostAt, silencedAt + SilentRounds + 1);
 }
 
