@@ -464,12 +464,14 @@ private:
     StationReplyReader *m_replyReader = nullptr; // reads the station socket as replies come
     StationRequestBatch m_requestBatch; // station requests not sent yet
     RoundPacing m_pacing;               // how fast the round sends, and what it asks again
-    // A station whose request waits for the pacing: its round's first one (request id 0), or the
-    // one asked again in place of `requestId`, whose reply the socket may have dropped.
+    // A station whose request waits for the pacing: its round's first one (request id 0), the
+    // one asked again in place of `requestId`, whose reply the socket may have dropped, or (with
+    // `next`) the next parameter after `requestId` was answered, held back by the path's rate.
     struct WaitingStation
     {
         int station;
         quint32 requestId;
+        bool next = false;
     };
     // In the order they are asked.
     std::deque<WaitingStation> m_waitingStations;
@@ -481,7 +483,8 @@ private:
     QVector<quint8> m_heard;
     quint32 m_roundSerial = 0; // rounds run; the order of a round's requests moves with it
     // Per station: requests asked again in the round for replies the buffer may have dropped,
-    // and for requests or replies that may have been lost on the way.
+    // and (for its question under way) for requests or replies that may have been lost on the
+    // way.
     QHash<int, int> m_askedAgain;
     QHash<int, int> m_askedUnanswered;
     qint64 m_roundStartMs = 0;     // RoundPacing::clockMs()

@@ -39,8 +39,8 @@ constexpr size_t kLargestBatch = 64;
 // The largest datagram UDP carries.
 constexpr int kLargestDatagram = 65536;
 // How often a station is asked again in one round because its reply may have been dropped, and
-// because its request or reply may have been lost on the way (a lossy link loses the second
-// try as it lost the first, now and then).
+// how often each of its questions because its request or reply may have been lost on the way (a
+// lossy link loses the second try as it lost the first, now and then).
 constexpr int kMostAskedAgain = 3;
 constexpr int kMostAskedUnanswered = 2;
 // The longest the pace timer keeps the window's thread for the stations that fell silent.
@@ -347,7 +347,7 @@ void MainWindow::askWaitingStations()
         askStationParameter(i,
                             position < quint64(list->count()) ? list->at(int(position))
                                                               : type->Copy_Parameter(QString()),
-                            waiting.requestId != 0);
+                            waiting.requestId != 0 && !waiting.next);
         m_asked[i] = 1;
         m_lastSendMs = now;
         --room;
@@ -469,9 +469,13 @@ void MainWindow::askStationParameter(int index, const OIDPrototipe &parameter, b
     const qint32 id = takeRequestId();
     const qint64 now = RoundPacing::clockMs();
     if (!again) {
-        // A new question: answers to the station's earlier ones count no more.
+        // A new question: answers to the station's earlier ones count no more. It may be asked
+        // again as often as the last one: a lossy link loses each parameter's request alike,
+        // and a count for the whole walk left a station of four parameters without its values
+        // three times as often.
         ++m_askSerial[index];
         m_askedAtMs[index] = now;
+        m_askedUnanswered.remove(index);
     }
     m_lastRequestId[index] = quint64(quint32(id));
     m_requestOwner.insert(quint32(id), {index, m_askSerial[index]});
@@ -920,6 +924,16 @@ void MainWindow::stationReply(int index, StationPrototype &type, ProSNMP &reply)
 
     m_paramPosition[index] = position + 1;
     if (position + 1 < quint64(list.count())) {
+        // Each reply asks for the next parameter at once, but not faster than a path that was
+        // overrun carries: the replies come in lumps whenever the window was busy, and a lump
+        // of requests answering them overran the path's queue at a rate it carried with ease.
+        // Held back, the station's question is a new one all the same: a late reply to its
+        // last one counts no more.
+        if (!m_pacing.pathAllows(RoundPacing::clockMs())) {
+            ++m_askSerial[index];
+            m_waitingStations.push_front({index, quint32(m_lastRequestId[index]), true});
+            return;
+        }
         askStationParameter(index, list.at(int(position + 1)));
         return;
     }

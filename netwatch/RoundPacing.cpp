@@ -121,10 +121,11 @@ qint64 RoundPacing::burstMs(qint64 nowMs) const
     return std::clamp(std::max(4 * unread, afterDrop), ShortestBurstMs, LongestBurstMs);
 }
 
-qint64 RoundPacing::pathWindowMs(qint64 nowMs) const
+qint64 RoundPacing::pathWindowMs(qint64) const
 {
-    // Long enough that the rate lets at least one request go in it.
-    return std::max<qint64>(burstMs(nowMs), qint64(std::ceil(1000.0 / m_pathRate)));
+    // Short, so that the rate's requests go out spread and not as one lump, which a queue on
+    // the path would drop; long enough that the rate lets at least one request go in it.
+    return std::max<qint64>(PathWindowMs, qint64(std::ceil(1000.0 / m_pathRate)));
 }
 
 qint64 RoundPacing::pathAllowance(qint64 nowMs) const
@@ -164,7 +165,7 @@ void RoundPacing::probeAnswered()
 {
     if (m_pathRate <= 0)
         return;
-    m_pathRate += AdditiveStepPerS;
+    m_pathRate += ClimbPerS / m_pathRate;
     // Beyond what the buffer's room lets go in the shortest burst time the rate bounds nothing.
     if (m_pathRate * double(ShortestBurstMs) / 1000.0 > capacity())
         m_pathRate = 0;
@@ -179,8 +180,17 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     const qint64 from = sentMs - RateWindowMs / 2 - 1;
     const qint64 until = sentMs + RateWindowMs / 2;
     const qint64 lost = within(m_lostTimes, from, until);
-    if (sentMs <= m_slowedAtMs || lost < LeastLostToSlow ||
-        double(lost) < LossShareToSlow * double(within(m_probeTimes, from, until)))
+    const double probes = double(within(m_probeTimes, from, until));
+    // What the path lost before, all the probes kept but these: a queue that overflows loses
+    // a thousand probes in a few milliseconds, and counted with them the loss it is judged by
+    // would be its own.
+    const qint64 earliest = std::numeric_limits<qint64>::min();
+    const qint64 probedBefore = within(m_probeTimes, earliest, from);
+    const double usual = probedBefore >= LeastProbesForUsual
+                             ? double(within(m_lostTimes, earliest, from)) / double(probedBefore)
+                             : UsualLossAtFirst;
+    if (sentMs <= m_slowedAtMs || lost < LeastLostToSlow || double(lost) < LossShareToSlow * probes ||
+        double(lost) < probes * usual + LossSpread * std::sqrt(probes * usual * (1 - usual)))
         return;
     const double sentRate = double(within(m_burst, from, until)) * 1000.0 / double(RateWindowMs);
     const double rate = m_pathRate > 0 ? std::min(m_pathRate, sentRate) : sentRate;

@@ -45,8 +45,8 @@
 // above), its reply is taken for lost on the way, and the station is asked again. When the
 // probes lost lately are many (more than LossShareToSlow of them, so that the few a lossy link
 // loses at random leave the pace alone), the requests go out at half the rate that lost them,
-// and every probe answered makes that rate a step faster again (AdditiveStepPerS), up to what
-// the buffer's room allows, which always bounds it. A probe taken for lost whose reply comes
+// and the probes answered make it faster again by ClimbPerS for each second they were sent at
+// it, up to what the buffer's room allows, which always bounds it. A probe taken for lost whose reply comes
 // after all was late, not lost: when the replies of half the probes that made a cut come late,
 // the cut is undone (a reader or a simulator kept from its processor delays replies without
 // losing them). A station not heard from in its last round
@@ -65,14 +65,31 @@ public:
     };
     // The share of the probes sent about the same time as a lost one (within RateWindowMs)
     // that must be lost too, and how many at least, for the path to be taken as overrun.
-    static constexpr double LossShareToSlow = 0.2;
+    // Besides, they must be more than the share the path lost before explains (the probes
+    // kept from before those, UsualLossAtFirst while they are fewer than LeastProbesForUsual),
+    // by LossSpread standard deviations. A queue that overflows drops a fifth of a round's burst or more,
+    // among a thousand probes and more sent about the same time; a link losing 5 % each way at
+    // random lost 4 of some 20 probes now and then, and a cut for that, to half of what little
+    // went out at the time, slowed its rounds to many times the period.
+    static constexpr double LossShareToSlow = 0.1;
     static constexpr int LeastLostToSlow = 4;
-    // The least rate the path is given (requests a second), and the step an answered probe
-    // adds to it.
+    static constexpr qint64 LeastProbesForUsual = 200;
+    static constexpr double LossSpread = 4;
+    static constexpr double UsualLossAtFirst = 0.1;
+    // The least rate the path is given (requests a second), and what it climbs back by for
+    // each second of answered probes sent at it (requests a second): each answered probe adds
+    // ClimbPerS / rate. A step of its own for each probe would climb by more the faster the
+    // rate already is, which is no additive climb: over a big map's burst of 16 000 probes a
+    // quarter a probe gave back 4 000 a second each round, and a 10 Mbit/s path was overrun
+    // again every round after its cut.
     static constexpr double LeastRatePerS = 200;
-    static constexpr double AdditiveStepPerS = 0.25;
+    static constexpr double ClimbPerS = 500;
     // The time around a lost request over which its sending rate and its fellows are counted.
     static constexpr qint64 RateWindowMs = 100;
+    // The time over which the path's rate is kept: the requests of a longer time (the buffer's
+    // burst time grows to a second) sent as a lump overran a path's queue of 1000 packets at a
+    // rate it carried with ease.
+    static constexpr qint64 PathWindowMs = 10;
     // The receive buffer a reply is taken to need until one was measured, or where the kernel
     // does not tell: a small datagram with the kernel's bookkeeping takes about 0.8 KiB on
     // loopback, more on some network drivers.
@@ -152,6 +169,9 @@ public:
 
     // The rate the path was found to carry (requests a second); 0 while nothing was lost.
     double pathRate() const { return m_pathRate; }
+    // Whether the path's rate lets one more request go at `nowMs` (always while it bounds
+    // nothing).
+    bool pathAllows(qint64 nowMs) const { return m_pathRate <= 0 || pathAllowance(nowMs) > 0; }
     // How often the rate was cut for the path, and the probes taken for lost on it.
     int slowings() const { return m_slowings; }
     int slowingsUndone() const { return m_undone; }

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QUdpSocket>
@@ -112,6 +113,16 @@ private:
         a.receiveBuffer() = StockReceiveBuffer / 2;
         w.on_MAP_Open_triggered();
         return a.mapOpen();
+    }
+
+    // The requests the simulator's path has dropped from its full queue on their way to the
+    // stations (0 without a path).
+    qint64 pathQueueDrops()
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("down carried=\\d+ queuedrops=(\\d+)"))
+                .match(m_sim.command(QStringLiteral("path")));
+        return m.hasMatch() ? m.captured(1).toLongLong() : 0;
     }
 
 private slots:
@@ -216,6 +227,10 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     qint64 roundStart = a.roundStartMs();
     int rounds = 1;
     int mostUnderWay = 0;
+    // The path's queue drops before the round that followed the first cut of the rate, and
+    // since (-1: no cut yet).
+    qint64 dropsBeforeCut = 0;
+    qint64 dropsAtCutRound = -1;
     // Live stations found with a silent round in their history, at the start of the round (from
     // the rounds whose answers are held to be complete).
     QStringList missed;
@@ -231,6 +246,11 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
             if (a.roundStartMs() != roundStart) {
                 roundStart = a.roundStartMs();
                 ++rounds;
+                if (dropsAtCutRound < 0) {
+                    dropsBeforeCut = pathQueueDrops();
+                    if (a.pacing().slowings() > 0)
+                        dropsAtCutRound = dropsBeforeCut;
+                }
                 // The history's bits: the last round judged, and the one before it.
                 const quint16 held = (rounds - 1 > completeFrom ? 2 : 0) |
                                      (rounds - 1 >= completeFrom ? 1 : 0);
@@ -260,11 +280,27 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                                 .arg(a.pacing().capacity())));
     }
 
+    // A path overrun once is not overrun round after round: the rate is cut for it, and what
+    // the queue drops after the cut is a trifle, however well asking again makes up for it.
+    const qint64 drops = pathQueueDrops();
+    const qint64 dropsAfterCut = dropsAtCutRound < 0 ? drops : drops - dropsAtCutRound;
+    qInfo("the path's queue dropped %lld requests, %lld of them after the rounds that learnt "
+          "its rate",
+          drops, dropsAfterCut);
+    QVERIFY2(dropsAfterCut <= (dropsAtCutRound < 0 ? 0 : qint64(stations) / 10),
+             qPrintable(QStringLiteral("%1 requests dropped by the path's queue after the first "
+                                       "cut (%2 before); cut %3 times")
+                            .arg(dropsAfterCut)
+                            .arg(dropsAtCutRound < 0 ? drops : dropsBeforeCut)
+                            .arg(a.pacing().slowings())));
+
     QSet<QString> noLink;
     QStringList twice;
     for (const QString &row : m_f.logRows().filter(QStringLiteral("|0x401|2|"))) {
         const QString address = row.section(QLatin1Char('|'), 2, 2);
-        if (noLink.contains(address))
+        // A silent station loses its link once. A live one behind a lossy link may lose it,
+        // have it back and lose it again, among the few it may lose.
+        if (noLink.contains(address) && (mostFalse == 0 || silentAddresses.contains(address)))
             twice << address;
         noLink.insert(address);
     }

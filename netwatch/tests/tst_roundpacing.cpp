@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 #include <algorithm>
 #include <deque>
 
@@ -28,6 +30,7 @@ private slots:
     void requestsUnderWayWhenRepliesWereDroppedAreAskedAgain();
     void slowRepliesDelayTheGivingUp();
     void probesLostOnThePathSlowTheRate();
+    void randomLossLeavesTheRateAlone();
 };
 
 void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits_data()
@@ -375,17 +378,37 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
         p.sent(++id, t + 2000 + ms, Probe::Answered);
     p.overdue(t + 4500);
     QCOMPARE(p.slowings(), 1);
-    // The rate bounds the room below the buffer's (with at least one request in its window).
+    // The rate bounds the room besides the buffer (with at least one request in its window):
+    // once the buffer's burst time is over, its room is back, the path's only once the path's
+    // window is over.
     const qint64 now = t + 9000;
-    const qint64 window = std::max<qint64>(p.burstMs(now), 2);
-    QCOMPARE(p.room(now, 0), int(p.pathRate() * double(window) / 1000));
-    QVERIFY(p.room(now, 0) < capacity);
-    // Each answered probe steps the rate up; once the buffer's room is the tighter bound, the
-    // path bounds nothing.
+    const qint64 window = std::max<qint64>(RoundPacing::PathWindowMs,
+                                           qint64(std::ceil(1000 / p.pathRate())));
+    const int allowed = int(p.pathRate() * double(window) / 1000);
+    const int first = std::min(capacity, allowed);
+    QCOMPARE(p.room(now, 0), first);
+    for (int k = 0; k < first; ++k)
+        p.sent(++id, now, Probe::None);
+    const qint64 later = now + p.burstMs(now);
+    QVERIFY(later < now + window);
+    QCOMPARE(p.room(later, 0), std::min(capacity, allowed - first));
+    QVERIFY(p.room(later, 0) < capacity);
+    // The rate climbs back by the same for each second of answered probes, whatever it is: a
+    // probe adds less the faster it already goes. Once the buffer's room is the tighter bound,
+    // the path bounds nothing.
     const double before = p.pathRate();
     p.sent(++id, now, Probe::Answered);
     p.replied(id, now + 1);
-    QCOMPARE(p.pathRate(), before + RoundPacing::AdditiveStepPerS);
+    QCOMPARE(p.pathRate(), before + RoundPacing::ClimbPerS / before);
+    // A tenth of a second's probes at the rate: about a tenth of the climb a second.
+    const double rate = p.pathRate();
+    for (int k = 0; k < int(rate / 10); ++k) {
+        p.sent(++id, now + 2, Probe::Answered);
+        p.replied(id, now + 3);
+    }
+    const double climbed = p.pathRate() - rate;
+    QVERIFY2(qAbs(climbed - RoundPacing::ClimbPerS / 10) < RoundPacing::ClimbPerS / 100,
+             qPrintable(QStringLiteral("climbed %1 from %2").arg(climbed).arg(rate)));
     int steps = 0;
     while (p.pathRate() > 0 && steps < 1000000) {
         p.sent(++id, now + 2, Probe::Answered);
@@ -413,6 +436,48 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(q.pathRate(), 0.0);
     QCOMPARE(q.slowingsUndone(), 1);
     QVERIFY(lost > 0);
+}
+
+// A link that loses a tenth of the probes at random (5 % each way), sent sparsely, is no
+// overrun path: windows of 20 probes with 4 lost come now and then, and a cut for one slowed
+// the rounds to many times their period. A lump that loses half of its probes after that is.
+void TestRoundPacing::randomLossLeavesTheRateAlone()
+{
+    using Probe = RoundPacing::Probe;
+    RoundPacing p;
+    p.start(212992, Await, 0);
+    p.replySize(832);
+    quint32 id = 0;
+    quint32 seed = 12345;
+    qint64 lost = 0;
+    // A probe each 5 ms for 200 s, each replied 20 ms after or lost, at 1 in 10.
+    qint64 ms = 0;
+    for (; ms < 200000; ms += 5) {
+        p.sent(++id, ms, Probe::Answered);
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 10 == 0)
+            ++lost;
+        else
+            p.replied(id, ms + 20);
+        if (ms % 1000 == 0)
+            p.overdue(ms);
+    }
+    p.overdue(ms + 3000);
+    QVERIFY2(lost > 3600, qPrintable(QString::number(lost)));
+    QCOMPARE(p.lostProbes(), quint64(lost));
+    QCOMPARE(p.slowings(), 0);
+    QCOMPARE(p.pathRate(), 0.0);
+
+    // 400 probes in 40 ms, every second one lost: overrun.
+    const qint64 t = ms + 10000;
+    for (int k = 0; k < 400; ++k) {
+        p.sent(++id, t + k / 10, Probe::Answered);
+        if (k % 2 == 0)
+            p.replied(id, t + k / 10 + 20);
+    }
+    p.overdue(t + 3000);
+    QCOMPARE(p.slowings(), 1);
+    QVERIFY(p.pathRate() > 0);
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)
