@@ -246,6 +246,10 @@ private slots:
         w->Set_Password(password);
         w->show();
         QTRY_VERIFY(MainWindowTestAccess(*w).startupFinished());
+        // The viewer's start row is written by the logger's thread. A run whose period ends at
+        // its own start would find it written between its read and its delete, delete one row
+        // more than it archived and roll back: a fault of the case, not of the run.
+        QVERIFY(EventLogger::Wait_Written(30000));
     }
 
     void cleanup() { w.reset(); }
@@ -289,7 +293,7 @@ private slots:
                                         end.isEmpty() ? nullptr : e.constData(), remove}));
         const int shown = EventCells(*w).rowCount();
         QVERIFY(runArchive());
-        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY2(answerer.seen().size() == 1, qPrintable(answerer.boxes().join(QStringLiteral("; "))));
 
         const LogArchive::Contents c = LogArchive::read(readFile(file));
         QVERIFY(!c.cutShort);
