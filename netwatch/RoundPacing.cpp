@@ -329,9 +329,11 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs, QVector<quint32> *unanswered
                     *unanswered << it.key();
             }
             if (probe != m_probes.end()) {
-                if (probe.value() == Probe::Answered) {
-                    if (it.value() > m_lostBeforeMs)
-                        m_lostProbeSent.insert(it.key(), it.value());
+                // A probe sent before a drop may have lost its reply in our own buffer, which
+                // tells nothing of the path: the burst time grew for it already, and a cut of
+                // the path's rate for it outlasted the reader's absence by many seconds.
+                if (probe.value() == Probe::Answered && it.value() > m_lostBeforeMs) {
+                    m_lostProbeSent.insert(it.key(), it.value());
                     probeLost(it.value(), nowMs);
                 }
                 m_probes.erase(probe);

@@ -42,7 +42,9 @@
 // word: a slow link's queue overflows when the round sends faster than the link carries, and a
 // radio link loses a share of what it carries. The requests to stations that answered their last
 // question are the probes of that: when a probe has waited longer than a reply takes (see
-// above), its reply is taken for lost on the way, and the station is asked again. When the
+// above), its reply is taken for lost on the way, and the station is asked again (unless the
+// buffer dropped replies after it went out: then it is asked again for the drop, and tells
+// nothing of the path). When the
 // probes lost lately are many (more than LossShareToSlow of them, so that the few a lossy link
 // loses at random leave the pace alone), the requests go out at half the rate that lost them,
 // and the probes answered make it faster again by ClimbPerS for each second they were sent at

@@ -281,13 +281,14 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     }
 
     // A path overrun once is not overrun round after round: the rate is cut for it, and what
-    // the queue drops after the cut is a trifle, however well asking again makes up for it.
+    // the queue drops after the cut (or in all rounds, where nothing made a cut) is a trifle,
+    // however well asking again makes up for it.
     const qint64 drops = pathQueueDrops();
     const qint64 dropsAfterCut = dropsAtCutRound < 0 ? drops : drops - dropsAtCutRound;
     qInfo("the path's queue dropped %lld requests, %lld of them after the rounds that learnt "
           "its rate",
           drops, dropsAfterCut);
-    QVERIFY2(dropsAfterCut <= (dropsAtCutRound < 0 ? 0 : qint64(stations) / 10),
+    QVERIFY2(dropsAfterCut <= qint64(stations) / 10,
              qPrintable(QStringLiteral("%1 requests dropped by the path's queue after the first "
                                        "cut (%2 before); cut %3 times")
                             .arg(dropsAfterCut)
@@ -550,11 +551,12 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
     QVERIFY(after > 0);
     const QString figures =
         QStringLiteral("a round before the stop %1 ms, the round stopped %2 ms (%3 replies "
-                       "dropped), the round after %4 ms")
+                       "dropped), the round after %4 ms; the path's rate cut %5 times")
             .arg(before)
             .arg(stopped)
             .arg(dropped)
-            .arg(after);
+            .arg(after)
+            .arg(a.pacing().slowings());
     qInfo("%s", qPrintable(figures));
     // The stopped round takes the stop, the wait before a lost reply is given up (twice the
     // slowest reply's time) and the requests asked again at the slower pace.

@@ -436,6 +436,26 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(q.pathRate(), 0.0);
     QCOMPARE(q.slowingsUndone(), 1);
     QVERIFY(lost > 0);
+
+    // The same probes lost while our own buffer dropped replies (a reader kept from the socket)
+    // tell nothing of the path: asked again, and the path's rate is left alone.
+    RoundPacing r;
+    r.start(212992, Await, 0);
+    r.replySize(832);
+    QVector<quint32> droppedIds;
+    for (quint32 k = 1; k <= 300; ++k) {
+        r.sent(k, t + k, Probe::Answered);
+        if (k <= 100)
+            r.replied(k, t + k + 20);
+        else
+            droppedIds << k;
+    }
+    r.dropCount(200, t + 400);
+    QVector<quint32> unanswered;
+    QCOMPARE(r.overdue(t + 3000, &unanswered), droppedIds);
+    QCOMPARE(r.slowings(), 0);
+    QCOMPARE(r.pathRate(), 0.0);
+    QCOMPARE(r.lostProbes(), quint64(0));
 }
 
 // A link that loses a tenth of the probes at random (5 % each way), sent sparsely, is no
