@@ -82,13 +82,19 @@ void RoundPacing::told(qint64 nowMs)
     // burst time grows, the requests and arrivals of the longer time are still counted, alike.
     while (!m_arrivals.empty() && m_arrivals.front() <= m_nowMs - 2 * LongestBurstMs)
         m_arrivals.pop_front();
-    // The requests (and probes) sent about the time of a probe found lost, which is at most
-    // the time a request is awaited after its sending.
-    const qint64 keptMs = std::max(2 * LongestBurstMs, m_awaitMs + RateWindowMs);
     for (std::deque<qint64> *times : {&m_burst, &m_probeTimes, &m_lostTimes}) {
-        while (!times->empty() && times->front() <= m_nowMs - keptMs)
+        while (!times->empty() && times->front() <= m_nowMs - keptMs())
             times->pop_front();
     }
+}
+
+qint64 RoundPacing::keptMs() const
+{
+    // The requests (and probes) sent about the time of a probe found lost: a request is
+    // awaited a while after its sending (the round's period at most), and the look that finds
+    // it overdue may come up to LongestPauseMs later, where the window's thread was kept from
+    // its processor (seen: 5.3 to 8.2 s after sending, with a period of 5 s).
+    return std::max(2 * LongestBurstMs, m_awaitMs + LongestPauseMs + RateWindowMs);
 }
 
 qint64 RoundPacing::within(const std::deque<qint64> &times, qint64 sinceMs, qint64 untilMs)
@@ -189,7 +195,18 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     const double usual = probedBefore >= LeastProbesForUsual
                              ? double(within(m_lostTimes, earliest, from)) / double(probedBefore)
                              : UsualLossAtFirst;
-    if (sentMs <= m_slowedAtMs || lost < LeastLostToSlow || double(lost) < LossShareToSlow * probes ||
+    // A probe judged so late (the window's thread kept from its processor for seconds) that
+    // the requests of its time are no longer kept would be judged against none: 4 lost of 0
+    // sent cut the rate to its least, and a lossy path's rounds to many periods.
+    if (from < std::max(m_nowMs, nowMs) - keptMs())
+        return;
+    // A probe sent before a drop of our own buffer may have lost its reply there, which tells
+    // nothing of the path (the burst time grew for it already): it makes no cut, which outlasted
+    // a reader kept away for 300 ms by seconds. It counts in the path's usual loss all the same:
+    // left out of that, only the unanswered probes of the time would be, and the loss that
+    // judges the path would seem smaller than it is.
+    if (sentMs <= m_lostBeforeMs || sentMs <= m_slowedAtMs || lost < LeastLostToSlow ||
+        double(lost) < LossShareToSlow * probes ||
         double(lost) < probes * usual + LossSpread * std::sqrt(probes * usual * (1 - usual)))
         return;
     const double sentRate = double(within(m_burst, from, until)) * 1000.0 / double(RateWindowMs);
@@ -329,11 +346,9 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs, QVector<quint32> *unanswered
                     *unanswered << it.key();
             }
             if (probe != m_probes.end()) {
-                // A probe sent before a drop may have lost its reply in our own buffer, which
-                // tells nothing of the path: the burst time grew for it already, and a cut of
-                // the path's rate for it outlasted the reader's absence by many seconds.
-                if (probe.value() == Probe::Answered && it.value() > m_lostBeforeMs) {
-                    m_lostProbeSent.insert(it.key(), it.value());
+                if (probe.value() == Probe::Answered) {
+                    if (it.value() > m_lostBeforeMs)
+                        m_lostProbeSent.insert(it.key(), it.value());
                     probeLost(it.value(), nowMs);
                 }
                 m_probes.erase(probe);

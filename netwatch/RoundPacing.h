@@ -43,8 +43,8 @@
 // radio link loses a share of what it carries. The requests to stations that answered their last
 // question are the probes of that: when a probe has waited longer than a reply takes (see
 // above), its reply is taken for lost on the way, and the station is asked again (unless the
-// buffer dropped replies after it went out: then it is asked again for the drop, and tells
-// nothing of the path). When the
+// buffer dropped replies after it went out: then it is asked again for the drop, and makes no
+// cut of the path's rate). When the
 // probes lost lately are many (more than LossShareToSlow of them, so that the few a lossy link
 // loses at random leave the pace alone), the requests go out at half the rate that lost them,
 // and the probes answered make it faster again by ClimbPerS for each second they were sent at
@@ -183,6 +183,8 @@ public:
     qint64 mostInBurst() const { return m_mostInBurst; }
 
 private:
+    // How long the times of requests, probes and lost probes are kept.
+    qint64 keptMs() const;
     // A peak seen at `atMs`, halved every HalfLifeMs since.
     static qint64 fading(qint64 peak, qint64 atMs, qint64 nowMs);
 

@@ -455,7 +455,25 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(r.overdue(t + 3000, &unanswered), droppedIds);
     QCOMPARE(r.slowings(), 0);
     QCOMPARE(r.pathRate(), 0.0);
-    QCOMPARE(r.lostProbes(), quint64(0));
+
+    // Probes judged only after the requests of their time are forgotten (the window's thread
+    // kept away for seconds) are judged against none: asked again, and no cut.
+    RoundPacing late;
+    late.start(212992, Await, 0);
+    late.replySize(832);
+    QVector<quint32> lateIds;
+    for (quint32 k = 1; k <= 300; ++k) {
+        late.sent(k, t + k, Probe::Answered);
+        if (k <= 100)
+            late.replied(k, t + k + 20);
+        else
+            lateIds << k;
+    }
+    unanswered.clear();
+    QVERIFY(late.overdue(t + Await + RoundPacing::LongestPauseMs + 400, &unanswered).isEmpty());
+    QCOMPARE(unanswered, lateIds);
+    QCOMPARE(late.slowings(), 0);
+    QCOMPARE(late.pathRate(), 0.0);
 }
 
 // A link that loses a tenth of the probes at random (5 % each way), sent sparsely, is no
