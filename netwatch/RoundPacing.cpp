@@ -149,7 +149,9 @@ int RoundPacing::room(qint64 nowMs, qint64 waitingOctets)
     const qint64 free = qint64(capacity()) * cost - std::max<qint64>(0, waitingOctets);
     const qint64 buffer = free / cost - within(m_burst, nowMs - burstMs(nowMs), nowMs);
     const qint64 path = pathAllowance(nowMs);
-    return int(path >= 0 ? std::min(buffer, path) : buffer);
+    const qint64 room = path >= 0 ? std::min(buffer, path) : buffer;
+    m_mostRoom = std::max(m_mostRoom, room);
+    return int(room);
 }
 
 qint64 RoundPacing::nextRoom(qint64 nowMs)
@@ -231,7 +233,6 @@ void RoundPacing::sent(quint32 requestId, qint64 nowMs, Probe probe)
     m_order.push_back(requestId);
     m_burst.push_back(std::max(nowMs, m_burst.empty() ? 0 : m_burst.back()));
     sentPeakAt(nowMs, nowMs);
-    m_mostInBurst = std::max(m_mostInBurst, within(m_burst, nowMs - burstMs(nowMs), nowMs));
 }
 
 void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)

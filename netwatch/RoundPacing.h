@@ -178,9 +178,9 @@ public:
     int slowings() const { return m_slowings; }
     int slowingsUndone() const { return m_undone; }
     quint64 lostProbes() const { return m_lostProbes; }
-    // The most requests that went out within one burst time, the first burst after start()
-    // included.
-    qint64 mostInBurst() const { return m_mostInBurst; }
+    // The most requests room() ever let go at once, the first burst after start() included: a
+    // count of what the buffer's room allowed that the time the rounds took does not change.
+    qint64 mostRoom() const { return m_mostRoom; }
 
 private:
     // How long the times of requests, probes and lost probes are kept.
@@ -243,5 +243,5 @@ private:
     qint64 m_cutLost = 0;
     qint64 m_lateSinceCut = 0;
     quint64 m_lostProbes = 0;
-    qint64 m_mostInBurst = 0;
+    qint64 m_mostRoom = 0;
 };

@@ -421,17 +421,18 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
     if (!SanitizedBuild)
         QVERIFY2(median(monitor) <= mostRatio * median(floor), qPrintable(figures));
     qInfo("%s", qPrintable(figures));
-    // In every build: the round let out at once what the buffer's room takes by the measured
-    // size of a reply, far more than the rule for an unmeasured size (the pacing it replaced)
-    // lets go, whatever time the rounds took.
+    // In every build: pacing let go at once what the buffer's room takes by the measured size
+    // of a reply, far more than the rule for an unmeasured size (the pacing it replaced) lets
+    // go, whatever time the rounds took. (Requests counted within a burst time were no such
+    // count: a burst time that grew later took in requests let go over many shorter ones.)
     const RoundPacing &pacing = a.pacing();
     const qint64 buffer =
         a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong();
     const qint64 unmeasured = (buffer / 2) / RoundPacing::ReplyCost;
-    QVERIFY2(pacing.mostInBurst() >= pacing.capacity() / 2 && pacing.mostInBurst() > 2 * unmeasured,
-             qPrintable(QStringLiteral("at most %1 requests within a burst time: the room %2, "
+    QVERIFY2(pacing.mostRoom() >= pacing.capacity() / 2 && pacing.mostRoom() > 2 * unmeasured,
+             qPrintable(QStringLiteral("at most %1 requests let go at once: the room %2, "
                                        "without a measured size %3")
-                            .arg(pacing.mostInBurst())
+                            .arg(pacing.mostRoom())
                             .arg(pacing.capacity())
                             .arg(unmeasured)));
     // And nobody answering lost the link for it.
