@@ -127,7 +127,7 @@ qint64 RoundPacing::burstMs(qint64 nowMs) const
     return std::clamp(std::max(4 * unread, afterDrop), ShortestBurstMs, LongestBurstMs);
 }
 
-qint64 RoundPacing::pathWindowMs(qint64) const
+qint64 RoundPacing::pathWindowMs() const
 {
     // Short, so that the rate's requests go out spread and not as one lump, which a queue on
     // the path would drop; long enough that the rate lets at least one request go in it.
@@ -138,7 +138,7 @@ qint64 RoundPacing::pathAllowance(qint64 nowMs) const
 {
     if (m_pathRate <= 0)
         return -1;
-    const qint64 window = pathWindowMs(nowMs);
+    const qint64 window = pathWindowMs();
     return qint64(m_pathRate * double(window) / 1000.0) - within(m_burst, nowMs - window, nowMs);
 }
 
@@ -159,7 +159,7 @@ qint64 RoundPacing::nextRoom(qint64 nowMs)
     told(nowMs);
     qint64 next = -1;
     for (const qint64 window :
-         {burstMs(nowMs), m_pathRate > 0 ? pathWindowMs(nowMs) : qint64(-1)}) {
+         {burstMs(nowMs), m_pathRate > 0 ? pathWindowMs() : qint64(-1)}) {
         if (window < 0)
             continue;
         const auto oldest = std::upper_bound(m_burst.begin(), m_burst.end(), nowMs - window);
@@ -187,6 +187,11 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     // Lost at a rate cut already, or one of the few a lossy link loses at random.
     const qint64 from = sentMs - RateWindowMs / 2 - 1;
     const qint64 until = sentMs + RateWindowMs / 2;
+    // A probe judged so late (the window's thread kept from its processor for seconds) that
+    // the requests of its time are no longer kept would be judged against none: 4 lost of 0
+    // sent cut the rate to its least, and a lossy path's rounds to many periods.
+    if (from < std::max(m_nowMs, nowMs) - keptMs())
+        return;
     const qint64 lost = within(m_lostTimes, from, until);
     const double probes = double(within(m_probeTimes, from, until));
     // What the path lost before, all the probes kept but these: a queue that overflows loses
@@ -197,11 +202,6 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     const double usual = probedBefore >= LeastProbesForUsual
                              ? double(within(m_lostTimes, earliest, from)) / double(probedBefore)
                              : UsualLossAtFirst;
-    // A probe judged so late (the window's thread kept from its processor for seconds) that
-    // the requests of its time are no longer kept would be judged against none: 4 lost of 0
-    // sent cut the rate to its least, and a lossy path's rounds to many periods.
-    if (from < std::max(m_nowMs, nowMs) - keptMs())
-        return;
     // A probe sent before a drop of our own buffer may have lost its reply there, which tells
     // nothing of the path (the burst time grew for it already): it makes no cut, which outlasted
     // a reader kept away for 300 ms by seconds. It counts in the path's usual loss all the same:

@@ -44,15 +44,15 @@
 // question are the probes of that: when a probe has waited longer than a reply takes (see
 // above), its reply is taken for lost on the way, and the station is asked again (unless the
 // buffer dropped replies after it went out: then it is asked again for the drop, and makes no
-// cut of the path's rate). When the
-// probes lost lately are many (more than LossShareToSlow of them, so that the few a lossy link
-// loses at random leave the pace alone), the requests go out at half the rate that lost them,
-// and the probes answered make it faster again by ClimbPerS for each second they were sent at
-// it, up to what the buffer's room allows, which always bounds it. A probe taken for lost whose reply comes
-// after all was late, not lost: when the replies of half the probes that made a cut come late,
-// the cut is undone (a reader or a simulator kept from its processor delays replies without
-// losing them). A station not heard from in its last round
-// is no probe (it may be silent), nor one not asked since monitoring began.
+// cut of the path's rate). When the probes lost lately are many (more than LossShareToSlow of
+// them, and more than the path's usual loss explains, so that the few a lossy link loses at
+// random leave the pace alone), the requests go out at half the rate that lost them, and the
+// probes answered make it faster again by ClimbPerS for each second they were sent at it, up to
+// what the buffer's room allows, which always bounds it. A probe taken for lost whose reply
+// comes after all was late, not lost: when the replies of half the probes that made a cut come
+// late, the cut is undone (a reader or a simulator kept from its processor delays replies
+// without losing them). A station not heard from in its last round is no probe (it may be
+// silent), nor one not asked since monitoring began.
 //
 // Times are milliseconds of one monotonic clock (clockMs()).
 class RoundPacing
@@ -69,10 +69,10 @@ public:
     // that must be lost too, and how many at least, for the path to be taken as overrun.
     // Besides, they must be more than the share the path lost before explains (the probes
     // kept from before those, UsualLossAtFirst while they are fewer than LeastProbesForUsual),
-    // by LossSpread standard deviations. A queue that overflows drops a fifth of a round's burst or more,
-    // among a thousand probes and more sent about the same time; a link losing 5 % each way at
-    // random lost 4 of some 20 probes now and then, and a cut for that, to half of what little
-    // went out at the time, slowed its rounds to many times the period.
+    // by LossSpread standard deviations. A queue that overflows drops a fifth of a round's
+    // burst or more, among a thousand probes and more sent about the same time; a link losing
+    // 5 % each way at random lost 4 of some 20 probes now and then, and a cut for that, to half
+    // of what little went out at the time, slowed its rounds to many times the period.
     static constexpr double LossShareToSlow = 0.1;
     static constexpr int LeastLostToSlow = 4;
     static constexpr qint64 LeastProbesForUsual = 200;
@@ -194,9 +194,9 @@ private:
     static qint64 within(const std::deque<qint64> &times, qint64 sinceMs, qint64 untilMs);
     // The requests of the burst time up to `atMs`, as the peak of requests when they are more.
     void sentPeakAt(qint64 atMs, qint64 nowMs);
-    // The rate bound of the path at `nowMs`: the time it is counted over, and the requests it
-    // lets go in that time (-1: no bound).
-    qint64 pathWindowMs(qint64 nowMs) const;
+    // The rate bound of the path: the time it is counted over, and the requests it lets go in
+    // that time up to `nowMs` (-1: no bound).
+    qint64 pathWindowMs() const;
     qint64 pathAllowance(qint64 nowMs) const;
     // A probe got its answer, or the one sent at `sentMs` is taken for lost at `nowMs`.
     void probeAnswered();

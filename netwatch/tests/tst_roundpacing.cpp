@@ -418,16 +418,26 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(p.pathRate(), 0.0);
     QCOMPARE(p.room(now + 10000, 0), capacity);
 
+    // 300 probes a millisecond apart on a fresh pacing, the first 100 answered; returns the
+    // ids of the others.
+    const auto lumpLosingTwoThirds = [&](RoundPacing &pacing) {
+        pacing.start(212992, Await, 0);
+        pacing.replySize(832);
+        QVector<quint32> unansweredIds;
+        for (quint32 k = 1; k <= 300; ++k) {
+            pacing.sent(k, t + k, Probe::Answered);
+            if (k <= 100)
+                pacing.replied(k, t + k + 20);
+            else
+                unansweredIds << k;
+        }
+        return unansweredIds;
+    };
+
     // A cut made by probes whose replies come after all (late, not lost) is undone once half
     // of them came.
     RoundPacing q;
-    q.start(212992, Await, 0);
-    q.replySize(832);
-    for (quint32 r = 1; r <= 300; ++r) {
-        q.sent(r, t + r, Probe::Answered);
-        if (r <= 100)
-            q.replied(r, t + r + 20);
-    }
+    lumpLosingTwoThirds(q);
     q.overdue(t + 3000);
     QCOMPARE(q.slowings(), 1);
     const qint64 lost = qint64(q.lostProbes());
@@ -440,16 +450,7 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     // The same probes lost while our own buffer dropped replies (a reader kept from the socket)
     // tell nothing of the path: asked again, and the path's rate is left alone.
     RoundPacing r;
-    r.start(212992, Await, 0);
-    r.replySize(832);
-    QVector<quint32> droppedIds;
-    for (quint32 k = 1; k <= 300; ++k) {
-        r.sent(k, t + k, Probe::Answered);
-        if (k <= 100)
-            r.replied(k, t + k + 20);
-        else
-            droppedIds << k;
-    }
+    const QVector<quint32> droppedIds = lumpLosingTwoThirds(r);
     r.dropCount(200, t + 400);
     QVector<quint32> unanswered;
     QCOMPARE(r.overdue(t + 3000, &unanswered), droppedIds);
@@ -459,16 +460,7 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     // Probes judged only after the requests of their time are forgotten (the window's thread
     // kept away for seconds) are judged against none: asked again, and no cut.
     RoundPacing late;
-    late.start(212992, Await, 0);
-    late.replySize(832);
-    QVector<quint32> lateIds;
-    for (quint32 k = 1; k <= 300; ++k) {
-        late.sent(k, t + k, Probe::Answered);
-        if (k <= 100)
-            late.replied(k, t + k + 20);
-        else
-            lateIds << k;
-    }
+    const QVector<quint32> lateIds = lumpLosingTwoThirds(late);
     unanswered.clear();
     QVERIFY(late.overdue(t + Await + RoundPacing::LongestPauseMs + 400, &unanswered).isEmpty());
     QCOMPARE(unanswered, lateIds);
