@@ -91,7 +91,7 @@ void MainWindow::Event_Conf_Apply()
 {
     // Judged whole before the first request: a series stopped at a value the station cannot
     // take would leave it half set.
-    if (!typedValuesAccepted(true, QStringLiteral("Установка параметров")))
+    if (!typedValuesAccepted(QStringLiteral("Установка параметров")))
         return;
     if (!ConfAnswered)
         ConfSkipAll = false;

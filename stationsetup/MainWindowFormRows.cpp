@@ -473,12 +473,12 @@ void MainWindow::ChangeConfigData()
         markLabel->setText(ParamRows::ChangeMark);
 }
 
-bool MainWindow::typedValuesAccepted(bool markedOnly, const QString &title)
+bool MainWindow::typedValuesAccepted(const QString &title)
 {
     QList<const QWidget *> fields;
     for (auto it = ConfWidgets.cbegin(); it != ConfWidgets.cend(); ++it) {
         const QLabel *mark = ConfMarkLabels.value(FormKeys::rowOf(it.key()));
-        if (!markedOnly || (mark && mark->text() == ParamRows::ChangeMark))
+        if (mark && mark->text() == ParamRows::ChangeMark)
             fields << it.value();
     }
     QWidget *over = ConfDialog ? static_cast<QWidget *>(ConfDialog.data()) : this;

@@ -223,7 +223,7 @@ TemplateDialogs::Store MainWindow::templateStore()
 
 void MainWindow::Event_Conf_Save_Shablon()
 {
-    if (!typedValuesAccepted(false, QStringLiteral("Сохранение установок")))
+    if (!typedValuesAccepted(QStringLiteral("Сохранение установок")))
         return;
     QString text = m_stationName;
     if (!TemplateDialogs::askNote(this, &text))
@@ -291,7 +291,7 @@ void MainWindow::Delete_Selected_Shablon()
 void MainWindow::Event_Exp_Shablon()
 {
     const QString title = QStringLiteral("Сохранение установок");
-    if (!typedValuesAccepted(false, title))
+    if (!typedValuesAccepted(title))
         return;
     QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Выбрать файл конфигурации"),
                                                 QStringLiteral("*.tpset"),

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSet>
 
 namespace TypedField {
@@ -106,8 +107,10 @@ private:
                 take(QApplication::clipboard()->text(QClipboard::Clipboard));
             });
         }
+        // The menu is the field's child: a field closed while it is up takes it along.
+        const QPointer<QMenu> shown(menu);
         menu->exec(at);
-        delete menu;
+        delete shown.data();
     }
 
     void take(const QString &text)
