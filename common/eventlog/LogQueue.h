@@ -190,14 +190,14 @@ private:
     LogSpoolWriter m_spoolWriter;
     // The call to the server under way (m_mutex): a connection or a statement, and whether it
     // has gone unanswered for HangMs.
-    struct Call
+    struct ServerCall
     {
         bool active = false;
         QDeadlineTimer due;
         LogNews::Failure hang; // what the writers are told once it is due
         bool hung = false;     // told: kept until the next call begins
     };
-    Call m_call;
+    ServerCall m_call;
     QWaitCondition m_watchWake;
     bool m_watchIdle = false; // the watch waits for a call to begin
     bool m_watchEnd = false;
