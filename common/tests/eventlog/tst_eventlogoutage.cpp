@@ -541,7 +541,9 @@ private slots:
     // in the queue, so it is the one told); the other's never opens.
     void openBoxCostsTheWindowNothing()
     {
-        const QString away = QStringLiteral("127.0.0.2"); // refuses at once
+        // No route to it in the test's namespace: refused at once (the server listens on every
+        // local address).
+        const QString away = QStringLiteral("10.78.0.1");
         EventLogger up(nullptr, 4, away, m_db->name());
         EventLogger closed(nullptr, 4, away, m_db->name());
         up.Write_Event(1, QStringLiteral("first"), 0x401, 2, QString());

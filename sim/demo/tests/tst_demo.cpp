@@ -23,6 +23,53 @@
 
 #include <csignal>
 
+namespace {
+// A stand-in for a process a demo's program left running: a `sleep` in a session of its
+// own with the demo's mark of `program`, killed with the test whatever the test finds.
+struct MarkedProcess
+{
+    qint64 pid = 0;
+
+    MarkedProcess(const QString &run, const QString &program)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_DEMO_RUN"), run);
+        env.insert(QStringLiteral("ZELKON_DEMO_PROGRAM"), program);
+        QProcess child;
+        child.setProgram(QStringLiteral("setsid"));
+        child.setArguments({QStringLiteral("sleep"), QStringLiteral("1000")});
+        child.setProcessEnvironment(env);
+        // Holding none of the test's pipes, so that a child left behind keeps no reader
+        // waiting.
+        child.setStandardInputFile(QProcess::nullDevice());
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setStandardErrorFile(QProcess::nullDevice());
+        if (!child.startDetached(&pid))
+            pid = 0;
+    }
+    ~MarkedProcess()
+    {
+        if (runs() && isSleep())
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    bool isSleep() const
+    {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        return pid > 0 && comm.open(QIODevice::ReadOnly) && comm.readAll() == "sleep\n";
+    }
+    bool runs() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+        return state != "Z" && state != "X";
+    }
+};
+
+} // namespace
+
 class TestDemo : public QObject
 {
     Q_OBJECT
@@ -424,50 +471,6 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("reusing the running demo database")), qPrintable(out));
         QVERIFY(tracked().contains(QStringLiteral("consolesim")));
     }
-
-    // A stand-in for a process a demo's program left running: a `sleep` in a session of its
-    // own with the demo's mark of `program`, killed with the test whatever the test finds.
-    struct MarkedProcess
-    {
-        qint64 pid = 0;
-
-        MarkedProcess(const QString &run, const QString &program)
-        {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("ZELKON_DEMO_RUN"), run);
-            env.insert(QStringLiteral("ZELKON_DEMO_PROGRAM"), program);
-            QProcess child;
-            child.setProgram(QStringLiteral("setsid"));
-            child.setArguments({QStringLiteral("sleep"), QStringLiteral("1000")});
-            child.setProcessEnvironment(env);
-            // Holding none of the test's pipes, so that a child left behind keeps no reader
-            // waiting.
-            child.setStandardInputFile(QProcess::nullDevice());
-            child.setStandardOutputFile(QProcess::nullDevice());
-            child.setStandardErrorFile(QProcess::nullDevice());
-            if (!child.startDetached(&pid))
-                pid = 0;
-        }
-        ~MarkedProcess()
-        {
-            if (runs() && isSleep())
-                ::kill(pid_t(pid), SIGKILL);
-        }
-        bool isSleep() const
-        {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-            return pid > 0 && comm.open(QIODevice::ReadOnly) && comm.readAll() == "sleep\n";
-        }
-        bool runs() const
-        {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-                return false;
-            const QByteArray line = stat.readAll();
-            const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
-            return state != "Z" && state != "X";
-        }
-    };
 
     // A program of the demo may start others that outlive it in a session of their own (a
     // stationsetup that netwatch opens runs detached): each carries the environment the demo
