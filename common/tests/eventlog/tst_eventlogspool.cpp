@@ -117,6 +117,20 @@ QByteArray uncheckedFrame(char kind, const QByteArray &payload)
     return head + payload + QCryptographicHash::hash(head + payload, QCryptographicHash::Sha256);
 }
 
+// Row `i` of a program's spool file: "t-<i>", with the key of run `run`.
+LogRow spooledRow(quint64 run, int i)
+{
+    LogRow r;
+    r.key = LogKey{run, quint64(i)};
+    r.time = QStringLiteral("2024-05-06 07:08:09");
+    r.user = QStringLiteral("op");
+    r.id = QStringLiteral("t-%1").arg(i);
+    r.program = 4;
+    r.event = 0x401;
+    r.value = 2;
+    return r;
+}
+
 // A spool file a program was appending to when the power went: `synced` rows, each group in
 // frames of its own, then the frame of one more row that was being written and ends at
 // `lastEnd`, its bytes from `zerosFrom` on zeros as the disk left them. With `lastAt`, the last
@@ -127,17 +141,8 @@ QByteArray tornFile(int synced, int lastEnd, int zerosFrom, int lastAt = -1, boo
                     const QString &database = QStringLiteral("zelkondb"))
 {
     QVector<LogRow> rows;
-    for (int i = 1; i <= synced + 1; ++i) {
-        LogRow r;
-        r.key = LogKey{4242, quint64(i)};
-        r.time = QStringLiteral("2024-05-06 07:08:09");
-        r.user = QStringLiteral("op");
-        r.id = QStringLiteral("t-%1").arg(i);
-        r.program = 4;
-        r.event = 0x401;
-        r.value = 2;
-        rows << r;
-    }
+    for (int i = 1; i <= synced + 1; ++i)
+        rows << spooledRow(4242, i);
     const auto framed = [unchecked](const QByteArray &frames) {
         if (!unchecked)
             return frames;
@@ -556,20 +561,12 @@ private slots:
 
         // Frames of one row each, of sizes from a bare row to more than a block, and a frame of
         // written keys between them.
-        QVector<LogRow> rows;
         QByteArray file = LogSpool::header(QStringLiteral("Zelkon"), QStringLiteral("zelkondb"),
                                            true);
         QVector<int> ends;      // where the frame of row i + 1 ends
         QVector<int> frameEnds; // where any frame ends
         for (int i = 1; i <= 40; ++i) {
-            LogRow r;
-            r.key = LogKey{4343, quint64(i)};
-            r.time = QStringLiteral("2024-05-06 07:08:09");
-            r.user = QStringLiteral("op");
-            r.id = QStringLiteral("t-%1").arg(i);
-            r.program = 4;
-            r.event = 0x401;
-            r.value = quint64(i);
+            LogRow r = spooledRow(4343, i);
             r.deskribe = QString((i * 97) % 700, QLatin1Char('d'));
             file += LogSpool::rowFrames({r});
             ends << file.size();
