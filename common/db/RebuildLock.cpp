@@ -141,50 +141,59 @@ RebuildLock::Result RebuildLock::take(const QString &user, const QString &passwo
     release();
     m_error.clear();
     m_heldText.clear();
-    QSqlDatabase db = DbConnection::open(connectionName(), QStringLiteral("localhost"), QString(),
-                                         user, password);
-    if (!db.isOpen()) {
-        m_error = db.lastError().text();
+    const Result result = tryTake(user, password, runDirs);
+    if (result != Taken)
         release();
-        return Failed;
-    }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select get_lock(?, 0), connection_id()"));
-    q.addBindValue(lockName());
-    if (!q.exec() || !q.next() || q.value(0).isNull()) {
-        m_error = QStringLiteral("Блокировка перестройки БД не получена: ") + q.lastError().text();
-        release();
-        return Failed;
-    }
-    const bool got = q.value(0).toInt() == 1;
-    const qint64 own = q.value(1).toLongLong();
-    q.finish();
-    const QString server = serverIdentity();
-    if (!got) {
-        q.prepare(QStringLiteral("select is_used_lock(?)"));
+    return result;
+}
+
+RebuildLock::Result RebuildLock::tryTake(const QString &user, const QString &password,
+                                         const QStringList &runDirs)
+{
+    qint64 own = 0;
+    {
+        QSqlDatabase db = DbConnection::open(connectionName(), QStringLiteral("localhost"),
+                                             QString(), user, password);
+        if (!db.isOpen()) {
+            m_error = db.lastError().text();
+            return Failed;
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select get_lock(?, 0), connection_id()"));
         q.addBindValue(lockName());
-        const qint64 holder = q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-        q.finish();
+        if (!q.exec() || !q.next() || q.value(0).isNull()) {
+            m_error = QStringLiteral("Блокировка перестройки БД не получена: ") +
+                      q.lastError().text();
+            return Failed;
+        }
+        m_taken = q.value(0).toInt() == 1;
+        own = q.value(1).toLongLong();
+        // The server ends an idle connection after its wait_timeout, and with it the lock: a
+        // run may wait on its operator for longer.
+        if (m_taken)
+            q.exec(QStringLiteral("set session wait_timeout = 31536000"));
+    }
+    const QString server = serverIdentity();
+    if (!m_taken) {
+        qint64 holder = 0;
+        {
+            QSqlQuery q(QSqlDatabase::database(connectionName(), false));
+            q.prepare(QStringLiteral("select is_used_lock(?)"));
+            q.addBindValue(lockName());
+            if (q.exec() && q.next())
+                holder = q.value(0).toLongLong();
+        }
         m_heldText = describeHolder(holder, runDirs, server);
-        release();
         return Held;
     }
-    m_taken = true;
-    // The server ends an idle connection after its wait_timeout, and with it the lock: a run
-    // may wait on its operator for longer.
-    q.exec(QStringLiteral("set session wait_timeout = 31536000"));
-    q.finish();
     if (server.isEmpty()) {
-        m_error = QStringLiteral("Сервер БД не назвал себя: ") + q.lastError().text();
-        release();
+        m_error = QStringLiteral("Сервер БД не назвал себя");
         return Failed;
     }
     for (const QString &dir : runDirs) {
         m_error = refusal(dir, server);
-        if (!m_error.isEmpty()) {
-            release();
+        if (!m_error.isEmpty())
             return Failed;
-        }
     }
     if (runDirs.isEmpty())
         return Taken;

@@ -58,6 +58,7 @@ public:
     static Note read(const QString &path);
 
 private:
+    Result tryTake(const QString &user, const QString &password, const QStringList &runDirs);
     QString connectionName() const;
     QString serverIdentity();
     QString refusal(const QString &runDir, const QString &server) const;

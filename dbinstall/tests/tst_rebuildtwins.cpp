@@ -10,6 +10,7 @@
 #include "UpgradeFixture.h"
 #include "db/InstallMark.h"
 #include "db/RebuildLock.h"
+#include "eventlog/EventLogger.h"
 #include "startup/StartupSequence.h"
 #include "startup/UnfinishedInstall.h"
 
@@ -31,6 +32,8 @@ const QString RootTitle = QStringLiteral("Введите root пароль дл�
 class TestRebuildTwins : public UpgradeCase
 {
     Q_OBJECT
+
+    QString m_logOthers; // the event log's rows that are not freshen's set-up rows, as a count
 
     QString appPath() const { return m_location->filePath(QStringLiteral("app")); }
     QString runDirOf(Tool tool) const
@@ -134,12 +137,16 @@ class TestRebuildTwins : public UpgradeCase
         for (const QString &t : TableCarry::tables()) {
             const CarryFixture::Snapshot now = CarryFixture::snapshot(t);
             const CarryFixture::Snapshot was = m_before.value(t);
-            if (t == QLatin1String("log_work"))
-                QVERIFY2(now.rows.mid(0, was.rows.size()) == was.rows &&
-                             now.rows.size() - was.rows.size() <= 2,
-                         qPrintable(t));
-            else
+            if (t == QLatin1String("log_work")) {
+                // After the carried rows only freshen's rows of its own set-ups (0x006, 0x007),
+                // which a driver that ended before they were written left to the next one.
+                QVERIFY2(now.rows.mid(0, was.rows.size()) == was.rows, qPrintable(t));
+                QCOMPARE(column(root(), QStringLiteral("select count(*) from zelkondb.log_work "
+                                                       "where num_event not in (6, 7)")),
+                         QStringList{m_logOthers});
+            } else {
                 QVERIFY2(now == was, qPrintable(t));
+            }
         }
         QVERIFY(!QFileInfo::exists(runDirOf(DbInstall)));
         QVERIFY(!QFileInfo::exists(runDirOf(Freshen)));
@@ -203,9 +210,17 @@ private slots:
         }
         QCOMPARE(everyRow(), rows);
         QVERIFY(!loggerWorks());
+        // Its start and login events wait for the finished database.
+        QCOMPARE(EventLogger::Get_Pending(), 2);
         const QStringList own = runToEnd(DbInstall, true);
         QVERIFY2(!own.isEmpty() && own.first().startsWith(resumedBox()),
                  qPrintable(own.join(QLatin1Char('\n'))));
+        QVERIFY(EventLogger::Wait_Written(60000));
+        QCOMPARE(column(root(), QStringLiteral("select count(*) from zelkondb.log_work where "
+                                               "num_event in (1, 3) and date_time_event >= "
+                                               "curdate()")),
+                 QStringList{QStringLiteral("2")});
+        m_logOthers = QString::number(m_logOthers.toInt() + 2);
         verifyCarried();
     }
 
@@ -277,6 +292,9 @@ private slots:
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
         QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
+        m_logOthers = column(root(), QStringLiteral("select count(*) from zelkondb.log_work "
+                                                    "where num_event not in (6, 7)"))
+                          .value(0);
     }
 
     void secondStart_data()

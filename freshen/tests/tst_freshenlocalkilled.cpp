@@ -216,9 +216,11 @@ private slots:
             QCOMPARE(version(), QStringLiteral("4"));
             QVERIFY(loggerWorks());
             QVERIFY(!QFileInfo::exists(runDir));
-            QCOMPARE(column(QStringLiteral("select count(*) from zelkondb.log_work where "
-                                           "num_event not in (6, 7)")),
-                     QStringList{QString::number(m_carried.value(QStringLiteral("log_work")).rows.size())});
+            // The carried rows first, once; the set-ups' own rows after them.
+            const CarryFixture::Snapshot log = m_carried.value(QStringLiteral("log_work"));
+            QCOMPARE(CarryFixture::snapshot(QStringLiteral("log_work")).rows.mid(0, log.rows.size()),
+                     log.rows);
+            QCOMPARE(changedTables(carriedTables().mid(1)), QStringList());
         }
     }
 
