@@ -300,6 +300,13 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened, bool res
                 DbClient::run(MySQLPath, QStringLiteral("mysql"), QStringLiteral("localhost"),
                               QStringLiteral("root"), rootPassword, {}, baseSql);
             if (!schema.ok) {
+                // What it began goes again (it carries the mark): the rows wait in the run
+                // folder, and the next start builds anew.
+                if (openRoot(QString(), rootPassword)) {
+                    QSqlDatabase admin = QSqlDatabase::database(RootConnection, false);
+                    if (InstallMark::state(admin) == InstallMark::Unfinished)
+                        QSqlQuery(admin).exec(QStringLiteral("drop database zelkondb"));
+                }
                 localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + schema.errorLine);
                 return false;
             }

@@ -210,14 +210,18 @@ RebuildLock::Result RebuildLock::tryTake(const QString &user, const QString &pas
                             QByteArray::number(own) + "\nend\n";
     // The server's lock is what keeps a second run out; the file only names this one. On a disk
     // with no room left the run goes on without it, and the check of the room stops it.
-    const bool made = QDir(ownDir).exists() || QDir().mkpath(ownDir);
+    const bool existed = QDir(ownDir).exists();
+    const bool made = existed || QDir().mkpath(ownDir);
     if (made)
         QFile::setPermissions(ownDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
-    if (made && AtomicFile::write(path, text, 0600) == AtomicFile::Written)
+    if (made && AtomicFile::write(path, text, 0600) == AtomicFile::Written) {
         m_ownFile = path;
-    else
+    } else {
         QFile::remove(path);
+        if (!existed)
+            QDir().rmdir(ownDir);
+    }
     return Taken;
 }
 
