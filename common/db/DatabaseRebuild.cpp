@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -53,11 +54,21 @@ bool DatabaseRebuild::hold()
 
 DatabaseRebuild::Outcome DatabaseRebuild::stopBeforeDrop()
 {
+    if (m_cancel)
+        m_cancel->unwatch();
     if (!m_held)
         return StoppedBeforeDrop;
-    // A connection of its own: the caller's may be the one that failed.
-    const QString name = QStringLiteral("rebuild-release");
+    // On the run's connection, which is alive after a cancelled statement; else on one of its
+    // own, since the caller's may be the one that failed.
     QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_plan.connection, false);
+        if (db.isOpen() && letWritersGo(db, &error)) {
+            m_held = false;
+            return StoppedBeforeDrop;
+        }
+    }
+    const QString name = QStringLiteral("rebuild-release");
     {
         QSqlDatabase db = DbConnection::open(name, QStringLiteral("localhost"), QString(),
                                              m_plan.user, m_plan.password);
@@ -109,6 +120,8 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
     // A long save or load is cancelled by an end signal, which then stops the run as the step
     // checks stop it; a drop or a build runs to its end.
     StatementCancel cancel(m_plan.user, m_plan.password);
+    m_cancel = &cancel;
+    const auto forget = qScopeGuard([this] { m_cancel = nullptr; });
     const auto watch = [&] { cancel.watch(QSqlDatabase::database(m_plan.connection, false)); };
     m_carry.setGiveUp([] { return EndSignals::signalled(); });
 

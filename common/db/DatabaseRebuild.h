@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class StatementCancel;
+
 // The one rebuild of `zelkondb` over which rows are carried: dbinstall's upgrade and freshen's
 // local set-up both run it, so that neither can leave out a step of it. Around it the event log's
 // writers are held off (DbAccounts::holdLogger): `logger` is locked and its connections ended
@@ -126,6 +128,7 @@ private:
 
     TableCarry &m_carry;
     Plan m_plan;
+    StatementCancel *m_cancel = nullptr; // while run() runs
     Hooks m_hooks;
     std::function<bool()> m_stopWanted;
     bool m_held = false;

@@ -3,6 +3,7 @@
 #include "db/DbConnection.h"
 #include "startup/EndSignals.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 
 #include <chrono>
@@ -42,36 +43,55 @@ void StatementCancel::watch(const QSqlDatabase &db)
 void StatementCancel::unwatch()
 {
     m_watched.store(0);
+    // No cancel is under way once this returns.
+    std::lock_guard<std::mutex> busy(m_busy);
 }
 
 void StatementCancel::loop()
 {
+    // Opened while a connection is watched, before any signal: the cancel then costs a
+    // statement, not a connect as well.
+    const QString name =
+        QStringLiteral("statement-cancel-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    QElapsedTimer tried;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
         m_wake.wait_for(lock, m_cancelled.load() ? Again : Look);
         const qint64 id = m_watched.load();
-        if (m_quit || id == 0 || !EndSignals::signalled())
+        if (m_quit || id == 0)
             continue;
+        const bool signalled = EndSignals::signalled();
         lock.unlock();
-        cancel(id);
-        lock.lock();
-    }
-}
-
-void StatementCancel::cancel(qint64 id)
-{
-    const QString name =
-        QStringLiteral("statement-cancel-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
-    {
-        QSqlDatabase db = DbConnection::open(name, QStringLiteral("localhost"), QString(), m_user,
-                                             m_password);
-        if (db.isOpen()) {
+        std::unique_lock<std::mutex> busy(m_busy);
+        if (m_watched.load() != id) {
+            busy.unlock();
+            lock.lock();
+            continue;
+        }
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        // A server that refused is asked again once a second, or at once for a cancel.
+        if ((!db.isValid() || !db.isOpen()) &&
+            (signalled || !tried.isValid() || tried.hasExpired(1000))) {
+            tried.start();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            db = DbConnection::open(name, QStringLiteral("localhost"), QString(), m_user,
+                                    m_password);
+        }
+        if (signalled && db.isOpen()) {
             QSqlQuery q(db);
-            // A statement that ended meanwhile leaves nothing to cancel (ER_NO_SUCH_THREAD is
-            // only for a connection that is gone).
+            // A statement that ended meanwhile leaves nothing to cancel; the next is cancelled
+            // on the next look.
             q.exec(QStringLiteral("KILL QUERY ") + QString::number(id));
             m_cancelled.store(true);
         }
+        db = QSqlDatabase();
+        busy.unlock();
+        lock.lock();
+    }
+    lock.unlock();
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

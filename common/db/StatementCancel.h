@@ -17,25 +17,27 @@
 class StatementCancel
 {
 public:
-    // The watcher's connection is opened when a signal came, on the local server, as `user`.
+    // The watcher's connection (on the local server, as `user`) is opened once a connection is
+    // watched.
     StatementCancel(const QString &user, const QString &password);
     ~StatementCancel();
 
     // From now on the statements of `db` (open) are cancelled by an end signal.
     void watch(const QSqlDatabase &db);
-    // No more: the statements that follow must run to their end (a drop, a build).
+    // No more: the statements that follow must run to their end (a drop, a build, the hold's
+    // release). Once it returns, no cancel is under way.
     void unwatch();
     // Whether a statement was cancelled.
     bool cancelled() const { return m_cancelled.load(); }
 
 private:
     void loop();
-    void cancel(qint64 id);
 
     QString m_user, m_password;
     std::atomic<qint64> m_watched{0};
     std::atomic<bool> m_cancelled{false};
     std::mutex m_mutex;
+    std::mutex m_busy; // held while the watcher opens its connection or cancels
     std::condition_variable m_wake;
     bool m_quit = false;
     std::thread m_thread;

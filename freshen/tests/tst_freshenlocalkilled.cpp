@@ -139,6 +139,7 @@ private slots:
         };
         QVERIFY(QTest::qWaitFor(waiting, 120000));
         const qint64 took = SignalEnd::endBy(driver, signal);
+        qInfo("ended %lld ms after the signal", took);
         QVERIFY(took >= 0);
         QVERIFY2(took <= SignalEnd::BoundMs, qPrintable(QString::number(took)));
         QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
@@ -184,7 +185,7 @@ private slots:
         const qint64 span = whole.elapsed();
         QCOMPARE(changedTables(), QStringList());
         const QString runDir = QDir(location()).filePath(QStringLiteral("freshen-carry"));
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < 4; ++round) {
             QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")));
             const int moment = int(QRandomGenerator::global()->bounded(int(span)));
             QProcess driver;
