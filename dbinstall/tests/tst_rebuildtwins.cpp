@@ -5,7 +5,9 @@
 // the second start names who runs the rebuild, `logger` stays locked and nothing changes. A dead
 // one is finished by its own program only; the other names it and changes nothing, and never
 // takes a missing database for a first installation. In the end every carried row is there,
-// once. Both programs run in processes of their own (upgradedriver, localdriver).
+// once, and so is every call a program's writer of the event log made beside it all that the
+// server accepted, with its key. Both programs run in processes of their own (upgradedriver,
+// localdriver).
 #include "BuildPaths.h"
 #include "UpgradeFixture.h"
 #include "db/InstallMark.h"
@@ -15,7 +17,13 @@
 #include "startup/UnfinishedInstall.h"
 
 #include <QMainWindow>
+#include <QSqlQuery>
 #include <QProcessEnvironment>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace {
 enum Tool { DbInstall, Freshen };
@@ -27,6 +35,76 @@ QString name(Tool tool)
 }
 
 const QString RootTitle = QStringLiteral("Введите root пароль для установки заводских настроек");
+
+// A program's writer of the event log beside the rebuilds: every 20 ms, on a thread of its own,
+// it calls add_log_work as `logger` (user "twinprobe"), reconnecting after a failure, and keeps
+// the serials of the calls the server accepted.
+class LogProbe
+{
+public:
+    static constexpr quint64 Run = 4343;
+
+    LogProbe() : m_thread([this] { run(); }) {}
+    ~LogProbe() { stop(); }
+    void stop()
+    {
+        m_quit.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QVector<quint64> accepted() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_accepted;
+    }
+    quint64 calls() const { return m_serial.load(); }
+
+private:
+    void run()
+    {
+        const QString name = QStringLiteral("twinprobe");
+        bool open = false;
+        while (!m_quit.load()) {
+            const quint64 serial = ++m_serial;
+            if (!open)
+                open = DbConnection::open(name, QStringLiteral("localhost"),
+                                          QStringLiteral("zelkondb"), QStringLiteral("logger"),
+                                          DbConnection::loggerPassword())
+                           .isOpen();
+            if (open) {
+                QSqlQuery q(QSqlDatabase::database(name, false));
+                q.prepare(QStringLiteral("call add_log_work(?,?,?,?,?,?,?,?,?,?)"));
+                for (const QVariant &v :
+                     QVariantList{Run, serial, QStringLiteral("2026-12-01 10:00:00"),
+                                  QStringLiteral("twinprobe"), 0, QString(), 4, 4, serial,
+                                  QStringLiteral("probe %1").arg(serial)})
+                    q.addBindValue(v);
+                if (q.exec()) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_accepted << serial;
+                } else {
+                    open = false;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::atomic<bool> m_quit{false};
+    std::atomic<quint64> m_serial{0};
+    mutable std::mutex m_mutex;
+    QVector<quint64> m_accepted;
+    std::thread m_thread;
+};
+
+// The event log's rows that are neither freshen's set-up rows nor the probe's.
+const QString OthersInLog = QStringLiteral("select count(*) from zelkondb.log_work where num_event "
+                                           "not in (6, 7) and not (user <=> 'twinprobe')");
 } // namespace
 
 class TestRebuildTwins : public UpgradeCase
@@ -141,15 +219,47 @@ class TestRebuildTwins : public UpgradeCase
                 // After the carried rows only freshen's rows of its own set-ups (0x006, 0x007),
                 // which a driver that ended before they were written left to the next one.
                 QVERIFY2(now.rows.mid(0, was.rows.size()) == was.rows, qPrintable(t));
-                QCOMPARE(column(root(), QStringLiteral("select count(*) from zelkondb.log_work "
-                                                       "where num_event not in (6, 7)")),
-                         QStringList{m_logOthers});
+                QCOMPARE(column(root(), OthersInLog), QStringList{m_logOthers});
             } else {
                 QVERIFY2(now == was, qPrintable(t));
             }
         }
         QVERIFY(!QFileInfo::exists(runDirOf(DbInstall)));
         QVERIFY(!QFileInfo::exists(runDirOf(Freshen)));
+    }
+
+    // Every call of the probe that the server accepted has its row, once, and its key; no row
+    // of it is there without its key.
+    static void verifyProbe(LogProbe &probe)
+    {
+        probe.stop();
+        const QStringList rows = column(
+            root(), QStringLiteral("select concat(value_event, 'x', count(*)) from "
+                                   "zelkondb.log_work where user = 'twinprobe' group by "
+                                   "value_event order by value_event"));
+        const QStringList keys =
+            column(root(), QStringLiteral("select serial from zelkondb.log_keys where run = %1")
+                               .arg(LogProbe::Run));
+        QStringList lost, keyless, unkeyed;
+        const QVector<quint64> accepted = probe.accepted();
+        for (quint64 serial : accepted) {
+            const QString n = QString::number(serial);
+            if (!rows.contains(n + QStringLiteral("x1")))
+                lost << n;
+            if (!keys.contains(n))
+                keyless << n;
+        }
+        for (const QString &row : rows) {
+            if (!keys.contains(row.section(QLatin1Char('x'), 0, 0)))
+                unkeyed << row;
+        }
+        QVERIFY2(!accepted.isEmpty() && lost.isEmpty() && keyless.isEmpty() && unkeyed.isEmpty(),
+                 qPrintable(QStringLiteral("%1 of %2 calls accepted; lost or twice: %3; accepted "
+                                           "without key: %4; rows without key: %5")
+                                .arg(accepted.size())
+                                .arg(probe.calls())
+                                .arg(lost.join(QLatin1Char(' ')), keyless.join(QLatin1Char(' ')),
+                                     unkeyed.join(QLatin1Char(' ')))));
     }
 
     // The start-up of a program of the suite as `login` on server `server`; its outcome and the
@@ -292,9 +402,7 @@ private slots:
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
         QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
-        m_logOthers = column(root(), QStringLiteral("select count(*) from zelkondb.log_work "
-                                                    "where num_event not in (6, 7)"))
-                          .value(0);
+        m_logOthers = column(root(), OthersInLog).value(0);
     }
 
     void secondStart_data()
@@ -327,6 +435,7 @@ private slots:
         QFETCH(int, next);
         const Tool a = Tool(first), b = Tool(next);
         const bool alive = point == AliveSaving || point == AliveRestoring;
+        LogProbe probe;
         // freshen rebuilds a database whose version calls for it.
         if (a == Freshen)
             QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")));
@@ -343,6 +452,10 @@ private slots:
         const QByteArray manifest = manifestOf(a);
         const QString state = databaseState();
         QVERIFY(!manifest.isEmpty());
+        // The old database as the held writers left it.
+        const QMap<QString, CarryFixture::Snapshot> old =
+            point == AliveSaving ? CarryFixture::snapshots(TableCarry::tables())
+                                 : QMap<QString, CarryFixture::Snapshot>();
 
         const bool finishes = !alive && a == b;
         const QStringList boxes = runToEnd(b, finishes);
@@ -352,6 +465,7 @@ private slots:
         if (finishes) {
             QVERIFY2(!boxes.isEmpty() && boxes.first().startsWith(resumedBox()), qPrintable(said));
             verifyCarried();
+            verifyProbe(probe);
             return;
         }
         QCOMPARE(boxes.size(), 1);
@@ -370,7 +484,7 @@ private slots:
         QCOMPARE(databaseState(), state);
         if (point == AliveSaving) {
             for (const QString &t : TableCarry::tables())
-                QVERIFY2(CarryFixture::snapshot(t) == m_before.value(t), qPrintable(t));
+                QVERIFY2(CarryFixture::snapshot(t) == old.value(t), qPrintable(t));
         }
 
         if (alive) {
@@ -384,6 +498,7 @@ private slots:
                      qPrintable(own.join(QLatin1Char('\n'))));
         }
         verifyCarried();
+        verifyProbe(probe);
     }
 };
 
