@@ -9,6 +9,7 @@
 #include "startup/ServerProbe.h"
 #include "startup/StartupEvents.h"
 #include "startup/StationTypeCache.h"
+#include "startup/UnfinishedInstall.h"
 #include "startup/UpdateCheck.h"
 
 #include <QMessageBox>
@@ -73,7 +74,10 @@ StartupSequence::Outcome StartupSequence::run()
                                              m_options.databaseName, m_options.group);
     m_logger->Write_Event(0, QStringLiteral(" "), StartupEvents::ProgramStart, 0, QString());
 
-    if (!logIn() || !checkUser() || (m_options.reopenAfterUserCheck && !reopen()) ||
+    if (!logIn() ||
+        UnfinishedInstall::refused(m_window, m_connection->database(), m_options.databaseName,
+                                   &m_login) ||
+        !checkUser() || (m_options.reopenAfterUserCheck && !reopen()) ||
         !ensurePacketLimit())
         return Closed;
 
