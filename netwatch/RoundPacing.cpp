@@ -343,7 +343,10 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs, QVector<quint32> *unanswered
             } else {
                 m_givenUp.insert(it.key(), it.value());
                 m_givenUpOrder.emplace_back(it.key(), it.value());
-                if (probe != m_probes.end() && unanswered)
+                // Lost on the way, or its station fell silent: whoever the station, its question
+                // is asked again (a station that answered nothing lately may have lost only its
+                // request; asked once a round, a lossy link took a live one's link now and then).
+                if (unanswered)
                     *unanswered << it.key();
             }
             if (probe != m_probes.end()) {

@@ -42,9 +42,9 @@
 // word: a slow link's queue overflows when the round sends faster than the link carries, and a
 // radio link loses a share of what it carries. The requests to stations that answered their last
 // question are the probes of that: when a probe has waited longer than a reply takes (see
-// above), its reply is taken for lost on the way, and the station is asked again (unless the
-// buffer dropped replies after it went out: then it is asked again for the drop, and makes no
-// cut of the path's rate). When the probes lost lately are many (more than LossShareToSlow of
+// above), its reply is taken for lost on the way (unless the buffer dropped replies after it
+// went out: then it makes no cut of the path's rate). Every overdue question is asked again,
+// whoever its station (see overdue()); only the probes judge the path. When the probes lost lately are many (more than LossShareToSlow of
 // them, and more than the path's usual loss explains, so that the few a lossy link loses at
 // random leave the pace alone), the requests go out at half the rate that lost them, and the
 // probes answered make it faster again by ClimbPerS for each second they were sent at it, up to
@@ -159,9 +159,9 @@ public:
     void dropCount(quint64 drops, qint64 nowMs);
 
     // Gives up the requests that are overdue at `nowMs`, and returns those whose replies may
-    // have been dropped: their stations are to be asked again. The probes and the requests of
-    // stations not asked before that are overdue go to `unanswered`: lost on the way, or their
-    // stations fell silent, they are asked again once to tell.
+    // have been dropped: their stations are to be asked again. The other overdue requests go to
+    // `unanswered`, whoever their stations: lost on the way, or their stations fell silent, they
+    // are asked again to tell. Only the probes among them tell of the path's rate.
     QVector<quint32> overdue(qint64 nowMs, QVector<quint32> *unanswered = nullptr);
     // Whether requests given up before a drop wait to be returned by overdue().
     bool lostWaiting() const { return !m_lost.isEmpty(); }

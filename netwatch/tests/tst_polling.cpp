@@ -484,9 +484,11 @@ void TestPolling::errorStatusEndsTheStationsRound()
     QVERIFY(win);
     QVERIFY(m_sim.send(QStringLiteral("error %1 %2 %3").arg(kErr).arg(status).arg(index)));
 
+    const qint32 before = win->a.requestCounter();
     monitoring(*win, true);
-    const qint32 asked = win->a.requestCounter();
     QVERIFY(QTest::qWaitFor([&] { return m_f.logRows().size() == 2; }, 10000));
+    // Its one request, answered.
+    const qint32 asked = qint32(quint32(before) + 1);
     QCOMPARE(m_f.logRows().at(1), logRow(0, kErr, "0x004", 2, text));
     QCOMPARE(events(*win, 1),
              QStringList{event(name + QStringLiteral(" - ") + kErr, 0x004, 2, text)});
@@ -791,7 +793,7 @@ void TestPolling::requestIdsRunRound()
     QVERIFY(addMap(map, {station(QStringLiteral("Станция Ч"), Radio, kWrap)}));
     auto win = open(map);
     QVERIFY(win);
-    win->a.requestCounter() = counter;
+    win->a.setRequestCounter(counter);
     monitoring(*win, true);
     QVERIFY(QTest::qWaitFor([&] { return win->a.answered().at(0) == 1; }, 10000));
     QCOMPARE(state(*win, 0), quint8(3));
@@ -844,9 +846,20 @@ void TestPolling::roundOrderMovesEveryRound()
     for (int round = 0; round < 3; ++round) {
         QVERIFY(QTest::qWaitFor(nothingUnderWay, 10000));
         win->a.periodPassed();
+        const QVector<quint64> before = win->a.roundRequestIds();
         win->w.Timer_State_Event();
-        // The requests the round sent at once, in the order of their ids.
-        const QVector<quint64> &ids = win->a.lastRequestId();
+        // The round's first requests, in the order of their ids, once each station had one.
+        QVector<quint64> ids;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                ids = win->a.roundRequestIds();
+                for (int i = 0; i < ids.size(); ++i) {
+                    if (ids.at(i) == before.at(i))
+                        return false;
+                }
+                return true;
+            },
+            10000));
         int first = -1, last = -1;
         for (int i = 0; i < ids.size(); ++i) {
             if (ids.at(i) == 0)

@@ -30,7 +30,11 @@ constexpr int TypeNumber = 9;
 constexpr int States = 2;
 // A type of one state: a round asks each station once.
 constexpr int OneStateType = 10;
+#ifdef POLLING_PATH
+constexpr int Rounds = 11;
+#else
 constexpr int Rounds = 8;
+#endif
 // A poll that took no reply and started no round for this long has stopped.
 constexpr int kStalledMs = 60000;
 
@@ -172,11 +176,31 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
         << 4000 << 0 << 0 << 5000
         << QStringLiteral("{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}")
         << (SanitizedBuild ? Rounds + 1 : 2) << 0;
-    // 5 % lost each way at random: with one request a round, 988 of 4000 live stations lost their
-    // link within ten rounds of two; asked again, a tenth of that at the most.
+    // A 2 Mbit/s link with a queue of 200 packets carries a round of 4000 stations in about 3 s
+    // of the 5 s period. Asked from the window's thread, which the flood of replies and state
+    // changes kept busy for seconds, rounds asked a quarter of the stations, and 1203 of 4000
+    // live stations lost their link within a minute. Every station is asked every round, and
+    // none loses its link (a value lost now and then, with its question asked three times over
+    // a queue the round fills, is no lost link).
+    QTest::newRow("1000 behind 2 Mbit/s, queue 200")
+        << 1000 << 0 << 0 << 5000
+        << QStringLiteral("{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":11}")
+        << Rounds + 1 << 0;
+    QTest::newRow("4000 behind 2 Mbit/s, queue 200")
+        << 4000 << 0 << 0 << 5000
+        << QStringLiteral("{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":13}")
+        << Rounds + 1 << 0;
+    // 5 % lost each way at random: asked once a round, 988 of 4000 live stations lost their link
+    // within ten rounds of two; with the probes alone asked again, 98 and 84 (nearly half at the
+    // first judgement: the first round asked nothing again). Every question asked three times,
+    // a station loses a value one round in some 500, and two rounds in a row once in some
+    // 300 000: no live station loses its link, a few at the very most.
+    QTest::newRow("1000 behind a link losing 5 %")
+        << 1000 << 0 << 0 << 5000 << QStringLiteral("{\"lossPercent\":5,\"seed\":5}")
+        << Rounds + 1 << 2;
     QTest::newRow("4000 behind a link losing 5 %")
-        << 4000 << 0 << 0 << 5000 << QStringLiteral("{\"lossPercent\":5,\"seed\":5}")
-        << Rounds + 1 << 98;
+        << 4000 << 0 << 0 << 5000 << QStringLiteral("{\"lossPercent\":5,\"seed\":17}")
+        << Rounds + 1 << 2;
 #else
     // In the sanitizer build beside a full suite the reader is now and then kept from the socket
     // long enough that a run of five replies is dropped twice in one round: there only the link
@@ -235,6 +259,8 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     // Live stations found with a silent round in their history, at the start of the round (from
     // the rounds whose answers are held to be complete).
     QStringList missed;
+    // Stations that went unasked through a whole round (from the second on).
+    QStringList unasked;
     const auto progress = [&] {
         qint64 taken = rounds;
         for (int i = 0; i < stations; ++i)
@@ -261,6 +287,16 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                     if (!silent(i, silentTenths) && (a.history().at(i) & held) != held)
                         missed << QStringLiteral("%1 (round %2)").arg(gridAddress(i)).arg(rounds);
                 }
+                quint32 current = 0;
+                const QVector<quint32> askedIn = a.askedRounds(&current);
+                for (int i = 0; i < stations && rounds > 2 && unasked.size() < 5; ++i) {
+                    if (askedIn.at(i) + 1 < current)
+                        unasked << QStringLiteral("%1 (round %2, last asked in %3 of %4)")
+                                       .arg(gridAddress(i))
+                                       .arg(rounds - 1)
+                                       .arg(askedIn.at(i))
+                                       .arg(current);
+                }
             }
             // From the second round on, which knows how long replies take.
             if (rounds > 1)
@@ -271,7 +307,8 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     QVERIFY2(ran, qPrintable(QStringLiteral("only %1 rounds ran; no progress for %2 s")
                                  .arg(rounds)
                                  .arg(kStalledMs / 1000)));
-    // Every live station answered every round.
+    // Every station was asked every round, and every live station answered every round.
+    QVERIFY2(unasked.isEmpty(), qPrintable(unasked.join(QLatin1Char(' '))));
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
     // Over a slow link a reply is a second away and waits in no buffer meanwhile: the round
     // keeps more requests under way than the buffer holds replies, or its rounds would take many
@@ -431,7 +468,7 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
     // of a reply, far more than the rule for an unmeasured size (the pacing it replaced) lets
     // go, whatever time the rounds took. (Requests counted within a burst time were no such
     // count: a burst time that grew later took in requests let go over many shorter ones.)
-    const RoundPacing &pacing = a.pacing();
+    const StationPoller::Figures pacing = a.pacing();
     const qint64 buffer =
         a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong();
     const qint64 unmeasured = (buffer / 2) / RoundPacing::ReplyCost;

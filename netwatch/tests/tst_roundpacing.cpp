@@ -329,8 +329,9 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
 
 // Requests to stations that answered their last question probe the path: lost in numbers, they
 // halve the rate at which they went out, and answered ones step it up again; a lossy link's few
-// losses leave it alone. Lost probes, and requests asked again, are asked again; a silent
-// station's are not. The buffer's room bounds the rate in every case.
+// losses leave it alone. Every overdue request is asked again, a silent station's too (it may
+// have lost only its request), but tells nothing of the rate. The buffer's room bounds the rate
+// in every case.
 void TestRoundPacing::probesLostOnThePathSlowTheRate()
 {
     using Probe = RoundPacing::Probe;
@@ -347,7 +348,7 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
         for (int k = 0; k < 10; ++k) {
             const Probe probe = k == 0 ? Probe::None : k == 1 ? Probe::Unknown : Probe::Answered;
             p.sent(++id, ms, probe);
-            if (probe == Probe::Unknown || k == 2)
+            if (probe != Probe::Answered || k == 2)
                 expected << id;
             else if (probe == Probe::Answered)
                 p.replied(id, ms + 20);
