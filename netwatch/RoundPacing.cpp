@@ -199,9 +199,11 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     // would be its own.
     const qint64 earliest = std::numeric_limits<qint64>::min();
     const qint64 probedBefore = within(m_probeTimes, earliest, from);
-    const double usual = probedBefore >= LeastProbesForUsual
-                             ? double(within(m_lostTimes, earliest, from)) / double(probedBefore)
-                             : UsualLossAtFirst;
+    const double usual =
+        probedBefore >= LeastProbesForUsual
+            ? std::min(MostUsualLoss,
+                       double(within(m_lostTimes, earliest, from)) / double(probedBefore))
+            : UsualLossAtFirst;
     // A probe sent before a drop of our own buffer may have lost its reply there, which tells
     // nothing of the path (the burst time grew for it already): it makes no cut, which outlasted
     // a reader kept away for 300 ms by seconds. It counts in the path's usual loss all the same:

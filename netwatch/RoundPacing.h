@@ -78,6 +78,11 @@ public:
     static constexpr qint64 LeastProbesForUsual = 200;
     static constexpr double LossSpread = 4;
     static constexpr double UsualLossAtFirst = 0.1;
+    // The most loss taken for the path's usual: a queue overrun round after round makes its own
+    // losses the usual ones, and a 2 Mbit/s link went on being sent twice what it carries,
+    // losing half of it, with no cut. A link that loses more than this at random all the time is
+    // slowed for it, and loses no more for that.
+    static constexpr double MostUsualLoss = 0.2;
     // The least rate the path is given (requests a second), and what it climbs back by for
     // each second of answered probes sent at it (requests a second): each answered probe adds
     // ClimbPerS / rate. A step of its own for each probe would climb by more the faster the

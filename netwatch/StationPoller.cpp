@@ -219,6 +219,12 @@ void StationPoller::takeEnds(std::deque<End> &out)
     m_ends.clear();
 }
 
+size_t StationPoller::endsWaiting() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_ends.size();
+}
+
 void StationPoller::takeOthers(std::deque<StationReplyReader::Datagram> &out)
 {
     m_told = false;
@@ -435,10 +441,10 @@ void StationPoller::handle(const StationReplyReader::Datagram &d, qint64 nowMs)
         endWalk(index, End::ErrorStatus, message.Get_Error_Status(), message.Get_Error_Index());
         return;
     }
-    reply(index, message, nowMs);
+    reply(index, message);
 }
 
-void StationPoller::reply(int index, ProSNMP &message, qint64 nowMs)
+void StationPoller::reply(int index, ProSNMP &message)
 {
     Station &s = m_stations[size_t(index)];
     const PollEvaluation::PollList *list = s.list.get();
@@ -477,12 +483,15 @@ void StationPoller::reply(int index, ProSNMP &message, qint64 nowMs)
     // overrun carries: replies come in lumps, and a lump of requests answering them overran the
     // path's queue at a rate it carried with ease. Held back, the station's question is a new
     // one all the same: a late reply to its last one counts no more.
-    if (!m_pacing.pathAllows(nowMs)) {
+    // The path's rate binds as of now: the reply may have waited a while before it was taken,
+    // and judged by its arrival a lump of them went out at once, far above the rate.
+    const qint64 now = RoundPacing::clockMs();
+    if (!m_pacing.pathAllows(now)) {
         ++s.serial;
         m_waiting.push_front({index, s.lastRequest, true});
         return;
     }
-    askParameter(index, false, RoundPacing::clockMs());
+    askParameter(index, false, now);
 }
 
 void StationPoller::askParameter(int index, bool again, qint64 nowMs)

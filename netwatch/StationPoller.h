@@ -136,6 +136,7 @@ public:
     // The walks that ended, and the datagrams that answered none of the poller's requests.
     void takeEnds(std::deque<End> &out);
     void takeOthers(std::deque<StationReplyReader::Datagram> &out);
+    size_t endsWaiting() const;
     // Ends as silent the walks whose question has waited a whole period at `nowMs`.
     void expire(qint64 nowMs);
 
@@ -203,7 +204,7 @@ private:
     // Works off what there is to do now; returns when the thread is next due (-1: when woken).
     qint64 work(std::unique_lock<std::mutex> &hold);
     void handle(const StationReplyReader::Datagram &d, qint64 nowMs);
-    void reply(int index, ProSNMP &reply, qint64 nowMs);
+    void reply(int index, ProSNMP &reply);
     void askParameter(int index, bool again, qint64 nowMs);
     void askWaiting(qint64 nowMs);
     void reaskOverdue(qint64 nowMs);

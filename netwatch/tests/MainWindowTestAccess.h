@@ -82,6 +82,11 @@ public:
     {
         return m_w.m_poller ? m_w.m_poller->figures() : StationPoller::Figures();
     }
+    // Walks ended that the window has not shown yet, the poller's and its own.
+    int endsWaiting() const
+    {
+        return int(m_w.m_ends.size() + (m_w.m_poller ? m_w.m_poller->endsWaiting() : 0));
+    }
     // Whether the round still sends its first requests.
     bool roundSending() const { return m_w.m_poller && m_w.m_poller->roundSending(); }
     qint32 requestCounter() const { return m_w.poller()->requestCounter(); }

@@ -252,6 +252,7 @@ private slots:
     void errorStatusEndsTheStationsRound();
     void repliesAreCheckedBeforeTheyCount();
     void lateReplyCountsForItsStationOnly();
+    void answersToAQuestionAskedAgainCountOnce();
     void extendedRoundAsksTheExtendedParameters();
     void lateRepliesChangeNothing();
     void typeWithoutPolledParametersAsksItsFirst();
@@ -653,6 +654,76 @@ void TestPolling::lateReplyCountsForItsStationOnly()
     QCOMPARE(again.size(), 1);
     QVERIFY(quint32(again.firstKey()) > quint32(late));
     QCOMPARE(win->a.history().at(0), quint16(1));
+    monitoring(*win, false);
+}
+
+// A question left unanswered is asked again (here in the first round after switching on) under a
+// new id. Its answers then come under both ids, besides one from a host nobody asked and a copy:
+// the question counts once, so the next parameter is asked once, the station's values are taken
+// once, and it is working with no row logged.
+void TestPolling::answersToAQuestionAskedAgainCountOnce()
+{
+    QUdpSocket agent;
+    QVERIFY2(agent.bind(QHostAddress(kFake2), 161), qPrintable(agent.errorString()));
+    QUdpSocket stranger;
+    QVERIFY2(stranger.bind(QHostAddress(kFake), 161), qPrintable(stranger.errorString()));
+    const QString map = QStringLiteral("Повтор");
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция П"), Radio, kFake2)}));
+    auto win = open(map, 1);
+    QVERIFY(win);
+    // Every request the agent hears, in order, by OID.
+    QMap<QString, QList<qint32>> heard;
+    QNetworkDatagram last;
+    const auto listen = [&] {
+        while (agent.hasPendingDatagrams()) {
+            const QNetworkDatagram d = agent.receiveDatagram();
+            qint32 id = 0;
+            QString oid;
+            if (requestId(d.data(), &id, &oid)) {
+                heard[oid] << id;
+                last = d;
+            }
+        }
+    };
+    const auto reply = [&](QUdpSocket &from, qint32 id, const QString &oid, qint64 value) {
+        const QByteArray bytes = response(id, oid, value);
+        QCOMPARE(from.writeDatagram(bytes, last.senderAddress(), quint16(last.senderPort())),
+                 qint64(bytes.size()));
+    };
+    monitoring(*win, true);
+    // The first request goes unanswered until it is asked again.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            listen();
+            return heard.value(Status).size() >= 2;
+        },
+        30000));
+    const qint32 first = heard.value(Status).at(0);
+    const qint32 again = heard.value(Status).at(1);
+    QVERIFY(first != again);
+    reply(stranger, again, Status, 5); // from a host nobody asked
+    reply(agent, first, Status, 0);
+    reply(agent, again, Status, 5);    // asked again, answered after the first answer
+    reply(agent, first, Status, 5);    // a copy
+    // Each further parameter is answered as soon as it is asked.
+    const QList<QPair<QString, qint64>> rest{{AlarmWord, 15}, {Mode, 1}};
+    for (const auto &parameter : rest) {
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                listen();
+                return !heard.value(parameter.first).isEmpty();
+            },
+            30000));
+        reply(agent, heard.value(parameter.first).constFirst(), parameter.first, parameter.second);
+    }
+    QTRY_COMPARE(win->a.answered().at(0), quint8(1));
+    listen();
+    QCOMPARE(heard.value(AlarmWord).size(), 1);
+    QCOMPARE(heard.value(Mode).size(), 1);
+    QCOMPARE(state(*win, 0), quint8(3));
+    QCOMPARE(win->a.paramPosition().at(0), quint64(3));
+    QCOMPARE(win->a.currentValues().value(PollEvaluation::valueKey(0, 0)), qint64(0));
+    QCOMPARE(m_f.logRows(), QStringList{logRow(1, map, "0x107", 1)});
     monitoring(*win, false);
 }
 

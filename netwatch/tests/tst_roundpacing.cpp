@@ -471,7 +471,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
 
 // A link that loses a tenth of the probes at random (5 % each way), sent sparsely, is no
 // overrun path: windows of 20 probes with 4 lost come now and then, and a cut for one slowed
-// the rounds to many times their period. A lump that loses half of its probes after that is.
+// the rounds to many times their period. A lump that loses half of its probes after that is, and
+// so is a path that loses half of what it is sent from the start.
 void TestRoundPacing::randomLossLeavesTheRateAlone()
 {
     using Probe = RoundPacing::Probe;
@@ -509,6 +510,33 @@ void TestRoundPacing::randomLossLeavesTheRateAlone()
     p.overdue(t + 3000);
     QCOMPARE(p.slowings(), 1);
     QVERIFY(p.pathRate() > 0);
+
+    // A path sent twice what it carries from the start, second after second, loses half of its
+    // probes all the time: its loss is no usual one, and the rate is cut until it fits.
+    RoundPacing over;
+    over.start(212992, Await, 0);
+    over.replySize(832);
+    const double carried = 2000; // probes a second
+    double rate = 4000;
+    qint64 at = 0;
+    for (int second = 0; second < 20; ++second) {
+        const double sending = over.pathRate() > 0 ? std::min(rate, over.pathRate()) : rate;
+        const int probes = int(sending);
+        for (int k = 0; k < probes; ++k) {
+            const qint64 sentMs = at + qint64(k) * 1000 / probes;
+            over.sent(++id, sentMs, Probe::Answered);
+            // What the path cannot carry is lost, spread over the second.
+            if (double(k % 100) < 100 * std::min(1.0, carried / sending))
+                over.replied(id, sentMs + 20);
+        }
+        at += 1000;
+        over.overdue(at);
+    }
+    over.overdue(at + 3000);
+    QVERIFY2(over.slowings() >= 2 && over.pathRate() > 0 && over.pathRate() <= 1.5 * carried,
+             qPrintable(QStringLiteral("cut %1 times to %2 a second")
+                            .arg(over.slowings())
+                            .arg(over.pathRate())));
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)
