@@ -27,20 +27,14 @@ quint32 nextRequestId(quint32 counter)
 StationPoller::StationPoller(QObject *parent) : QObject(parent)
 {
     m_reader = new StationReplyReader(this);
-    m_reader->setNotify([this] {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_poked = true;
-        }
-        m_wakeUp.notify_one();
-    });
+    m_reader->setNotify([this] { wake(); });
 }
 
 StationPoller::~StationPoller()
 {
     stop();
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<std::mutex> hold(m_sleepLock);
         m_stop = true;
     }
     m_wakeUp.notify_one();
@@ -66,6 +60,7 @@ bool StationPoller::start(int descriptor, quint16 port, int bufferOctets, qint64
     }
     if (!m_reader->start(descriptor, port))
         return false;
+    wake();
     return true;
 }
 
@@ -192,9 +187,8 @@ void StationPoller::ask(std::vector<Walk> walks, size_t leftOut, bool ofRound)
             m_roundFirsts += int(m_waiting.size() - first);
             m_roundSending = m_roundFirstsSent < m_roundFirsts;
         }
-        m_poked = true;
     }
-    m_wakeUp.notify_one();
+    wake();
 }
 
 bool StationPoller::roundSending() const
@@ -317,25 +311,39 @@ void StationPoller::tell()
         emit ready();
 }
 
+void StationPoller::wake()
+{
+    // Never under the lock of the poller's work: the reader, which calls this, must not wait for
+    // the poller's stretch of work to get back to its socket.
+    {
+        std::lock_guard<std::mutex> hold(m_sleepLock);
+        m_poked = true;
+    }
+    m_wakeUp.notify_one();
+}
+
 void StationPoller::run()
 {
-    std::unique_lock<std::mutex> hold(m_lock);
-    while (!m_stop) {
-        const qint64 due = m_descriptor >= 0 ? work(hold) : -1;
+    for (;;) {
+        qint64 due = -1;
+        {
+            std::unique_lock<std::mutex> hold(m_lock);
+            if (m_descriptor >= 0)
+                due = work(hold);
+        }
+        std::unique_lock<std::mutex> sleep(m_sleepLock);
         if (m_stop)
-            break;
-        if (m_poked) {
-            m_poked = false;
-            continue;
-        }
-        if (due < 0) {
-            m_wakeUp.wait(hold, [this] { return m_stop || m_poked; });
-        } else {
-            const qint64 wait = std::max<qint64>(0, due - RoundPacing::clockMs());
-            m_wakeUp.wait_for(hold, std::chrono::milliseconds(wait),
-                              [this] { return m_stop || m_poked; });
-        }
+            return;
+        const auto woken = [this] { return m_stop || m_poked; };
+        if (due < 0)
+            m_wakeUp.wait(sleep, woken);
+        else
+            m_wakeUp.wait_for(
+                sleep, std::chrono::milliseconds(std::max<qint64>(0, due - RoundPacing::clockMs())),
+                woken);
         m_poked = false;
+        if (m_stop)
+            return;
     }
 }
 
@@ -380,7 +388,7 @@ qint64 StationPoller::work(std::unique_lock<std::mutex> &hold)
             tell();
         hold.unlock();
         hold.lock();
-        if (m_stop || m_descriptor < 0)
+        if (m_descriptor < 0)
             return -1;
     }
     const qint64 now = RoundPacing::clockMs();

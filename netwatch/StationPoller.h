@@ -218,8 +218,10 @@ private:
     bool stationKnown(int index) const { return index >= 0 && index < int(m_stations.size()); }
 
     mutable std::mutex m_lock;
-    std::condition_variable m_wakeUp;
     std::thread m_thread;
+    // The poller sleeps under a lock of its own, which wake() takes for a moment only.
+    std::mutex m_sleepLock;
+    std::condition_variable m_wakeUp;
     bool m_stop = false;
     bool m_poked = false;
     std::atomic<bool> m_told{false};

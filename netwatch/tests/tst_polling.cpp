@@ -523,8 +523,11 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
     QVERIFY(win);
     monitoring(*win, true);
 
-    // One request to each station on the shared address, with ids of their own.
+    // A request to each station on the shared address, with ids of their own (each asked again
+    // while unanswered).
     QMap<qint32, QNetworkDatagram> requests;
+    qint32 first = 0;
+    qint32 second = 0;
     QVERIFY(QTest::qWaitFor(
         [&] {
             while (agent.hasPendingDatagrams()) {
@@ -534,12 +537,14 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
                 if (requestId(d.data(), &id, &oid) && oid == Status)
                     requests.insert(id, d);
             }
-            return requests.size() == 2;
+            const QVector<quint64> ids = win->a.lastRequestId();
+            first = qint32(ids.at(0));
+            second = qint32(ids.at(1));
+            return first != 0 && second != 0 && requests.contains(first) &&
+                   requests.contains(second);
         },
         10000));
-    const qint32 first = qint32(win->a.lastRequestId().at(0));
-    const qint32 second = qint32(win->a.lastRequestId().at(1));
-    QVERIFY(requests.contains(first) && requests.contains(second) && first != second);
+    QVERIFY(first != second);
     const QNetworkDatagram toFirst = requests.value(first);
     auto answer = [&](QUdpSocket &from, const QByteArray &bytes) {
         QCOMPARE(from.writeDatagram(bytes, toFirst.senderAddress(), quint16(toFirst.senderPort())),

@@ -264,7 +264,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     // Live stations found with a silent round in their history, at the start of the round (from
     // the rounds whose answers are held to be complete).
     QStringList missed;
-    // Stations that went unasked through a whole round (from the second on).
+    // Live stations that went unasked through a whole round (from the second on).
     QStringList unasked;
     const auto progress = [&] {
         qint64 taken = rounds;
@@ -294,8 +294,10 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                 }
                 quint32 current = 0;
                 const QVector<quint32> askedIn = a.askedRounds(&current);
+                // A silent station's question is awaited a whole period: its next one may come
+                // in the round after next.
                 for (int i = 0; i < stations && rounds > 2 && unasked.size() < 5; ++i) {
-                    if (askedIn.at(i) + 1 < current)
+                    if (!silent(i, silentTenths) && askedIn.at(i) + 1 < current)
                         unasked << QStringLiteral("%1 (round %2, last asked in %3 of %4)")
                                        .arg(gridAddress(i))
                                        .arg(rounds - 1)
@@ -312,7 +314,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     QVERIFY2(ran, qPrintable(QStringLiteral("only %1 rounds ran; no progress for %2 s")
                                  .arg(rounds)
                                  .arg(kStalledMs / 1000)));
-    // Every station was asked every round, and every live station answered every round.
+    // Every live station was asked every round, and answered every round.
     QVERIFY2(unasked.isEmpty(), qPrintable(unasked.join(QLatin1Char(' '))));
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
     // Over a slow link a reply is a second away and waits in no buffer meanwhile: the round
