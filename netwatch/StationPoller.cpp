@@ -260,22 +260,23 @@ qint32 StationPoller::takeRequestId()
     return qint32(nextRequestId(current));
 }
 
-QVector<quint64> StationPoller::lastRequestIds(int stations) const
+QVector<quint64> StationPoller::perStation(int stations, quint32 Station::*field) const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     QVector<quint64> out(stations, 0);
     for (int i = 0; i < stations && size_t(i) < m_stations.size(); ++i)
-        out[i] = m_stations[size_t(i)].lastRequest;
+        out[i] = m_stations[size_t(i)].*field;
     return out;
+}
+
+QVector<quint64> StationPoller::lastRequestIds(int stations) const
+{
+    return perStation(stations, &Station::lastRequest);
 }
 
 QVector<quint64> StationPoller::roundRequestIds(int stations) const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    QVector<quint64> out(stations, 0);
-    for (int i = 0; i < stations && size_t(i) < m_stations.size(); ++i)
-        out[i] = m_stations[size_t(i)].roundRequest;
-    return out;
+    return perStation(stations, &Station::roundRequest);
 }
 
 QVector<quint32> StationPoller::askedRounds(int stations, quint32 *current) const
@@ -591,7 +592,13 @@ void StationPoller::reaskOverdue(qint64 nowMs)
             if (again >= (mayBeDropped ? MostAskedAgain : MostAskedUnanswered))
                 continue;
             ++again;
-            m_waiting.push_front({owner->station, id});
+            // A station that answered lately goes first; one silent lately goes after what waits
+            // (the round's first requests among it): thousands of silent stations asked again
+            // ahead of the round held up the stations that answer.
+            if (mayBeDropped || s.heard == 1 || s.position > 0)
+                m_waiting.push_front({owner->station, id});
+            else
+                m_waiting.push_back({owner->station, id});
         }
     }
 }

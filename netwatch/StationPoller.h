@@ -205,6 +205,7 @@ private:
     qint64 work(std::unique_lock<std::mutex> &hold);
     void handle(const StationReplyReader::Datagram &d, qint64 nowMs);
     void reply(int index, ProSNMP &reply);
+    QVector<quint64> perStation(int stations, quint32 Station::*field) const;
     void askParameter(int index, bool again, qint64 nowMs);
     void askWaiting(qint64 nowMs);
     void reaskOverdue(qint64 nowMs);

@@ -119,6 +119,18 @@ private:
         return a.mapOpen();
     }
 
+    // Opens the map of `stations` stations, all answering after `delayMs`, rounds run only by
+    // the test; false when it did not open.
+    bool openAnswering(MainWindow &w, MainWindowTestAccess &a, int stations, int delayMs)
+    {
+        if (!m_sim.load(scenario(stations, 0, delayMs))) {
+            qWarning("%s", qPrintable(m_sim.errorText()));
+            return false;
+        }
+        const QString name = mapOf(stations);
+        return !name.isEmpty() && openThroughStockBuffer(w, a, name, 3600000);
+    }
+
     // The requests the simulator's path has dropped from its full queue on their way to the
     // stations (0 without a path).
     qint64 pathQueueDrops()
@@ -562,12 +574,9 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
     const int stations = 1000;
     const int delayMs = 300;
     const int stopMs = 300;
-    QVERIFY2(m_sim.load(scenario(stations, 0, delayMs)), qPrintable(m_sim.errorText()));
-    const QString name = mapOf(stations);
-    QVERIFY(!name.isEmpty());
     MainWindow w;
     MainWindowTestAccess a(w);
-    QVERIFY(openThroughStockBuffer(w, a, name, 3600000));
+    QVERIFY(openAnswering(w, a, stations, delayMs));
     const auto taken = [&] {
         qint64 values = 0;
         for (int i = 0; i < stations; ++i)
@@ -631,12 +640,9 @@ void TestPollingStockBuffer::roundGoesOnWhileTheWindowIsBusy()
 {
     const int stations = 1000;
     const int delayMs = 300;
-    QVERIFY2(m_sim.load(scenario(stations, 0, delayMs)), qPrintable(m_sim.errorText()));
-    const QString name = mapOf(stations);
-    QVERIFY(!name.isEmpty());
     MainWindow w;
     MainWindowTestAccess a(w);
-    QVERIFY(openThroughStockBuffer(w, a, name, 3600000));
+    QVERIFY(openAnswering(w, a, stations, delayMs));
     const auto allAnswered = [&] {
         return std::all_of(a.answered().begin(), a.answered().end(),
                            [](quint8 answered) { return answered == 1; });
