@@ -219,7 +219,7 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     m_cutFromMs = from;
     m_cutLost = lost;
     m_lateSinceCut = 0;
-    m_pathRate = std::max(LeastRatePerS, rate / 2);
+    m_pathRate = std::max(LeastRatePerS, rate * CutShare);
     m_slowedAtMs = nowMs;
     ++m_slowings;
 }

@@ -44,9 +44,10 @@
 // question are the probes of that: when a probe has waited longer than a reply takes (see
 // above), its reply is taken for lost on the way (unless the buffer dropped replies after it
 // went out: then it makes no cut of the path's rate). Every overdue question is asked again,
-// whoever its station (see overdue()); only the probes judge the path. When the probes lost lately are many (more than LossShareToSlow of
-// them, and more than the path's usual loss explains, so that the few a lossy link loses at
-// random leave the pace alone), the requests go out at half the rate that lost them, and the
+// whoever its station (see overdue()); only the probes judge the path. When the probes lost
+// lately are many (more than LossShareToSlow of them, and more than the path's usual loss
+// explains, so that the few a lossy link loses at random leave the pace alone), the requests go
+// out at CutShare of the rate that lost them, and the
 // probes answered make it faster again by ClimbPerS for each second they were sent at it, up to
 // what the buffer's room allows, which always bounds it. A probe taken for lost whose reply
 // comes after all was late, not lost: when the replies of half the probes that made a cut come
@@ -90,6 +91,10 @@ public:
     // quarter a probe gave back 4 000 a second each round, and a 10 Mbit/s path was overrun
     // again every round after its cut.
     static constexpr double LeastRatePerS = 200;
+    // The share of the rate that lost the probes a cut keeps. Halved, a 2 Mbit/s link (some 3400
+    // requests a second) was sent three quarters of what it carries on the average, and a round
+    // of 4000 stations of two parameters did not fit its period of 5 s now and then.
+    static constexpr double CutShare = 0.7;
     static constexpr double ClimbPerS = 500;
     // The time around a lost request over which its sending rate and its fellows are counted.
     static constexpr qint64 RateWindowMs = 100;

@@ -328,7 +328,7 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
 }
 
 // Requests to stations that answered their last question probe the path: lost in numbers, they
-// halve the rate at which they went out, and answered ones step it up again; a lossy link's few
+// cut the rate at which they went out, and answered ones step it up again; a lossy link's few
 // losses leave it alone. Every overdue request is asked again, a silent station's too (it may
 // have lost only its request), but tells nothing of the rate. The buffer's room bounds the rate
 // in every case.
@@ -363,8 +363,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(p.pathRate(), 0.0);
     QCOMPARE(p.slowings(), 0);
 
-    // 300 probes a millisecond apart: the first 100 answered, the others lost. The rate halves
-    // from the thousand a second that lost them.
+    // 300 probes a millisecond apart: the first 100 answered, the others lost. The rate falls
+    // to CutShare of the thousand a second that lost them.
     const qint64 t = 10000;
     for (int ms = 0; ms < 300; ++ms) {
         p.sent(++id, t + ms, Probe::Answered);
@@ -373,7 +373,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     }
     p.overdue(t + 3000);
     QCOMPARE(p.slowings(), 1);
-    QVERIFY2(qAbs(p.pathRate() - 505) <= 5, qPrintable(QString::number(p.pathRate())));
+    QVERIFY2(qAbs(p.pathRate() - 1010 * RoundPacing::CutShare) <= 5,
+             qPrintable(QString::number(p.pathRate())));
     // Probes sent before the cut and lost after it cut nothing more.
     for (int ms = 0; ms < 100; ++ms)
         p.sent(++id, t + 2000 + ms, Probe::Answered);
