@@ -386,8 +386,8 @@ void TestPolling::stateSequenceWithLogAndEventRows()
 
     // Back: the complete answer makes it work again; no parameter had a fault to recover from.
     // The next round shifts the answer into the history.
-    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kA)));
     QVERIFY(silencedReaches(kA, 5));
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kA)));
     QVERIFY(round(*win, {0}));
     QCOMPARE(state(*win, 0), quint8(3));
     QCOMPARE(m_f.logRows().size(), before.size() + 1);
@@ -838,8 +838,9 @@ void TestPolling::typeWithoutPolledParametersAsksItsFirst()
     QVERIFY(silencedReaches(kBare, silenced + 1));
     QVERIFY(round(*win));
     QCOMPARE(state(*win, 0), quint8(2));
-    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kBare)));
+    // The round's request, which goes out on the poller's thread, meets the silent station.
     QVERIFY(silencedReaches(kBare, silenced + 2));
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kBare)));
     QVERIFY(round(*win, {0}));
     QCOMPARE(state(*win, 0), quint8(3));
     const QString id = kBare + QStringLiteral("?");
