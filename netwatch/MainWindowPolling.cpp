@@ -142,8 +142,10 @@ void MainWindow::Timer_State_Event()
     // tell a late reply from a current one. A socket that could not be bound is tried again.
     if (!SNMP_Socket || !m_socketBound)
         replaceStationSocket();
-    // Every walk that ended so far is judged by this round.
-    takePollerEnds(-1);
+    // The walks that ended so far are judged by this round, a slice of them: a station whose
+    // end is still to be shown counts as still asked, and is judged and asked again once it is
+    // (a part of the network falling silent at once ends thousands of walks together).
+    takePollerEnds(EndsSliceMs);
     // The stations the last round could not ask yet are asked first now; they said nothing
     // either way, and are not judged.
     const int count = qMin(m_map->Stantion_Count(), m_history.size());

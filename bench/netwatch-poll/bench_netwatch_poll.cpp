@@ -399,6 +399,11 @@ bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references
         else
             std::printf("  headline: none, every reference lost values\n");
         netwatch.print("netwatch");
+        const StationPoller::Figures pacing = a.pacing();
+        std::printf("  %-34s pacing: the path's rate %.0f requests a second (0: unbound), cut %d "
+                    "times (%d undone), %llu probes lost\n",
+                    "", pacing.pathRate(), pacing.slowings(), pacing.slowingsUndone(),
+                    static_cast<unsigned long long>(pacing.lostProbes()));
         single.print("net-snmp 1x4");
         multi.print("net-snmp 4/1");
         sessions.print("net-snmp 1x4, socket per station");
@@ -414,6 +419,8 @@ bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Each map's figures as soon as they are measured, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 9;
     // The networks named after the rounds, every one when none is.
     const char *const names[] = {"loopback", "300ms", "1s", "silent", "path"};
@@ -491,8 +498,10 @@ int main(int argc, char **argv)
         if (!measure(w, a, references, network, {1000, 4000}, false, rounds))
             return 1;
     }
-    // Between the pollers and the stations, the simulator's path. A round behind a slow or lossy
-    // path is awaited for up to six periods of the demo's 5 s.
+    // Between the pollers and the stations, the simulator's path. A round is awaited for the
+    // demo's period of 5 s, behind 2 Mbit/s for two (16 000 requests take 4.7 s of the link): a
+    // question lost three times waits for its period (an hour here), and its value counts as
+    // lost, so behind a lossy path every round lasts its limit.
     struct PathRow
     {
         Network network;
@@ -500,13 +509,13 @@ int main(int argc, char **argv)
     };
     const PathRow paths[] = {
         {{", behind 10 Mbit/s with a queue of 1000 packets", 0, false,
-          "{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}", 30000},
+          "{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}", 5000},
          {4000}},
         {{", behind 2 Mbit/s with a queue of 200 packets", 0, false,
-          "{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":11}", 30000},
+          "{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":11}", 10000},
          {1000, 4000}},
         {{", behind a link losing 5 % each way", 0, false, "{\"lossPercent\":5,\"seed\":5}",
-          30000},
+          5000},
          {1000, 4000}}};
     for (const PathRow &row : paths) {
         if (!runs("path"))
