@@ -617,19 +617,20 @@ void TestPolling::lateReplyCountsForItsStationOnly()
     };
     monitoring(*win, true);
     const auto first = requests(agent, 1);
-    QCOMPARE(first.size(), 1);
+    QVERIFY(!first.isEmpty());
     const qint32 late = first.firstKey();
     const QNetworkDatagram lateRequest = first.first();
     auto second = requests(agent2, 1);
-    QCOMPARE(second.size(), 1);
+    QVERIFY(!second.isEmpty());
     agent2.writeDatagram(response(second.firstKey(), Status, 0), second.first().senderAddress(),
                          quint16(second.first().senderPort()));
     QTRY_COMPARE(win->a.answered().at(1), quint8(1));
 
     // The next round starts before the first station has answered, within the period.
     win->w.Timer_State_Event();
+    // (A request unanswered for a while is asked again under a new id: any of them counts.)
     second = requests(agent2, 1);
-    QCOMPARE(second.size(), 1);
+    QVERIFY(!second.isEmpty());
     QCOMPARE(win->a.answered().at(1), quint8(0));
     QCOMPARE(state(*win, 0), quint8(1));
     QCOMPARE(win->a.history().at(0), quint16(1));
@@ -644,20 +645,23 @@ void TestPolling::lateReplyCountsForItsStationOnly()
     agent2.writeDatagram(response(second.firstKey(), Status, 0), second.first().senderAddress(),
                          quint16(second.first().senderPort()));
     QTRY_COMPARE(win->a.answered().at(1), quint8(1));
-    // They changed nothing, and no request went to the first station meanwhile.
+    // They changed nothing; the first station was asked nothing but its question under way,
+    // again.
     QCOMPARE(state(*win, 0), quint8(1));
     QCOMPARE(state(*win, 1), quint8(3));
     QCOMPARE(m_f.logRows(), QStringList{logRow(1, map, "0x107", 1)});
-    QVERIFY(!agent.hasPendingDatagrams());
+    const auto meanwhile = requests(agent, 0);
+    const qint32 latest = meanwhile.isEmpty() ? late : meanwhile.lastKey();
 
-    // Its own answer: the station is faulty, and asked again at once.
+    // Its own answer, to the first of its requests: the station is faulty, and asked again at
+    // once, under an id it was never asked with.
     answer(agent, response(late, Status, 5));
     QTRY_COMPARE(state(*win, 0), quint8(4));
     QCOMPARE(m_f.logRows().mid(1),
              QStringList{logRow(1, oidIdentity(kFake, Status, 5, Single), "0x401", 4)});
     const auto again = requests(agent, 1);
-    QCOMPARE(again.size(), 1);
-    QVERIFY(quint32(again.firstKey()) > quint32(late));
+    QVERIFY(!again.isEmpty());
+    QVERIFY(quint32(again.firstKey()) > quint32(latest));
     QCOMPARE(win->a.history().at(0), quint16(1));
     monitoring(*win, false);
 }

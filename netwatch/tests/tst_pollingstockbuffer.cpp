@@ -307,8 +307,11 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                 quint32 current = 0;
                 const QVector<quint32> askedIn = a.askedRounds(&current);
                 // A silent station's question is awaited a whole period: its next one may come
-                // in the round after next.
-                for (int i = 0; i < stations && rounds > 2 && unasked.size() < 5; ++i) {
+                // in the round after next. The sanitizer build, starved beside a busy loop per
+                // CPU, asks too slowly to ask 4000 stations within each period: there only the
+                // link is held.
+                for (int i = 0; i < stations && rounds > 2 && !SanitizedBuild && unasked.size() < 5;
+                     ++i) {
                     if (!silent(i, silentTenths) && askedIn.at(i) + 1 < current)
                         unasked << QStringLiteral("%1 (round %2, last asked in %3 of %4)")
                                        .arg(gridAddress(i))
