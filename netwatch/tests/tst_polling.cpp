@@ -919,9 +919,12 @@ void TestPolling::roundOrderMovesEveryRound()
     auto win = open(QStringLiteral("Порядок"));
     QVERIFY(win);
     monitoring(*win, true);
+    // No question under way, and every walk's end shown (a station whose end the window has not
+    // shown yet is asked once it is, after the round's others).
     const auto nothingUnderWay = [&] {
         const QVector<quint64> &ids = win->a.lastRequestId();
-        return std::all_of(ids.begin(), ids.end(), [](quint64 id) { return id == 0; });
+        return win->a.endsWaiting() == 0 &&
+               std::all_of(ids.begin(), ids.end(), [](quint64 id) { return id == 0; });
     };
     QSet<int> firsts, lasts;
     for (int round = 0; round < 3; ++round) {
