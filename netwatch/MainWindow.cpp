@@ -281,8 +281,8 @@ void MainWindow::endMonitor()
     m_monitoring = false;
     for (QTimer *timer : findChildren<QTimer *>())
         timer->stop();
-    if (m_replyReader)
-        m_replyReader->stop();
+    if (m_poller)
+        m_poller->stop();
     if (m_echo)
         m_echo->endAll();
     if (SNMP_Socket)

@@ -27,7 +27,7 @@
 #include "PollEvaluation.h"
 #include "RoundPacing.h"
 #include "StationPictures.h"
-#include "StationRequestBatch.h"
+#include "StationPoller.h"
 
 class BackgroundRead;
 class ColumnFitter;
@@ -268,61 +268,40 @@ private:
     // A change of a station's state: the log row and the events-table row.
     void stationStateEvent(QStantion &station, uint type_obj, const QString &identity,
                            uint num_event, quint64 value);
-    // Sends station `index` its GetRequest for `parameter`, under a new request id; `again`:
-    // the question under way is asked once more (its earlier requests still count).
-    void askStationParameter(int index, const OIDPrototipe &parameter, bool again = false);
-    // A new station socket, bound, read by the reply reader and paced afresh.
+    // The poller that asks the stations and takes their replies on a thread of its own; made
+    // with the first call.
+    StationPoller *poller();
+    // A new station socket, bound, through which the poller asks afresh.
     void replaceStationSocket();
     // A station's questions of a round (its poll list, one request after the other, its
     // "walk"): the judgement of the last one by its answer (history, no link), the start of a
-    // new one, and its end (answered, or silent: an error, no value, or a whole period without
-    // a reply). A walk the round found under way is judged when it ends, and the station asked
-    // again then.
+    // new one (handed to the poller), and its end (answered, or silent: an error, no value, or a
+    // whole period without a reply), told by the poller. A walk the round found under way is
+    // judged when it ends, and the station asked again then.
     void judgeStation(int index, QStantion &station, StationPrototype &type, bool answered);
-    void startWalk(int index, const StationPrototype &type, bool extended);
-    void endWalk(int index, bool answered);
-    // Ends the walks whose question has waited a whole polling period by `nowMs`, for at most
-    // `sliceMs` (-1: all of them); false when some are left for the next slice.
-    bool expireWalks(qint64 nowMs, qint64 sliceMs = -1);
+    StationPoller::Walk startWalk(int index, const QStantion &station,
+                                  const StationPrototype &type, bool extended);
+    void walkEnded(const StationPoller::End &end);
+    // The station's walk is answered for nobody any more (taken out of monitoring).
+    void forgetWalk(int index);
+    // Takes the walks that ended from the poller and shows them, for at most `sliceMs` (-1: all
+    // of them; what is left follows once the events at hand are handled).
+    void takePollerEnds(qint64 sliceMs);
     // Every request sent is answered for nobody any more (monitoring switched on or off).
     void forgetRequests();
-    // Sends the requests asked since the last call, through the round's socket.
-    void sendBatchedRequests();
-    // Asks the stations that wait for a request of their round, as many as the round's pacing
-    // lets go now; looks again when more may go or a request under way gets overdue.
-    void askWaitingStations();
-    // The pace timer: queues again the stations whose replies the socket may have dropped,
-    // ends the walks that waited a whole period, and asks.
-    void paceRound();
-    void schedulePace();
-    // The socket's receive queue: what waits unread (octets), and its drops told to the pacing.
-    qint64 socketQueue(qint64 nowMs);
-    // All first requests of the round have gone out; a round that is due starts now.
-    void roundSent();
-    // The poll timer: the next round, once the current one has asked every station.
+    // The poll timer: the next round; a round that has not asked every station by now is told.
     void pollPeriodEnded();
-    // While one lives, station requests wait to be sent together (at the latest when the last
-    // one ends); outside it, each goes out at once.
-    class BatchedSends
-    {
-    public:
-        explicit BatchedSends(MainWindow &window);
-        ~BatchedSends();
-        BatchedSends(const BatchedSends &) = delete;
-        BatchedSends &operator=(const BatchedSends &) = delete;
-
-    private:
-        MainWindow &m_window;
-    };
-    // Handles one datagram of the station socket; false when no station or window took it.
+    void tellOverrun();
+    // Handles one datagram of the station socket that the poller took for nobody of its own;
+    // false when the parameter window did not take it.
     bool takeStationDatagram(const QByteArray &datagram, quint32 sender);
-    // The station whose outstanding request `requestId` is, when `sender` is its address and it
-    // is polled; -1 otherwise.
-    int requestOwner(quint32 requestId, quint32 sender) const;
-    // Whether a round or the parameter window still waits for a reply.
+    // Whether the parameter window still waits for a reply.
     bool awaitingReplies() const;
-    void stationReply(int index, StationPrototype &type, ProSNMP &reply);
-    void snmpErrorStatus(int index, ProSNMP &reply, bool forStation, bool forWindow);
+    // An agent's error-status for station `index`: the log row and the events-table row; the
+    // text told.
+    QString reportErrorStatus(int index, qint32 errorStatus, qint32 errorIndex);
+    // The same for the parameter window's request, with its question.
+    void snmpErrorStatus(int index, ProSNMP &reply);
     void evaluateStation(int index, StationPrototype &type, const PollEvaluation::PollList &list);
     // A type's poll list, made once per round rather than for every reply. Held shared: the
     // work on a reply may run an event loop in which the next round starts afresh.
@@ -434,67 +413,27 @@ private:
     QVector<quint8> m_answered;
     QVector<quint64> m_paramPosition;
     QVector<quint64> m_paramCount;
-    QVector<quint64> m_lastRequestId; // 0: no question of the station under way
-    // Per station: its question under way is numbered, so that the requests of an earlier one
-    // answer nothing; the round that found it under way owes the station a new one; its list is
-    // the extended one; when it was first asked.
+    // Per station: its walk under way is numbered, so that the end of an earlier one changes
+    // nothing; whether a walk of it is with the poller; the round that found it under way owes
+    // the station a new one; asked in the current round.
     QVector<quint32> m_askSerial;
+    QVector<quint8> m_walking;
     QVector<quint8> m_owed;
-    QVector<quint8> m_walkExtended;
-    QVector<qint64> m_askedAtMs;
-    // The station requests still awaited, by request id.
-    struct Asked
-    {
-        int station;
-        quint32 serial;
-    };
-    QHash<quint32, Asked> m_requestOwner;
-    // The same in the order sent, each awaited a polling period from its sending.
-    struct Awaited
-    {
-        quint32 requestId;
-        int station;
-        quint32 serial;
-        qint64 sentMs;
-    };
-    std::deque<Awaited> m_awaited;
-    // The poll lists of this round by type, for normal [0] and extended [1] rounds.
+    QVector<quint8> m_asked;
+    // The poll lists of this round by type, for normal [0] and extended [1] rounds, and the
+    // copies of the types the poller parses the round's replies by.
     QHash<const StationPrototype *, std::shared_ptr<const PollEvaluation::PollList>> m_pollLists[2];
+    QHash<const StationPrototype *, std::shared_ptr<const StationPrototype>> m_roundTypes;
     int m_receiveBuffer = 1 << 20; // octets asked for the station socket's receive buffer
-    StationReplyReader *m_replyReader = nullptr; // reads the station socket as replies come
-    StationRequestBatch m_requestBatch; // station requests not sent yet
-    RoundPacing m_pacing;               // how fast the round sends, and what it asks again
-    // A station whose request waits for the pacing: its round's first one (request id 0), the
-    // one asked again in place of `requestId`, whose reply the socket may have dropped, or (with
-    // `next`) the next parameter after `requestId` was answered, held back by the path's rate.
-    struct WaitingStation
-    {
-        int station;
-        quint32 requestId;
-        bool next = false;
-    };
-    // In the order they are asked.
-    std::deque<WaitingStation> m_waitingStations;
-    QTimer *m_paceTimer = nullptr; // looks again at the round's requests
-    qint64 m_paceDueMs = 0;        // when it fires (RoundPacing::clockMs())
-    QVector<quint8> m_asked;       // per station: asked in the current round
-    // Per station: whether it answered the last question it was asked (0 no, 1 yes, 2 not asked
-    // since monitoring began): its next requests probe the path, or tell nothing of it.
-    QVector<quint8> m_heard;
-    quint32 m_roundSerial = 0; // rounds run; the order of a round's requests moves with it
-    // Per station: requests asked again in the round for replies the buffer may have dropped,
-    // and (for its question under way) for requests or replies that may have been lost on the
-    // way.
-    QHash<int, int> m_askedAgain;
-    QHash<int, int> m_askedUnanswered;
-    qint64 m_roundStartMs = 0;     // RoundPacing::clockMs()
-    qint64 m_lastAskingMs = 0;     // how long the last round took to ask every station
-    qint64 m_lastSendMs = 0;       // the round's latest request
-    qint64 m_replyArrivedMs = -1; // of the reply being handled; -1 outside
-    bool m_roundSending = false;  // first requests of the round still wait
-    bool m_roundDue = false;      // the poll timer fired while the round was still asking
-    bool m_overrunTold = false;   // the operator knows the rounds outlast the period
-    int m_batchingSends = 0;      // BatchedSends alive
+    StationPoller *m_poller = nullptr; // asks the stations and reads their replies
+    // Walks ended that wait to be shown, and whether the next slice of them is posted.
+    std::deque<StationPoller::End> m_ends;
+    bool m_endsPosted = false;
+    // The longest the window shows ended walks at a stretch.
+    static constexpr qint64 EndsSliceMs = 20;
+    qint64 m_roundStartMs = 0;   // RoundPacing::clockMs()
+    bool m_roundOverran = false; // the period ended before the round had asked every station
+    bool m_overrunTold = false;  // the operator knows the rounds outlast the period
     StationPictures m_statePictures; // the pictures of the stations' states, made once a round
     // Values of the poll lists by (position in the poll list, station index).
     QMap<quint64, qint64> m_currentValues;

@@ -298,13 +298,10 @@ void MainWindow::on_MAP_Open_triggered()
     m_history.fill(m_settings.silentMask, count);
     m_answered.fill(0, count);
     m_paramPosition.fill(0, count);
-    m_lastRequestId.fill(0, count);
     m_askSerial.fill(0, count);
+    m_walking.fill(0, count);
     m_owed.fill(0, count);
-    m_walkExtended.fill(0, count);
-    m_askedAtMs.fill(0, count);
-    m_requestOwner.clear();
-    m_awaited.clear();
+    m_asked.fill(0, count);
     m_paramCount.resize(count);
     for (int s = 0; s < count; ++s) {
         const StationPrototype *type = prototypeOf(*m_map->Get_Stantion(s));
@@ -379,15 +376,13 @@ void MainWindow::on_MAP_Close_triggered()
     m_answered.clear();
     m_paramPosition.clear();
     m_paramCount.clear();
-    m_lastRequestId.clear();
     m_askSerial.clear();
+    m_walking.clear();
     m_owed.clear();
-    m_walkExtended.clear();
-    m_askedAtMs.clear();
-    m_requestOwner.clear();
-    m_awaited.clear();
-    m_waitingStations.clear(); // no station of the closed map is asked any more
-    m_pacing.clear();
+    m_asked.clear();
+    m_ends.clear();
+    if (m_poller)
+        m_poller->forgetAll(); // no station of the closed map is asked any more
     m_currentValues.clear();
     m_previousValues.clear();
     chkMonitoring->setChecked(false);

@@ -199,9 +199,11 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     // would be its own.
     const qint64 earliest = std::numeric_limits<qint64>::min();
     const qint64 probedBefore = within(m_probeTimes, earliest, from);
-    const double usual = probedBefore >= LeastProbesForUsual
-                             ? double(within(m_lostTimes, earliest, from)) / double(probedBefore)
-                             : UsualLossAtFirst;
+    const double usual =
+        probedBefore >= LeastProbesForUsual
+            ? std::min(MostUsualLoss,
+                       double(within(m_lostTimes, earliest, from)) / double(probedBefore))
+            : UsualLossAtFirst;
     // A probe sent before a drop of our own buffer may have lost its reply there, which tells
     // nothing of the path (the burst time grew for it already): it makes no cut, which outlasted
     // a reader kept away for 300 ms by seconds. It counts in the path's usual loss all the same:
@@ -217,7 +219,7 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     m_cutFromMs = from;
     m_cutLost = lost;
     m_lateSinceCut = 0;
-    m_pathRate = std::max(LeastRatePerS, rate / 2);
+    m_pathRate = std::max(LeastRatePerS, rate * CutShare);
     m_slowedAtMs = nowMs;
     ++m_slowings;
 }
@@ -343,7 +345,10 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs, QVector<quint32> *unanswered
             } else {
                 m_givenUp.insert(it.key(), it.value());
                 m_givenUpOrder.emplace_back(it.key(), it.value());
-                if (probe != m_probes.end() && unanswered)
+                // Lost on the way, or its station fell silent: whoever the station, its question
+                // is asked again (a station that answered nothing lately may have lost only its
+                // request; asked once a round, a lossy link took a live one's link now and then).
+                if (unanswered)
                     *unanswered << it.key();
             }
             if (probe != m_probes.end()) {

@@ -42,11 +42,12 @@
 // word: a slow link's queue overflows when the round sends faster than the link carries, and a
 // radio link loses a share of what it carries. The requests to stations that answered their last
 // question are the probes of that: when a probe has waited longer than a reply takes (see
-// above), its reply is taken for lost on the way, and the station is asked again (unless the
-// buffer dropped replies after it went out: then it is asked again for the drop, and makes no
-// cut of the path's rate). When the probes lost lately are many (more than LossShareToSlow of
-// them, and more than the path's usual loss explains, so that the few a lossy link loses at
-// random leave the pace alone), the requests go out at half the rate that lost them, and the
+// above), its reply is taken for lost on the way (unless the buffer dropped replies after it
+// went out: then it makes no cut of the path's rate). Every overdue question is asked again,
+// whoever its station (see overdue()); only the probes judge the path. When the probes lost
+// lately are many (more than LossShareToSlow of them, and more than the path's usual loss
+// explains, so that the few a lossy link loses at random leave the pace alone), the requests go
+// out at CutShare of the rate that lost them, and the
 // probes answered make it faster again by ClimbPerS for each second they were sent at it, up to
 // what the buffer's room allows, which always bounds it. A probe taken for lost whose reply
 // comes after all was late, not lost: when the replies of half the probes that made a cut come
@@ -78,6 +79,11 @@ public:
     static constexpr qint64 LeastProbesForUsual = 200;
     static constexpr double LossSpread = 4;
     static constexpr double UsualLossAtFirst = 0.1;
+    // The most loss taken for the path's usual: a queue overrun round after round makes its own
+    // losses the usual ones, and a 2 Mbit/s link went on being sent twice what it carries,
+    // losing half of it, with no cut. A link that loses more than this at random all the time is
+    // slowed for it, and loses no more for that.
+    static constexpr double MostUsualLoss = 0.2;
     // The least rate the path is given (requests a second), and what it climbs back by for
     // each second of answered probes sent at it (requests a second): each answered probe adds
     // ClimbPerS / rate. A step of its own for each probe would climb by more the faster the
@@ -85,6 +91,10 @@ public:
     // quarter a probe gave back 4 000 a second each round, and a 10 Mbit/s path was overrun
     // again every round after its cut.
     static constexpr double LeastRatePerS = 200;
+    // The share of the rate that lost the probes a cut keeps. Halved, a 2 Mbit/s link (some 3400
+    // requests a second) was sent three quarters of what it carries on the average, and a round
+    // of 4000 stations of two parameters did not fit its period of 5 s now and then.
+    static constexpr double CutShare = 0.7;
     static constexpr double ClimbPerS = 500;
     // The time around a lost request over which its sending rate and its fellows are counted.
     static constexpr qint64 RateWindowMs = 100;
@@ -159,9 +169,9 @@ public:
     void dropCount(quint64 drops, qint64 nowMs);
 
     // Gives up the requests that are overdue at `nowMs`, and returns those whose replies may
-    // have been dropped: their stations are to be asked again. The probes and the requests of
-    // stations not asked before that are overdue go to `unanswered`: lost on the way, or their
-    // stations fell silent, they are asked again once to tell.
+    // have been dropped: their stations are to be asked again. The other overdue requests go to
+    // `unanswered`, whoever their stations: lost on the way, or their stations fell silent, they
+    // are asked again to tell. Only the probes among them tell of the path's rate.
     QVector<quint32> overdue(qint64 nowMs, QVector<quint32> *unanswered = nullptr);
     // Whether requests given up before a drop wait to be returned by overdue().
     bool lostWaiting() const { return !m_lost.isEmpty(); }

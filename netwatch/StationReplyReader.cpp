@@ -119,6 +119,16 @@ void StationReplyReader::take(std::deque<Datagram> &out)
     }
 }
 
+void StationReplyReader::announce()
+{
+    if (m_announced.exchange(true))
+        return;
+    if (m_notify)
+        m_notify();
+    else
+        emit arrived();
+}
+
 void StationReplyReader::run()
 {
     // Woken by a reply, the reader must run at once, also while the machine is busy: the few
@@ -182,8 +192,7 @@ void StationReplyReader::run()
             continue; // an interruption, or a pending socket error that the call has now taken
         if (count <= 0) {
             if (!read.empty() && handOver()) {
-                if (!m_announced.exchange(true))
-                    emit arrived();
+                announce();
             }
             // Nothing waits: sleep until something comes, the reader is stopped, or (with
             // datagrams not yet handed over) a moment has passed.
@@ -219,8 +228,7 @@ void StationReplyReader::run()
         // the socket. What is not handed over goes with the next batch, or after a short wait.
         if (read.empty() || !handOver())
             continue;
-        if (!m_announced.exchange(true))
-            emit arrived();
+        announce();
         if (count >= kGatherBelow)
             continue; // they come fast: read on at once
         const timespec gather{0, kGatherNs};

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -58,6 +59,10 @@ public:
     // where the kernel tells no memory figure.
     qint64 datagramOctets() const { return m_datagramOctets.load(std::memory_order_relaxed); }
 
+    // Called on the reader's thread in place of arrived() (set before start()): a reader
+    // feeding a thread of its own wakes that thread, not the window's.
+    void setNotify(std::function<void()> notify) { m_notify = std::move(notify); }
+
     // Appends what has been read since the last call to `out`.
     void take(std::deque<Datagram> &out);
 
@@ -67,6 +72,7 @@ signals:
 
 private:
     void run();
+    void announce();
 
     quint16 m_port = 0;
     std::unique_ptr<char[]> m_buffers; // one datagram's room per slot of a batch
@@ -77,4 +83,5 @@ private:
     std::deque<Datagram> m_waiting;
     std::atomic<bool> m_announced{false};
     std::atomic<qint64> m_datagramOctets{0};
+    std::function<void()> m_notify;
 };

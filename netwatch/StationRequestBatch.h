@@ -22,6 +22,10 @@ public:
     // through the socket itself, so that its failure reaches the socket's error signal as any
     // other send's would.
     void send(QUdpSocket *socket);
+    // Sends what waits through the socket `descriptor` alone, from any thread: a full send
+    // buffer is waited for a moment, a request the system refuses is left out (its question is
+    // asked again as any unanswered one). Returns how many were left out.
+    int send(int descriptor);
     // Forgets what waits (its socket is being replaced: the answers could not be taken).
     void clear() { m_waiting.clear(); }
 
@@ -33,4 +37,8 @@ private:
         quint16 port;
     };
     std::vector<Request> m_waiting;
+
+    // Sends the requests of `batch` from `from` on through `descriptor`, as far as the system
+    // takes them; returns how far it came.
+    static size_t sendFrom(int descriptor, const std::vector<Request> &batch, size_t from);
 };

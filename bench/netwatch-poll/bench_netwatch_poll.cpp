@@ -13,9 +13,12 @@
 //   UDP floor         plain UDP request/reply pairs in the same shape, no SNMP work at all.
 // Then the monitor, net-snmp 1x4 and the floor over 1000 and 4000 stations under a radio
 // network's conditions, every socket holding a stock kernel's receive buffer: every reply 300 ms
-// or 1 s late, and every second station silent; and over 4000 stations behind the simulator's
-// path (sim/path): a 10 Mbit/s link with a tail-drop queue of 1000 packets, and a link that loses
-// 5 % each way at random.
+// or 1 s late, and every second station silent; and behind the simulator's path (sim/path): 4000
+// stations behind a 10 Mbit/s link with a tail-drop queue of 1000 packets, and 1000 and 4000
+// behind a 2 Mbit/s link with a queue of 200 and behind a link that loses 5 % each way at random.
+// Each map's rounds begin after a round of each poller that is not counted (the map's pages and
+// the simulator's replies warm, the pacing measured), the path's losses follow fixed seeds, and
+// the figures are medians: two runs on an idle machine agree.
 // Figures: wall time of a round from its start to the last reply (median, best and worst),
 // processor time per value of the poller's process (the simulator runs as a process of its own),
 // the monitor's longest stretch of work on its window's thread in a round (processor time
@@ -89,7 +92,13 @@ struct Network
     int delayMs;     // every reply this late
     bool halfSilent; // every second station answers nothing
     const char *path = nullptr; // the simulator's path settings (JSON), none when null
+    int limitMs = 0;            // the longest a round is awaited; 0: 5 s beyond the delays
 };
+
+int roundLimitMs(const Network &network)
+{
+    return network.limitMs > 0 ? network.limitMs : 5000 + States * network.delayMs;
+}
 
 bool silent(const Network &network, int i)
 {
@@ -312,7 +321,7 @@ void netwatchRound(MainWindow &w, MainWindowTestAccess &a, const Network &networ
     // asked.
     a.periodPassed();
     w.Timer_State_Event();
-    awaitAnswers(a, network, 5000 + States * network.delayMs);
+    awaitAnswers(a, network, roundLimitMs(network));
     const double wall = timer.nsecsElapsed() / 1e6;
     const double cpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     stretch.stop();
@@ -339,15 +348,22 @@ bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references
             std::fprintf(stderr, "bench_netwatch_poll: the map of %d did not open\n", stations);
             return false;
         }
-        // The round that switching on runs first, as a warm-up.
+        // The round that switching on runs first, and a round of each poller, as a warm-up.
         a.chkMonitoring()->setChecked(true);
         w.Change_State_Monitoring(true);
-        awaitAnswers(a, network, 10000 + States * network.delayMs);
+        awaitAnswers(a, network, 5000 + roundLimitMs(network));
 
         const qint64 expected = answering(network, stations) * States;
         const int buffer =
             a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
         Figures netwatch, single, multi, sessions, floor;
+        {
+            Figures warm;
+            netwatchRound(w, a, network, stations, warm);
+            if (!references.run(QStringLiteral("single"), stations, buffer, expected, warm) ||
+                !references.run(QStringLiteral("floor"), stations, buffer, expected, warm))
+                return false;
+        }
         netwatch.buffer = buffer;
         for (int round = 0; round < rounds; ++round) {
             netwatchRound(w, a, network, stations, netwatch);
@@ -383,6 +399,11 @@ bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references
         else
             std::printf("  headline: none, every reference lost values\n");
         netwatch.print("netwatch");
+        const StationPoller::Figures pacing = a.pacing();
+        std::printf("  %-34s pacing: the path's rate %.0f requests a second (0: unbound), cut %d "
+                    "times (%d undone), %llu probes lost\n",
+                    "", pacing.pathRate(), pacing.slowings(), pacing.slowingsUndone(),
+                    static_cast<unsigned long long>(pacing.lostProbes()));
         single.print("net-snmp 1x4");
         multi.print("net-snmp 4/1");
         sessions.print("net-snmp 1x4, socket per station");
@@ -398,6 +419,8 @@ bool measure(MainWindow &w, MainWindowTestAccess &a, ReferenceRunner &references
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Each map's figures as soon as they are measured, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 9;
     // The networks named after the rounds, every one when none is.
     const char *const names[] = {"loopback", "300ms", "1s", "silent", "path"};
@@ -475,19 +498,33 @@ int main(int argc, char **argv)
         if (!measure(w, a, references, network, {1000, 4000}, false, rounds))
             return 1;
     }
-    // Between the pollers and the stations, the simulator's path.
-    const Network paths[] = {
-        {", behind 10 Mbit/s with a queue of 1000 packets", 0, false,
-         "{\"rateBitsPerSecond\":10000000,\"queue\":1000}"},
-        {", behind a link losing 5 % each way", 0, false, "{\"lossPercent\":5}"}};
-    for (const Network &network : paths) {
+    // Between the pollers and the stations, the simulator's path. A round is awaited for the
+    // demo's period of 5 s, behind 2 Mbit/s for two (16 000 requests take 4.7 s of the link): a
+    // question lost three times waits for its period (an hour here), and its value counts as
+    // lost, so behind a lossy path every round lasts its limit.
+    struct PathRow
+    {
+        Network network;
+        QVector<int> sizes;
+    };
+    const PathRow paths[] = {
+        {{", behind 10 Mbit/s with a queue of 1000 packets", 0, false,
+          "{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}", 5000},
+         {4000}},
+        {{", behind 2 Mbit/s with a queue of 200 packets", 0, false,
+          "{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":11}", 10000},
+         {1000, 4000}},
+        {{", behind a link losing 5 % each way", 0, false, "{\"lossPercent\":5,\"seed\":5}",
+          5000},
+         {1000, 4000}}};
+    for (const PathRow &row : paths) {
         if (!runs("path"))
             break;
-        if (!sim.load(scenario(network))) {
+        if (!sim.load(scenario(row.network))) {
             std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(sim.errorText()));
             return 1;
         }
-        if (!measure(w, a, references, network, {4000}, false, rounds))
+        if (!measure(w, a, references, row.network, row.sizes, false, rounds))
             return 1;
         std::printf("  the simulator's %s\n", qPrintable(sim.command(QStringLiteral("path"))));
     }

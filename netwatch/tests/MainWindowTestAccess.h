@@ -40,7 +40,26 @@ public:
     const QVector<quint8> &answered() const { return m_w.m_answered; }
     const QVector<quint64> &paramPosition() const { return m_w.m_paramPosition; }
     const QVector<quint64> &paramCount() const { return m_w.m_paramCount; }
-    const QVector<quint64> &lastRequestId() const { return m_w.m_lastRequestId; }
+    // The latest request id of each station's question under way (0: none), and each station's
+    // first request id of the latest round it was asked in.
+    QVector<quint64> lastRequestId() const
+    {
+        return m_w.m_poller ? m_w.m_poller->lastRequestIds(m_w.m_history.size())
+                            : QVector<quint64>(m_w.m_history.size(), 0);
+    }
+    // The round each station was last asked in (numbered by the poller from 1), and the current
+    // round's number.
+    QVector<quint32> askedRounds(quint32 *current) const
+    {
+        *current = 0;
+        return m_w.m_poller ? m_w.m_poller->askedRounds(m_w.m_history.size(), current)
+                            : QVector<quint32>(m_w.m_history.size(), 0);
+    }
+    QVector<quint64> roundRequestIds() const
+    {
+        return m_w.m_poller ? m_w.m_poller->roundRequestIds(m_w.m_history.size())
+                            : QVector<quint64>(m_w.m_history.size(), 0);
+    }
 
     // Polling.
     const QMap<quint64, qint64> &currentValues() const { return m_w.m_currentValues; }
@@ -50,17 +69,28 @@ public:
     qint64 roundStartMs() const { return m_w.m_roundStartMs; }
     // A whole polling period has passed for the requests under way, as it has when the poll
     // timer starts the next round but one: what is still unanswered is silent.
-    void periodPassed() { m_w.expireWalks(RoundPacing::clockMs() + m_w.m_settings.pollPeriod); }
+    void periodPassed()
+    {
+        if (m_w.m_poller)
+            m_w.m_poller->expire(RoundPacing::clockMs() + m_w.m_settings.pollPeriod);
+    }
     QUdpSocket *stationSocket() const { return m_w.SNMP_Socket; }
     QTimer *socketTimer() const { return m_w.m_snmpTimer; }
     int &receiveBuffer() { return m_w.m_receiveBuffer; }
-    const RoundPacing &pacing() const { return m_w.m_pacing; }
-    // Stations whose next request waits for room, and whether the round still sends.
-    int waitingStations() const { return int(m_w.m_waitingStations.size()); }
-    bool roundSending() const { return m_w.m_roundSending; }
-    bool roundDue() const { return m_w.m_roundDue; }
-    qint32 requestCounter() const { return m_w.SNMP_Request_Counter; }
-    qint32 &requestCounter() { return m_w.SNMP_Request_Counter; }
+    // What the pacing saw.
+    StationPoller::Figures pacing() const
+    {
+        return m_w.m_poller ? m_w.m_poller->figures() : StationPoller::Figures();
+    }
+    // Walks ended that the window has not shown yet, the poller's and its own.
+    int endsWaiting() const
+    {
+        return int(m_w.m_ends.size() + (m_w.m_poller ? m_w.m_poller->endsWaiting() : 0));
+    }
+    // Whether the round still sends its first requests.
+    bool roundSending() const { return m_w.m_poller && m_w.m_poller->roundSending(); }
+    qint32 requestCounter() const { return m_w.poller()->requestCounter(); }
+    void setRequestCounter(qint32 counter) { m_w.poller()->setRequestCounter(counter); }
     EchoProbe *echo() const { return m_w.m_echo; }
 
     // Station menus, properties and comments.

@@ -621,7 +621,7 @@ private slots:
             return !in.isEmpty();
         };
 
-        m_a->requestCounter() = counter;
+        m_a->setRequestCounter(counter);
         const int rows = eventRows();
         open(kEditors);
         QCOMPARE(quint32(m_a->paramRequestId()), id);

@@ -252,6 +252,7 @@ private slots:
     void errorStatusEndsTheStationsRound();
     void repliesAreCheckedBeforeTheyCount();
     void lateReplyCountsForItsStationOnly();
+    void answersToAQuestionAskedAgainCountOnce();
     void extendedRoundAsksTheExtendedParameters();
     void lateRepliesChangeNothing();
     void typeWithoutPolledParametersAsksItsFirst();
@@ -385,8 +386,8 @@ void TestPolling::stateSequenceWithLogAndEventRows()
 
     // Back: the complete answer makes it work again; no parameter had a fault to recover from.
     // The next round shifts the answer into the history.
-    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kA)));
     QVERIFY(silencedReaches(kA, 5));
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kA)));
     QVERIFY(round(*win, {0}));
     QCOMPARE(state(*win, 0), quint8(3));
     QCOMPARE(m_f.logRows().size(), before.size() + 1);
@@ -484,9 +485,11 @@ void TestPolling::errorStatusEndsTheStationsRound()
     QVERIFY(win);
     QVERIFY(m_sim.send(QStringLiteral("error %1 %2 %3").arg(kErr).arg(status).arg(index)));
 
+    const qint32 before = win->a.requestCounter();
     monitoring(*win, true);
-    const qint32 asked = win->a.requestCounter();
     QVERIFY(QTest::qWaitFor([&] { return m_f.logRows().size() == 2; }, 10000));
+    // Its one request, answered.
+    const qint32 asked = qint32(quint32(before) + 1);
     QCOMPARE(m_f.logRows().at(1), logRow(0, kErr, "0x004", 2, text));
     QCOMPARE(events(*win, 1),
              QStringList{event(name + QStringLiteral(" - ") + kErr, 0x004, 2, text)});
@@ -520,8 +523,11 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
     QVERIFY(win);
     monitoring(*win, true);
 
-    // One request to each station on the shared address, with ids of their own.
+    // A request to each station on the shared address, with ids of their own (each asked again
+    // while unanswered).
     QMap<qint32, QNetworkDatagram> requests;
+    qint32 first = 0;
+    qint32 second = 0;
     QVERIFY(QTest::qWaitFor(
         [&] {
             while (agent.hasPendingDatagrams()) {
@@ -531,12 +537,14 @@ void TestPolling::repliesAreCheckedBeforeTheyCount()
                 if (requestId(d.data(), &id, &oid) && oid == Status)
                     requests.insert(id, d);
             }
-            return requests.size() == 2;
+            const QVector<quint64> ids = win->a.lastRequestId();
+            first = qint32(ids.at(0));
+            second = qint32(ids.at(1));
+            return first != 0 && second != 0 && requests.contains(first) &&
+                   requests.contains(second);
         },
         10000));
-    const qint32 first = qint32(win->a.lastRequestId().at(0));
-    const qint32 second = qint32(win->a.lastRequestId().at(1));
-    QVERIFY(requests.contains(first) && requests.contains(second) && first != second);
+    QVERIFY(first != second);
     const QNetworkDatagram toFirst = requests.value(first);
     auto answer = [&](QUdpSocket &from, const QByteArray &bytes) {
         QCOMPARE(from.writeDatagram(bytes, toFirst.senderAddress(), quint16(toFirst.senderPort())),
@@ -609,19 +617,20 @@ void TestPolling::lateReplyCountsForItsStationOnly()
     };
     monitoring(*win, true);
     const auto first = requests(agent, 1);
-    QCOMPARE(first.size(), 1);
+    QVERIFY(!first.isEmpty());
     const qint32 late = first.firstKey();
     const QNetworkDatagram lateRequest = first.first();
     auto second = requests(agent2, 1);
-    QCOMPARE(second.size(), 1);
+    QVERIFY(!second.isEmpty());
     agent2.writeDatagram(response(second.firstKey(), Status, 0), second.first().senderAddress(),
                          quint16(second.first().senderPort()));
     QTRY_COMPARE(win->a.answered().at(1), quint8(1));
 
     // The next round starts before the first station has answered, within the period.
     win->w.Timer_State_Event();
+    // (A request unanswered for a while is asked again under a new id: any of them counts.)
     second = requests(agent2, 1);
-    QCOMPARE(second.size(), 1);
+    QVERIFY(!second.isEmpty());
     QCOMPARE(win->a.answered().at(1), quint8(0));
     QCOMPARE(state(*win, 0), quint8(1));
     QCOMPARE(win->a.history().at(0), quint16(1));
@@ -636,21 +645,94 @@ void TestPolling::lateReplyCountsForItsStationOnly()
     agent2.writeDatagram(response(second.firstKey(), Status, 0), second.first().senderAddress(),
                          quint16(second.first().senderPort()));
     QTRY_COMPARE(win->a.answered().at(1), quint8(1));
-    // They changed nothing, and no request went to the first station meanwhile.
+    // They changed nothing; the first station was asked nothing but its question under way,
+    // again.
     QCOMPARE(state(*win, 0), quint8(1));
     QCOMPARE(state(*win, 1), quint8(3));
     QCOMPARE(m_f.logRows(), QStringList{logRow(1, map, "0x107", 1)});
-    QVERIFY(!agent.hasPendingDatagrams());
+    const auto meanwhile = requests(agent, 0);
+    const qint32 latest = meanwhile.isEmpty() ? late : meanwhile.lastKey();
 
-    // Its own answer: the station is faulty, and asked again at once.
+    // Its own answer, to the first of its requests: the station is faulty, and asked again at
+    // once, under an id it was never asked with.
     answer(agent, response(late, Status, 5));
     QTRY_COMPARE(state(*win, 0), quint8(4));
     QCOMPARE(m_f.logRows().mid(1),
              QStringList{logRow(1, oidIdentity(kFake, Status, 5, Single), "0x401", 4)});
     const auto again = requests(agent, 1);
-    QCOMPARE(again.size(), 1);
-    QVERIFY(quint32(again.firstKey()) > quint32(late));
+    QVERIFY(!again.isEmpty());
+    QVERIFY(quint32(again.firstKey()) > quint32(latest));
     QCOMPARE(win->a.history().at(0), quint16(1));
+    monitoring(*win, false);
+}
+
+// A question left unanswered is asked again (here in the first round after switching on) under a
+// new id. Its answers then come under both ids, besides one from a host nobody asked and a copy:
+// the question counts once, so the next parameter is asked once, the station's values are taken
+// once, and it is working with no row logged.
+void TestPolling::answersToAQuestionAskedAgainCountOnce()
+{
+    QUdpSocket agent;
+    QVERIFY2(agent.bind(QHostAddress(kFake2), 161), qPrintable(agent.errorString()));
+    QUdpSocket stranger;
+    QVERIFY2(stranger.bind(QHostAddress(kFake), 161), qPrintable(stranger.errorString()));
+    const QString map = QStringLiteral("Повтор");
+    QVERIFY(addMap(map, {station(QStringLiteral("Станция П"), Radio, kFake2)}));
+    auto win = open(map, 1);
+    QVERIFY(win);
+    // Every request the agent hears, in order, by OID.
+    QMap<QString, QList<qint32>> heard;
+    QNetworkDatagram last;
+    const auto listen = [&] {
+        while (agent.hasPendingDatagrams()) {
+            const QNetworkDatagram d = agent.receiveDatagram();
+            qint32 id = 0;
+            QString oid;
+            if (requestId(d.data(), &id, &oid)) {
+                heard[oid] << id;
+                last = d;
+            }
+        }
+    };
+    const auto reply = [&](QUdpSocket &from, qint32 id, const QString &oid, qint64 value) {
+        const QByteArray bytes = response(id, oid, value);
+        QCOMPARE(from.writeDatagram(bytes, last.senderAddress(), quint16(last.senderPort())),
+                 qint64(bytes.size()));
+    };
+    monitoring(*win, true);
+    // The first request goes unanswered until it is asked again.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            listen();
+            return heard.value(Status).size() >= 2;
+        },
+        30000));
+    const qint32 first = heard.value(Status).at(0);
+    const qint32 again = heard.value(Status).at(1);
+    QVERIFY(first != again);
+    reply(stranger, again, Status, 5); // from a host nobody asked
+    reply(agent, first, Status, 0);
+    reply(agent, again, Status, 5);    // asked again, answered after the first answer
+    reply(agent, first, Status, 5);    // a copy
+    // Each further parameter is answered as soon as it is asked.
+    const QList<QPair<QString, qint64>> rest{{AlarmWord, 15}, {Mode, 1}};
+    for (const auto &parameter : rest) {
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                listen();
+                return !heard.value(parameter.first).isEmpty();
+            },
+            30000));
+        reply(agent, heard.value(parameter.first).constFirst(), parameter.first, parameter.second);
+    }
+    QTRY_COMPARE(win->a.answered().at(0), quint8(1));
+    listen();
+    QCOMPARE(heard.value(AlarmWord).size(), 1);
+    QCOMPARE(heard.value(Mode).size(), 1);
+    QCOMPARE(state(*win, 0), quint8(3));
+    QCOMPARE(win->a.paramPosition().at(0), quint64(3));
+    QCOMPARE(win->a.currentValues().value(PollEvaluation::valueKey(0, 0)), qint64(0));
+    QCOMPARE(m_f.logRows(), QStringList{logRow(1, map, "0x107", 1)});
     monitoring(*win, false);
 }
 
@@ -760,8 +842,9 @@ void TestPolling::typeWithoutPolledParametersAsksItsFirst()
     QVERIFY(silencedReaches(kBare, silenced + 1));
     QVERIFY(round(*win));
     QCOMPARE(state(*win, 0), quint8(2));
-    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kBare)));
+    // The round's request, which goes out on the poller's thread, meets the silent station.
     QVERIFY(silencedReaches(kBare, silenced + 2));
+    QVERIFY(m_sim.send(QStringLiteral("silent %1 off").arg(kBare)));
     QVERIFY(round(*win, {0}));
     QCOMPARE(state(*win, 0), quint8(3));
     const QString id = kBare + QStringLiteral("?");
@@ -791,7 +874,7 @@ void TestPolling::requestIdsRunRound()
     QVERIFY(addMap(map, {station(QStringLiteral("Станция Ч"), Radio, kWrap)}));
     auto win = open(map);
     QVERIFY(win);
-    win->a.requestCounter() = counter;
+    win->a.setRequestCounter(counter);
     monitoring(*win, true);
     QVERIFY(QTest::qWaitFor([&] { return win->a.answered().at(0) == 1; }, 10000));
     QCOMPARE(state(*win, 0), quint8(3));
@@ -836,17 +919,31 @@ void TestPolling::roundOrderMovesEveryRound()
     auto win = open(QStringLiteral("Порядок"));
     QVERIFY(win);
     monitoring(*win, true);
+    // No question under way, and every walk's end shown (a station whose end the window has not
+    // shown yet is asked once it is, after the round's others).
     const auto nothingUnderWay = [&] {
         const QVector<quint64> &ids = win->a.lastRequestId();
-        return std::all_of(ids.begin(), ids.end(), [](quint64 id) { return id == 0; });
+        return win->a.endsWaiting() == 0 &&
+               std::all_of(ids.begin(), ids.end(), [](quint64 id) { return id == 0; });
     };
     QSet<int> firsts, lasts;
     for (int round = 0; round < 3; ++round) {
         QVERIFY(QTest::qWaitFor(nothingUnderWay, 10000));
         win->a.periodPassed();
+        const QVector<quint64> before = win->a.roundRequestIds();
         win->w.Timer_State_Event();
-        // The requests the round sent at once, in the order of their ids.
-        const QVector<quint64> &ids = win->a.lastRequestId();
+        // The round's first requests, in the order of their ids, once each station had one.
+        QVector<quint64> ids;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                ids = win->a.roundRequestIds();
+                for (int i = 0; i < ids.size(); ++i) {
+                    if (ids.at(i) == before.at(i))
+                        return false;
+                }
+                return true;
+            },
+            10000));
         int first = -1, last = -1;
         for (int i = 0; i < ids.size(); ++i) {
             if (ids.at(i) == 0)

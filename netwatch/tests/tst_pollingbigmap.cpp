@@ -238,11 +238,11 @@ void TestPollingBigMap::roundOverThousandsOfStationsLosesNoReply()
         // A reply the buffer dropped is asked for again (its request was sent before the drop
         // counter rose), so it costs time, not a value: the checks above and below hold with or
         // without drops. How many there were tells how the pacing met this machine's load.
-        const RoundPacing &pacing = a.pacing();
+        const StationPoller::Figures pacing = a.pacing();
         qInfo("round %d: %lld datagrams dropped by the station socket's full buffer; pacing: %d "
               "replies of %lld octets in %lld ms, %lld octets kept back; %u foreign datagrams",
               round, dropped, pacing.capacity(), pacing.replyOctets(),
-              pacing.burstMs(RoundPacing::clockMs()), pacing.marginOctets(), sent);
+              pacing.burstMs(), pacing.marginOctets(), sent);
         QCOMPARE(states(), wanted);
         QVERIFY(round == 0 || sent > 0);
         for (int i = 0; i < kStations; ++i) {

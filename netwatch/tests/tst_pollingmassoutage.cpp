@@ -121,20 +121,14 @@ private slots:
             const qint64 now = RoundPacing::clockMs();
             const int socket = a.stationSocket() ? int(a.stationSocket()->socketDescriptor()) : -1;
             const qint64 waiting = StationReplyReader::queueOf(socket).waitingOctets;
-            out << QStringLiteral("round started %1 ms ago, %2 stations waiting, sending %3, due "
-                                  "%4, timer %5; pacing: %6 under way, capacity %7, reply %8 "
-                                  "octets, margin %9, burst %10 ms, room %11; socket holds %12")
+            out << QStringLiteral("round started %1 ms ago, sending %2, timer %3; pacing: %4 "
+                                  "under way, capacity %5, margin %6; socket holds %7")
                        .arg(now - a.roundStartMs())
-                       .arg(a.waitingStations())
                        .arg(a.roundSending())
-                       .arg(a.roundDue())
                        .arg(a.pollTimer() && a.pollTimer()->isActive())
                        .arg(a.pacing().underWay())
                        .arg(a.pacing().capacity())
-                       .arg(a.pacing().replyOctets())
                        .arg(a.pacing().marginOctets())
-                       .arg(a.pacing().burstMs(now))
-                       .arg(RoundPacing(a.pacing()).room(now, waiting))
                        .arg(waiting);
             return out.join(QStringLiteral("; "));
         };
@@ -153,10 +147,9 @@ private slots:
             const qint64 until = RoundPacing::clockMs() + 3 * s.pollPeriod;
             runEventsUntil(
                 [&] {
-                    if (a.lastRequestId().at(i) != 0 &&
-                        (asked.isEmpty() ||
-                         asked.last() != QString::number(a.lastRequestId().at(i))))
-                        asked << QString::number(a.lastRequestId().at(i));
+                    const quint64 id = a.lastRequestId().at(i);
+                    if (id != 0 && (asked.isEmpty() || asked.last() != QString::number(id)))
+                        asked << QString::number(id);
                     return RoundPacing::clockMs() >= until;
                 },
                 4 * s.pollPeriod);

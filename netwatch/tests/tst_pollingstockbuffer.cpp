@@ -30,7 +30,11 @@ constexpr int TypeNumber = 9;
 constexpr int States = 2;
 // A type of one state: a round asks each station once.
 constexpr int OneStateType = 10;
+#ifdef POLLING_PATH
+constexpr int Rounds = 11;
+#else
 constexpr int Rounds = 8;
+#endif
 // A poll that took no reply and started no round for this long has stopped.
 constexpr int kStalledMs = 60000;
 
@@ -115,6 +119,18 @@ private:
         return a.mapOpen();
     }
 
+    // Opens the map of `stations` stations, all answering after `delayMs`, rounds run only by
+    // the test; false when it did not open.
+    bool openAnswering(MainWindow &w, MainWindowTestAccess &a, int stations, int delayMs)
+    {
+        if (!m_sim.load(scenario(stations, 0, delayMs))) {
+            qWarning("%s", qPrintable(m_sim.errorText()));
+            return false;
+        }
+        const QString name = mapOf(stations);
+        return !name.isEmpty() && openThroughStockBuffer(w, a, name, 3600000);
+    }
+
     // The requests the simulator's path has dropped from its full queue on their way to the
     // stations (0 without a path).
     qint64 pathQueueDrops()
@@ -131,6 +147,7 @@ private slots:
     void liveStationsKeepTheirLink();
 #if defined(POLLING_SLOW_LINK)
     void paceComesBackAfterAStop();
+    void roundGoesOnWhileTheWindowIsBusy();
 #elif defined(POLLING_PATH)
     void unaskedFloodThroughThePath();
 #else
@@ -157,9 +174,12 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("completeFrom");
     QTest::addColumn<int>("mostFalse");
+    // The most requests the path's queue may drop in a round once its rate was cut for it (or in
+    // any round, where nothing made a cut), in tenths of the stations.
+    QTest::addColumn<int>("dropTenths");
 #if defined(POLLING_SLOW_LINK)
     QTest::newRow("1000 answering after 1 s, 30 % silent")
-        << 1000 << 3 << 1000 << 10000 << QString() << 1 << 0;
+        << 1000 << 3 << 1000 << 10000 << QString() << 1 << 0 << 1;
 #elif defined(POLLING_PATH)
     // A 10 Mbit/s link with a queue of 1000 packets carries the 8000 requests of a round in about
     // 0.6 s: sent as fast as the buffer allows, a round overran the queue and lost a fifth of its
@@ -171,20 +191,40 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     QTest::newRow("4000 behind 10 Mbit/s, queue 1000")
         << 4000 << 0 << 0 << 5000
         << QStringLiteral("{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}")
-        << (SanitizedBuild ? Rounds + 1 : 2) << 0;
-    // 5 % lost each way at random: with one request a round, 988 of 4000 live stations lost their
-    // link within ten rounds of two; asked again, a tenth of that at the most.
+        << (SanitizedBuild ? Rounds + 1 : 2) << 0 << 1;
+    // A 2 Mbit/s link with a queue of 200 packets carries a round of 4000 stations in about 3 s
+    // of the 5 s period. Asked from the window's thread, which the flood of replies and state
+    // changes kept busy for seconds, rounds asked a quarter of the stations, and 1203 of 4000
+    // live stations lost their link within a minute. Every station is asked every round, and
+    // none loses its link (a value lost now and then, with its question asked three times over
+    // a queue the round fills, is no lost link).
+    QTest::newRow("1000 behind 2 Mbit/s, queue 200")
+        << 1000 << 0 << 0 << 5000
+        << QStringLiteral("{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":11}")
+        << Rounds + 1 << 0 << 3;
+    QTest::newRow("4000 behind 2 Mbit/s, queue 200")
+        << 4000 << 0 << 0 << 5000
+        << QStringLiteral("{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":13}")
+        << Rounds + 1 << 0 << 3;
+    // 5 % lost each way at random: asked once a round, 988 of 4000 live stations lost their link
+    // within ten rounds of two; with the probes alone asked again, 98 and 84 (nearly half at the
+    // first judgement: the first round asked nothing again). Every question asked three times,
+    // a station loses a value one round in some 500, and two rounds in a row once in some
+    // 300 000: no live station loses its link, a few at the very most.
+    QTest::newRow("1000 behind a link losing 5 %")
+        << 1000 << 0 << 0 << 5000 << QStringLiteral("{\"lossPercent\":5,\"seed\":5}")
+        << Rounds + 1 << 2 << 1;
     QTest::newRow("4000 behind a link losing 5 %")
-        << 4000 << 0 << 0 << 5000 << QStringLiteral("{\"lossPercent\":5,\"seed\":5}")
-        << Rounds + 1 << 98;
+        << 4000 << 0 << 0 << 5000 << QStringLiteral("{\"lossPercent\":5,\"seed\":17}")
+        << Rounds + 1 << 2 << 1;
 #else
     // In the sanitizer build beside a full suite the reader is now and then kept from the socket
     // long enough that a run of five replies is dropped twice in one round: there only the link
     // is held (no live station loses it), a build for use keeps every round whole.
     QTest::newRow("4000 on loopback, 90 % silent")
-        << 4000 << 9 << 0 << 5000 << QString() << (SanitizedBuild ? Rounds + 1 : 1) << 0;
+        << 4000 << 9 << 0 << 5000 << QString() << (SanitizedBuild ? Rounds + 1 : 1) << 0 << 1;
     QTest::newRow("4000 on loopback, half silent")
-        << 4000 << 5 << 0 << 5000 << QString() << (SanitizedBuild ? Rounds + 1 : 1) << 0;
+        << 4000 << 5 << 0 << 5000 << QString() << (SanitizedBuild ? Rounds + 1 : 1) << 0 << 1;
 #endif
 }
 
@@ -197,6 +237,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     QFETCH(QString, path);
     QFETCH(int, completeFrom);
     QFETCH(int, mostFalse);
+    QFETCH(int, dropTenths);
 
     QVERIFY2(m_sim.load(scenario(stations, silentTenths, delayMs, 0, path)),
              qPrintable(m_sim.errorText()));
@@ -235,6 +276,8 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     // Live stations found with a silent round in their history, at the start of the round (from
     // the rounds whose answers are held to be complete).
     QStringList missed;
+    // Live stations that went unasked through a whole round (from the second on).
+    QStringList unasked;
     const auto progress = [&] {
         qint64 taken = rounds;
         for (int i = 0; i < stations; ++i)
@@ -261,6 +304,21 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                     if (!silent(i, silentTenths) && (a.history().at(i) & held) != held)
                         missed << QStringLiteral("%1 (round %2)").arg(gridAddress(i)).arg(rounds);
                 }
+                quint32 current = 0;
+                const QVector<quint32> askedIn = a.askedRounds(&current);
+                // A silent station's question is awaited a whole period: its next one may come
+                // in the round after next. The sanitizer build, starved beside a busy loop per
+                // CPU, asks too slowly to ask 4000 stations within each period: there only the
+                // link is held.
+                for (int i = 0; i < stations && rounds > 2 && !SanitizedBuild && unasked.size() < 5;
+                     ++i) {
+                    if (!silent(i, silentTenths) && askedIn.at(i) + 1 < current)
+                        unasked << QStringLiteral("%1 (round %2, last asked in %3 of %4)")
+                                       .arg(gridAddress(i))
+                                       .arg(rounds - 1)
+                                       .arg(askedIn.at(i))
+                                       .arg(current);
+                }
             }
             // From the second round on, which knows how long replies take.
             if (rounds > 1)
@@ -271,7 +329,8 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     QVERIFY2(ran, qPrintable(QStringLiteral("only %1 rounds ran; no progress for %2 s")
                                  .arg(rounds)
                                  .arg(kStalledMs / 1000)));
-    // Every live station answered every round.
+    // Every live station was asked every round, and answered every round.
+    QVERIFY2(unasked.isEmpty(), qPrintable(unasked.join(QLatin1Char(' '))));
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
     // Over a slow link a reply is a second away and waits in no buffer meanwhile: the round
     // keeps more requests under way than the buffer holds replies, or its rounds would take many
@@ -286,14 +345,17 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     // A path overrun once is not overrun round after round: the rate is cut for it, and what
     // the queue drops in a round after the cut (or in any round, where nothing made a cut) is a
     // trifle, however well asking again makes up for it. A few dozen requests a round dropped
-    // in lumps too small to be told from chance make no cut, and need none.
+    // in lumps too small to be told from chance make no cut, and need none. A queue of 200
+    // packets fills within a few dozen milliseconds of a rate climbing past the link's, and
+    // each climb loses some 300 requests before its probes tell (up to two cuts a round at
+    // 4000 stations).
     const qint64 drops = pathQueueDrops();
     const qint64 dropsAfterCut = dropsAtCutRound < 0 ? drops : drops - dropsAtCutRound;
     const int roundsCounted = qMax(1, rounds - cutRound);
     qInfo("the path's queue dropped %lld requests, %lld of them in the %d rounds after the rounds "
           "that learnt its rate",
           drops, dropsAfterCut, roundsCounted);
-    QVERIFY2(dropsAfterCut <= qint64(stations) / 10 * roundsCounted,
+    QVERIFY2(dropsAfterCut <= qint64(stations) * dropTenths / 10 * roundsCounted,
              qPrintable(QStringLiteral("%1 requests dropped by the path's queue in %2 rounds after "
                                        "the first cut (%3 before); cut %4 times")
                             .arg(dropsAfterCut)
@@ -431,7 +493,7 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
     // of a reply, far more than the rule for an unmeasured size (the pacing it replaced) lets
     // go, whatever time the rounds took. (Requests counted within a burst time were no such
     // count: a burst time that grew later took in requests let go over many shorter ones.)
-    const RoundPacing &pacing = a.pacing();
+    const StationPoller::Figures pacing = a.pacing();
     const qint64 buffer =
         a.stationSocket()->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong();
     const qint64 unmeasured = (buffer / 2) / RoundPacing::ReplyCost;
@@ -515,12 +577,9 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
     const int stations = 1000;
     const int delayMs = 300;
     const int stopMs = 300;
-    QVERIFY2(m_sim.load(scenario(stations, 0, delayMs)), qPrintable(m_sim.errorText()));
-    const QString name = mapOf(stations);
-    QVERIFY(!name.isEmpty());
     MainWindow w;
     MainWindowTestAccess a(w);
-    QVERIFY(openThroughStockBuffer(w, a, name, 3600000));
+    QVERIFY(openAnswering(w, a, stations, delayMs));
     const auto taken = [&] {
         qint64 values = 0;
         for (int i = 0; i < stations; ++i)
@@ -571,6 +630,51 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
     QVERIFY2(after <= 2 * before, qPrintable(figures));
     for (int i = 0; i < stations; ++i)
         QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
+    a.chkMonitoring()->setChecked(false);
+    w.Change_State_Monitoring(false);
+}
+
+// The window's thread kept from its work through a whole round (a long paint, a burst of state
+// changes to show, a busy machine that does not schedule it): the round's requests go out all the
+// same, each reply asks the station's next parameter, and every walk has ended by the time the
+// window looks again. Sent from the window's thread, the round stood still as long: over a slow
+// link rounds asked a quarter of their stations within the period.
+void TestPollingStockBuffer::roundGoesOnWhileTheWindowIsBusy()
+{
+    const int stations = 1000;
+    const int delayMs = 300;
+    MainWindow w;
+    MainWindowTestAccess a(w);
+    QVERIFY(openAnswering(w, a, stations, delayMs));
+    const auto allAnswered = [&] {
+        return std::all_of(a.answered().begin(), a.answered().end(),
+                           [](quint8 answered) { return answered == 1; });
+    };
+    a.chkMonitoring()->setChecked(true);
+    w.Change_State_Monitoring(true);
+    QVERIFY(runEventsUntil(allAnswered, 60000));
+    a.periodPassed();
+    w.Timer_State_Event();
+    // The window does nothing until every walk has ended, as long as walks keep ending.
+    int ended = 0;
+    QElapsedTimer still;
+    still.start();
+    while (ended < stations && still.elapsed() < 10000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = a.endsWaiting();
+        if (now != ended)
+            still.restart();
+        ended = now;
+    }
+    QVERIFY2(ended == stations,
+             qPrintable(QStringLiteral("%1 of %2 walks ended while the window was busy")
+                            .arg(ended)
+                            .arg(stations)));
+    QVERIFY(runEventsUntil(allAnswered, 60000));
+    for (int i = 0; i < stations; ++i) {
+        QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
+        QCOMPARE(a.paramPosition().at(i), quint64(States));
+    }
     a.chkMonitoring()->setChecked(false);
     w.Change_State_Monitoring(false);
 }

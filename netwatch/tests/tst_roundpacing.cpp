@@ -328,9 +328,10 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
 }
 
 // Requests to stations that answered their last question probe the path: lost in numbers, they
-// halve the rate at which they went out, and answered ones step it up again; a lossy link's few
-// losses leave it alone. Lost probes, and requests asked again, are asked again; a silent
-// station's are not. The buffer's room bounds the rate in every case.
+// cut the rate at which they went out, and answered ones step it up again; a lossy link's few
+// losses leave it alone. Every overdue request is asked again, a silent station's too (it may
+// have lost only its request), but tells nothing of the rate. The buffer's room bounds the rate
+// in every case.
 void TestRoundPacing::probesLostOnThePathSlowTheRate()
 {
     using Probe = RoundPacing::Probe;
@@ -347,7 +348,7 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
         for (int k = 0; k < 10; ++k) {
             const Probe probe = k == 0 ? Probe::None : k == 1 ? Probe::Unknown : Probe::Answered;
             p.sent(++id, ms, probe);
-            if (probe == Probe::Unknown || k == 2)
+            if (probe != Probe::Answered || k == 2)
                 expected << id;
             else if (probe == Probe::Answered)
                 p.replied(id, ms + 20);
@@ -362,8 +363,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(p.pathRate(), 0.0);
     QCOMPARE(p.slowings(), 0);
 
-    // 300 probes a millisecond apart: the first 100 answered, the others lost. The rate halves
-    // from the thousand a second that lost them.
+    // 300 probes a millisecond apart: the first 100 answered, the others lost. The rate falls
+    // to CutShare of the thousand a second that lost them.
     const qint64 t = 10000;
     for (int ms = 0; ms < 300; ++ms) {
         p.sent(++id, t + ms, Probe::Answered);
@@ -372,7 +373,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     }
     p.overdue(t + 3000);
     QCOMPARE(p.slowings(), 1);
-    QVERIFY2(qAbs(p.pathRate() - 505) <= 5, qPrintable(QString::number(p.pathRate())));
+    QVERIFY2(qAbs(p.pathRate() - 1010 * RoundPacing::CutShare) <= 5,
+             qPrintable(QString::number(p.pathRate())));
     // Probes sent before the cut and lost after it cut nothing more.
     for (int ms = 0; ms < 100; ++ms)
         p.sent(++id, t + 2000 + ms, Probe::Answered);
@@ -470,7 +472,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
 
 // A link that loses a tenth of the probes at random (5 % each way), sent sparsely, is no
 // overrun path: windows of 20 probes with 4 lost come now and then, and a cut for one slowed
-// the rounds to many times their period. A lump that loses half of its probes after that is.
+// the rounds to many times their period. A lump that loses half of its probes after that is, and
+// so is a path that loses half of what it is sent from the start.
 void TestRoundPacing::randomLossLeavesTheRateAlone()
 {
     using Probe = RoundPacing::Probe;
@@ -508,6 +511,33 @@ void TestRoundPacing::randomLossLeavesTheRateAlone()
     p.overdue(t + 3000);
     QCOMPARE(p.slowings(), 1);
     QVERIFY(p.pathRate() > 0);
+
+    // A path sent twice what it carries from the start, second after second, loses half of its
+    // probes all the time: its loss is no usual one, and the rate is cut until it fits.
+    RoundPacing over;
+    over.start(212992, Await, 0);
+    over.replySize(832);
+    const double carried = 2000; // probes a second
+    double rate = 4000;
+    qint64 at = 0;
+    for (int second = 0; second < 20; ++second) {
+        const double sending = over.pathRate() > 0 ? std::min(rate, over.pathRate()) : rate;
+        const int probes = int(sending);
+        for (int k = 0; k < probes; ++k) {
+            const qint64 sentMs = at + qint64(k) * 1000 / probes;
+            over.sent(++id, sentMs, Probe::Answered);
+            // What the path cannot carry is lost, spread over the second.
+            if (double(k % 100) < 100 * std::min(1.0, carried / sending))
+                over.replied(id, sentMs + 20);
+        }
+        at += 1000;
+        over.overdue(at);
+    }
+    over.overdue(at + 3000);
+    QVERIFY2(over.slowings() >= 2 && over.pathRate() > 0 && over.pathRate() <= 1.5 * carried,
+             qPrintable(QStringLiteral("cut %1 times to %2 a second")
+                            .arg(over.slowings())
+                            .arg(over.pathRate())));
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)
