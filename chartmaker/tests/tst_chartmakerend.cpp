@@ -72,8 +72,7 @@ private slots:
         out += program.readAllStandardOutput();
         QVERIFY2(ms >= 0, out.constData());
         qInfo("ended %lld ms after the signal", ms);
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(SignalEnd::endedBy(program, signal), SignalEnd::howEnded(program).constData());
         // No question stood in the way, and the close ran as the end of the window.
         QCOMPARE(QString::fromUtf8(out.mid(out.indexOf("ready\n") + 6)),
                  QStringLiteral("window ended\n"));

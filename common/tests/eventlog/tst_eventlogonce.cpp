@@ -12,6 +12,7 @@
 #include "startup/ProgramStart.h"
 
 #include "AskingWindow.h"
+#include "SignalEnd.h"
 #include "LogBoxes.h"
 #include "LogServer.h"
 #include "RealScreen.h"
@@ -448,9 +449,9 @@ private slots:
             QVERIFY(ended(child));
             const QByteArray said = child.readAllStandardOutput();
             if (fault == Case::Term || fault == Case::Hup) {
-                // As its window's close, without the question.
-                QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-                QCOMPARE(child.exitCode(), 0);
+                // As its window's close, without the question, then killed by the signal.
+                QVERIFY2(SignalEnd::endedBy(child, fault == Case::Term ? SIGTERM : SIGHUP),
+                         SignalEnd::howEnded(child).constData());
                 QVERIFY2(said.contains("closed"), said.constData());
             } else if (fault == Case::Kill) {
                 QCOMPARE(child.exitStatus(), QProcess::CrashExit);
