@@ -29,7 +29,7 @@ const char *const Insert =
 // at least this often.
 constexpr int EndProgressMs = 250;
 // And the spool writer is told to stop this long before the end's last moment.
-constexpr int EndReleaseMs = 100;
+constexpr int EndReleaseMs = 300;
 // Rows that waited go to the server this many at a time: one batch is one step of the log.
 constexpr int RowsPerBatch = 100;
 // Nobody may read the news for a while (no event loop): only the latest failures are kept.
