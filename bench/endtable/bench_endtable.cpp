@@ -103,6 +103,9 @@ int main(int argc, char **argv)
                          QStringLiteral("zelkondb"), QStringLiteral("Zelkon"));
         return EventLogger::Wait_Written(60000) ? 0 : 1;
     }
+    // The spool files of the programs it ends are its own, never the user's.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("runs"), QStringLiteral("runs a row"), QStringLiteral("n"),

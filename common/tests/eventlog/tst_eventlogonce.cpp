@@ -456,6 +456,11 @@ private slots:
             } else if (fault == Case::Kill) {
                 QCOMPARE(child.exitStatus(), QProcess::CrashExit);
             }
+            // An end that runs code (a signal, a lost display) lets its spool files go: the next
+            // program takes them up at once.
+            if (fault != Case::Kill)
+                QCOMPARE(QDir(LogSpool::folder()).entryList({QStringLiteral("*.lock")}, QDir::Files),
+                         QStringList());
             QVERIFY(!spoolFiles().isEmpty());
             QVERIFY(nextProgramWrites(group));
             // A signal ends the program as its window's close does: the row of its end is kept.

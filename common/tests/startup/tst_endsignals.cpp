@@ -11,6 +11,7 @@
 // tst_programstart sees (its probe names the signals).
 #include "eventlog/EventLogger.h"
 #include "eventlog/LogSpool.h"
+#include "eventlog/LogSpoolWriter.h"
 #include "platform/Registry.h"
 #include "startup/EndSignals.h"
 #include "startup/ProgramStart.h"
@@ -30,7 +31,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -70,6 +73,18 @@ QStringList marksLeft(const QString &tmp)
          QDir(LogSpool::folder()).entryList({QStringLiteral("*.lock")}, QDir::Files))
         left << name;
     return left;
+}
+
+// Reads what the program prints until it says `line` or ends; whether it said it.
+bool readUntil(QProcess &program, QByteArray &out, const QByteArray &line)
+{
+    return QTest::qWaitFor(
+               [&] {
+                   out += program.readAllStandardOutput();
+                   return out.contains(line) || program.state() == QProcess::NotRunning;
+               },
+               60000) &&
+           out.contains(line);
 }
 
 QStringList coresIn(const QString &folder)
@@ -132,13 +147,7 @@ private slots:
         startChild(child, {state});
         QVERIFY(child.waitForStarted());
         QByteArray out;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                out += child.readAllStandardOutput();
-                return out.contains("ready") || child.state() == QProcess::NotRunning;
-            },
-            60000));
-        QVERIFY2(out.contains("ready"), child.readAllStandardError().constData());
+        QVERIFY2(readUntil(child, out, "ready"), child.readAllStandardError().constData());
         ::kill(pid_t(child.processId()), signal);
         QVERIFY(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
         out += child.readAllStandardOutput();
@@ -200,15 +209,7 @@ private slots:
         env.insert(QStringLiteral("ZELKON_REGISTRY"), m_f->registryPath());
         child.setProcessChannelMode(QProcess::SeparateChannels);
         QByteArray out;
-        const auto waitFor = [&](const QByteArray &line) {
-            return QTest::qWaitFor(
-                       [&] {
-                           out += child.readAllStandardOutput();
-                           return out.contains(line) || child.state() == QProcess::NotRunning;
-                       },
-                       60000) &&
-                   out.contains(line);
-        };
+        const auto waitFor = [&](const QByteArray &line) { return readUntil(child, out, line); };
         std::unique_ptr<PrivateServer::ThawAtEnd> thaw;
         const auto freeze = [&] {
             if (!server->freeze(&error))
@@ -312,13 +313,7 @@ private slots:
         env.insert(QStringLiteral("ZELKON_REGISTRY"), m_f->registryPath());
         startChild(child, {QStringLiteral("probe")}, env);
         QByteArray out;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                out += child.readAllStandardOutput();
-                return out.contains("ready\n") || child.state() == QProcess::NotRunning;
-            },
-            60000));
-        QVERIFY2(out.contains("ready\n"), child.readAllStandardError().constData());
+        QVERIFY2(readUntil(child, out, "ready\n"), child.readAllStandardError().constData());
         const int after = 50 + int(QRandomGenerator::global()->bounded(1450));
         QThread::msleep(ulong(after));
         QElapsedTimer took;
@@ -333,6 +328,47 @@ private slots:
         QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QCOMPARE(coresIn(m_tmp.path()), QStringList());
         QCOMPARE(marksLeft(m_tmp.path()), QStringList());
+    }
+
+    // Spool locks that mark nothing go when the first writer of a program starts: one whose file
+    // is gone and whose program ended (a kill between the two), and one that names the starting
+    // program's own process number (an earlier program had it). A live program's lock stays.
+    void staleSpoolLocksGo()
+    {
+        QDir(LogSpool::folder()).removeRecursively();
+        QVERIFY(QDir().mkpath(LogSpool::folder()));
+        const QDir folder(LogSpool::folder());
+        const auto lockNaming = [&](const QString &name, qint64 pid) {
+            QFile lock(folder.filePath(name));
+            return lock.open(QIODevice::WriteOnly) &&
+                   lock.write(QByteArray::number(pid) + '\n' +
+                              QCoreApplication::applicationName().toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n') > 0;
+        };
+        QProcess ended;
+        startChild(ended, {QStringLiteral("none")});
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished(60000));
+        QProcess live;
+        startChild(live, {QStringLiteral("window")});
+        QByteArray out;
+        QVERIFY(readUntil(live, out, "ready"));
+        // Its end, as any, takes its marks with it.
+        const auto stop = qScopeGuard([&] {
+            ::kill(pid_t(live.processId()), SIGTERM);
+            live.waitForFinished(60000);
+        });
+        QVERIFY(lockNaming(QStringLiteral("events-ended.spool.lock"), endedPid));
+        QVERIFY(lockNaming(QStringLiteral("events-own.spool.lock"), QCoreApplication::applicationPid()));
+        QFile own(folder.filePath(QStringLiteral("events-own.spool")));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.close();
+        QVERIFY(lockNaming(QStringLiteral("events-live.spool.lock"), live.processId()));
+
+        LogSpoolWriter::removeStaleLocks();
+        QCOMPARE(folder.entryList({QStringLiteral("*.lock")}, QDir::Files),
+                 QStringList{QStringLiteral("events-live.spool.lock")});
     }
 
 private:
@@ -361,7 +397,7 @@ static int child(int argc, char **argv)
 {
     const QByteArray state = argv[2];
     ProgramStart start(argc, argv, ProgramStart::oneCopyOf(OneCopy));
-    if (start.ended())
+    if (start.ended() || state == "none")
         return start.exitCode();
     if (state == "early") {
         // The signal comes now, before any window exists.
