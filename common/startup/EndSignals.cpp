@@ -174,6 +174,9 @@ extern "C" void *watchEnd(void *)
     }
     EventLogger::handOverEndEvent();
     g_handedOver.store(true);
+    // On disk at once, not when its group is due: whatever ends the program next finds it there.
+    if (LogQueue *queue = LogQueue::existing())
+        queue->waitKept(int(deadlineAfterFirst(EndSignals::OwnEndMs).remainingTime()), true);
 
     const timespec ownEnd = afterFirst(EndSignals::OwnEndMs);
     waitSignalled(&ownEnd);

@@ -45,12 +45,13 @@ constexpr int BoundMs = 4000;
 constexpr int BoundMs = 2000;
 #endif
 // The program's own end has reached its last step by then, else it is ended without it.
-constexpr int OwnEndMs = BoundMs * 7 / 10;
+constexpr int OwnEndMs = BoundMs * 6 / 10;
 // Rows still going to a server that answers are waited for until then...
 constexpr int WrittenByMs = OwnEndMs;
 // ...and every row handed over is on disk by then, or is not waited for any more: the rest of
-// the budget is the process's own teardown.
-constexpr int KeptByMs = BoundMs * 85 / 100;
+// the budget is the process's own teardown, which a loaded machine (a busy loop per processor)
+// was seen to stretch by over a second in the sanitizer build.
+constexpr int KeptByMs = BoundMs * 3 / 4;
 
 // Installs the handlers; the application object must exist. Once is enough; more is harmless.
 void install();
