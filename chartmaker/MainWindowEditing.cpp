@@ -6,11 +6,12 @@
 
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
-#include "map/StationAddress.h"
 #include "platform/Registry.h"
 #include "services/StationSetupStart.h"
 #include "text/NameList.h"
+#include "text/TypedValue.h"
 #include "widgets/SceneGrab.h"
+#include "widgets/TypedField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,9 +129,11 @@ struct ElementDialog
         row(layout, {new QLabel(QStringLiteral("Тип элемента радиосети"), &dialog), type});
 
         address = edit(&dialog, "edtIP", QStringLiteral("000.000.000.000"), v.address);
+        TypedField::attach(address, TypedValue::Shape::Address, QStringLiteral("IP"));
         row(layout, {new QLabel(QStringLiteral("IP"), &dialog), address});
 
         reserve = edit(&dialog, "edtIP2", QStringLiteral("000.000.000.000"), v.reserve);
+        TypedField::attach(reserve, TypedValue::Shape::Address, QStringLiteral("Резервный IP"));
         auto *reserveLabel = new QLabel(QStringLiteral("Резервный IP"), &dialog);
         row(layout, {reserveLabel, reserve});
 
@@ -176,7 +179,14 @@ struct ElementDialog
         buttons->addWidget(accept);
         buttons->addWidget(cancel);
         layout->addLayout(buttons);
-        QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+        // An address the element cannot hold is named while the dialog stays open with what was
+        // typed: closing it would lose the entry, and cutting a group to a byte would store an
+        // address nobody typed, which netwatch would then poll.
+        QObject::connect(accept, &QPushButton::clicked, &dialog, [this] {
+            if (TypedField::accepted(&dialog, dialog.windowTitle(),
+                                     TypedField::faults(&dialog)))
+                dialog.accept();
+        });
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
         // No station type, no element: the dialog can only be cancelled.
         accept->setEnabled(type->count() > 0);
@@ -298,6 +308,13 @@ void MainWindow::RemoveRound()
 
 namespace {
 
+// An address field of an accepted dialog, which holds only whole addresses.
+quint32 typedWord(const QLineEdit *field)
+{
+    return TypedValue::stationWord(
+        TypedValue::read(TypedField::shown(field), TypedValue::Shape::Address));
+}
+
 // The element's fields from an accepted dialog, the same for adding and changing.
 void writeElement(QStantion &s, const ElementDialog &d, QRVSMap &map,
                   const QVector<StationPrototype> &types)
@@ -312,8 +329,8 @@ void writeElement(QStantion &s, const ElementDialog &d, QRVSMap &map,
             s.Add_Krug(map.Get_Krug(k));
     }
     s.Set_Type(quint8(types.at(d.type->currentIndex()).Get_Type_Number() & 0xFF));
-    s.Set_IP1(StationAddress::fromText(d.address->text()));
-    s.Set_IP2(StationAddress::fromText(d.reserve->text()));
+    s.Set_IP1(typedWord(d.address));
+    s.Set_IP2(typedWord(d.reserve));
     s.Set_Mask_Av(0);
     const bool off = d.monitoringOff->isChecked();
     s.Set_Dis_Monitor(off ? 1 : 0);
@@ -390,7 +407,7 @@ void MainWindow::CreateRVS()
         return;
 
     const QString name = d.name->text();
-    if (!elementChecksPass(name, StationAddress::fromText(d.address->text()), nullptr))
+    if (!elementChecksPass(name, typedWord(d.address), nullptr))
         return;
     lastTypeName = d.type->currentText();
     QStantion stantion;
@@ -470,7 +487,7 @@ void MainWindow::editElement(int index)
     if (d.dialog.exec() != QDialog::Accepted || d.type->currentIndex() < 0)
         return;
 
-    if (!elementChecksPass(d.name->text(), StationAddress::fromText(d.address->text()), &s))
+    if (!elementChecksPass(d.name->text(), typedWord(d.address), &s))
         return;
     lastTypeName = d.type->currentText();
     writeElement(s, d, *rvsMap, prototypes);

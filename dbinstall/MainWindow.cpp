@@ -4,6 +4,7 @@
 #include "account/UserAccount.h"
 #include "db/AccountStatements.h"
 #include "db/DbConnection.h"
+#include "db/RebuildLock.h"
 #include "db/TableCarry.h"
 #include "platform/DurableFile.h"
 #include "platform/InstallPaths.h"
@@ -357,6 +358,17 @@ void MainWindow::removeDatabase()
 
     if (!QFileInfo(DBPath).isDir()) {
         Close_Connection();
+        close();
+        return;
+    }
+    // Not under a rebuild that runs: its rows would go with the database.
+    RebuildLock lock(QStringLiteral("dbinstall"));
+    const RebuildLock::Result locked = lock.take(DBUser, DBPassword, {});
+    if (locked != RebuildLock::Taken) {
+        Close_Connection();
+        QMessageBox::warning(this, QStringLiteral("Ошибка удаления БД"),
+                             locked == RebuildLock::Held ? lock.heldText() : lock.lastError(),
+                             QMessageBox::Ok);
         close();
         return;
     }

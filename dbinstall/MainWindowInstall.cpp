@@ -8,7 +8,9 @@
 #include "db/DbAccounts.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
+#include "db/InstallMark.h"
 #include "db/RebuildCheck.h"
+#include "db/RebuildLock.h"
 #include "db/ShippedTables.h"
 #include "db/TableCarry.h"
 #include "platform/DurableFile.h"
@@ -44,10 +46,6 @@ const QString StraysKept =
 // stream of the count and the entries, which must end with the last entry.
 const QString TrapLocksFile = QStringLiteral("traplocks");
 const QByteArray TrapLocksHead = QByteArrayLiteral("zelkon trap locks 1\n");
-// The comment of a `zelkondb` that this program created, from its "create database" until the
-// run is verified: a database that carries it was left by an installation that did not finish.
-// It holds nothing that is not in the shipped set or a run directory, so it may go.
-const QString UnfinishedMark = QStringLiteral("zelkon: installation unfinished");
 
 struct TrapLock
 {
@@ -304,10 +302,7 @@ bool MainWindow::verifyInstall(const QStringList &tables, QString *reason)
 
 bool MainWindow::unfinishedDatabase()
 {
-    QSqlQuery q(ConnDB);
-    q.prepare(QStringLiteral("select schema_comment from information_schema.schemata where "
-                             "schema_name = 'zelkondb'"));
-    return q.exec() && q.next() && q.value(0).toString() == UnfinishedMark;
+    return InstallMark::state(ConnDB) == InstallMark::Unfinished;
 }
 
 bool MainWindow::dropUnfinished(bool *dropped, QString *error)
@@ -354,11 +349,10 @@ bool MainWindow::buildDatabase(QStringList *tables, Stop *stop)
     };
     // 5. Create the database, marked as unfinished in the same statement: whatever stops the
     // run from here on, the database says it is this program's and not done.
-    if (!ConnQuery->exec(QStringLiteral("create database zelkondb character set utf8mb4 "
-                                        "comment '%1'")
-                             .arg(UnfinishedMark))) {
+    QString createError;
+    if (!InstallMark::create(ConnDB, &createError)) {
         stopped(QStringLiteral("Настройка соединения"),
-                QStringLiteral("Ошибка создания БД. ") + ConnQuery->lastError().text());
+                QStringLiteral("Ошибка создания БД. ") + createError);
         stop->begun = false;
         return false;
     }
@@ -449,10 +443,30 @@ void MainWindow::installDatabase()
     readDbPath();
     const QStringList carried = TableCarry::tables();
     const QString runDir = InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
-    // What a run that was stopped or killed left. After its drop the saved files are the only
-    // copy of the rows: the operator is told what waits on it and may finish it now. Before its
-    // drop nothing changed but the hold of the event log's writers, which goes at once.
-    const DatabaseRebuild::Left left = DatabaseRebuild::left(runDir);
+    const QString freshenDir = InstallPaths::file(Location, QStringLiteral("freshen-carry"));
+    // One rebuild at a time, dbinstall's or freshen's, held until this run returns: a run that
+    // holds it is alive and is left alone.
+    RebuildLock lock(QStringLiteral("dbinstall"));
+    switch (lock.take(DBUser, DBPassword, {runDir, freshenDir})) {
+    case RebuildLock::Taken:
+        break;
+    case RebuildLock::Held:
+        Close_Connection();
+        askAgain(QStringLiteral("Настройка ПО"), lock.heldText());
+        return;
+    case RebuildLock::Failed:
+        Close_Connection();
+        askAgain(ConnTitle, lock.lastError());
+        return;
+    }
+    // What a run that was stopped or killed left, this program's or freshen's. After its drop
+    // the saved files are the only copy of the rows: the operator is told what waits on it and
+    // may finish this program's own now. Before its drop nothing changed but the hold of the
+    // event log's writers, which goes at once.
+    const UnfinishedRun::Found found =
+        UnfinishedRun::look(this, ConnDB, {runDir, QStringLiteral("dbinstall")},
+                            {freshenDir, QStringLiteral("freshen")}, ConnTitle);
+    const DatabaseRebuild::Left &left = found.own;
     const bool resumed = left.dropped;
     // A database an earlier first installation began and did not finish is this program's
     // own: it goes once the operator agrees, and the installation starts anew.
@@ -464,8 +478,9 @@ void MainWindow::installDatabase()
     }
     if (resumed)
         m_databaseChanged = true;
-    if (!UnfinishedRun::found(this, ConnDB, runDir, left, ConnTitle)) {
+    if (!found.goOn) {
         Close_Connection();
+        putVersionBack();
         if (EndSignals::ending())
             close();
         else
@@ -681,11 +696,7 @@ void MainWindow::installDatabase()
     // before the run directory goes, so that a database without a run directory is never taken
     // for one that may be dropped while it holds carried rows.
     QString reason;
-    bool verified = verifyInstall(tables, &reason);
-    if (verified && !ConnQuery->exec(QStringLiteral("alter database zelkondb comment ''"))) {
-        verified = false;
-        reason = ConnQuery->lastError().text();
-    }
+    bool verified = verifyInstall(tables, &reason) && InstallMark::clear(ConnDB, &reason);
     Close_Connection();
     if (verified && !locksKept) {
         verified = false;

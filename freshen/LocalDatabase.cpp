@@ -5,7 +5,9 @@
 #include "db/DbAccounts.h"
 #include "db/DbClient.h"
 #include "db/DbConnection.h"
+#include "db/InstallMark.h"
 #include "db/RebuildCheck.h"
+#include "db/RebuildLock.h"
 #include "db/TableCarry.h"
 #include "platform/InstallPaths.h"
 #include "platform/Registry.h"
@@ -121,26 +123,16 @@ void MainWindow::Setup_Local_Database()
     if (AppPath.isEmpty())
         AppPath = QCoreApplication::applicationDirPath();
 
-    // An upgrade of dbinstall that dropped the old database is dbinstall's to finish: a rebuild
-    // of this program's own would build over the rows it keeps.
-    const QString upgradeDir = InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
-    if (!Location.isEmpty() && DatabaseRebuild::left(upgradeDir).dropped) {
-        localWarning(SetupTitle,
-                     QStringLiteral("Установка базы данных не завершена — запустите dbinstall. "
-                                    "Строки таблиц ждут в %1, строки журнала событий — на рабочих "
-                                    "местах.")
-                         .arg(upgradeDir));
-        closing = true;
-        return;
-    }
     // A run that an interruption left must be finished, whatever the version says: its files
     // may be the only copy of the carried rows.
-    const QString runDir = InstallPaths::file(Location, QStringLiteral("freshen-carry"));
-    const DatabaseRebuild::Left left =
-        Location.isEmpty() ? DatabaseRebuild::Left() : DatabaseRebuild::left(runDir);
+    const QString runDir =
+        Location.isEmpty() ? QString() : InstallPaths::file(Location, QStringLiteral("freshen-carry"));
+    const QString upgradeDir =
+        Location.isEmpty() ? QString() : InstallPaths::file(Location, QStringLiteral("zelkondb-carry"));
     bool isNumber = false;
     const int version = Registry::value(group(), QStringLiteral("Version")).toInt(&isNumber);
-    const bool rebuild = !(isNumber && version == LayoutVersion) || left.runDirectory;
+    const bool rebuild = !(isNumber && version == LayoutVersion) ||
+                         (!runDir.isEmpty() && TableCarry::exists(runDir));
     if (!rebuild && loggerWorks())
         return;
 
@@ -149,20 +141,43 @@ void MainWindow::Setup_Local_Database()
         closing = true;
         return;
     }
+    // One rebuild at a time, this program's or dbinstall's, held until the set-up returns: a run
+    // that holds it is alive and is left alone, and nothing is changed.
+    RebuildLock lock(QStringLiteral("freshen"));
+    QStringList runDirs;
+    if (!runDir.isEmpty())
+        runDirs << runDir << upgradeDir;
+    const RebuildLock::Result locked = lock.take(QStringLiteral("root"), rootPassword, runDirs);
+    if (locked != RebuildLock::Taken) {
+        localWarning(SetupTitle, locked == RebuildLock::Held ? lock.heldText() : lock.lastError());
+        closing = true;
+        return;
+    }
+    if (!openRoot(QString(), rootPassword)) {
+        localWarning(SetupTitle, SetupFailed);
+        return;
+    }
+    // What a run that was stopped or killed left, this program's or dbinstall's: a hold that a
+    // run stopped before its drop left goes at once; one after the drop stays until the run is
+    // finished, which the operator is asked for (dbinstall's only by dbinstall).
+    const UnfinishedRun::Found found = UnfinishedRun::look(
+        this, QSqlDatabase::database(RootConnection, false), {runDir, QStringLiteral("freshen")},
+        {upgradeDir, QStringLiteral("dbinstall")}, SetupTitle);
+    const DatabaseRebuild::Left &left = found.own;
     if (left.damaged) {
+        closeRoot();
         localWarning(SetupTitle, left.why);
         return;
     }
-    // A hold that a run stopped before its drop left goes at once; one after the drop stays
-    // until the run is finished, which the operator is asked for.
-    if (openRoot(QString(), rootPassword) &&
-        !UnfinishedRun::found(this, QSqlDatabase::database(RootConnection, false), runDir, left,
-                              SetupTitle)) {
+    if (!found.goOn) {
         closeRoot();
         closing = true;
         return;
     }
-    const bool opened = openRoot(databaseName(), rootPassword);
+    // A database marked unfinished holds nothing of its own to carry: it is built anew.
+    const bool opened =
+        openRoot(databaseName(), rootPassword) &&
+        InstallMark::state(QSqlDatabase::database(RootConnection, false)) != InstallMark::Unfinished;
     bool rebuilt = false;
     if (rebuild || !opened) {
         if (!rebuildLocal(rootPassword, opened, left.dropped)) {
@@ -265,12 +280,33 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened, bool res
         return false;
     };
     hooks.build = [&](bool built) {
+        if (!built) {
+            // Marked from its creation until the run is verified: no program works in it
+            // meanwhile. What a killed run began to build carries the mark and goes first.
+            QSqlDatabase admin = QSqlDatabase::database(RootConnection, false);
+            QString error;
+            QSqlQuery drop(admin);
+            if ((InstallMark::state(admin) == InstallMark::Unfinished &&
+                 !drop.exec(QStringLiteral("drop database zelkondb"))) ||
+                !InstallMark::create(admin, &error)) {
+                localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") +
+                                             (error.isEmpty() ? drop.lastError().text() : error));
+                return false;
+            }
+        }
         closeRoot();
         if (!built) {
             const DbClient::Result schema =
                 DbClient::run(MySQLPath, QStringLiteral("mysql"), QStringLiteral("localhost"),
                               QStringLiteral("root"), rootPassword, {}, baseSql);
             if (!schema.ok) {
+                // What it began goes again (it carries the mark): the rows wait in the run
+                // folder, and the next start builds anew.
+                if (openRoot(QString(), rootPassword)) {
+                    QSqlDatabase admin = QSqlDatabase::database(RootConnection, false);
+                    if (InstallMark::state(admin) == InstallMark::Unfinished)
+                        QSqlQuery(admin).exec(QStringLiteral("drop database zelkondb"));
+                }
                 localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + schema.errorLine);
                 return false;
             }
@@ -302,6 +338,11 @@ bool MainWindow::rebuildLocal(const QString &rootPassword, bool opened, bool res
     }
     if (!loggerMade)
         return false;
+    QString unmarked;
+    if (!InstallMark::clear(QSqlDatabase::database(RootConnection, false), &unmarked)) {
+        localWarning(SetupTitle, SetupFailed + QStringLiteral(": ") + unmarked);
+        return false;
+    }
     const bool carrying = saving || resumed;
     QStringList aside;
     if (carrying && !rebuild.finish(&aside)) {

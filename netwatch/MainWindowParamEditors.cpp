@@ -4,6 +4,7 @@
 
 #include "params/ParamRows.h"
 #include "widgets/QDigitLine.h"
+#include "widgets/TypedField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,11 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
         else
             connect(edit, &QLineEdit::textChanged, this, &MainWindow::ChangeMenuFormData);
         editorRow(edit, name);
+        return edit;
+    };
+    // Addresses and MACs are written only as typed (Event_MenuForm_Apply).
+    auto typedLine = [&](const QString &mask, const QString &name, TypedValue::Shape shape) {
+        TypedField::attach(textLine(mask, name), shape, name);
     };
 
     switch (ParamRows::editorFor(row)) {
@@ -108,6 +114,7 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
         const ParamRows::NumberRange range = ParamRows::numberRange(row);
         auto *digits = new QDigitLine(parent, range.minimum, range.maximum, range.step,
                                       range.exponent, 0, 10, QString(), QString(), false);
+        TypedField::attach(digits, row.name());
         MenuForm_Widgets.insert(key, digits);
         if (readOnly)
             digits->setEnabled(false);
@@ -136,13 +143,13 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
         textLine(ParamRows::textMask(row), row.name());
         break;
     case Editor::Address:
-        textLine(ParamRows::AddressMask, ownName);
+        typedLine(ParamRows::AddressMask, ownName, TypedValue::Shape::Address);
         break;
     case Editor::Oid:
         textLine(QString(), ownName);
         break;
     case Editor::MacAddress:
-        textLine(ParamRows::MacMask, ownName);
+        typedLine(ParamRows::MacMask, ownName, TypedValue::Shape::Mac);
         break;
     case Editor::Container: {
         auto *box = new QGroupBox(row.name(), parent);
@@ -183,7 +190,7 @@ void MainWindow::Build_MenuForm_Item(OIDPrototipe *param, QBoxLayout *layout, qu
     case Editor::ProgramOwn:
         switch (row.type()) {
         case 49:
-            textLine(kShortAddressMask, ownName);
+            typedLine(kShortAddressMask, ownName, TypedValue::Shape::ShortAddress);
             break;
         case 48:
         case 50:

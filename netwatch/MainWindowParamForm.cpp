@@ -5,6 +5,7 @@
 #include "params/ParamRows.h"
 #include "snmp/ProSNMP.h"
 #include "widgets/ExchangeQuestion.h"
+#include "widgets/TypedField.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -289,6 +290,21 @@ void MainWindow::Event_MenuForm_Apply()
     // The operator answers the open question first; its answer steps the exchange.
     if (menuFormBoxOpen())
         return;
+    // Every changed value is judged before the first is sent: a series that stopped at a value
+    // the station cannot take would leave the station half set.
+    QStringList faults;
+    for (auto it = MenuForm_Marks.constBegin(); it != MenuForm_Marks.constEnd(); ++it) {
+        if (it.value() && it.value()->text() == ParamRows::ChangeMark)
+            faults << TypedField::faults(MenuForm_Widgets.value(it.key()));
+    }
+    if (!faults.isEmpty()) {
+        // Without a modal loop, as every box of the window that polling runs under.
+        m_menuFormDone.showOver(MenuForm_Dialog, QMessageBox::Warning,
+                                QStringLiteral("Применение изменений"),
+                                QStringLiteral("Ничего не отправлено:\n") +
+                                    faults.join(QLatin1Char('\n')));
+        return;
+    }
     MenuForm_Skip_All = false;
     MenuForm_Set_Mode = true;
     m_menuFormNotSet.clear();

@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "widgets/AboutBox.h"
+#include "widgets/TypedField.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,6 +20,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->groupBox->hide();
     connect(ui->btnExit, &QPushButton::clicked, this, &QWidget::close);
     ui->edtIP->setInputMask(QStringLiteral("999.999.999.999"));
+    TypedField::attach(ui->edtIP, TypedValue::Shape::Address, QStringLiteral("IP"));
 
     ConfPrototype = &m_emptyType;
     m_noEndEvent = false;
@@ -87,6 +89,10 @@ void MainWindow::Set_Station_Name(const QByteArray &name)
 
 void MainWindow::Event_Conf_Apply()
 {
+    // Judged whole before the first request: a series stopped at a value the station cannot
+    // take would leave it half set.
+    if (!typedValuesAccepted(QStringLiteral("Установка параметров")))
+        return;
     if (!ConfAnswered)
         ConfSkipAll = false;
     ConfWriteMode = true;

@@ -324,6 +324,10 @@ private:
     enum class Collection { Template, SettingsFile };
     // A copy of ConfValues with the present values of the marked parameters' widgets.
     QMap<quint64, QVariant> collectFormValues(Collection collection);
+    // The refusals of the form's address, MAC and number fields in the rows marked as changed
+    // (a row the operator left holds what the station or a template gave), shown over the form
+    // under `title`. True when there is none.
+    bool typedValuesAccepted(const QString &title);
     // What a settings file holds of the form: the collection's values under the row keys, a
     // bit group's as the bits ticked and a container's as its octets; and one value of a file
     // put into `values` the way Apply_Values_To_Form takes it (parameter `index`).

@@ -8,6 +8,7 @@
 #include "snmp/ProSNMP.h"
 #include "snmp/SnmpCommunity.h"
 #include "text/NameList.h"
+#include "widgets/TypedField.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -47,6 +48,9 @@ void MainWindow::on_btnOpen_clicked()
         }
     }
     if (!type)
+        return;
+    // An address typed with a group above 255 would open a form that reaches no station.
+    if (!TypedField::accepted(this, windowTitle(), TypedField::faults(ui->edtIP)))
         return;
 
     ui->comboNameRVS->setEnabled(false);

@@ -9,6 +9,7 @@
 #include "params/ParamRows.h"
 #include "params/VarbindValue.h"
 #include "widgets/QDigitLine.h"
+#include "widgets/TypedField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,6 +118,10 @@ void MainWindow::Create_Param_Widget(OIDPrototipe &param, QBoxLayout *layout, qi
         standardRow(text);
         return edit;
     };
+    // Addresses and MACs are written, kept and exported only as typed (typedValuesAccepted).
+    auto typedLine = [&](const QString &mask, const QString &text, TypedValue::Shape shape) {
+        TypedField::attach(textLine(mask, text), shape, text);
+    };
 
     const Editor kind =
         !row.attribute(CheckBoxValues).isEmpty() && ParamRows::isChoiceNumber(row.type())
@@ -141,6 +146,7 @@ void MainWindow::Create_Param_Widget(OIDPrototipe &param, QBoxLayout *layout, qi
         const LineFormat f = lineFormat(row);
         auto *digits = new QDigitLine(parent, range.minimum, range.maximum, range.step,
                                       range.exponent, f.offset, f.radix, f.prefix, f.suffix, false);
+        TypedField::attach(digits, row.name());
         if (record(digits))
             connect(digits, &QLineEdit::textChanged, this, &MainWindow::ChangeConfigData);
         standardRow(row.name());
@@ -172,13 +178,13 @@ void MainWindow::Create_Param_Widget(OIDPrototipe &param, QBoxLayout *layout, qi
         break;
     }
     case Editor::Address:
-        textLine(ParamRows::AddressMask, ownName);
+        typedLine(ParamRows::AddressMask, ownName, TypedValue::Shape::Address);
         break;
     case Editor::Oid:
         textLine(QString(), ownName);
         break;
     case Editor::MacAddress:
-        textLine(ParamRows::MacMask, ownName);
+        typedLine(ParamRows::MacMask, ownName, TypedValue::Shape::Mac);
         break;
     case Editor::Container: {
         auto *box = new QGroupBox(row.name(), parent);
@@ -350,6 +356,8 @@ void MainWindow::buildOwnRow(OIDPrototipe &param, const Row &row, QHBoxLayout *l
             parent, int(minimum), int(maximum), int(range.step), range.exponent, int(f.offset),
             f.radix, f.prefix, f.suffix, constants,
             row.attribute(LeadingZeros) == QLatin1String("1"));
+        if (auto *line = digits->findChild<QDigitLine *>())
+            TypedField::attach(line, row.name());
         labels(row.name());
         if (!readOnly)
             connect(digits, &QDigitLineWithConst::ValueChanged, this,
@@ -463,6 +471,18 @@ void MainWindow::ChangeConfigData()
 
     if (QLabel *markLabel = ConfMarkLabels.value(rowKey))
         markLabel->setText(ParamRows::ChangeMark);
+}
+
+bool MainWindow::typedValuesAccepted(const QString &title)
+{
+    QList<const QWidget *> fields;
+    for (auto it = ConfWidgets.cbegin(); it != ConfWidgets.cend(); ++it) {
+        const QLabel *mark = ConfMarkLabels.value(FormKeys::rowOf(it.key()));
+        if (mark && mark->text() == ParamRows::ChangeMark)
+            fields << it.value();
+    }
+    QWidget *over = ConfDialog ? static_cast<QWidget *>(ConfDialog.data()) : this;
+    return TypedField::accepted(over, title, TypedField::faults(fields));
 }
 
 void MainWindow::Clear_Write_Marks()

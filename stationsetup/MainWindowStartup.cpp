@@ -9,6 +9,7 @@
 #include "startup/ServerProbe.h"
 #include "startup/StartupEvents.h"
 #include "startup/StationTypeCache.h"
+#include "startup/UnfinishedInstall.h"
 #include "startup/UpdateCheck.h"
 
 #include <QMessageBox>
@@ -63,7 +64,8 @@ void MainWindow::InitMyData()
     m_updates->setGroup(group);
     m_updates->setLocation(m_settings.location);
 
-    if (!logIn()) {
+    if (!logIn() || UnfinishedInstall::refused(this, m_connection->database(),
+                                                m_settings.databaseName, &m_login)) {
         close();
         return;
     }

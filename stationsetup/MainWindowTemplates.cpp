@@ -223,6 +223,8 @@ TemplateDialogs::Store MainWindow::templateStore()
 
 void MainWindow::Event_Conf_Save_Shablon()
 {
+    if (!typedValuesAccepted(QStringLiteral("Сохранение установок")))
+        return;
     QString text = m_stationName;
     if (!TemplateDialogs::askNote(this, &text))
         return;
@@ -289,6 +291,8 @@ void MainWindow::Delete_Selected_Shablon()
 void MainWindow::Event_Exp_Shablon()
 {
     const QString title = QStringLiteral("Сохранение установок");
+    if (!typedValuesAccepted(title))
+        return;
     QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Выбрать файл конфигурации"),
                                                 QStringLiteral("*.tpset"),
                                                 QStringLiteral("*.tpset"));

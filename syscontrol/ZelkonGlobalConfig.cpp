@@ -9,6 +9,7 @@
 #include "platform/ServiceScript.h"
 #include "text/NameList.h"
 #include "widgets/StoredValues.h"
+#include "widgets/TypedField.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,6 +194,8 @@ ZelkonGlobalConfig::ZelkonGlobalConfig(QWidget *parent)
     ui->treeWidget->setFixedWidth(pageTreeWidth(ui->treeWidget));
     fitAddressField(ui->edtESMA1);
     fitAddressField(ui->edtESMA2);
+    TypedField::attach(ui->edtESMA1, TypedValue::Shape::Address, QStringLiteral("IP сервера ЕСМА 1"));
+    TypedField::attach(ui->edtESMA2, TypedValue::Shape::Address, QStringLiteral("IP сервера ЕСМА 2"));
 
     sentIcon = shippedIcon(QStringLiteral("Ok.bmp"));
     lockedIcon = shippedIcon(QStringLiteral("Cancel.bmp"));
@@ -736,6 +739,16 @@ void ZelkonGlobalConfig::on_btnApply_clicked()
                              QStringLiteral("Не выбран файл озвучки аварий"), QMessageBox::Ok);
         return;
     }
+    // A server address typed here is stored only as typed: the trap service would send to a cut
+    // one. One the registry held is the operator's to keep.
+    QList<const QWidget *> addresses;
+    if (ui->chkESMA1->isChecked() && ui->edtESMA1->isModified())
+        addresses << ui->edtESMA1;
+    if (ui->chkESMA2->isChecked() && ui->edtESMA2->isModified())
+        addresses << ui->edtESMA2;
+    if (!TypedField::accepted(this, QStringLiteral("Установка параметров"),
+                              TypedField::faults(addresses)))
+        return;
 
     // Each step that fails says so in its own box; the success box only follows when every
     // step stored what it had to.

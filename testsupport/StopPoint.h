@@ -13,6 +13,8 @@
 // chose: it says "at <point>" on its standard output and waits there, to be killed (SIGKILL) or,
 // with ZELKON_END_SIGNALS set, for an end signal (SIGTERM, SIGHUP, SIGINT), which the program
 // handles as a logout ends it: the wait returns and the work goes on to its next safe point.
+// With ZELKON_STOP_UNTIL_TOLD set it waits, alive and holding all it holds, until the test
+// writes a line to its standard input (goOn()), and then goes on with its work.
 namespace StopPoint {
 
 // Whether the driver waits for an end signal; installs the program's handlers when it does.
@@ -29,6 +31,11 @@ inline void waitHere(const QString &point, bool byEndSignal)
 {
     std::printf("at %s\n", point.toUtf8().constData());
     std::fflush(stdout);
+    if (qEnvironmentVariableIsSet("ZELKON_STOP_UNTIL_TOLD")) {
+        char line[16];
+        (void)!std::fgets(line, sizeof line, stdin);
+        return;
+    }
     if (!byEndSignal) {
         for (;;)
             ::pause();
@@ -55,6 +62,13 @@ inline bool reached(QProcess &driver, const QString &point)
     }
     qWarning("the driver never reached %s:\n%s", qPrintable(point), said.constData());
     return false;
+}
+
+// In the test: a driver started with ZELKON_STOP_UNTIL_TOLD goes on from its stop point.
+inline void goOn(QProcess &driver)
+{
+    driver.write("go\n");
+    driver.waitForBytesWritten(10000);
 }
 
 } // namespace StopPoint

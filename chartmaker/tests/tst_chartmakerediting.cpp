@@ -12,10 +12,12 @@
 #include "platform/Registry.h"
 #include "proto/OIDPrototipe.h"
 #include "text/NameList.h"
+#include "widgets/TypedField.h"
 
 #include "CraftedPng.h"
 #include "FreshRegistry.h"
 #include "ModalAnswerer.h"
+#include "TypedKeys.h"
 #include "WriteFailure.h"
 
 #include <QCheckBox>
@@ -470,14 +472,70 @@ private slots:
         QCOMPARE(StationAddress::fromText(QStringLiteral("1.2.3.4")), 0x04030201u);
     }
 
-    void addressThroughDialog()
+    // What is typed over the address the dialog proposes (the add dialog's default, a stored
+    // address in the change dialog) is stored only as the field shows it: a group above 255 or
+    // an empty one is named while the dialog stays open with the entry, and nothing is stored.
+    void typedAddresses_data()
     {
-        // The masked field lets three digits through; a part above 255 keeps its low byte.
-        run(&MainWindow::CreateRVS, [&](QWidget *w) {
-            child<QLineEdit>(w, "edtIP")->setText(QStringLiteral("300.1.2.3"));
-            click(w, "btnAccept");
-        });
-        QCOMPARE(element(4).Get_IP1_Text(), QStringLiteral("44.1.2.3"));
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("add, typed over the default")
+            << false << "127.87.0.21" << "127.878.0  .21 " << "IP: 878 — больше 255";
+        QTest::newRow("add, a group above 255") << false << "300" << "300.168.0  .1  "
+                                                << "IP: 300 — больше 255";
+        QTest::newRow("add, an empty group") << false << "→→→⇧⇧⇧⌦" << "192.   .0  .1  "
+                                             << "IP: группа 2 не заполнена";
+        QTest::newRow("add, taken as shown") << false << "10.1.1.1" << "102.168.1  .1  " << "";
+        QTest::newRow("change, typed over a stored address")
+            << true << "127.87.0.21" << "127.871.050.21 " << "IP: 871 — больше 255";
+        QTest::newRow("change, an empty group") << true << "→→→⇧⇧⇧⌦" << "127.   .150.2  "
+                                                << "IP: группа 2 не заполнена";
+        QTest::newRow("change, taken as shown") << true << "10.1.1.1" << "107.191.150.1  " << "";
+    }
+
+    void typedAddresses()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(QString, fault);
+        QStantion &changed = element(1);
+        changed.Set_IP1(StationAddress::fromText(QStringLiteral("127.191.150.2")));
+        if (editing)
+            selectElement(1);
+        QString seen;
+        bool stayedOpen = false;
+        const QStringList boxes =
+            run(editing ? &MainWindow::EditRVS : &MainWindow::CreateRVS, [&](QWidget *w) {
+                auto *ip = child<QLineEdit>(w, "edtIP");
+                typeOverFromHome(ip, keys);
+                seen = TypedField::shown(ip);
+                click(w, "btnAccept");
+                // A refusal keeps the dialog and what was typed in it.
+                stayedOpen = w->isVisible() && TypedField::shown(ip) == seen;
+                if (w->isVisible())
+                    click(w, "btnCancel");
+            });
+        QCOMPARE(seen, shown);
+        const QString title = editing ? QStringLiteral("Редактирование элемента радиосети «Пост 2»")
+                                      : QStringLiteral("Добавление элемента радиосети");
+        QCOMPARE(boxes, fault.isEmpty() ? QStringList()
+                                        : QStringList(title +
+                                                      QStringLiteral("|Ничего не сохранено и не "
+                                                                     "отправлено:\n") +
+                                                      fault));
+        QCOMPARE(stayedOpen, !fault.isEmpty());
+        const QString stored = QString(shown).remove(QLatin1Char(' '));
+        if (editing) {
+            QCOMPARE(changed.Get_IP1_Text(),
+                     fault.isEmpty() ? stored : QStringLiteral("127.191.150.2"));
+        } else {
+            QCOMPARE(map().Stantion_Count(), fault.isEmpty() ? 5 : 4);
+            if (fault.isEmpty())
+                QCOMPARE(element(4).Get_IP1_Text(), stored);
+        }
     }
 
     void editWritesFields()

@@ -11,6 +11,7 @@
 #include "RealScreen.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
+#include "widgets/TypedField.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -428,6 +430,55 @@ private slots:
         }
         for (int i = 0; i < map().Stantion_Count(); ++i)
             QVERIFY(!element(i).Is_Removed());
+    }
+
+    // The element dialog's address typed over its default by a person: a click into the field,
+    // Home, then 127.87.0.21. The field's mask keeps the 8 of 168; "Добавить" names that group
+    // and keeps the dialog open with the entry, and no element is stored (before, 127.110.0.21
+    // was, and netwatch polled an address nobody typed).
+    void addressTypedOverTheDefaultIsNamed()
+    {
+        const int before = map().Stantion_Count();
+        ModalAnswerer answerer;
+        QString typed, box;
+        bool keptOpen = false;
+        answerer.answerWith([&](QWidget *dialog) {
+            // Closed whatever happens, so that a failure here cannot leave the command waiting.
+            const auto closing = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            });
+            waitUntilUp(dialog);
+            auto *ip = dialog->findChild<QLineEdit *>(QStringLiteral("edtIP"));
+            auto *add = dialog->findChild<QAbstractButton *>(QStringLiteral("btnAccept"));
+            auto *cancel = dialog->findChild<QAbstractButton *>(QStringLiteral("btnCancel"));
+            QVERIFY(ip && add && cancel);
+            m_input->click(RealInput::onScreen(ip, ip->rect().center()));
+            QTRY_VERIFY(ip->hasFocus());
+            m_input->key(Qt::Key_Home);
+            QVERIFY(m_input->type(QStringLiteral("127.87.0.21")));
+            QTRY_COMPARE(TypedField::shown(ip).left(7), QStringLiteral("127.878"));
+            QTRY_COMPARE(TypedField::shown(ip), QStringLiteral("127.878.0  .21 "));
+            typed = TypedField::shown(ip);
+            m_input->click(RealInput::onScreen(add, add->rect().center()));
+            QTRY_VERIFY(!box.isEmpty());
+            QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+            keptOpen = dialog->isVisible() && TypedField::shown(ip) == typed;
+            m_input->click(RealInput::onScreen(cancel, cancel->rect().center()));
+        });
+        answerer.answerWith([&](QWidget *w) {
+            waitUntilUp(w);
+            auto *message = qobject_cast<QMessageBox *>(w);
+            box = w->windowTitle() + QLatin1Char('|') + (message ? message->text() : QString());
+            m_input->key(Qt::Key_Return);
+        });
+        m_w->CreateRVS();
+        QCOMPARE(typed, QStringLiteral("127.878.0  .21 "));
+        QCOMPARE(box, QStringLiteral("Добавление элемента радиосети|Ничего не сохранено и не "
+                                     "отправлено:\nIP: 878 — больше 255"));
+        QVERIFY(keptOpen);
+        QCOMPARE(map().Stantion_Count(), before);
+        QCOMPARE(answerer.seen().size(), 2);
     }
 
     // The track dialog's section menu: a right press where two lines of the track meet reaches

@@ -2,6 +2,7 @@
 
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
+#include "db/StatementCancel.h"
 #include "startup/EndSignals.h"
 #include "text/NameList.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -23,9 +25,10 @@ DatabaseRebuild::DatabaseRebuild(TableCarry &carry, const Plan &plan, const Hook
     : m_carry(carry), m_plan(plan), m_hooks(hooks)
 {
     m_stopWanted = [] {
-        // The end signals reach the program through its event loop.
+        // The end signals reach the program through its event loop; one that came while a
+        // statement held the loop counts at once.
         QCoreApplication::processEvents();
-        return EndSignals::ending();
+        return EndSignals::ending() || EndSignals::signalled();
     };
 }
 
@@ -43,7 +46,7 @@ bool DatabaseRebuild::hold()
     // Whatever of the hold took effect is let go again by a stop.
     m_held = true;
     if (DbAccounts::holdLogger(QSqlDatabase::database(m_plan.connection, false), LoggerWaitMs,
-                               &error))
+                               &error, [] { return EndSignals::signalled(); }))
         return true;
     m_error = QStringLiteral("Запись журнала событий не приостановлена, БД не изменена. ") + error;
     return false;
@@ -51,11 +54,21 @@ bool DatabaseRebuild::hold()
 
 DatabaseRebuild::Outcome DatabaseRebuild::stopBeforeDrop()
 {
+    if (m_cancel)
+        m_cancel->unwatch();
     if (!m_held)
         return StoppedBeforeDrop;
-    // A connection of its own: the caller's may be the one that failed.
-    const QString name = QStringLiteral("rebuild-release");
+    // On the run's connection, which is alive after a cancelled statement; else on one of its
+    // own, since the caller's may be the one that failed.
     QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_plan.connection, false);
+        if (db.isOpen() && letWritersGo(db, &error)) {
+            m_held = false;
+            return StoppedBeforeDrop;
+        }
+    }
+    const QString name = QStringLiteral("rebuild-release");
     {
         QSqlDatabase db = DbConnection::open(name, QStringLiteral("localhost"), QString(),
                                              m_plan.user, m_plan.password);
@@ -104,6 +117,14 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
     // A run that carries nothing leaves nothing for the next start to take up.
     const auto stoppedAfter = [&] { return carrying ? StoppedAfterDrop : stopBeforeDrop(); };
 
+    // A long save or load is cancelled by an end signal, which then stops the run as the step
+    // checks stop it; a drop or a build runs to its end.
+    StatementCancel cancel(m_plan.user, m_plan.password);
+    m_cancel = &cancel;
+    const auto forget = qScopeGuard([this] { m_cancel = nullptr; });
+    const auto watch = [&] { cancel.watch(QSqlDatabase::database(m_plan.connection, false)); };
+    m_carry.setGiveUp([] { return EndSignals::signalled(); });
+
     if (stopWanted())
         return stopped();
     // The run directory is on the disk before the writers are held: a run killed in between
@@ -113,10 +134,13 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
         return stopped();
     }
     // Only carried rows need the writers held: a first installation has none to keep.
-    if (carrying && !hold())
+    if (carrying && !hold()) {
+        stopWanted();
         return stopped();
+    }
 
     if (saving) {
+        watch();
         for (int k = 1; k <= m_plan.tables.size(); ++k) {
             const QString &table = m_plan.tables.at(k - 1);
             if (stopWanted())
@@ -126,6 +150,8 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
             const int code = m_carry.save(table);
             // Nothing is dropped unless every existing table is saved.
             if (code < 0 && !m_carry.absent(table)) {
+                if (stopWanted())
+                    return stopBeforeDrop();
                 if (m_hooks.saveFailed)
                     m_hooks.saveFailed(table, k, code, m_carry.lastError());
                 return stopBeforeDrop();
@@ -146,11 +172,12 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
                 m_hooks.saving(table, 0);
             const int code = m_carry.save(table);
             if (code < 0) {
-                if (m_hooks.saveFailed)
+                if (!stopWanted() && m_hooks.saveFailed)
                     m_hooks.saveFailed(table, 0, code, m_carry.lastError());
                 return stopBeforeDrop();
             }
         }
+        cancel.unwatch();
         if (!keepLogins())
             return stopBeforeDrop();
         if (m_hooks.saved && !m_hooks.saved())
@@ -186,6 +213,7 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
     }
 
     QStringList missing;
+    watch();
     for (int k = 1; k <= m_plan.tables.size(); ++k) {
         const QString &table = m_plan.tables.at(k - 1);
         if (stopWanted())
@@ -197,6 +225,9 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
         int code = m_carry.absent(table) ? int(TableCarry::CountFailed) : 0;
         if (m_carry.savedCount(table) > 0) {
             code = m_carry.restore(table);
+            // A load cancelled by an end leaves its table as it was: the next start restores it.
+            if (code < 0 && stopWanted())
+                return stoppedAfter();
             if (code < 0)
                 missing << table;
         }
@@ -217,6 +248,8 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
         if (m_hooks.restoring)
             m_hooks.restoring(table, 0);
         const int code = m_carry.restore(table);
+        if (code < 0 && stopWanted())
+            return stoppedAfter();
         if (code < 0) {
             missing << table;
             if (m_hooks.restoreFailed)
@@ -230,6 +263,7 @@ DatabaseRebuild::Outcome DatabaseRebuild::run(bool resumed)
                       .arg(missing.join(QStringLiteral(", ")), m_carry.runDir());
         return stoppedAfter();
     }
+    cancel.unwatch();
     if (carrying && !m_carry.setStage(TableCarry::Restored)) {
         m_error = m_carry.lastError();
         return stoppedAfter();
@@ -340,14 +374,37 @@ QString DatabaseRebuild::unfinishedText(const QString &runDir, const QStringList
     return text + QStringLiteral(" Завершить установку?");
 }
 
-QString DatabaseRebuild::releasedText(const QString &runDir, bool runDirectory)
+QString DatabaseRebuild::releasedText(const QStringList &runDirs)
 {
     QString text = QStringLiteral("Прерванная установка остановилась до удаления БД: БД zelkondb "
                                   "не изменена. Учётная запись logger разблокирована, строки "
                                   "журнала событий, ждавшие на рабочих местах, будут записаны.");
-    if (runDirectory)
+    if (!runDirs.isEmpty())
         text += QStringLiteral(" Сохранённые копии таблиц остались в %1; следующая установка "
                                "заменит их.")
-                    .arg(runDir);
+                    .arg(runDirs.join(QStringLiteral(", ")));
     return text;
+}
+
+QString DatabaseRebuild::othersText(const QString &runDir, const QString &program, bool held)
+{
+    QString text = QStringLiteral("Установка базы данных не завершена: прерванная работа %1 "
+                                  "удалила прежнюю БД zelkondb, её строки сохранены в %2. "
+                                  "Завершить её может только %1: запустите %1.")
+                       .arg(program, runDir);
+    if (held)
+        text += QStringLiteral(" Строки журнала событий ждут на рабочих местах (учётная запись "
+                               "logger заблокирована).");
+    return text + QStringLiteral(" Ничего не изменено.");
+}
+
+QString DatabaseRebuild::orphanText(const QString &runDir, const QString &program, bool missing)
+{
+    return QStringLiteral("%1, а каталог %2 хранит строки таблиц, сохранённые %3 до удаления "
+                          "прежней БД: других копий этих строк может не быть. Ничего не "
+                          "изменено: верните БД zelkondb или, если эти строки не нужны, "
+                          "перенесите каталог и запустите программу снова.")
+        .arg(missing ? QStringLiteral("БД zelkondb нет на сервере")
+                     : QStringLiteral("Установка БД zelkondb не завершена"),
+             runDir, program);
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class StatementCancel;
+
 // The one rebuild of `zelkondb` over which rows are carried: dbinstall's upgrade and freshen's
 // local set-up both run it, so that neither can leave out a step of it. Around it the event log's
 // writers are held off (DbAccounts::holdLogger): `logger` is locked and its connections ended
@@ -106,8 +108,14 @@ public:
     static QStringList shutOut(const QSqlDatabase &admin, const Left &left);
     // The box's words for an unfinished run found at a start; `held`: `logger` is locked.
     static QString unfinishedText(const QString &runDir, const QStringList &shutOut, bool held);
-    // The box's words for a run stopped before its drop whose hold was let go.
-    static QString releasedText(const QString &runDir, bool runDirectory);
+    // The box's words for a run stopped before its drop whose hold was let go; `runDirs`: the
+    // run directories (of either program) that still hold saved copies.
+    static QString releasedText(const QStringList &runDirs);
+    // The box's words for the other program's run found after its drop (`program` finishes it).
+    static QString othersText(const QString &runDir, const QString &program, bool held);
+    // The box's words for a run directory that stopped before its drop, found beside a
+    // `zelkondb` that is not there (`missing`) or not finished.
+    static QString orphanText(const QString &runDir, const QString &program, bool missing);
 
     // The kept list of the old database's logins (a file of the run directory).
     static QString loginsFile() { return QStringLiteral("logins"); }
@@ -120,6 +128,7 @@ private:
 
     TableCarry &m_carry;
     Plan m_plan;
+    StatementCancel *m_cancel = nullptr; // while run() runs
     Hooks m_hooks;
     std::function<bool()> m_stopWanted;
     bool m_held = false;

@@ -65,7 +65,8 @@ QStringList DbAccounts::loggerRevokes(const QString &database)
                 .arg(quotedName(database))};
 }
 
-bool DbAccounts::holdLogger(const QSqlDatabase &admin, int ms, QString *error)
+bool DbAccounts::holdLogger(const QSqlDatabase &admin, int ms, QString *error,
+                            const std::function<bool()> &giveUp)
 {
     QSqlQuery query(admin);
     if (!query.exec(QStringLiteral("ALTER USER IF EXISTS logger ACCOUNT LOCK"))) {
@@ -90,6 +91,10 @@ bool DbAccounts::holdLogger(const QSqlDatabase &admin, int ms, QString *error)
         if (open.isEmpty()) {
             error->clear();
             return true;
+        }
+        if (giveUp && giveUp()) {
+            *error = QStringLiteral("работа остановлена");
+            return false;
         }
         if (waited.elapsed() > ms) {
             *error = QStringLiteral("соединения пользователя logger не закрываются (%1)")

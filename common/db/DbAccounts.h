@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // Account statements, which SQL cannot bind: what comes from outside goes into them only
 // through these helpers.
 class DbAccounts
@@ -36,8 +38,10 @@ public:
     // waiting (on disk) and send them again once `logger` is back; a row whose answer the end
     // cut off is sent again too, and its key keeps it from being written twice. Waits at most
     // `ms` for the connections to go. A server without the account holds nothing and is no
-    // failure. False with the server's words in *error.
-    static bool holdLogger(const QSqlDatabase &admin, int ms, QString *error);
+    // failure. False with the server's words in *error; also, without waiting on, once
+    // `giveUp` says so (an end signal), with the account locked.
+    static bool holdLogger(const QSqlDatabase &admin, int ms, QString *error,
+                           const std::function<bool()> &giveUp = {});
     // The writers may write again (the account is unlocked); recreateLogger does the same.
     static bool releaseLogger(const QSqlDatabase &admin, QString *error);
 };

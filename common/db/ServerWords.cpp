@@ -91,7 +91,7 @@ QString sentence(Kind kind, const QString &text)
         return text.contains(QLatin1String("handshake"), Qt::CaseInsensitive) ||
                        text.contains(QLatin1String("system error: 110")) ||
                        text.contains(QLatin1String("timed out"), Qt::CaseInsensitive)
-                   ? QStringLiteral("сервер базы данных не отвечает")
+                   ? ServerWords::notAnswering()
                    : QStringLiteral("соединение с сервером базы данных потеряно");
     case Kind::Refused:
         return QStringLiteral("сервер базы данных отказал в доступе: неверное имя пользователя "
@@ -125,6 +125,11 @@ QString sentence(Kind kind, const QString &text)
 } // namespace
 
 namespace ServerWords {
+
+QString notAnswering()
+{
+    return QStringLiteral("сервер базы данных не отвечает");
+}
 
 namespace {
 

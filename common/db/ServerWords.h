@@ -18,6 +18,10 @@ QString reason(const QSqlError &error, qint64 waitedMs);
 // The same from the client library's or the server's text alone, where only that was kept.
 QString reason(const QString &serverText);
 
+// A server that has not answered a connection or a statement for longer than the caller waits
+// to tell it: "сервер базы данных не отвечает".
+QString notAnswering();
+
 // Whether the server refused a privilege the account lacks: the connection is sound and the
 // same statement fails again for this account, however often it is tried.
 bool rightRefused(const QSqlError &error);

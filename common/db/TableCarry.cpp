@@ -421,7 +421,7 @@ bool TableCarry::tryStatement(const QString &sql, bool pause, qint64 *count)
             return true;
         }
         m_error = q.lastError().text();
-        if (attempt == Tries)
+        if (attempt == Tries || (m_giveUp && m_giveUp()))
             return false;
         if (pause)
             m_wait(m_pauseMs);

@@ -66,6 +66,9 @@ public:
     // Pause between tries of the count, the export and the emptying (the caller keeps its
     // window responsive there); 1000 ms by default.
     void setPause(int ms, std::function<void(int)> wait);
+    // Whether a failed statement is to be tried no more (the program is ending): the save or
+    // restore fails at once, as after its last try.
+    void setGiveUp(std::function<bool()> giveUp) { m_giveUp = std::move(giveUp); }
 
     // A new run: makes the run directory, or takes over the one an interrupted run left whose
     // old database was not yet dropped (its files are replaced table by table as the saves go,
@@ -157,6 +160,7 @@ private:
     QString m_runDir;
     int m_pauseMs = 1000;
     std::function<void(int)> m_wait;
+    std::function<bool()> m_giveUp;
     Stage m_stage = Saving;
     QMap<QString, Entry> m_entries;
     bool m_open = false; // begin() or resume() succeeded

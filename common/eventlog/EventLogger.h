@@ -36,7 +36,9 @@ class QWidget;
 //
 // Failures never stop the caller and never stack up: one box at a time, not modal, says in the
 // system's words what failed (the server's own words in its details) and how many events wait;
-// once they are written it says that logging has resumed.
+// once they are written it says that logging has resumed. A server that does not answer at all
+// (frozen, cut off, a locked table) is told once a call has waited LogQueue::HangMs, not only
+// when the driver's time-outs give up.
 class EventLogger
 {
 public:

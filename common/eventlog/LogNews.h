@@ -15,6 +15,9 @@ struct LogNews
         QString reason; // in the system's words
         QString text;   // the server's or the client library's own words
         bool refused = false; // the server took the connection but refused this row for good
+        // It came when the call had gone unanswered for LogQueue::HangMs: it tells a server that
+        // does not answer already, and a later call that hangs has nothing new to tell.
+        bool late = false;
     };
     QVector<Failure> failures; // in order, since the news were last read
     Failure last;              // the latest failure while the server stays away

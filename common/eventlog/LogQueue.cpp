@@ -83,6 +83,90 @@ LogQueue::LogQueue() : m_run(newRun())
 {
     // The thread's name is its own (`top -H`, a debugger).
     setObjectName(QStringLiteral("LogQueue"));
+    m_watch = std::thread([this] { watch(); });
+}
+
+LogQueue::~LogQueue()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_watchEnd = true;
+        m_watchWake.wakeAll();
+    }
+    m_watch.join();
+}
+
+void LogQueue::beginCall(LogNews::Failure::Kind kind, const QString &host)
+{
+    QMutexLocker lock(&m_mutex);
+    m_call.active = true;
+    m_call.hung = false;
+    m_call.due = QDeadlineTimer(HangMs);
+    m_call.hang.kind = kind;
+    m_call.hang.text = host;
+    // A watch that waits for a call due earlier sees this one when it wakes.
+    if (m_watchIdle)
+        m_watchWake.wakeAll();
+}
+
+void LogQueue::endCall()
+{
+    QMutexLocker lock(&m_mutex);
+    m_call.active = false;
+}
+
+void LogQueue::watch()
+{
+    // The driver's own time-outs are the server's last chance, not the clock of what the
+    // operator is told: a frozen server or a cut network holds a connection for
+    // ConnectTimeoutSeconds, a statement for ReadTimeoutSeconds, and a locked table for as long
+    // as the lock lasts.
+    QMutexLocker lock(&m_mutex);
+    while (!m_watchEnd) {
+        if (!m_call.active || m_call.hung) {
+            m_watchIdle = true;
+            m_watchWake.wait(&m_mutex);
+            m_watchIdle = false;
+            continue;
+        }
+        if (!m_call.due.hasExpired()) {
+            m_watchWake.wait(&m_mutex, m_call.due);
+            continue;
+        }
+        m_call.hung = true;
+        LogNews::Failure &hang = m_call.hang;
+        const QString host = hang.text;
+        hang.reason = ServerWords::notAnswering();
+        hang.text = (hang.kind == LogNews::Failure::Connect
+                         ? QStringLiteral("Сервер %1 не ответил на соединение за %2 с; ответа ждут")
+                         : QStringLiteral("Сервер %1 не ответил на запись события за %2 с; ответа "
+                                          "ждут"))
+                        .arg(host)
+                        .arg(HangMs / 1000);
+        // Told once: a failure that comes after it tells a server that did not answer.
+        hang.late = true;
+        for (auto it = m_writers.begin(); it != m_writers.end(); ++it) {
+            if (it->waiting > 0)
+                tellHang(it.key());
+        }
+    }
+}
+
+void LogQueue::tellHang(quint64 id)
+{
+    WriterState &writer = m_writers[id];
+    // Its box already says that the server did not answer in time.
+    if (writer.away && writer.last.late)
+        return;
+    if (!writer.away) {
+        writer.away = true;
+        writer.resumed = 0;
+    }
+    // Whatever it said before (that logging resumed, the words of a failure the server
+    // answered with), the box now says what holds the rows up.
+    writer.last = m_call.hang;
+    tellFailure(writer.failures, m_call.hang);
+    notify(id);
 }
 
 LogQueue *LogQueue::existing()
@@ -336,7 +420,8 @@ void LogQueue::removeWriter(quint64 id)
 void LogQueue::append(LogRow row, const QString &host)
 {
     QMutexLocker lock(&m_mutex);
-    WriterState &writer = m_writers[row.writer];
+    const quint64 id = row.writer;
+    WriterState &writer = m_writers[id];
     writer.target.host = host;
     // The limit is for the program's own rows: those of earlier programs are safe on disk.
     if (int(m_queue.size()) - m_spoolQueued >= EventLogger::WaitingLimit)
@@ -349,6 +434,9 @@ void LogQueue::append(LogRow row, const QString &host)
         m_work.wakeAll();
     m_queue.push_back(std::move(row));
     ++writer.waiting;
+    // A row handed over while the server does not answer waits behind the call that hangs.
+    if (m_call.active && m_call.hung)
+        tellHang(id);
 }
 
 void LogQueue::rowGone(const LogRow &row, bool written)
@@ -530,6 +618,13 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
     Outcome o;
     o.results.fill(Outcome::Unsent, rows.size());
     QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const QString host = db.hostName();
+    // Every statement is a call the watch looks after; none is under way once the batch ends.
+    struct CallsEnd
+    {
+        LogQueue *queue;
+        ~CallsEnd() { queue->endCall(); }
+    } callsEnd{this};
     QElapsedTimer waited;
     const auto stopped = [&o, &waited](const QSqlError &e, int at) {
         o.failed = true;
@@ -556,10 +651,12 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
                      "события записываются без защиты от повторной записи (%s)",
                      qUtf8Printable(db.databaseName()), qUtf8Printable(errorText(e)));
         }
+        beginCall(LogNews::Failure::Write, host);
         waited.start();
         return q.prepare(QString::fromLatin1(Insert));
     };
     const auto prepare = [&] {
+        beginCall(LogNews::Failure::Write, host);
         waited.start();
         if (q.prepare(QString::fromLatin1(Call)))
             return true;
@@ -585,6 +682,7 @@ LogQueue::Outcome LogQueue::write(const QString &connection, const QVector<LogRo
         q.addBindValue(r.event);
         q.addBindValue(QVariant::fromValue<qulonglong>(r.value));
         q.addBindValue(columnText(r.deskribe));
+        beginCall(LogNews::Failure::Write, host);
         waited.start();
         if (q.exec()) {
             o.results[i] = Outcome::Written;
@@ -844,9 +942,11 @@ void LogQueue::run()
 
         Outcome outcome;
         if (!open || target != current) {
+            beginCall(LogNews::Failure::Connect, target.host);
             QSqlDatabase db =
                 DbConnection::open(connection, target.host, target.database,
                                    QStringLiteral("logger"), DbConnection::loggerPassword(target.group));
+            endCall();
             open = db.isOpen();
             current = target;
             if (!open) {
@@ -867,6 +967,7 @@ void LogQueue::run()
         lock.relock();
         m_inFlight = 0;
         m_busy = false;
+        outcome.failure.late = m_call.hung;
         settle(batch, marker, outcome);
         m_done.wakeAll();
     }

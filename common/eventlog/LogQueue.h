@@ -11,12 +11,14 @@
 #include <QMutex>
 #include <QPair>
 #include <QSet>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <thread>
 
 // The program's one writer thread of the event log: the rows of every EventLogger in one queue,
 // in the order they were given, written as the account `logger` over a connection of the
@@ -49,6 +51,11 @@ public:
     // ExitLimitMs in all.
     static constexpr int ExitWaitMs = 1500;
     static constexpr int ExitLimitMs = 10000;
+    // A connection or statement unanswered this long holds the rows up: the writers whose rows
+    // wait are told that the server does not answer, and how many wait, while the call still
+    // waits for the driver's own time-outs (DbConnection::ConnectTimeoutSeconds,
+    // ReadTimeoutSeconds) or for a lock.
+    static constexpr int HangMs = 1000;
 
     static LogQueue &instance();
     // The row that stands for `count` rows that gave way, the oldest of them `first`: its
@@ -129,6 +136,7 @@ private:
     };
 
     LogQueue();
+    ~LogQueue() override;
     static void stopAtExit();
     static void keepAtExit();
 
@@ -148,6 +156,14 @@ private:
     void claim(QMutexLocker &lock, quint64 writer);
     // At the end: what still waits goes to one file for the next program.
     void saveWaiting();
+    // The writer thread's call to the server: it begins (unlocked), and has answered.
+    void beginCall(LogNews::Failure::Kind kind, const QString &host);
+    void endCall();
+    // The watch over the calls (its own thread): a call unanswered for HangMs is told.
+    void watch();
+    // Under the lock: the server holds the writer's rows up (the call under way has not
+    // answered for HangMs).
+    void tellHang(quint64 writer);
 
     QMutex m_mutex;
     QWaitCondition m_work;
@@ -178,4 +194,18 @@ private:
     QSet<QPair<QString, QString>> m_moreToClaim;  // and that have files left for want of room
     QString m_diskProblem;
     LogSpoolWriter m_spoolWriter;
+    // The call to the server under way (m_mutex): a connection or a statement, and whether it
+    // has gone unanswered for HangMs.
+    struct ServerCall
+    {
+        bool active = false;
+        QDeadlineTimer due;
+        LogNews::Failure hang; // what the writers are told once it is due
+        bool hung = false;     // told: kept until the next call begins
+    };
+    ServerCall m_call;
+    QWaitCondition m_watchWake;
+    bool m_watchIdle = false; // the watch waits for a call to begin
+    bool m_watchEnd = false;
+    std::thread m_watch;
 };

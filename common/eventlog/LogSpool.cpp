@@ -50,8 +50,6 @@ constexpr int SmallestRow = 8 + 8 + 1 + SmallestOldRow;
 // The smallest piece a disk writes whole: a write a power cut stopped leaves zeros from a
 // boundary of such pieces on.
 constexpr int DiskBlock = 512;
-// Zero bytes at the end of a frame's checksum that tell a torn write from damage: 2^-128 by chance.
-constexpr int TornCheckBytes = 16;
 
 QString damaged()
 {
@@ -307,32 +305,60 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
     // A write a power cut stopped may leave the file as long as the write meant it, with zeros
     // from a block boundary to the end (some file systems do). In a file being appended, a frame
     // that runs into such zeros is that last write: the frames before it were synced, so they
-    // are given. Only zeros that cover the end of the frame's own checksum count (or begin in its
-    // head, when the head cannot be trusted): a damaged frame never ends in TornCheckBytes zero
-    // bytes by chance.
+    // are given, and the torn frame is passed over.
     qint64 tornAt = -1;
-    const auto torn = [&](qint64 frameAt, qint64 zerosBy) {
+    // Where such zeros begin, when the file from `frameAt` on ends in zeros from a block
+    // boundary: the boundary, else -1.
+    const auto tearFrom = [&](qint64 frameAt) -> qint64 {
         if (!appended || !in.seek(frameAt))
-            return false;
+            return -1;
         QByteArray rest;
         if (!readExactly(in, size - frameAt, &rest))
-            return false;
+            return -1;
         qint64 zeros = rest.size();
         while (zeros > 0 && rest.at(int(zeros - 1)) == '\0')
             --zeros;
         const qint64 from = frameAt + qMax<qint64>(zeros, 1);
         const qint64 boundary = (from + DiskBlock - 1) / DiskBlock * DiskBlock;
-        if (boundary >= size || boundary > zerosBy)
+        return boundary < size ? boundary : -1;
+    };
+    // A head that fails: the zeros begin inside it (at most at `zerosBy`).
+    const auto tornHead = [&](qint64 frameAt, qint64 zerosBy) {
+        const qint64 boundary = tearFrom(frameAt);
+        if (boundary < 0 || boundary > zerosBy)
             return false;
         tornAt = boundary;
         return true;
     };
+    // A frame whose check fails: the frame's own check tells a tear from damage. Zeros that
+    // begin before its stored check leave the whole check zero, which no SHA-256 is; zeros that
+    // begin inside it leave the payload as it was written, so the stored check's bytes before
+    // them are the computed check's. Anything else is damage.
+    const auto tornFrame = [&](qint64 frameAt, qint64 frameEnd, const QByteArray &stored,
+                               const QByteArray &computed) {
+        const qint64 boundary = tearFrom(frameAt);
+        const qint64 checkAt = frameEnd - HashSize;
+        if (boundary < 0 || boundary >= frameEnd)
+            return false;
+        if (boundary > checkAt) {
+            const int kept = int(boundary - checkAt);
+            if (stored.left(kept) != computed.left(kept))
+                return false;
+        }
+        tornAt = boundary;
+        return true;
+    };
+    // A file being appended that ends inside its last frame lost the end of its last write:
+    // the frames before it are given, and the cut is named.
+    qint64 cutAt = -1;
     while (at < size) {
         // A frame cut short is the end of a file whose program died while appending to it; in
         // a file written whole it is damage.
         const auto cutShort = [&] {
-            if (appended)
+            if (appended) {
+                cutAt = at;
                 return true;
+            }
             *what = QStringLiteral("файл обрезан");
             return false;
         };
@@ -366,13 +392,13 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
         // A changed length would pass for a frame cut short: the head's own check tells.
         const bool checkedHead = frameHead == FrameHead;
         if (checkedHead && head.mid(UncheckedFrameHead) != headCheck(head.constData())) {
-            if (torn(at, at + frameHead - 1))
+            if (tornHead(at, at + frameHead - 1))
                 break;
             *what = QStringLiteral("неверный заголовок блока на смещении %1").arg(at);
             return false;
         }
         if (length > quint32(LogSpool::MaxFrameBytes)) {
-            if (!checkedHead && torn(at, at + frameHead - 1))
+            if (!checkedHead && tornHead(at, at + frameHead - 1))
                 break;
             *what = QStringLiteral("неверная длина блока на смещении %1").arg(at);
             return false;
@@ -381,7 +407,7 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
             // Without a check of the head a changed length cannot be told from a cut: such a
             // file is kept whole rather than taken in part.
             if (!checkedHead && appended) {
-                if (torn(at, at + frameHead - 1))
+                if (tornHead(at, at + frameHead - 1))
                     break;
                 *what = QStringLiteral("длина блока на смещении %1 выходит за конец файла: файл "
                                        "обрезан или повреждён")
@@ -400,8 +426,9 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
         QCryptographicHash check(QCryptographicHash::Sha256);
         check.addData(head);
         check.addData(payload);
-        if (check.result() != hash) {
-            if (torn(at, at + frameHead + qint64(length) + HashSize - TornCheckBytes))
+        const QByteArray computed = check.result();
+        if (computed != hash) {
+            if (tornFrame(at, at + frameHead + qint64(length) + HashSize, hash, computed))
                 break;
             *what = cutOrChanged();
             return false;
@@ -486,6 +513,10 @@ bool readContent(QIODevice &in, qint64 size, Content *out, QString *what, bool h
     }
     if (zeroTail > 0)
         out->note = QStringLiteral("после записей %1 нулевых байт").arg(zeroTail);
+    if (cutAt >= 0)
+        out->note = QStringLiteral("файл обрезан внутри последнего блока (с байта %1), события "
+                                   "до него взяты")
+                        .arg(cutAt);
     if (tornAt >= 0)
         out->note = QStringLiteral("запись оборвана: с байта %1 до конца файла нули, события "
                                    "до этого места взяты")

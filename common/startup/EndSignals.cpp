@@ -301,6 +301,11 @@ bool ending()
     return g_ending;
 }
 
+bool signalled()
+{
+    return g_came.load() > 0;
+}
+
 QStringList handled()
 {
     QStringList names;

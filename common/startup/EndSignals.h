@@ -59,6 +59,10 @@ void install();
 // True once one of the signals came: a window's close asks nothing then.
 bool ending();
 
+// True from the moment the first signal came, on any thread: ending() follows only once the
+// window's thread serves its events, which a long statement holds up.
+bool signalled();
+
 // The signals that end the program this way ("SIGTERM", "SIGHUP", "SIGINT"), as the start-up
 // probe reports them; none when the end could not be bounded.
 QStringList handled();

@@ -6,6 +6,7 @@
 #include "platform/ProcessRunner.h"
 #include "platform/Registry.h"
 #include "startup/EndSignals.h"
+#include "startup/UnfinishedInstall.h"
 
 #include <QAtomicInt>
 #include <QEventLoop>
@@ -22,7 +23,8 @@ namespace {
 const QString unset = QStringLiteral("0.0.0.0");
 }
 
-bool probe(const QString &server, const QString &database, const QString &group)
+bool probe(const QString &server, const QString &database, const QString &group,
+           bool *loggerLocked)
 {
     // The connect runs on a thread of its own: a frozen server holds it for the whole connect
     // time-out, and meanwhile the window's thread must still take a logout's or a kill's end.
@@ -31,6 +33,7 @@ bool probe(const QString &server, const QString &database, const QString &group)
     {
         QAtomicInt done{0};
         QAtomicInt opened{0};
+        QAtomicInt locked{0};
     };
     const auto outcome = std::make_shared<Outcome>();
     static QAtomicInt probes;
@@ -43,6 +46,9 @@ bool probe(const QString &server, const QString &database, const QString &group)
             QSqlDatabase db =
                 DbConnection::open(name, server, database, QStringLiteral("logger"), password);
             outcome->opened.storeRelease(db.isOpen());
+            outcome->locked.storeRelease(
+                !db.isOpen() &&
+                DbConnection::lockedAccount(db.lastError().text()) == QLatin1String("logger"));
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
@@ -55,6 +61,8 @@ bool probe(const QString &server, const QString &database, const QString &group)
     // cannot run any more counts as that end too.
     if (!EndSignals::ending() && !outcome->done.loadAcquire())
         wait.exec();
+    if (loggerLocked)
+        *loggerLocked = outcome->done.loadAcquire() && outcome->locked.loadAcquire();
     return outcome->done.loadAcquire() && outcome->opened.loadAcquire();
 }
 
@@ -84,9 +92,12 @@ bool ensureReachable(QWidget *parent, const QString &group, const QString &locat
     if (server == QLatin1String("localhost"))
         return true;
     QString address = server;
-    while (address == unset || !probe(address, database, group)) {
-        // A program that is ending asks nothing more.
-        if (EndSignals::ending() || !askToChangeServer(parent))
+    bool locked = false;
+    while (address == unset || !probe(address, database, group, &locked)) {
+        // A program that is ending asks nothing more; one whose database is being rebuilt is
+        // told so, not asked for another server.
+        if (EndSignals::ending() || (locked && UnfinishedInstall::told(parent)) ||
+            !askToChangeServer(parent))
             return false;
         address = runHostPick(group, location);
     }

@@ -22,7 +22,10 @@ bool ensureReachable(QWidget *parent, const QString &group, const QString &locat
 // One probe as `logger`, on a connection of its own that it removes again. The window's thread
 // goes on taking events meanwhile; a program that ends by a signal (EndSignals) has it false at
 // once.
-bool probe(const QString &server, const QString &database, const QString &group);
+// *loggerLocked (where given) tells a refusal of a locked `logger`: a rebuild runs or was left
+// unfinished (UnfinishedInstall), which no other address mends.
+bool probe(const QString &server, const QString &database, const QString &group,
+           bool *loggerLocked = nullptr);
 
 // The question; true for "Да".
 bool askToChangeServer(QWidget *parent);

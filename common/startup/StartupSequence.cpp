@@ -9,6 +9,7 @@
 #include "startup/ServerProbe.h"
 #include "startup/StartupEvents.h"
 #include "startup/StationTypeCache.h"
+#include "startup/UnfinishedInstall.h"
 #include "startup/UpdateCheck.h"
 
 #include <QMessageBox>
@@ -75,7 +76,10 @@ StartupSequence::Outcome StartupSequence::run()
     if (m_options.logsEnd)
         m_logger->armEndEvent(0, QStringLiteral(" "), StartupEvents::ProgramEnd);
 
-    if (!logIn() || !checkUser() || (m_options.reopenAfterUserCheck && !reopen()) ||
+    if (!logIn() ||
+        UnfinishedInstall::refused(m_window, m_connection->database(), m_options.databaseName,
+                                   &m_login) ||
+        !checkUser() || (m_options.reopenAfterUserCheck && !reopen()) ||
         !ensurePacketLimit())
         return Closed;
 

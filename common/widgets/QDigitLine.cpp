@@ -1,5 +1,7 @@
 #include "widgets/QDigitLine.h"
 
+#include "text/TypedValue.h"
+
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <limits>
@@ -206,6 +208,22 @@ qint64 QDigitLine::Get_Value() const
     return saturate(Wide(read(numberPart(text()))) - m_offset);
 }
 
+QString QDigitLine::rangeFault() const
+{
+    using TypedValue::Number;
+    const QString number = numberPart(text());
+    if (number.trimmed().isEmpty())
+        return TypedValue::numberFault(Number::Empty, number);
+    qint64 value = 0;
+    if (!parse(number, &value))
+        return TypedValue::numberFault(Number::NotNumber, number);
+    if (value < m_minimum)
+        return TypedValue::numberFault(Number::Below, number, write(m_minimum, false));
+    if (value > m_maximum)
+        return TypedValue::numberFault(Number::Above, number, write(m_maximum, false));
+    return QString();
+}
+
 void QDigitLine::Set_Zero_Pad(bool zeroPad)
 {
     m_zeroPad = zeroPad;
@@ -255,12 +273,10 @@ void QDigitLine::textWasEndChanged()
 {
     const QString number = numberPart(text());
     const qint64 r = read(number);
-    qint64 s;
-    if (r < m_minimum)
-        s = m_minimum;
-    else if (r > m_maximum)
-        s = m_maximum;
-    else
+    // A number outside the range stays the one typed, only written in full: the store or the
+    // write refuses it by name (rangeFault) rather than take the end of the range unsaid.
+    qint64 s = r;
+    if (r >= m_minimum && r <= m_maximum)
         s = saturate(Wide(m_minimum) + (Wide(r) - m_minimum) / m_step * m_step);
     // Showing the canonical form also completes the fraction digits, pads to the width,
     // restores the exponent's zeros and turns an empty field into its number.
@@ -310,13 +326,18 @@ QString QDigitLine::write(qint64 stored, bool pad) const
 qint64 QDigitLine::read(const QString &number) const
 {
     qint64 value = 0;
+    return parse(number, &value) ? value : 0;
+}
+
+bool QDigitLine::parse(const QString &number, qint64 *value) const
+{
     if (!m_fraction)
-        return parseSigned(number, m_radix, m_digits, &value) ? value : 0;
+        return parseSigned(number, m_radix, m_digits, value);
     const int point = number.indexOf(QLatin1Char('.'));
     QString whole = point < 0 ? number : number.left(point);
     QString fraction = point < 0 ? QString() : number.mid(point + 1);
     fraction = fraction.leftJustified(m_digits, QLatin1Char('0'), true);
-    return parseSigned(whole + fraction, m_radix, 0, &value) ? value : 0;
+    return parseSigned(whole + fraction, m_radix, 0, value);
 }
 
 void QDigitLine::showNumber(const QString &number)

@@ -8,7 +8,9 @@
 // of steps counted from the minimum. The stored number is written in a radix (2-36) either
 // scaled by radix^exponent (exponent >= 0) or, for a negative exponent, with that many digits
 // after a point; between a prefix and a suffix, optionally padded with leading zeros.
-// Typing is limited to such numbers; the end of editing clamps and snaps the value.
+// Typing is limited to such numbers; the end of editing snaps a value of the range to the grid
+// and leaves one outside the range as typed, for whoever stores or sends it to refuse
+// (rangeFault): a number the line cannot hold is never turned into another one unsaid.
 class QDigitLine : public QLineEdit
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     bool Holds(qint64 value) const;
     // Padding for later Set_Value calls; the current text stays as it is.
     void Set_Zero_Pad(bool zeroPad);
+    // Why the typed number cannot be held ("999 — больше 255", "не заполнено"), or empty.
+    QString rangeFault() const;
     void Step_Up();
     void Step_Down();
 
@@ -35,6 +39,7 @@ private:
     QString numberPart(const QString &text) const;
     QString write(qint64 stored, bool pad) const;
     qint64 read(const QString &number) const;
+    bool parse(const QString &number, qint64 *value) const;
     void showNumber(const QString &number);
 
     qint64 m_minimum;

@@ -2,6 +2,9 @@
 
 #include "ui_MainWindow.h"
 
+#include "ConsoleAddress.h"
+#include "widgets/TypedField.h"
+
 #include "eventlog/EventLogger.h"
 #include "ConsoleSerial.h"
 
@@ -53,6 +56,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     crc_tables.fill();
     setUpTables();
+    attachTypedFields();
 
     Timer2 = new QTimer();
     connect(Timer2, &QTimer::timeout, this, &MainWindow::on_Timer2);
@@ -90,8 +94,9 @@ MainWindow::~MainWindow()
     Timer2 = nullptr;
 
     QSettings settings = userSettings();
-    const quint32 address = QStrToHostAddr(ui->RemoteIPEdit->text()).toIPv4Address() & ~0xFFu;
-    settings.setValue(QStringLiteral("RangeIP"), QHostAddress(address).toString());
+    // An address not typed whole keeps the range kept before.
+    if (const std::optional<QString> range = ConsoleAddress::range(TypedField::shown(ui->RemoteIPEdit)))
+        settings.setValue(QStringLiteral("RangeIP"), *range);
     if (com_port != 0)
         settings.setValue(QStringLiteral("COMport"), com_port);
 

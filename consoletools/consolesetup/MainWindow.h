@@ -141,6 +141,11 @@ private:
     void bookToUi(QTableWidget *table, int at, int rows, bool dmr);
     void storeOption(int offset, QComboBox *box, int index);
     void colourAddress(QLineEdit *edit, const QString &text);
+    // The address and number fields named in refusals and judged on every path that stores them.
+    void attachTypedFields();
+    bool keepsTyped(const QLineEdit *edit, int page) const;
+    // The fields the image takes from the pages; a refusal names each one in a box under `title`.
+    bool imageFieldsAccepted(const QString &title);
 
     // The three address tables: which image entries, which edit fields.
     struct Book

@@ -4,6 +4,7 @@
 #include "ConsoleFiles.h"
 #include "ui_MainWindow.h"
 #include "widgets/SaveFileName.h"
+#include "widgets/TypedField.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -49,6 +50,8 @@ bool MainWindow::writeWhole(const QString &path, const QByteArray &bytes, bool p
 
 void MainWindow::on_FileWriteButton_clicked()
 {
+    if (!imageFieldsAccepted(QStringLiteral("Сохранение конфигурации ПС в файл")))
+        return;
     Ui_To_Image(-1);
     // The title is proposed as a file name, with the extension the Open dialog looks for.
     const QString proposed = SaveFileName::withSuffix(config_title, kConfigSuffixes);
@@ -118,6 +121,8 @@ void MainWindow::storeEntry(const Book &book)
     const int r = book.table->currentRow();
     if (r < 0 || r >= book.rows)
         return;
+    if (!TypedField::accepted(this, kWarningTitle, TypedField::faults(book.first)))
+        return;
     const int entry = book.at + ConfigImage::kEntrySize * r;
     if (book.dmr)
         config_image.QStrToDmrId(book.first->text(), entry);
@@ -139,6 +144,8 @@ void MainWindow::selectEntry(const Book &book)
         return;
     const int r = book.table->currentRow();
     if (r < 0 || r >= book.rows)
+        return;
+    if (!TypedField::accepted(this, kWarningTitle, TypedField::faults(book.first)))
         return;
     const int entry = book.at + ConfigImage::kEntrySize * r;
     if (book.dmr) {

@@ -13,6 +13,7 @@
 #include "PbxPss.h"
 #include "UsrSel.h"
 #include "eventlog/EventLogger.h"
+#include "widgets/TypedField.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -271,7 +272,7 @@ void MainWindow::on_NetReadButton_clicked()
 {
     ui->StatusInfo->show();
     Ui_To_Image(-1);
-    if (!ConsoleAddress::given(ui->RemoteIPEdit->text(), ui->StatusInfo))
+    if (!ConsoleAddress::given(TypedField::shown(ui->RemoteIPEdit), ui->StatusInfo))
         return;
     if (!setUpUdp(kReadRequest)) {
         QMessageBox::critical(this, QStringLiteral("ОШИБКА!"),
@@ -301,6 +302,8 @@ void MainWindow::on_ComReadButton_clicked()
 
 void MainWindow::on_ComWriteButton_clicked()
 {
+    if (!imageFieldsAccepted(QStringLiteral("Запись параметров")))
+        return;
     Ui_To_Image(-1);
     Check_Image_Ranges();
     ui->StatusInfo->setText(QStringLiteral("Запись параметров"));
@@ -327,9 +330,11 @@ void MainWindow::on_ComWriteButton_clicked()
 void MainWindow::on_NetWriteButton_clicked()
 {
     ui->StatusInfo->show();
+    if (!imageFieldsAccepted(QStringLiteral("Запись параметров")))
+        return;
     Ui_To_Image(-1);
     Check_Image_Ranges();
-    if (!ConsoleAddress::given(ui->RemoteIPEdit->text(), ui->StatusInfo))
+    if (!ConsoleAddress::given(TypedField::shown(ui->RemoteIPEdit), ui->StatusInfo))
         return;
 
     const bool ownAddressChanges = ui->IP_IPEdit->text() != ui->RemoteIPEdit->text();

@@ -4,6 +4,9 @@
 #include "ImageMapping.h"
 #include "ui_MainWindow.h"
 
+#include "text/TypedValue.h"
+#include "widgets/TypedField.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -41,6 +44,8 @@ void MainWindow::Image_To_Ui(int page)
     if (runs(NetworkPage, page)) {
         ui_writeback = false;
         for (const auto &[edit, offset] : networkAddressEdits()) {
+            if (keepsTyped(edit, page))
+                continue;
             edit->setText(config_image.IP4ToQStr(unsigned(offset)));
             edit->setPalette(palette_valid);
         }
@@ -77,11 +82,14 @@ void MainWindow::Image_To_Ui(int page)
                                         : enabled == 1 ? Qt::Checked
                                                        : Qt::PartiallyChecked);
         ui->checkBox_128->setPalette(enabled > 1 ? palette_invalid : palette_valid);
-        ui->PBXIPEdit->setText(config_image.IP4ToQStr(ConfigImage::PbxAddressAt));
-        ui->PBXIPEdit->setPalette(palette_valid);
+        if (!keepsTyped(ui->PBXIPEdit, page)) {
+            ui->PBXIPEdit->setText(config_image.IP4ToQStr(ConfigImage::PbxAddressAt));
+            ui->PBXIPEdit->setPalette(palette_valid);
+        }
         if (config_image.word16(ConfigImage::SipPortAt) == 0)
             config_image.setWord16(ConfigImage::SipPortAt, 5060);
-        ui->PBXPortEdit->setText(QString::number(config_image.word16(ConfigImage::SipPortAt)));
+        if (!keepsTyped(ui->PBXPortEdit, page))
+            ui->PBXPortEdit->setText(QString::number(config_image.word16(ConfigImage::SipPortAt)));
         ui->PBXLoginEdit->setText(config_image.text(ConfigImage::SipLoginAt, 16));
         ui->PBXDomainEdit->setText(config_image.text(ConfigImage::SipDomainAt, 32));
         ui->PBXSipNameEdit->setText(config_image.text(ConfigImage::SipNameAt, 16));
@@ -128,15 +136,20 @@ void MainWindow::Image_To_Ui(int page)
 
 void MainWindow::Ui_To_Image(int page)
 {
+    // A field that cannot hold what it shows stores nothing: the image keeps its value, the field
+    // keeps what was typed, and a write or a save names it (imageFieldsAccepted).
     if (runs(NetworkPage, page)) {
-        for (const auto &[edit, offset] : networkAddressEdits())
-            config_image.QStrToIP4(edit->text(), offset);
+        for (const auto &[edit, offset] : networkAddressEdits()) {
+            if (TypedField::fault(edit).isEmpty())
+                config_image.QStrToIP4(edit->text(), offset);
+        }
     }
     if (runs(PbxPage, page)) {
-        config_image.QStrToIP4(ui->PBXIPEdit->text(), ConfigImage::PbxAddressAt);
-        bool ok = false;
-        const qlonglong port = ui->PBXPortEdit->text().toLongLong(&ok, 10);
-        config_image.setWord16(ConfigImage::SipPortAt, quint16(ok ? qBound(0LL, port, 65535LL) : 0));
+        if (TypedField::fault(ui->PBXIPEdit).isEmpty())
+            config_image.QStrToIP4(ui->PBXIPEdit->text(), ConfigImage::PbxAddressAt);
+        if (TypedField::fault(ui->PBXPortEdit).isEmpty())
+            config_image.setWord16(ConfigImage::SipPortAt,
+                                   quint16(ui->PBXPortEdit->text().trimmed().toUInt()));
         config_image.setText(ui->PBXLoginEdit->text(), ConfigImage::SipLoginAt, 16, 1);
         config_image.setText(ui->PBXDomainEdit->text(), ConfigImage::SipDomainAt, 32, 1);
         config_image.setText(ui->PBXSipNameEdit->text(), ConfigImage::SipNameAt, 16, 1);
@@ -211,12 +224,51 @@ void MainWindow::on_tabWidget_1_currentChanged(int index)
         Image_To_Ui(index);
 }
 
-void MainWindow::colourAddress(QLineEdit *edit, const QString &text)
+void MainWindow::colourAddress(QLineEdit *edit, const QString &)
 {
-    QHostAddress address;
-    const bool valid =
-        address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
-    edit->setPalette(valid ? palette_valid : palette_invalid);
+    // What a write or a save would refuse (imageFieldsAccepted), shown while it is typed.
+    edit->setPalette(TypedField::fault(edit).isEmpty() ? palette_valid : palette_invalid);
+}
+
+bool MainWindow::keepsTyped(const QLineEdit *edit, int page) const
+{
+    // A page shown again keeps a value typed there that its field cannot hold; a new image (a
+    // read, a file, «Очистить всё») replaces every field.
+    return page >= 0 && !TypedField::fault(edit).isEmpty();
+}
+
+void MainWindow::attachTypedFields()
+{
+    const QList<QPair<QLineEdit *, const char *>> addresses{
+        {ui->IP_IPEdit, "IP-адрес"},
+        {ui->Gate_IPEdit, "Шлюз"},
+        {ui->Admin1_IPEdit, "Администратор 1"},
+        {ui->Admin2_IPEdit, "Администратор 2"},
+        {ui->Admin3_IPEdit, "Администратор 3"},
+        {ui->ServMon_IPEdit, "Администратор 4"},
+        {ui->ServMo2_IPEdit, "Администратор 5"},
+        {ui->ServMo3_IPEdit, "Администратор 6"},
+        {ui->NTPServ_IPEdit, "Сервер времени (NTP)"},
+        {ui->PBXIPEdit, "IP-адрес АТС"},
+        {ui->ABIPEdit, "IP-адрес радиостанции"},
+        {ui->PSIPEdit, "IP-адрес ПС в списке"},
+        {ui->RemoteIPEdit, "IP-адрес ПС"}};
+    // An address left blank is none (0.0.0.0), as the image holds an unused one; the console's
+    // own address is judged where it is used (ConsoleAddress).
+    for (const auto &[edit, name] : addresses)
+        TypedField::attach(edit, TypedValue::Shape::Address, QString::fromUtf8(name),
+                           edit == ui->RemoteIPEdit ? TypedField::Blank::Refused
+                                                    : TypedField::Blank::MeansNone);
+    TypedField::attachNumber(ui->PBXPortEdit, 65535, QStringLiteral("Порт АТС"));
+    TypedField::attachNumber(ui->DMRIDEdit, ConfigImage::kMaxDmrId, QStringLiteral("DMR ID"));
+}
+
+bool MainWindow::imageFieldsAccepted(const QString &title)
+{
+    QList<const QWidget *> fields{ui->PBXIPEdit, ui->PBXPortEdit};
+    for (const auto &pair : networkAddressEdits())
+        fields << pair.first;
+    return TypedField::accepted(this, title, TypedField::faults(fields));
 }
 
 void MainWindow::on_IP_IPEdit_textEdited(const QString &text) { colourAddress(ui->IP_IPEdit, text); }

@@ -2,12 +2,13 @@
 
 #include "ui_MainWindow.h"
 
+#include "ConsoleAddress.h"
 #include "ConsoleSecrets.h"
 #include "ConsoleSerial.h"
 #include "PassWind.h"
 #include "PasswordBlock.h"
 #include "eventlog/EventLogger.h"
-#include "map/StationAddress.h"
+#include "widgets/TypedField.h"
 #include "widgets/SaveFileName.h"
 
 #include <QDir>
@@ -74,6 +75,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
         connect(nameEdit(n), &QLineEdit::editingFinished, this, [this, n] { nameEdited(n); });
     }
 
+    TypedField::attach(ui->RemoteIPEdit, TypedValue::Shape::Address, QStringLiteral("IP-адрес ПС"));
     QSettings settings = userSettings();
     com_port = settings.value(QStringLiteral("COMport"), 0).toInt() & 0xFF;
     ui->RemoteIPEdit->setText(
@@ -110,10 +112,9 @@ MainWindow::~MainWindow()
     QSettings settings = userSettings();
     if (com_port != 0)
         settings.setValue(QStringLiteral("COMport"), com_port);
-    // An address that does not parse is read leniently, as consolesetup does.
-    const quint32 range =
-        StationAddress::lenient(ui->RemoteIPEdit->text()).toIPv4Address() & ~0xFFu;
-    settings.setValue(QStringLiteral("RangeIP"), QHostAddress(range).toString());
+    // An address not typed whole keeps the range kept before, as in consolesetup.
+    if (const std::optional<QString> range = ConsoleAddress::range(TypedField::shown(ui->RemoteIPEdit)))
+        settings.setValue(QStringLiteral("RangeIP"), *range);
     delete ui;
 }
 
@@ -301,7 +302,9 @@ void MainWindow::on_tabWidget_currentChanged(int index)
 
 void MainWindow::on_RemoteIPEdit_textEdited(const QString &text)
 {
-    ui->RemoteIPEdit->setPalette(QHostAddress(text).isNull() ? palette_invalid : palette_valid);
+    Q_UNUSED(text)
+    ui->RemoteIPEdit->setPalette(TypedField::fault(ui->RemoteIPEdit).isEmpty() ? palette_valid
+                                                                                : palette_invalid);
 }
 
 void MainWindow::on_ExitButton_clicked()

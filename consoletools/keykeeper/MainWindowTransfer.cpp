@@ -14,6 +14,7 @@
 #include "PasswordBlock.h"
 #include "UsrSel.h"
 #include "eventlog/EventLogger.h"
+#include "widgets/TypedField.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -254,7 +255,7 @@ bool MainWindow::startNetwork(bool write)
 {
     Ui_To_Block();
     const std::optional<QHostAddress> address =
-        ConsoleAddress::given(ui->RemoteIPEdit->text(), ui->StatusNetInfo);
+        ConsoleAddress::given(TypedField::shown(ui->RemoteIPEdit), ui->StatusNetInfo);
     if (!address)
         return false;
     console_address = *address;

@@ -3,7 +3,9 @@
 // in ZELKON_DB_ROOT_PASSWORD), every box answered as Escape answers it. When the progress bar
 // reaches the value given, it says "at <value>" and waits there to be killed; a run that ends
 // says "box <title>|<text>" per box shown and then "done". With ZELKON_END_SIGNALS set it waits
-// at the value for an end signal instead, which ends the run as a logout does.
+// at the value for an end signal instead, which ends the run as a logout does; with
+// ZELKON_STOP_UNTIL_TOLD until the test tells it to go on (StopPoint). With ZELKON_TEST_FINISH
+// set the operator finishes an interrupted run it is asked about.
 //   upgradedriver [<progress value>]
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
@@ -20,6 +22,8 @@ int main(int argc, char *argv[])
     const int stopAt = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : -1;
     const bool byEndSignal = StopPoint::byEndSignal();
     ModalAnswerer answerer;
+    if (qEnvironmentVariableIsSet("ZELKON_TEST_FINISH"))
+        answerer.answerMessageBoxText(QStringLiteral("Завершить установку"));
     MainWindow w(QStringList{QStringLiteral("Exec_Starter")}, nullptr);
     w.show();
     MainWindowTestAccess access(w);

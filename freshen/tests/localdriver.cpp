@@ -3,9 +3,11 @@
 // boxes seen are printed as "title|text" lines, and "done" at the end.
 //   localdriver <freshen's directory> <installation folder> [<stage> [<tables>]]
 // With a stage ("saving", "saved", "dropped", "restoring", "restored"), the run stops at the
-// first point between its steps where its manifest records that stage (and, for "saving", at
-// least <tables> saved tables), says "at <stage>" and waits there to be killed. With
-// ZELKON_END_SIGNALS set it waits for an end signal instead, which ends the run as a logout does.
+// first point between its steps where its manifest records that stage (and at least <tables>
+// saved tables, or for "restoring" <tables> tables back), says "at <stage>" and waits there to be
+// killed. With ZELKON_END_SIGNALS set it waits for an end signal instead, which ends the run as a
+// logout does; with ZELKON_STOP_UNTIL_TOLD until the test tells it to go on (StopPoint).
+// With ZELKON_TEST_FINISH set the operator finishes an interrupted run it is asked about.
 #include "MainWindowTestAccess.h"
 #include "ModalAnswerer.h"
 #include "StopPoint.h"
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -33,6 +36,8 @@ int main(int argc, char *argv[])
             if (b->text() == QStringLiteral("Зарегистрироваться"))
                 b->click();
     });
+    if (qEnvironmentVariableIsSet("ZELKON_TEST_FINISH"))
+        answerer.answerMessageBoxText(QStringLiteral("Завершить установку"));
     // The rebuild serves the events between its steps: the manifest is looked at there.
     QTimer watch;
     if (args.size() > 3) {
@@ -46,7 +51,12 @@ int main(int argc, char *argv[])
                 return;
             const QList<QByteArray> lines = f.readAll().split('\n');
             // The head, the stage, one line per table, the closing line.
-            if (lines.value(1) != "stage " + stage || lines.size() - 4 < tables)
+            int counted = lines.size() - 4;
+            if (stage == "restoring")
+                counted = int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &l) {
+                    return l.contains(" restored");
+                }));
+            if (lines.value(1) != "stage " + stage || counted < tables)
                 return;
             watch.stop();
             StopPoint::waitHere(QString::fromUtf8(stage), byEndSignal);

@@ -9,6 +9,9 @@
 #include "SignalEnd.h"
 #include "StopPoint.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
 class TestFreshenLocalKilled : public LocalSetupFixture
 {
     Q_OBJECT
@@ -88,6 +91,138 @@ private slots:
         QVERIFY(out.closing);
         QVERIFY(QFileInfo::exists(QDir(location()).filePath(QStringLiteral("freshen-carry"))));
         QVERIFY(column(QStringLiteral("show databases like 'zelkondb'")).isEmpty());
+    }
+
+    // What was seen: a logout while one save ran longer than the end's bound left `logger`
+    // locked, since the stop was looked at only between the steps and the bounded end killed
+    // the program first. The save of the event log is held by another administrator's lock of
+    // the table, as long as the test wants: the end cancels it, lets the writers go, changes
+    // nothing and shows no box, within the end's bound.
+    void endedInLongSave_data() { SignalEnd::addRows(); }
+    void endedInLongSave()
+    {
+        QFETCH(int, signal);
+        QVERIFY(installed());
+        const QString locker = QStringLiteral("t_locker");
+        struct Unlock
+        {
+            QString name;
+            ~Unlock()
+            {
+                {
+                    QSqlDatabase db = QSqlDatabase::database(name, false);
+                    QSqlQuery(db).exec(QStringLiteral("unlock tables"));
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            }
+        } unlock{locker};
+        {
+            QSqlDatabase db = DbConnection::open(locker, QStringLiteral("localhost"),
+                                                 QStringLiteral("zelkondb"), QStringLiteral("root"),
+                                                 TestDatabase::rootPassword());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("lock tables log_work write")));
+        }
+        QProcess driver;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_END_SIGNALS"), QStringLiteral("1"));
+        driver.setProcessEnvironment(env);
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(BuildPaths::built(QStringLiteral(LOCALDRIVER_BIN)), {appPath(), location()});
+        QVERIFY(driver.waitForStarted());
+        // The save's count of the log waits for the table: the statement is under way.
+        const auto waiting = [&] {
+            return !column(QStringLiteral("select id from information_schema.processlist where "
+                                          "id <> connection_id() and info like '%log_work%' and "
+                                          "state = 'Waiting for table metadata lock'"))
+                        .isEmpty();
+        };
+        QVERIFY(QTest::qWaitFor(waiting, 120000));
+        const qint64 took = SignalEnd::endBy(driver, signal);
+        qInfo("ended %lld ms after the signal", took);
+        QVERIFY(took >= 0);
+        QVERIFY2(took <= SignalEnd::BoundMs, qPrintable(QString::number(took)));
+        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        const QStringList said =
+            QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'),
+                                                                   Qt::SkipEmptyParts);
+        QCOMPARE(said, (QStringList{RootTitle, QStringLiteral("done")}));
+        QVERIFY(!waiting());
+        QVERIFY(loggerWorks());
+        {
+            QSqlDatabase db = QSqlDatabase::database(locker, false);
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("unlock tables")));
+        }
+        QCOMPARE(changedTables(), QStringList());
+        QCOMPARE(column(QStringLiteral("show tables from zelkondb like 'marker'")),
+                 QStringList{QStringLiteral("marker")});
+    }
+
+    // SIGTERM at random moments of the whole rebuild, not only at the points it was written for:
+    // the program ends within the end's bound every time, and leaves either nothing changed with
+    // the writers let go, or a run that the next start finishes with every row.
+    void endedAtRandomMoments()
+    {
+        QVERIFY(installed());
+        const auto runDriver = [&](QProcess &driver) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ZELKON_END_SIGNALS"), QStringLiteral("1"));
+            driver.setProcessEnvironment(env);
+            driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            driver.start(BuildPaths::built(QStringLiteral(LOCALDRIVER_BIN)),
+                         {appPath(), location()});
+            return driver.waitForStarted();
+        };
+        // One whole rebuild gives the span the moments are spread over.
+        QElapsedTimer whole;
+        whole.start();
+        {
+            QProcess driver;
+            QVERIFY(runDriver(driver));
+            while (driver.state() == QProcess::Running)
+                driver.waitForFinished(300000);
+        }
+        const qint64 span = whole.elapsed();
+        QCOMPARE(changedTables(), QStringList());
+        const QString runDir = QDir(location()).filePath(QStringLiteral("freshen-carry"));
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")));
+            const int moment = int(QRandomGenerator::global()->bounded(int(span)));
+            QProcess driver;
+            QVERIFY(runDriver(driver));
+            QTest::qWait(moment);
+            // A run that ended before its moment is asked nothing (a pid of 0 would signal the
+            // test's own process group).
+            if (driver.state() != QProcess::Running || driver.processId() <= 0)
+                continue;
+            const qint64 took = SignalEnd::endBy(driver, SIGTERM);
+            qInfo("SIGTERM %d ms after the start, of a %lld ms rebuild: ended in %lld ms", moment,
+                  span, took);
+            QVERIFY(took >= 0);
+            QVERIFY2(took <= SignalEnd::BoundMs, qPrintable(QString::number(took)));
+            const QByteArray manifest =
+                CarryFixture::readFile(QDir(runDir).filePath(QStringLiteral("manifest")));
+            const bool left = manifest.contains("\nstage dropped\n") ||
+                              manifest.contains("\nstage restoring\n") ||
+                              manifest.contains("\nstage restored\n");
+            if (!left && !loggerWorks()) {
+                // Killed by the bound before its hold was let go: only between the steps
+                // that hold no statement (the program's end told it on its standard error).
+                QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
+            }
+            if (!left && loggerWorks() && version() != QLatin1String("4"))
+                QCOMPARE(changedTables(), QStringList());
+            const Outcome out = setUp({TestDatabase::rootPassword()}, QString(), QString(), left);
+            QVERIFY(!out.closing);
+            QCOMPARE(version(), QStringLiteral("4"));
+            QVERIFY(loggerWorks());
+            QVERIFY(!QFileInfo::exists(runDir));
+            // The carried rows first, once; the set-ups' own rows after them.
+            const CarryFixture::Snapshot log = m_carried.value(QStringLiteral("log_work"));
+            QCOMPARE(CarryFixture::snapshot(QStringLiteral("log_work")).rows.mid(0, log.rows.size()),
+                     log.rows);
+            QCOMPARE(changedTables(carriedTables().mid(1)), QStringList());
+        }
     }
 
     // A logout while the tables are saved stops the run at the next table: nothing is dropped,

@@ -4,12 +4,14 @@
 #include "PollFixture.h"
 
 #include "ModalAnswerer.h"
+#include "TypedKeys.h"
 #include "TestAddresses.h"
 #include "map/MyPixmapItem.h"
 #include "map/QRVSMap.h"
 #include "params/ParamRows.h"
 #include "station/driver/StationSimProcess.h"
 #include "widgets/QDigitLine.h"
+#include "widgets/TypedField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -756,6 +758,101 @@ private slots:
         QCOMPARE(qobject_cast<QLineEdit *>(editor(ParamRows::elementKey(8 << 8, 2)))->text(),
                  QStringLiteral("18"));
         QCOMPARE(m_a->paramValues().value(2 << 8).toUInt(), 0x0A010203u);
+    }
+
+    // Every address, MAC and number field the page writes takes only what it can hold: a group
+    // above its range, an empty group, a group typed over a shown value that kept a digit of
+    // it, a number outside its line's range. "Применить" names each in one box and sends
+    // nothing; the entry and its mark stay. Put right, the value goes out as the field shows it
+    // (the first SetRequest is that one: none went before).
+    void typedValuesRefusedBeforeAnythingIsSent_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("element");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("address, a group above 255")
+            << 2 << 0 << "10.1.2.300" << "" << "Шлюз: 300 — больше 255" << "10.1.2.3"
+            << QByteArray("40040a010203");
+        QTest::newRow("address, an empty group") << 2 << 0 << "10..2.3" << ""
+                                                 << "Шлюз: группа 2 не заполнена" << "10.1.2.3"
+                                                 << QByteArray("40040a010203");
+        QTest::newRow("address, typed over a value")
+            << 2 << 0 << "192.168.0.1" << "127.87" << "Шлюз: 878 — больше 255" << "127.87.0.1"
+            << QByteArray("40047f570001");
+        QTest::newRow("short address, a group above 65535")
+            << 3 << 0 << "1.2.70000" << "" << "Абонент: 70000 — больше 65535" << "1.2.43213"
+            << QByteArray("47040102a8cd");
+        QTest::newRow("mac, an empty group") << 4 << 0 << "00::11:22:33:44" << ""
+                                             << "MAC: группа 2 не заполнена"
+                                             << "00:1b:C3:04:e5:06" << QByteArray("0406001bc304e506");
+        QTest::newRow("number line above its range")
+            << 0 << 0 << "99999" << "" << "Целое: 99999 — больше 32767" << "-5"
+            << QByteArray("0201fb");
+        QTest::newRow("container element above its range")
+            << 8 << 1 << "300" << "" << "Элемент 1: 300 — больше 255" << "200"
+            << QByteArray("c8");
+    }
+
+    void typedValuesRefusedBeforeAnythingIsSent()
+    {
+        QFETCH(int, index);
+        QFETCH(int, element);
+        QFETCH(QString, before);
+        QFETCH(QString, keys);
+        QFETCH(QString, fault);
+        QFETCH(QString, fixed);
+        QFETCH(QByteArray, sent);
+        QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
+        QVERIFY(openMap(kHour));
+        show(WriteGroup);
+        QVERIFY(cycleDone(writeCases().size()));
+        QVERIFY(takeRequests());
+        taken.clear();
+
+        const quint64 row = quint64(index) << 8;
+        const quint64 key = element == 0 ? row : ParamRows::elementKey(row, quint32(element));
+        auto *field = qobject_cast<QLineEdit *>(editor(key));
+        QVERIFY(field);
+        field->setText(before);
+        if (!keys.isEmpty())
+            typeOverFromHome(field, keys);
+        const QString shown = TypedField::shown(field);
+        QCOMPARE(mark(row), QStringLiteral("*"));
+        {
+            ModalAnswerer answerer;
+            answerer.answerMessageBox(QMessageBox::Ok);
+            clickButton(QStringLiteral("Применить"));
+            QVERIFY(answerer.waitHandled(1));
+            QCOMPARE(answerer.boxes(), QStringList(QStringLiteral("Применение изменений|Ничего не "
+                                                                  "отправлено:\n") +
+                                                   fault));
+            QTRY_COMPARE(ModalAnswerer::visibleMessageBoxes(), 0);
+        }
+        QVERIFY(!m_a->paramSetMode());
+        QCOMPARE(TypedField::shown(field), shown);
+        QCOMPARE(mark(row), QStringLiteral("*"));
+
+        field->setText(fixed);
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        clickButton(QStringLiteral("Применить"));
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QCOMPARE(answerer.seen().first().text, QStringLiteral("Все параметры установлены"));
+        QVERIFY(takeRequests());
+        QVERIFY(!requestOids(0xA3).isEmpty());
+        const Request &first = [&]() -> const Request & {
+            for (const Request &r : taken) {
+                if (r.pdu == 0xA3)
+                    return r;
+            }
+            return taken.first();
+        }();
+        QCOMPARE(first.oid, oid(WriteGroup, index));
+        QVERIFY2(first.value.toHex().contains(sent), first.value.toHex().constData());
     }
 
     // A reply with another value than the one written leaves the mark; the write goes out again

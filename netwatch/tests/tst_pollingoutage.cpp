@@ -1,21 +1,25 @@
 // The monitor while its database server is frozen (SIGSTOP for 30 s): polling keeps its period,
-// state changes keep being found and shown, and every one of them is in log_work afterwards, in
-// order, with the time it happened. The server is a private one of this test.
+// state changes keep being found and shown, the log's box says within two seconds that the
+// server does not answer, and every change is in log_work afterwards, in order, with the time it
+// happened. The server is a private one of this test.
 #include "LoopGapWatch.h"
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
 #include "PollFixture.h"
 #include "PrivateServer.h"
+#include "SanitizedBuild.h"
 #include "TestAddresses.h"
 
 #include "eventlog/EventLogger.h"
 #include "db/DbConnection.h"
+#include "db/ServerWords.h"
 #include "map/QRVSMap.h"
 #include "station/driver/StationSimProcess.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -136,6 +140,30 @@ private slots:
             QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 5").arg(address(i), Status)));
             QVERIFY2(runEventsUntil([&] { return state(i) == 4; }, 4 * kPeriodMs + 10000),
                      qPrintable(QStringLiteral("station %1 not found faulty").arg(i)));
+            if (i == 0) {
+                // The first row of the freeze waits on a server that does not answer: the
+                // log's box says so within the bound the operator is promised, not when the
+                // driver's connect time-out runs out, and counts what waits.
+                QElapsedTimer waited;
+                waited.start();
+                const auto told = [&] {
+                    QMessageBox *box = a.logger()->Get_Box();
+                    return box && box->text().endsWith(ServerWords::notAnswering());
+                };
+                QVERIFY(runEventsUntil(told, 30000));
+                qInfo("the log's box said that the server does not answer %lld ms after the "
+                      "first row of the freeze",
+                      waited.elapsed());
+                QVERIFY2(waited.elapsed() <= (SanitizedBuild ? 3000 : 2000),
+                         qPrintable(QString::number(waited.elapsed())));
+                QVERIFY(runEventsUntil(
+                    [&] {
+                        return a.logger()->Get_Box()->informativeText() ==
+                               QStringLiteral("Ожидают записи событий: %1")
+                                   .arg(a.logger()->Get_Waiting());
+                    },
+                    5000));
+            }
             expected << QStringLiteral("%1|1|%2|0x401|4|").arg(m_f->login(), address(i) + identityOf5);
             if (i % 2 == 1) {
                 QVERIFY(m_sim.send(QStringLiteral("set %1 %2 INTEGER 0").arg(address(i), Status)));

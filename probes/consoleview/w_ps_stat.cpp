@@ -5,6 +5,7 @@
 #include "Pinger.h"
 #include "platform/LegacyText.h"
 #include "snmp/SnmpCommunity.h"
+#include "widgets/TypedField.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -68,8 +69,11 @@ w_ps_stat::~w_ps_stat()
     m_socket = nullptr;
     m_timer->stop();
     delete m_timer;
-    userSettings().setValue(QStringLiteral("LastIP"),
-                            StationAddress::lenient(lineEdit->text()).toString());
+    // An address typed whole, or none, is kept for the next start; one with a group the field
+    // cannot hold keeps the address kept before, never a cut one.
+    if (TypedField::fault(lineEdit).isEmpty() || blankAddress())
+        userSettings().setValue(QStringLiteral("LastIP"),
+                                StationAddress::lenient(lineEdit->text()).toString());
 }
 
 void w_ps_stat::buildForm()
@@ -94,6 +98,7 @@ void w_ps_stat::buildForm()
     lineEdit->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
     lineEdit->setAlignment(Qt::AlignCenter);
     lineEdit->setInputMask(QStringLiteral("000.000.000.000"));
+    TypedField::attach(lineEdit, TypedValue::Shape::Address, QStringLiteral("IP"));
     pushButton_2 = new QPushButton(QStringLiteral("Get"), this);
     pushButton_2->setObjectName(QStringLiteral("pushButton_2"));
     pushButton = new QPushButton(QStringLiteral("Закрыть"), this);
@@ -123,6 +128,11 @@ void w_ps_stat::Need_Read()
     on_pushButton_2_clicked();
 }
 
+bool w_ps_stat::blankAddress() const
+{
+    return TypedField::shown(lineEdit).remove(QLatin1Char('.')).trimmed().isEmpty();
+}
+
 void w_ps_stat::showText()
 {
     plainTextEdit->setPlainText(m_shown);
@@ -134,9 +144,13 @@ void w_ps_stat::on_pushButton_2_clicked()
     showText();
     m_tail = QStringLiteral("\r\n");
 
-    m_address = StationAddress::lenient(lineEdit->text());
+    // A group above 255 is named, never read as 255; nothing typed asks for an address.
+    const QString fault = TypedField::fault(lineEdit);
+    m_address = fault.isEmpty() ? StationAddress::lenient(lineEdit->text()) : QHostAddress();
     if (m_address.toIPv4Address() == 0) {
-        QMessageBox::critical(this, QStringLiteral("ОШИБКА!"), QStringLiteral("Введите IP адрес!"));
+        QMessageBox::critical(this, QStringLiteral("ОШИБКА!"),
+                              fault.isEmpty() || blankAddress() ? QStringLiteral("Введите IP адрес!")
+                                                                : fault);
         return;
     }
     delete m_socket;
@@ -190,10 +204,10 @@ void w_ps_stat::on_pushButton_3_clicked()
     }
 }
 
-void w_ps_stat::on_lineEdit_textEdited(const QString &text)
+void w_ps_stat::on_lineEdit_textEdited(const QString &)
 {
-    QHostAddress check;
-    lineEdit->setPalette(check.setAddress(text) ? m_normalPalette : m_invalidPalette);
+    // What "Get" would refuse, shown while it is typed.
+    lineEdit->setPalette(TypedField::fault(lineEdit).isEmpty() ? m_normalPalette : m_invalidPalette);
 }
 
 void w_ps_stat::on_Timer1()

@@ -48,6 +48,8 @@ private slots:
 private:
     void buildForm();
     void showText();
+    // Nothing typed into the address field.
+    bool blankAddress() const;
     void finish();
     void sendStateRequest();
 

@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "widgets/StoredValues.h"
+#include "widgets/TypedField.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -127,6 +128,7 @@ MainWindow::MainWindow(QWidget *parent)
         }
     ui->setupUi(this);
     ui->tabWidget->setCurrentIndex(0);
+    TypedField::attach(ui->eIP, TypedValue::Shape::Address, QStringLiteral("IP"));
 
     static const PageSlots handlers[kSlots] = {
         {{&MainWindow::bSetP1A1_click, &MainWindow::bSetP1A2_click, &MainWindow::bSetP1A3_click,
@@ -731,6 +733,12 @@ void MainWindow::socketError(QAbstractSocket::SocketError error)
 void MainWindow::bConnect_clicked(bool checked)
 {
     m_unansweredTicks = 0;
+    if (checked && !TypedField::fault(ui->eIP).isEmpty()) {
+        // An address with a group above 255 reaches no station: named, and nothing is sent.
+        ui->bConnect->setChecked(false);
+        TypedField::accepted(this, QStringLiteral("Подключение"), TypedField::faults(ui->eIP));
+        return;
+    }
     if (checked) {
         ui->eIP->setEnabled(false);
         ui->tabWidget->setEnabled(true);

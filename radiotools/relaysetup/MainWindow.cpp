@@ -4,6 +4,7 @@
 #include "RepeaterPacket.h"
 #include "eventlog/EventLogger.h"
 #include "db/WorkConnection.h"
+#include "widgets/TypedField.h"
 #include "ui_MainWindow.h"
 
 #include <QIcon>
@@ -18,6 +19,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // The form fills its fixed lists before anything is connected, so their first entries
     // store nothing; the lists filled below do store theirs.
     ui->setupUi(this);
+    // Pastes are judged whole; what is typed is judged by RepeaterAddresses on every path.
+    for (const auto &[edit, name] : {std::pair<QLineEdit *, const char *>{ui->e_IP, "IP-адрес"},
+                                     {ui->e_Mask, "Маска подсети"},
+                                     {ui->e_Shluz, "Шлюз"},
+                                     {ui->e_IP_Pult, "IP-адрес пульта"},
+                                     {ui->e_Multicast, "Мультикаст"}})
+        TypedField::attach(edit, TypedValue::Shape::Address, QString::fromUtf8(name));
     connectForm();
 
     Read_Group_Settings();

@@ -3,34 +3,26 @@
 #include "RepeaterPacket.h"
 #include "RepiterConfig.h"
 
+#include "text/TypedValue.h"
+
 #include <QHostAddress>
 
 namespace RepeaterAddresses {
 namespace {
-// The address as a number; only for whole addresses.
+// The address as a number, first group most significant; only for whole addresses.
 quint32 number(const QString &text)
 {
     quint32 n = 0;
-    for (const QString &part : text.split(QLatin1Char('.')))
-        n = (n << 8) | part.toUInt();
+    for (quint32 group : TypedValue::read(text, TypedValue::Shape::Address).groups)
+        n = (n << 8) | group;
     return n;
 }
 
-// Why the text is no whole address, or empty when it is one.
+// Why the text is no whole address, or empty when it is one: the suite's one check of what was
+// typed, which names the group at fault.
 QString notWhole(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return QStringLiteral("адрес введён не полностью");
-    for (const QString &part : parts) {
-        bool ok = false;
-        const uint value = part.toUInt(&ok, 10);
-        if (!ok || part.isEmpty())
-            return QStringLiteral("адрес введён не полностью");
-        if (value > 255)
-            return QStringLiteral("в адресе число больше 255");
-    }
-    return QString();
+    return TypedValue::read(text, TypedValue::Shape::Address).fault;
 }
 
 // 224.0.0.0 and up (group, reserved and broadcast addresses) and 0.x.x.x ("this network"):

@@ -24,10 +24,11 @@ struct Fault
 // The address as the packet carries it: each part's low 8 bits, a missing part 0.
 QString sent(const QString &text);
 
-// True when the text is a whole address: four numbers 0-255 joined by dots.
+// True when the text is a whole address: four numbers 0-255 joined by dots (TypedValue).
 bool whole(const QString &text);
 
-// What no device can hold, in field order: an address typed half or with a number above 255;
+// What no device can hold, in field order: an address typed half or with a group above 255
+// (named as TypedValue names it: "256 — больше 255");
 // an own address that is none (0.0.0.0), in 0.x.x.x, a group, reserved or broadcast address,
 // or its subnet's own or broadcast address; a mask that is none or whose ones do not run
 // together; a gateway that is such an address, the own address itself or outside the own

@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -908,6 +909,102 @@ private slots:
     // A settings file carries what the form shows as the database template does: exported,
     // imported and applied, a bit group, a container with a zero inside and a text reach the
     // station exactly as they do through a template (and a station then holds them).
+    // An address, a MAC or a number the form cannot hold is refused by name on every path that
+    // stores or sends what the form shows: no SetRequest, no template row, no file. Put right,
+    // the value goes out as the field shows it, and it is the first SetRequest the station saw.
+    void typedValuesRefusedOnEveryPath_data()
+    {
+        QTest::addColumn<int>("path"); // 0 write, 1 template, 2 file
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<QByteArray>("sent");
+        const char *paths[] = {"write", "template", "file"};
+        for (int path = 0; path < 3; ++path) {
+            const QString p = QString::fromLatin1(paths[path]);
+            QTest::newRow(qPrintable(p + ", address above 255"))
+                << path << 5 << "10.1.2.300" << "Поле: 300 — больше 255" << "10.1.2.3"
+                << QByteArray("40040a010203");
+            QTest::newRow(qPrintable(p + ", mac with an empty group"))
+                << path << 12 << "00::11:22:33:44" << "Поле: группа 2 не заполнена"
+                << "00:1b:C3:04:e5:06" << QByteArray("0406001bc304e506");
+            QTest::newRow(qPrintable(p + ", number above its range"))
+                << path << 6 << "999" << "Поле: 999 — больше 255" << "200"
+                << QByteArray("470200c8");
+        }
+    }
+
+    void typedValuesRefusedOnEveryPath()
+    {
+        QFETCH(int, path);
+        QFETCH(int, type);
+        QFETCH(QString, typed);
+        QFETCH(QString, fault);
+        QFETCH(QString, fixed);
+        QFETCH(QByteArray, sent);
+        startWindow();
+        const QString address = TestAddresses::address(0, 2);
+        stationsim::StationSimProcess sim;
+        const QString held = type == 5    ? QStringLiteral(R"({"type":"IpAddress","value":"0.0.0.0"})")
+                             : type == 12 ? QStringLiteral(R"({"type":"OCTET STRING","value":"hex:000000000000"})")
+                                          : QStringLiteral(R"({"type":"UInteger32","value":0})");
+        QVERIFY2(sim.start(QStringLiteral(R"({"stations": [{"address": "%1", "capture": true,
+                                               "values": {"%2": %3}}]})")
+                               .arg(address, oid(31), held)
+                               .toUtf8()),
+                 qPrintable(sim.errorText()));
+        a().setStation(address, 5000, 3);
+        const quint64 key = build(0, type, {{256, "Поле"}}, 31);
+        // Replies are read against the form's type.
+        StationPrototype formType;
+        formType.Set_Type_Number(typeNumber);
+        formType.Set_Name(typeName);
+        formType.Add_Parameter(a().params().last());
+        a().setOpenType(formType);
+        auto *field = editor<QLineEdit>(key);
+        QVERIFY(field);
+        field->setText(typed);
+        QCOMPARE(mark(key), QStringLiteral("*"));
+
+        const QString file = files.filePath(QStringLiteral("refused-%1.tpset").arg(path));
+        {
+            ModalAnswerer answerer;
+            switch (path) {
+            case 0:
+                w->Event_Conf_Apply();
+                break;
+            case 1:
+                w->Event_Conf_Save_Shablon();
+                break;
+            default:
+                answerer.chooseFile(file);
+                w->Event_Exp_Shablon();
+                break;
+            }
+            const QString title = path == 0 ? QStringLiteral("Установка параметров")
+                                            : QStringLiteral("Сохранение установок");
+            QCOMPARE(answerer.boxes(),
+                     QStringList(title + QStringLiteral("|Ничего не сохранено и не отправлено:\n") +
+                                 fault));
+        }
+        QVERIFY(!a().writeMode());
+        QVERIFY(stored().isEmpty());
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(mark(key), QStringLiteral("*"));
+
+        field->setText(fixed);
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        w->Event_Conf_Apply();
+        QVERIFY(answerer.waitHandled(1, 10000));
+        QVector<stationsim::StationSimProcess::Datagram> got;
+        QVERIFY(sim.capture(address, got));
+        QVERIFY(!got.isEmpty() && !got.first().sent);
+        const QByteArray first = got.first().octets.toHex();
+        QVERIFY2(first.contains(sent), first.constData());
+    }
+
     void fileAndTemplateSendTheSame()
     {
         startWindow();

@@ -543,6 +543,36 @@ private slots:
         QCOMPARE(types->currentIndex(), -1);
     }
 
+    // The station's address typed by hand: one with a group above 255 or an empty group opens
+    // no form (it would reach no station) and is named.
+    void typedStationAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("above 255") << "10.0.0.300" << "IP: 300 — больше 255";
+        QTest::newRow("an empty group") << "10..0.3" << "IP: группа 2 не заполнена";
+    }
+    void typedStationAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, box);
+        MainWindow w;
+        MainWindowTestAccess a(w);
+        a.prototypes() = {type(3, "Тип-3")};
+        child<QComboBox>(w, "comboTypeRVS")->addItem(QStringLiteral("Тип-3"));
+        child<QLineEdit>(w, "edtIP")->setText(typed);
+        ModalAnswerer answerer;
+        child<QPushButton>(w, "btnOpen")->click();
+        // (The window's own start-up may ask something first.)
+        QCOMPARE(answerer.boxes().filter(QStringLiteral("Ничего не сохранено")),
+                 QStringList(w.windowTitle() +
+                                               QStringLiteral("|Ничего не сохранено и не "
+                                                              "отправлено:\n") +
+                                               box));
+        QVERIFY(child<QPushButton>(w, "btnOpen")->isEnabled());
+        QCOMPARE(a.openType(), a.emptyType());
+    }
+
     void applyStartsWriting_data()
     {
         QTest::addColumn<bool>("answered");

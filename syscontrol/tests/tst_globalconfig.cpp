@@ -941,6 +941,40 @@ private slots:
         QVERIFY(!QFile::exists(ZelkonGlobalConfig::resetScriptPath()));
     }
 
+    // A trap server's address typed with a group above 255, or with an empty group, is named
+    // and nothing at all is written (the trap service would send to an address nobody typed).
+    void trapServerAddressTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("above 255") << "10.1.2.300" << "IP сервера ЕСМА 1: 300 — больше 255";
+        QTest::newRow("an empty group") << "10.1.2" << "IP сервера ЕСМА 1: группа 4 не заполнена";
+    }
+    void trapServerAddressTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, fault);
+        QVERIFY(addTrapRow(51, 2));
+        const QString regIni = QDir(location()).filePath(QStringLiteral("reg.ini"));
+        QVERIFY(writeFile(regIni, "old reg.ini"));
+        const QByteArray registryBefore = readFile(Registry::filePath());
+        auto d = load({typeWithTraps("РС-46М", {51})});
+        d->findChild<QCheckBox *>(QStringLiteral("chkESMA1"))->setChecked(true);
+        auto *field = d->findChild<QLineEdit *>(QStringLiteral("edtESMA1"));
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        ModalAnswerer answerer;
+        answerer.answerMessageBox(QMessageBox::Ok);
+        applyButton(*d)->click();
+        QCOMPARE(boxes(answerer),
+                 QStringList{QStringLiteral("Установка параметров|Ничего не сохранено и не "
+                                            "отправлено:\n") +
+                             fault});
+        QCOMPARE(readFile(Registry::filePath()), registryBefore);
+        QCOMPARE(readFile(regIni), QByteArray("old reg.ini"));
+        QVERIFY(!QFile::exists(controllerLog()));
+    }
+
     // A store, restart or rewrite that fails is reported by a box that names it, and the
     // success box never follows; what can still be written is.
     void stepsThatFail_data()

@@ -1,5 +1,7 @@
 #include "RealScreen.h"
 
+#include <QVector>
+
 #include <QAction>
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -7,6 +9,7 @@
 #include <QMenu>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QVector>
 #include <QWidget>
 
 #include <cerrno>
@@ -58,6 +61,8 @@ KeySym keySym(Qt::Key key)
         return XK_Tab;
     case Qt::Key_Space:
         return XK_space;
+    case Qt::Key_Home:
+        return XK_Home;
     default:
         return NoSymbol;
     }
@@ -287,6 +292,31 @@ void RealInput::key(Qt::Key key)
     XTestFakeKeyEvent(connection(m_display), code, True, CurrentTime);
     XTestFakeKeyEvent(connection(m_display), code, False, CurrentTime);
     XSync(connection(m_display), False);
+}
+
+bool RealInput::type(const QString &text)
+{
+    if (!m_display)
+        return false;
+    QVector<KeySym> syms;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9')
+            syms << XK_0 + (u - '0');
+        else if (u >= 'a' && u <= 'z')
+            syms << XK_a + (u - 'a');
+        else if (u == '.')
+            syms << XK_period;
+        else
+            return false;
+    }
+    for (const KeySym sym : syms) {
+        const KeyCode code = XKeysymToKeycode(connection(m_display), sym);
+        XTestFakeKeyEvent(connection(m_display), code, True, CurrentTime);
+        XTestFakeKeyEvent(connection(m_display), code, False, CurrentTime);
+    }
+    XSync(connection(m_display), False);
+    return true;
 }
 
 bool RealInput::choose(QMenu *menu, const QString &text)

@@ -71,8 +71,11 @@ public:
     // Moves there, presses and releases at once, as a quick hand does: when the press opens a
     // menu, the program takes the release only once the menu is up, and it goes to the menu.
     void click(const QPoint &global, Qt::MouseButton button = Qt::LeftButton);
-    // Presses and releases a key: Escape, Return, Enter, Tab, Space.
+    // Presses and releases a key: Escape, Return, Enter, Tab, Space, Home.
     void key(Qt::Key key);
+    // Types the text key by key: digits, lower-case Latin letters and points; false (nothing
+    // typed) for a text with another character.
+    bool type(const QString &text);
     // Clicks the entry of a shown menu with this text (ampersands aside); false when it has none.
     bool choose(QMenu *menu, const QString &text);
 

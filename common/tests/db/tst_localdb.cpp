@@ -5,6 +5,7 @@
 #include "db/DbConnection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -13,8 +14,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
+
+#include <csignal>
 
 using Outcome = PrivateServer::Outcome;
 
@@ -196,6 +200,73 @@ private slots:
         const Outcome o = localdb("start", copy, port);
         localdb("stop", copy, port);
         expectOneLineFailure(o, "damaged");
+    }
+
+    // A server slow to answer at its start (a busy machine; here its process stopped as soon
+    // as it listens) is not a damaged one: a start that outlasts it succeeds, one that it
+    // outlasts says so in one line, stops it and leaves the data folder as it was, never called
+    // damaged nor to be removed.
+    void slowStartIsNotDamage_data()
+    {
+        QTest::addColumn<int>("stoppedMs");
+        QTest::addColumn<int>("waitSeconds"); // ZELKON_DB_START_WAIT
+        QTest::newRow("stopped 5 s, waited for") << 5000 << 60;
+        QTest::newRow("stopped longer than the wait") << 12000 << 6;
+    }
+    void slowStartIsNotDamage()
+    {
+        QFETCH(int, stoppedMs);
+        QFETCH(int, waitSeconds);
+        ensureInitialised();
+        const QString copy =
+            copyOfFolder(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        const int port = PrivateServer::freePort();
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZELKON_DB_DIR", copy);
+        env.insert("ZELKON_DB_PORT", QString::number(port));
+        env.insert("ZELKON_DB_START_WAIT", QString::number(waitSeconds));
+        env.remove("ZELKON_DB_ROOT_PASSWORD");
+        env.remove("MYSQL_UNIX_PORT");
+        start.setProcessEnvironment(env);
+        start.start("bash", {BuildPaths::source(QStringLiteral("scripts/localdb")), "start"});
+        qint64 pid = 0;
+        // Whatever happens, the server goes on and is stopped.
+        auto stop = qScopeGuard([&] {
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGCONT);
+            start.waitForFinished(120000);
+            localdb("stop", copy, port);
+        });
+        // Stopped as soon as it listens, before the start's first try (a client it runs) can
+        // reach it: the try then meets a server that took the connection and says nothing.
+        QElapsedTimer waited;
+        waited.start();
+        while (pid == 0 && waited.elapsed() < 60000) {
+            pid = PrivateServer::serverProcesses(copy).value(0);
+            QThread::msleep(1);
+        }
+        QVERIFY(pid > 0);
+        while (!QFile::exists(copy + "/mysqld.sock") && waited.elapsed() < 60000)
+            QThread::usleep(200);
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QVERIFY(QFile::exists(copy + "/mysqld.sock"));
+        QTest::qWait(stoppedMs);
+        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        QVERIFY(start.waitForFinished(120000));
+        const Outcome o{start.exitCode(), QString::fromUtf8(start.readAllStandardOutput()),
+                        QString::fromUtf8(start.readAllStandardError())};
+        if (stoppedMs < waitSeconds * 1000) {
+            QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+            QCOMPARE(localdb("status", copy, port).exitCode, 0);
+            return;
+        }
+        expectOneLineFailure(o, "did not answer them within 6 s");
+        QVERIFY2(!o.err.contains("damaged") && !o.err.contains("remove"), qPrintable(o.err));
+        QVERIFY2(o.err.contains("left as it was"), qPrintable(o.err));
+        QVERIFY(PrivateServer::serverProcesses(copy).isEmpty());
+        // The folder was sound all along: it starts.
+        QCOMPARE(localdb("start", copy, port).exitCode, 0);
     }
 
     // A server started in another network namespace answers on its socket (the filesystem is

@@ -39,7 +39,7 @@ public:
     }
 
     // The server answers, what the case before left is written and its files are gone, the log
-    // is empty and the folder too.
+    // (its keys too) is empty and the folder too.
     bool reset(QString *error)
     {
         if (!server.thaw(error))
@@ -48,8 +48,10 @@ public:
             *error = QStringLiteral("rows of the case before still wait");
             return false;
         }
+        // The keys go with the rows: a case may write the same fixture's keys again.
         QSqlQuery q(db->root());
-        if (!q.exec(QStringLiteral("delete from log_work"))) {
+        if (!q.exec(QStringLiteral("delete from log_work")) ||
+            !q.exec(QStringLiteral("delete from log_keys"))) {
             *error = q.lastError().text();
             return false;
         }

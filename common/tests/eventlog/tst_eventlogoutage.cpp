@@ -6,13 +6,19 @@
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 
+#include "db/ServerWords.h"
+
 #include "LogBoxes.h"
+#include "NetworkNamespace.h"
 #include "PrivateServer.h"
 #include "SanitizedBuild.h"
 #include "TestDatabase.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTest>
 #include <QRegularExpression>
@@ -22,8 +28,28 @@
 
 namespace {
 enum class Fault { Stop, Kill, Freeze, Restart };
+// What holds the writer's call up, with no answer and no error until the driver's time-outs.
+enum class Hang { Frozen, Cut, TableLocked, LoggerLockedThenFrozen };
+
+// The address the hang cases reach the server over: on loopback while the network is up; once
+// it is taken away, the namespace routes it into a device that drops every packet (both ways:
+// the server's answers go to the same address).
+const char *const CuttableHost = "10.77.0.1";
+const char *const CuttableNet = "10.77.0.0/24";
+
+bool ip(const QStringList &args)
+{
+    return QProcess::execute(QStringLiteral("ip"), args) == 0;
 }
+bool cutNetwork(bool cut)
+{
+    return ip({QStringLiteral("addr"), cut ? QStringLiteral("del") : QStringLiteral("add"),
+               QStringLiteral("%1/32").arg(QLatin1String(CuttableHost)), QStringLiteral("dev"),
+               QStringLiteral("lo")});
+}
+} // namespace
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Hang)
 
 class TestEventLogOutage : public QObject
 {
@@ -60,6 +86,11 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<Fault>();
+        qRegisterMetaType<Hang>();
+        QVERIFY2(NetworkNamespace::inside(), "the test runs in a network namespace of its own");
+        QVERIFY(cutNetwork(false));
+        // The server listens on every address of the namespace: on the one that can be cut too.
+        qputenv("ZELKON_DB_BIND", "0.0.0.0");
         QString error;
         // From here on this process talks to the private server only.
         QVERIFY2(m_server.start(&error) && m_server.use(&error), qPrintable(error));
@@ -155,8 +186,9 @@ private slots:
             // details ("Can't connect to server on '127.0.0.1' (111)", "Lost connection ...").
             QVERIFY2(!box->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
                      qPrintable(box->text()));
+            // A frozen server is told as not answering before the driver gives up.
             QVERIFY2(box->detailedText().contains(QRegularExpression(
-                         QStringLiteral("Can't connect|Lost connection|gone away"))),
+                         QStringLiteral("Can't connect|Lost connection|gone away|не ответил"))),
                      qPrintable(box->detailedText()));
             QTRY_COMPARE(box->informativeText(), QStringLiteral("Ожидают записи событий: 8"));
             QCOMPARE(LogBoxes::visibleBoxes().size(), 1);
@@ -279,6 +311,167 @@ private slots:
         QCOMPARE(LogBoxes::rows(m_db->root()).size(), 5);
     }
 
+    // A server that does not answer (frozen, cut off, its log table locked, or frozen while
+    // `logger` was locked) is told as it happens, not when the driver's time-outs run out (10 s to
+    // connect, 30 s to read; a lock shorter than that never): within two seconds the box says
+    // that the server does not answer and counts the rows that wait, whatever it said before,
+    // and every row is written once after.
+    void hangToldAsItHappens_data()
+    {
+        QTest::addColumn<Hang>("hang");
+        QTest::addColumn<bool>("resumedBox"); // the box is open on «возобновлена», else none
+        const struct
+        {
+            const char *name;
+            Hang hang;
+        } hangs[] = {{"server frozen", Hang::Frozen},
+                     {"network cut", Hang::Cut},
+                     {"log table locked 15 s", Hang::TableLocked},
+                     {"logger locked, then the server frozen", Hang::LoggerLockedThenFrozen}};
+        for (const auto &h : hangs) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, box on «возобновлена»").arg(h.name)))
+                << h.hang << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, no box").arg(h.name))) << h.hang << false;
+        }
+    }
+    void hangToldAsItHappens()
+    {
+        QFETCH(Hang, hang);
+        QFETCH(bool, resumedBox);
+        QWidget window;
+        EventLogger logger(&window, 4, QLatin1String(CuttableHost), m_db->name());
+        QStringList handed;
+        const auto hand = [&](const QString &id) {
+            handed << id;
+            logger.Write_Event(1, id, 0x401, 2, QString());
+        };
+        hand(QStringLiteral("before"));
+        QVERIFY(EventLogger::Wait_Written(30000));
+        QString error;
+        // Whatever happens below, the server and the network are as they were at the end.
+        PrivateServer::ThawAtEnd thaw{&m_server};
+        bool cut = false, tablesLocked = false, loggerHeld = false;
+        auto undo = qScopeGuard([&] {
+            QString ignored;
+            if (cut)
+                cutNetwork(false);
+            if (tablesLocked)
+                QSqlQuery(m_db->root()).exec(QStringLiteral("UNLOCK TABLES"));
+            if (loggerHeld) {
+                m_server.thaw(&ignored);
+                DbAccounts::releaseLogger(m_db->root(), &ignored);
+            }
+        });
+        if (resumedBox) {
+            loggerHeld = DbAccounts::holdLogger(m_db->root(), 30000, &error);
+            QVERIFY2(loggerHeld, qPrintable(error));
+            hand(QStringLiteral("locked"));
+            QTRY_VERIFY_WITH_TIMEOUT(logger.Get_Box() != nullptr, 30000);
+            QVERIFY2(DbAccounts::releaseLogger(m_db->root(), &error), qPrintable(error));
+            loggerHeld = false;
+            QVERIFY(EventLogger::Wait_Written(60000));
+            QTRY_COMPARE(logger.Get_Box()->text(), QStringLiteral("Запись журнала возобновлена"));
+        }
+        QMessageBox *const before = logger.Get_Box();
+        const int written = handed.size();
+
+        // The writer meets the hang with its next call: at once, or at its next try when it
+        // waits between tries.
+        int bound = SanitizedBuild ? 3000 : 2000;
+        QElapsedTimer sinceHang;
+        switch (hang) {
+        case Hang::Frozen:
+            QVERIFY2(m_server.freeze(&error), qPrintable(error));
+            break;
+        case Hang::Cut:
+            cut = cutNetwork(true);
+            QVERIFY(cut);
+            break;
+        case Hang::TableLocked:
+            tablesLocked =
+                QSqlQuery(m_db->root()).exec(QStringLiteral("LOCK TABLES log_work WRITE"));
+            QVERIFY(tablesLocked);
+            break;
+        case Hang::LoggerLockedThenFrozen:
+            loggerHeld = DbAccounts::holdLogger(m_db->root(), 30000, &error);
+            QVERIFY2(loggerHeld, qPrintable(error));
+            hand(QStringLiteral("refused"));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return logger.Get_Failure_Reason().contains(QLatin1String("logger")); },
+                30000));
+            QTRY_VERIFY(logger.Get_Box() &&
+                        logger.Get_Box()->text().contains(QLatin1String("logger")));
+            QVERIFY2(m_server.freeze(&error), qPrintable(error));
+            bound += EventLogger::RetryIntervalMs;
+            break;
+        }
+        sinceHang.start();
+        QElapsedTimer holding;
+        holding.start();
+        for (int i = 1; i <= 5; ++i)
+            hand(QStringLiteral("hang-%1").arg(i));
+        const auto toldHang = [&] {
+            QMessageBox *box = logger.Get_Box();
+            return box && box->icon() == QMessageBox::Critical &&
+                   box->text().endsWith(ServerWords::notAnswering());
+        };
+        QVERIFY(QTest::qWaitFor(toldHang, 60000));
+        const qint64 told = sinceHang.elapsed();
+        qInfo("the box said that the server does not answer %lld ms after the hang", told);
+        QVERIFY2(told <= bound, qPrintable(QStringLiteral("%1 ms").arg(told)));
+        QMessageBox *box = logger.Get_Box();
+        if (before)
+            QCOMPARE(box, before);
+        QVERIFY2(box->text() ==
+                         QStringLiteral("Ошибка соединения: ") + ServerWords::notAnswering() ||
+                     box->text() ==
+                         QStringLiteral("Ошибка записи данных: ") + ServerWords::notAnswering(),
+                 qPrintable(box->text()));
+        if (hang == Hang::TableLocked)
+            QVERIFY(box->text().startsWith(QStringLiteral("Ошибка записи данных: ")));
+        QVERIFY2(box->detailedText().contains(QLatin1String(CuttableHost)),
+                 qPrintable(box->detailedText()));
+        // Its count is the rows that wait, also as more come.
+        QTRY_COMPARE(box->informativeText(),
+                     QStringLiteral("Ожидают записи событий: %1").arg(handed.size() - written));
+        QCOMPARE(logger.Get_Waiting(), handed.size() - written);
+        hand(QStringLiteral("hang-6"));
+        hand(QStringLiteral("hang-7"));
+        QTRY_COMPARE(box->informativeText(),
+                     QStringLiteral("Ожидают записи событий: %1").arg(handed.size() - written));
+        QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
+
+        switch (hang) {
+        case Hang::Frozen:
+            QVERIFY2(m_server.thaw(&error), qPrintable(error));
+            break;
+        case Hang::Cut:
+            QVERIFY(cutNetwork(false));
+            cut = false;
+            break;
+        case Hang::TableLocked:
+            // A lock shorter than the read time-out: the driver never says a word of it.
+            QVERIFY(QTest::qWaitFor([&] { return holding.elapsed() >= 15000; }, 20000));
+            QVERIFY2(toldHang(), qPrintable(box->text()));
+            QVERIFY(QSqlQuery(m_db->root()).exec(QStringLiteral("UNLOCK TABLES")));
+            tablesLocked = false;
+            break;
+        case Hang::LoggerLockedThenFrozen:
+            QVERIFY2(m_server.thaw(&error), qPrintable(error));
+            QVERIFY2(DbAccounts::releaseLogger(m_db->root(), &error), qPrintable(error));
+            loggerHeld = false;
+            break;
+        }
+        QVERIFY(EventLogger::Wait_Written(120000));
+        QTRY_COMPARE(box->text(), QStringLiteral("Запись журнала возобновлена"));
+        QCOMPARE(box->informativeText(),
+                 QStringLiteral("Записано ожидавших событий: %1").arg(handed.size() - written));
+        QStringList ids;
+        for (const QVariantList &row : LogBoxes::rows(m_db->root()))
+            ids << row[3].toString();
+        QCOMPARE(ids, handed);
+    }
+
     // A box that tells a row the server refused for good counts what waits down to none.
     void refusedRowCountReachesNone()
     {
@@ -348,7 +541,9 @@ private slots:
     // in the queue, so it is the one told); the other's never opens.
     void openBoxCostsTheWindowNothing()
     {
-        const QString away = QStringLiteral("127.0.0.2"); // refuses at once
+        // No route to it in the test's namespace: refused at once (the server listens on every
+        // local address).
+        const QString away = QStringLiteral("10.78.0.1");
         EventLogger up(nullptr, 4, away, m_db->name());
         EventLogger closed(nullptr, 4, away, m_db->name());
         up.Write_Event(1, QStringLiteral("first"), 0x401, 2, QString());
@@ -400,5 +595,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEventLogOutage)
+ZELKON_NETNS_TEST_MAIN(QApplication, TestEventLogOutage, "--silent", CuttableNet)
 #include "tst_eventlogoutage.moc"

@@ -23,6 +23,7 @@
 #include <QtEndian>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -106,12 +107,28 @@ QByteArray frame(char kind, const QByteArray &payload)
     return head + payload + QCryptographicHash::hash(head + payload, QCryptographicHash::Sha256);
 }
 constexpr int FrameHead = 9;
+// The block a disk writes whole: a power cut leaves zeros from a boundary of such blocks on.
+constexpr int DiskBlockForTests = 512;
 
 // A frame of the format before the heads were checked: kind, length, payload, SHA-256.
 QByteArray uncheckedFrame(char kind, const QByteArray &payload)
 {
     const QByteArray head = QByteArray(1, kind) + number32(quint32(payload.size()));
     return head + payload + QCryptographicHash::hash(head + payload, QCryptographicHash::Sha256);
+}
+
+// Row `i` of a program's spool file: "t-<i>", with the key of run `run`.
+LogRow spooledRow(quint64 run, int i)
+{
+    LogRow r;
+    r.key = LogKey{run, quint64(i)};
+    r.time = QStringLiteral("2024-05-06 07:08:09");
+    r.user = QStringLiteral("op");
+    r.id = QStringLiteral("t-%1").arg(i);
+    r.program = 4;
+    r.event = 0x401;
+    r.value = 2;
+    return r;
 }
 
 // A spool file a program was appending to when the power went: `synced` rows, each group in
@@ -124,17 +141,8 @@ QByteArray tornFile(int synced, int lastEnd, int zerosFrom, int lastAt = -1, boo
                     const QString &database = QStringLiteral("zelkondb"))
 {
     QVector<LogRow> rows;
-    for (int i = 1; i <= synced + 1; ++i) {
-        LogRow r;
-        r.key = LogKey{4242, quint64(i)};
-        r.time = QStringLiteral("2024-05-06 07:08:09");
-        r.user = QStringLiteral("op");
-        r.id = QStringLiteral("t-%1").arg(i);
-        r.program = 4;
-        r.event = 0x401;
-        r.value = 2;
-        rows << r;
-    }
+    for (int i = 1; i <= synced + 1; ++i)
+        rows << spooledRow(4242, i);
     const auto framed = [unchecked](const QByteArray &frames) {
         if (!unchecked)
             return frames;
@@ -444,8 +452,8 @@ private slots:
 
     // A write a power cut stopped can leave the file as long as the write meant it, zeros from a
     // block boundary on: in a file being appended, the frame that runs into them is that last
-    // write, and every row synced before it is given. Zeros that do not reach the end, or that
-    // leave the end of the frame's checksum, are damage: the file is refused whole.
+    // write, and every row synced before it is given. Zeros that do not reach the end, or a
+    // frame whose check before the zeros is not its own, are damage: the file is refused whole.
     void tornLastWriteGivesTheSyncedRows_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -462,8 +470,26 @@ private slots:
             << tornFile(49, 8492, 8192, -1, true) << 49 << "с байта 8192";
         QTest::newRow("frames without a checked head, zeros from a boundary in the head")
             << tornFile(49, 8492, 8192, 8190, true) << 49 << "с байта 8192";
+        // The zeros leave the payload and most of the check as written: the check's bytes
+        // before them are the computed check's, which damage does not leave.
         QTest::newRow("zeros from 8192, the checksum's last 8 bytes in them")
-            << tornFile(49, 8200, 8192) << -1 << "контрольная сумма";
+            << tornFile(49, 8200, 8192) << 49 << "с байта 8192";
+        QTest::newRow("zeros from 8192, the checksum's last byte in them")
+            << tornFile(49, 8193, 8192) << 49 << "с байта 8192";
+        QByteArray changedBeforeTheZeros = tornFile(49, 8200, 8192);
+        changedBeforeTheZeros[8200 - 32 - 3] = char(changedBeforeTheZeros.at(8200 - 32 - 3) ^ 1);
+        QTest::newRow("zeros from 8192 in the checksum, a payload byte changed")
+            << changedBeforeTheZeros << -1 << "контрольная сумма";
+        QByteArray checkChanged = tornFile(49, 8200, 8192);
+        checkChanged[8200 - 32] = char(checkChanged.at(8200 - 32) ^ 1);
+        QTest::newRow("zeros from 8192 in the checksum, a checksum byte changed")
+            << checkChanged << -1 << "контрольная сумма";
+        // A file that ends inside its last frame is named as every other tear is.
+        QTest::newRow("cut inside the last frame")
+            << tornFile(49, 8492, 1 << 30).left(8192) << 49 << "обрезан внутри последнего блока";
+        QTest::newRow("cut inside the last frame's head")
+            << tornFile(49, 8492, 1 << 30, 8188).left(8192) << 49
+            << "обрезан внутри последнего блока";
         QByteArray byteAtTheEnd = tornFile(49, 8492, 8192);
         byteAtTheEnd[byteAtTheEnd.size() - 1] = 'x';
         QTest::newRow("zeros from 8192, then a byte at the end")
@@ -487,6 +513,79 @@ private slots:
         for (int i = 0; i < rows; ++i)
             QCOMPARE(decoded.at(i).id, QStringLiteral("t-%1").arg(i + 1));
         QVERIFY2(what.contains(said), qPrintable(what));
+    }
+
+    // A tear at any place gives every row synced before it, each once, and names what was
+    // passed over. First at every distance from -8 to +16 bytes of a frame's end to the block
+    // boundary where the zeros begin (the file as long as the write meant it) or where the file
+    // ends; then at every block boundary of one file of frames of many sizes.
+    void tearsAtEveryPlace()
+    {
+        QStringList wrong;
+        int cases = 0;
+        // What the file gives against what it should: the rows of the frames that end at or
+        // before the tear, in order, each once, and a note unless nothing was passed over.
+        const auto judge = [&](const QString &name, const QByteArray &bytes, int expected,
+                               bool noted) {
+            ++cases;
+            QString group, database, what;
+            QVector<LogRow> decoded;
+            if (!LogSpool::decode(bytes, &group, &database, &decoded, &what)) {
+                wrong << QStringLiteral("%1: refused (%2)").arg(name, what);
+                return;
+            }
+            QStringList ids;
+            for (const LogRow &r : decoded)
+                ids << r.id;
+            QStringList want;
+            for (int i = 1; i <= expected; ++i)
+                want << QStringLiteral("t-%1").arg(i);
+            if (ids != want)
+                wrong << QStringLiteral("%1: %2 rows, %3 expected").arg(name).arg(ids.size()).arg(
+                             expected);
+            else if (noted == what.isEmpty())
+                wrong << QStringLiteral("%1: note \"%2\"").arg(name, what);
+        };
+        const int boundary = 8192;
+        for (int d = -8; d <= 16; ++d) {
+            // The 49th row's frame ends d bytes before the boundary; the 50th's runs past it.
+            const QByteArray meant = tornFile(49, boundary + 400, 1 << 30, boundary - d);
+            QByteArray zeroed = meant;
+            zeroed.replace(boundary, meant.size() - boundary,
+                           QByteArray(meant.size() - boundary, '\0'));
+            judge(QStringLiteral("zeros %1 from a frame's end").arg(d), zeroed, d >= 0 ? 49 : 48,
+                  true);
+            judge(QStringLiteral("cut %1 from a frame's end").arg(d), meant.left(boundary),
+                  d >= 0 ? 49 : 48, d != 0);
+        }
+
+        // Frames of one row each, of sizes from a bare row to more than a block, and a frame of
+        // written keys between them.
+        QByteArray file = LogSpool::header(QStringLiteral("Zelkon"), QStringLiteral("zelkondb"),
+                                           true);
+        QVector<int> ends;      // where the frame of row i + 1 ends
+        QVector<int> frameEnds; // where any frame ends
+        for (int i = 1; i <= 40; ++i) {
+            LogRow r = spooledRow(4343, i);
+            r.deskribe = QString((i * 97) % 700, QLatin1Char('d'));
+            file += LogSpool::rowFrames({r});
+            ends << file.size();
+            frameEnds << file.size();
+            if (i == 20) {
+                file += LogSpool::settledFrame({LogKey{1, 1}});
+                frameEnds << file.size();
+            }
+        }
+        for (int at = DiskBlockForTests; at < file.size(); at += DiskBlockForTests) {
+            const int before = int(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+            QByteArray zeroed = file;
+            zeroed.replace(at, file.size() - at, QByteArray(file.size() - at, '\0'));
+            judge(QStringLiteral("zeros from %1").arg(at), zeroed, before, true);
+            judge(QStringLiteral("cut at %1").arg(at), file.left(at), before,
+                  !frameEnds.contains(at));
+        }
+        qInfo("%d tears", cases);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     // A row's time is checked on the calendar alone: a time that falls into a gap of the
@@ -767,15 +866,37 @@ private slots:
     // The spool file of a program the power went from while it wrote its last group: the next
     // program writes every row synced before, each once, names the file and what was passed
     // over, and the file goes; a later program finds nothing more to write.
+    void tornSpoolFileGivesItsSyncedRowsOnce_data()
+    {
+        QTest::addColumn<bool>("cut"); // the file ends inside its last frame, else zeros
+        QTest::addColumn<QString>("note");
+        QTest::newRow("zeros to the end")
+            << false
+            << "запись оборвана: с байта 8192 до конца файла нули, события до этого места взяты";
+        QTest::newRow("cut inside the last frame")
+            << true << "файл обрезан внутри последнего блока (с байта ";
+    }
     void tornSpoolFileGivesItsSyncedRowsOnce()
     {
+        QFETCH(bool, cut);
+        QFETCH(QString, note);
         const QString group = newGroup();
         QString error;
         QVERIFY2(LogSpool::makeFolder(&error), qPrintable(error));
         const QString path =
             LogSpool::folder() + QStringLiteral("/events-20000101-000000000-1-1.spool");
         QFile f(path);
-        const QByteArray bytes = tornFile(49, 8492, 8192, -1, false, group, m_db->name());
+        const QByteArray bytes =
+            cut ? tornFile(49, 8492, 1 << 30, -1, false, group, m_db->name()).left(8192)
+                : tornFile(49, 8492, 8192, -1, false, group, m_db->name());
+        if (cut) {
+            // Where the last frame begins: the note names it.
+            QString g, d, what;
+            QVector<LogRow> rows;
+            QVERIFY(LogSpool::decode(bytes, &g, &d, &rows, &what));
+            QVERIFY2(what.startsWith(note), qPrintable(what));
+            note = what;
+        }
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
         QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -791,10 +912,8 @@ private slots:
             QCOMPARE(box->text(),
                      QStringLiteral("Из файлов очереди в папке «%1» записаны события до места, где "
                                     "запись в файл оборвалась:\n%2 — файл очереди программы, "
-                                    "которая не завершилась штатно; конец файла не дописан: "
-                                    "запись оборвана: с байта 8192 до конца файла нули, события до "
-                                    "этого места взяты")
-                         .arg(LogSpool::folder(), QFileInfo(path).fileName()));
+                                    "которая не завершилась штатно; конец файла не дописан: %3")
+                         .arg(LogSpool::folder(), QFileInfo(path).fileName(), note));
         }
         QStringList ids;
         for (const QVariantList &r : LogBoxes::rows(m_db->root()))

@@ -1,3 +1,5 @@
+#include "db/DbAccounts.h"
+#include "db/InstallMark.h"
 #include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "proto/PrototipeFile.h"
@@ -155,6 +157,41 @@ private slots:
             QCOMPARE(s->user().Get_Rights_Mask(), rights);
             QVERIFY(s->connection()->database().isOpen());
         }
+    }
+
+    // A database that an installation has not finished: the start-up says so instead of a
+    // connection error, reads and writes nothing in it past the login, and closes without its
+    // close questions; root too. Once the mark is gone the same user starts.
+    void unfinishedDatabaseRefused()
+    {
+        const QString login = f->addUser(password, 1u, 10, true);
+        QVERIFY(!login.isEmpty());
+        const QString name = DbAccounts::quotedName(f->database().name());
+        QSqlQuery q(f->database().root());
+        QVERIFY(q.exec(QStringLiteral("alter database %1 comment '%2'")
+                           .arg(name, InstallMark::text())));
+        struct Unmark
+        {
+            QSqlQuery &q;
+            QString name;
+            ~Unmark() { q.exec(QStringLiteral("alter database %1 comment ''").arg(name)); }
+        } unmark{q, name};
+        const QString refused = QStringLiteral("Установка базы данных|Установка базы данных не "
+                                               "завершена — дождитесь её конца или запустите "
+                                               "dbinstall.");
+        for (const QString &who : {login, QStringLiteral("root")}) {
+            ModalAnswerer answerer;
+            StartupSequence *s = sequence(
+                options(), who, who == login ? password : TestDatabase::rootPassword());
+            QCOMPARE(s->run(), StartupSequence::Closed);
+            QCOMPARE(boxes(answerer), QStringList{refused});
+            QCOMPARE(s->login(), QString());
+            QCOMPARE(s->user().Get_Login(), QString());
+        }
+        QVERIFY(q.exec(QStringLiteral("alter database %1 comment ''").arg(name)));
+        ModalAnswerer answerer;
+        QCOMPARE(sequence(options(), login, password)->run(), StartupSequence::Ready);
+        QCOMPARE(boxes(answerer), QStringList());
     }
 
     void rootSkipsTheAccountChecks()

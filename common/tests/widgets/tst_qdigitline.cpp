@@ -110,6 +110,34 @@ private slots:
         QCOMPARE(line->text(), text);
         QCOMPARE(line->Get_Value(), value);
         QVERIFY(line->hasAcceptableInput());
+        // A number outside the range stays as typed, for a store or a write to refuse by name.
+        QCOMPARE(line->rangeFault().isEmpty(), line->Holds(value));
+    }
+
+    void rangeFaultNamesTheNumber_data()
+    {
+        QTest::addColumn<Config>("config");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("above") << range(0, 255) << "999" << "999 — больше 255";
+        QTest::newRow("below") << range(-5, 5) << "-7" << "-7 — меньше -5";
+        QTest::newRow("inside") << range(0, 255) << "255" << "";
+        QTest::newRow("empty") << range(0, 255) << "" << "не заполнено";
+        QTest::newRow("a lone sign") << range(-5, 5) << "-" << "«-» — не число";
+        QTest::newRow("with affixes, in its radix")
+            << affixes(radix(range(0, 255), 16), "0x", "h") << "0x1FFh" << "1FF — больше FF";
+        QTest::newRow("fraction") << exponent(range(0, 99), -2) << "1.50" << "1.50 — больше 0.99";
+        QTest::newRow("offset") << offset(range(0, 50), 100) << "151" << "151 — больше 150";
+    }
+
+    void rangeFaultNamesTheNumber()
+    {
+        QFETCH(Config, config);
+        QFETCH(QString, text);
+        QFETCH(QString, fault);
+        QScopedPointer<QDigitLine> line(make(config));
+        line->setText(text);
+        QCOMPARE(line->rangeFault(), fault);
     }
 
     void typing_data()
@@ -122,7 +150,7 @@ private slots:
 
         const Config grid = range(0, 100, 5);
         QTest::newRow("snaps down to the step") << grid << "47" << false << "45" << qint64(45);
-        QTest::newRow("above the range") << grid << "120" << false << "100" << qint64(100);
+        QTest::newRow("above the range") << grid << "120" << false << "120" << qint64(120);
         QTest::newRow("on the grid") << grid << "35" << true << "35" << qint64(35);
         QTest::newRow("cleared field") << grid << "" << false << "0" << qint64(0);
 
@@ -130,16 +158,16 @@ private slots:
         QTest::newRow("negative range snaps down")
             << negative << "-33" << false << "-35" << qint64(-35);
         QTest::newRow("below a negative range")
-            << negative << "-70" << true << "-50" << qint64(-50);
+            << negative << "-70" << true << "-70" << qint64(-70);
         QTest::newRow("above a negative range")
-            << negative << "-3" << false << "-10" << qint64(-10);
+            << negative << "-3" << false << "-3" << qint64(-3);
         QTest::newRow("across zero, step 3") << range(-7, 7, 3) << "6" << false << "5" << qint64(5);
         QTest::newRow("lone minus sign") << range(-7, 7, 3) << "-" << false << "-1" << qint64(-1);
 
         QTest::newRow("offset") << offset(range(0, 50), 100) << "120" << false << "120"
                                 << qint64(20);
         QTest::newRow("offset, below the range")
-            << offset(range(0, 50), 100) << "99" << true << "100" << qint64(0);
+            << offset(range(0, 50), 100) << "99" << true << "99" << qint64(-1);
         QTest::newRow("offset and step")
             << offset(range(0, 50, 10), 100) << "117" << false << "110" << qint64(10);
         QTest::newRow("negative offset")
@@ -166,7 +194,7 @@ private slots:
         const Config thousands = exponent(range(0, 10), 3);
         QTest::newRow("exponent 3") << thousands << "5500" << false << "5000" << qint64(5);
         QTest::newRow("exponent 3, above the range")
-            << thousands << "12000" << false << "10000" << qint64(10);
+            << thousands << "12000" << false << "12000" << qint64(12);
         QTest::newRow("exponent 1 in radix 16")
             << exponent(radix(range(0, 255), 16), 1) << "AB0" << false << "AB0" << qint64(171);
 
@@ -188,7 +216,7 @@ private slots:
         QTest::newRow("fraction only")
             << exponent(range(0, 99), -2) << ".99" << false << "0.99" << qint64(99);
         QTest::newRow("fraction only, above the range")
-            << exponent(range(0, 99), -2) << "1" << false << "0.99" << qint64(99);
+            << exponent(range(0, 99), -2) << "1" << false << "1.00" << qint64(100);
         QTest::newRow("fraction in radix 16")
             << exponent(radix(range(0, 4095), 16), -1) << "FF.F" << false << "FF.F" << qint64(4095);
 

@@ -209,6 +209,83 @@ private slots:
         QCOMPARE(answerer.seen().size(), 2);
     }
 
+    // The image's address and number fields take only what they can hold: a save, a write or
+    // an address-book row is refused by name and nothing is stored or sent (before, a group
+    // above 255 was read as 255 and a port above 65535 as 65535).
+    void typedFieldsRefusedByName_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        const QString file = QStringLiteral("Сохранение конфигурации ПС в файл|Ничего не "
+                                            "сохранено и не отправлено:\n");
+        const QString write = QStringLiteral("Запись параметров|Ничего не сохранено и не "
+                                             "отправлено:\n");
+        QTest::newRow("own address, file") << "IP_IPEdit" << "10.1.2.300" << "FileWriteButton"
+                                           << file + "IP-адрес: 300 — больше 255";
+        QTest::newRow("gateway, an empty group, file")
+            << "Gate_IPEdit" << "10..2.3" << "FileWriteButton" << file + "Шлюз: группа 2 не заполнена";
+        QTest::newRow("exchange address, network write")
+            << "PBXIPEdit" << "999.1.1.1" << "NetWriteButton" << write + "IP-адрес АТС: 999 — больше 255";
+        QTest::newRow("exchange port, serial write") << "PBXPortEdit" << "70000" << "ComWriteButton"
+                                                     << write + "Порт АТС: 70000 — больше 65535";
+        QTest::newRow("other console, address-book row")
+            << "PSIPEdit" << "10.1.2.300" << "PSStoreButton"
+            << "ВНИМАНИЕ!|Ничего не сохранено и не отправлено:\nIP-адрес ПС в списке: 300 — больше 255";
+        QTest::newRow("DMR ID, address-book row")
+            << "DMRIDEdit" << "99999999" << "DMRStoreButton"
+            << "ВНИМАНИЕ!|Ничего не сохранено и не отправлено:\nDMR ID: 99999999 — больше 16777215";
+    }
+
+    void typedFieldsRefusedByName()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        MainWindow w;
+        w.show();
+        child<QLineEdit>(w, "RemoteIPEdit")->setText(QStringLiteral("10.1.2.3"));
+        child<QTableWidget>(w, "DMR_tableWidget")->setCurrentCell(0, 0);
+        child<QTableWidget>(w, "PS_tableWidget")->setCurrentCell(0, 0);
+        const QString before = child<QTableWidget>(w, "DMR_tableWidget")->item(0, 0)->text();
+        child<QLineEdit>(w, field)->setText(typed);
+        ModalAnswerer answerer;
+        click(w, button.toLatin1().constData());
+        QCOMPARE(answerer.boxes(), QStringList(box));
+        // Nothing went out and nothing was kept: no socket, no busy state, the row as it was.
+        QVERIFY(w.findChildren<QUdpSocket *>().isEmpty());
+        QVERIFY(child<QPushButton>(w, "BreakButton")->isHidden());
+        QCOMPARE(child<QTableWidget>(w, "DMR_tableWidget")->item(0, 0)->text(), before);
+    }
+
+    // The console's own address: a group above 255 is named in the status line and nothing is
+    // sent, as an address of none is.
+    void consoleAddressNamedInTheStatus_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("above 255") << "878.1.2.3" << "IP-адрес ПС: 878 — больше 255";
+        QTest::newRow("an empty group") << "10..2.3" << "IP-адрес ПС: группа 2 не заполнена";
+        QTest::newRow("none") << "0.0.0.0" << "Не задан IP-адрес ПС";
+        QTest::newRow("nothing typed") << "" << "Не задан IP-адрес ПС";
+    }
+
+    void consoleAddressNamedInTheStatus()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, status);
+        MainWindow w;
+        w.show();
+        child<QLineEdit>(w, "RemoteIPEdit")->setText(typed);
+        ModalAnswerer answerer;
+        click(w, "NetReadButton");
+        QCOMPARE(child<QLabel>(w, "StatusInfo")->text(), status);
+        QVERIFY(w.findChildren<QUdpSocket *>().isEmpty());
+        QVERIFY(answerer.seen().isEmpty());
+    }
+
     void saveStoresEditsAndCutsTheComment()
     {
         MainWindow w;
@@ -429,7 +506,8 @@ private slots:
 
         auto *dmr = child<QTableWidget>(w, "DMR_tableWidget");
         dmr->setCurrentCell(5, 0);
-        child<QLineEdit>(w, "DMRIDEdit")->setText(QStringLiteral("99999999"));
+        // The largest identifier; one above it is refused (typedFieldsRefusedByName).
+        child<QLineEdit>(w, "DMRIDEdit")->setText(QStringLiteral("16777215"));
         child<QLineEdit>(w, "DMRNameEdit")->setText(QStringLiteral("Петров"));
         click(w, "DMRStoreButton");
         QCOMPARE(dmr->item(5, 0)->text(), QStringLiteral("16777215"));
@@ -437,10 +515,10 @@ private slots:
 
         auto *ps = child<QTableWidget>(w, "PS_tableWidget");
         ps->setCurrentCell(11, 0);
-        child<QLineEdit>(w, "PSIPEdit")->setText(QStringLiteral("10.1.2.300"));
+        child<QLineEdit>(w, "PSIPEdit")->setText(QStringLiteral("010.1.2.254"));
         child<QLineEdit>(w, "PSNameEdit")->setText(QStringLiteral("Пульт"));
         click(w, "PSStoreButton");
-        QCOMPARE(ps->item(11, 0)->text(), QStringLiteral("10.1.2.255"));
+        QCOMPARE(ps->item(11, 0)->text(), QStringLiteral("10.1.2.254"));
         QCOMPARE(w.image().text(576 + 16 * 11 + 4, 12), QStringLiteral("Пульт"));
 
         // Selecting a row fills the edit fields.
@@ -457,7 +535,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(w, "DMRNameEdit")->text(), QStringLiteral("Петров"));
         ps->setCurrentCell(0, 0);
         ps->setCurrentCell(11, 0);
-        QCOMPARE(child<QLineEdit>(w, "PSIPEdit")->text(), QStringLiteral("10.1.2.255"));
+        QCOMPARE(child<QLineEdit>(w, "PSIPEdit")->text(), QStringLiteral("10.1.2.254"));
     }
 
     void dmrSorts()

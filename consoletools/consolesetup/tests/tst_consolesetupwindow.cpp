@@ -354,7 +354,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("last octet made 0") << "192.168.5.77" << "192.168.5.0";
-        QTest::newRow("lenient reading") << "10.300.2.9" << "10.255.2.0";
+        // Kept only when typed whole: the range kept before (none here) stays.
+        QTest::newRow("a group above 255") << "10.300.2.9" << "";
         QTest::newRow("empty field") << "" << "0.0.0.0";
     }
     void userSettingsRoundTrip()
@@ -371,7 +372,7 @@ private slots:
         QVERIFY(!userSettings().contains(QStringLiteral("COMport")));
         MainWindow again;
         QCOMPARE(StationAddress::lenient(child<QLineEdit>(again, "RemoteIPEdit")->text()).toString(),
-                 stored);
+                 stored.isEmpty() ? QStringLiteral("0.0.0.0") : stored);
     }
 
     void savedPort_data()

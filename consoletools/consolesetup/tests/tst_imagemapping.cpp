@@ -227,7 +227,8 @@ private slots:
         clickTab(w, 3);
         QCOMPARE(child<QTabWidget>(w, "tabWidget_1")->currentIndex(), 3);
         QCOMPARE(w.image().IP4ToQStr(16), QStringLiteral("10.1.2.3"));
-        QCOMPARE(w.image().IP4ToQStr(52), QStringLiteral("10.1.2.255"));
+        // A group above 255 stores nothing (it was stored as 255).
+        QCOMPARE(w.image().IP4ToQStr(52), before.IP4ToQStr(52));
 
         // Page 3, then on to page 4, then back to page 0.
         edit(w, "PBXLoginEdit")->setText(QStringLiteral("Sip.User_1 Ёж"));
@@ -236,14 +237,16 @@ private slots:
         clickTab(w, 4);
         QCOMPARE(w.image().text(176, 16), QStringLiteral("sip.user_1"));
         QCOMPARE(w.image().text(96, 32), QStringLiteral("Пост 3 смена"));
-        QCOMPARE(w.image().word16(130), quint16(65535));
+        QCOMPARE(w.image().word16(130), before.word16(130) ? before.word16(130) : quint16(5060));
         edit(w, "TelNumberEdit_2")->setText(QStringLiteral("+7 (812) 55"));
         edit(w, "TelNameEdit_2")->setText(QStringLiteral("Начальник, ДС"));
         clickTab(w, 0);
         QCOMPARE(w.image().text(1952 + 44, 12), QStringLiteral("+781255"));
         QCOMPARE(w.image().text(1964 + 44, 32), QStringLiteral("Начальник, ДС"));
-        // The refreshed page shows what was stored.
-        QCOMPARE(edit(w, "NTPServ_IPEdit")->text(), QStringLiteral("10.1.2.255"));
+        // The refreshed page shows what was stored, and keeps what it could not store as typed,
+        // for a write or a save to name.
+        QCOMPARE(edit(w, "IP_IPEdit")->text(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(edit(w, "NTPServ_IPEdit")->text(), QStringLiteral("10.1.2.300"));
     }
 
     void noStoreWithoutPageChange()
@@ -314,17 +317,22 @@ private slots:
         QCOMPARE(edit(w, "PBXPortEdit")->text(), QStringLiteral("5060"));
         QCOMPARE(int(w.image()[130]), 0xC4);
         QCOMPARE(int(w.image()[131]), 0x13);
-        const QList<QPair<QString, int>> cases{{"70000", 65535}, {"abc", 0}, {"", 0}, {"1", 1}};
+        // A port the field cannot hold stores nothing (70000 was stored as 65535, "abc" as 0).
+        const QList<QPair<QString, int>> cases{
+            {"70000", 5060}, {"abc", 5060}, {"", 5060}, {"1", 1}, {"65535", 65535}};
         for (const auto &[text, stored] : cases) {
             edit(w, "PBXPortEdit")->setText(text);
             w.Ui_To_Image(3);
             QCOMPARE(int(w.image().word16(130)), stored);
         }
+        // The page shown again keeps what it could not store; a new image replaces it.
         edit(w, "PBXPortEdit")->setText(QStringLiteral("abc"));
         w.Ui_To_Image(3);
         w.Image_To_Ui(3);
-        QCOMPARE(edit(w, "PBXPortEdit")->text(), QStringLiteral("5060"));
-        QCOMPARE(int(w.image().word16(130)), 5060);
+        QCOMPARE(edit(w, "PBXPortEdit")->text(), QStringLiteral("abc"));
+        QCOMPARE(int(w.image().word16(130)), 65535);
+        w.Image_To_Ui(-1);
+        QCOMPARE(edit(w, "PBXPortEdit")->text(), QStringLiteral("65535"));
     }
 
     void rangeCheck_data()

@@ -294,8 +294,9 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("empty") << "" << "0.0.0.0";
-        QTest::newRow("three numbers") << "10.20.30" << "10.20.30.0";
-        QTest::newRow("a number over 255") << "10.300.1.1" << "10.255.1.0";
+        // Kept only when typed whole: the range kept before (none here) stays.
+        QTest::newRow("three numbers") << "10.20.30" << "";
+        QTest::newRow("a number over 255") << "10.300.1.1" << "";
     }
     void rangeOfAnUnusableAddress()
     {

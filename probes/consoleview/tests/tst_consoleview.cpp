@@ -436,17 +436,26 @@ private slots:
                  QStringLiteral("10.99.1.2"));
     }
 
-    void typedAddressIsReadLeniently()
+    // A group above 255 is named when "Get" is pressed, nothing is asked, and the address kept
+    // for the next start stays the one kept before (it was read as 10.1.2.255).
+    void typedAddressAboveRangeIsNamed()
     {
+        lastSettings().setValue(QStringLiteral("LastIP"), QStringLiteral("10.7.7.7"));
         {
+            ModalAnswerer answerer;
             w_ps_stat w;
             w.show();
             auto *edit = w.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
             edit->clear();
             QTest::keyClicks(edit, QStringLiteral("10.1.2.300"));
+            QTest::mouseClick(getButton(w), Qt::LeftButton);
+            QVERIFY(answerer.waitHandled(1));
+            QCOMPARE(answerer.boxes(), QStringList(QStringLiteral("ОШИБКА!|IP: 300 — больше 255")));
+            QCOMPARE(w.state(), int(w_ps_stat::Idle));
+            QVERIFY(m_console->requests().isEmpty());
         }
         QCOMPARE(lastSettings().value(QStringLiteral("LastIP")).toString(),
-                 QStringLiteral("10.1.2.255"));
+                 QStringLiteral("10.7.7.7"));
     }
 
     void noAddressIsRefused()

@@ -712,7 +712,8 @@ private slots:
             QVERIFY(!child<QCheckBox>(w, QStringLiteral("chkR%1").arg(n))->isChecked());
     }
 
-    // A text in the address field that is no address sends and accepts nothing, silently.
+    // A text in the address field that is no address (the mask keeps none of "a.b.c.d") is
+    // named at the connect and nothing is sent; it sent nothing before either, but unsaid.
     void addressThatIsNoAddress()
     {
         auto station = startStation();
@@ -720,16 +721,16 @@ private slots:
         MainWindow w;
         w.setDeviceAddress(QStringLiteral("a.b.c.d"));
         w.show();
-        QTRY_COMPARE(button(w, "bConnect")->text(), QStringLiteral("Отключить"));
-        MainWindowTestAccess access(w);
-        QVERIFY(access.socket());
-        QVERIFY(station->captured().isEmpty());
-        QVERIFY(station->sendFrom(3001, station->readAnswer(1), TestAddresses::hostAddress(0, 1),
-                                  access.localPort()));
-        QSignalSpy received(station.get(), &PowerStation::received);
-        QVERIFY(!received.wait(500));
+        QVERIFY(answerer.waitHandled(1));
+        QCOMPARE(answerer.boxes(), QStringList(QStringLiteral("Подключение|Ничего не сохранено и "
+                                                              "не отправлено:\nIP: группа 1 не "
+                                                              "заполнена")));
+        QCOMPARE(button(w, "bConnect")->text(), QStringLiteral("Подключить"));
+        QVERIFY(!button(w, "bConnect")->isChecked());
+        QVERIFY(child<QLineEdit>(w, "eIP")->isEnabled());
         QVERIFY(!child<QWidget>(w, "tabSlot1")->isEnabled());
-        QVERIFY(answerer.seen().isEmpty());
+        QVERIFY(!MainWindowTestAccess(w).socket());
+        QVERIFY(station->captured().isEmpty());
     }
 
     // The socket error box waits for nobody and shows once at a time.

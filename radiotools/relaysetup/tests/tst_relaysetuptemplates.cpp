@@ -501,12 +501,12 @@ private slots:
         QTest::newRow("a loopback console") << "e_IP_Pult" << "127.0.0.1" << "";
         QTest::newRow("no console") << "e_IP_Pult" << "0.0.0.0" << "";
         QTest::newRow("console above 255")
-            << "e_IP_Pult" << "300.1.2.3" << " - IP-адрес пульта 300.1.2.3: в адресе число больше 255";
+            << "e_IP_Pult" << "300.1.2.3" << " - IP-адрес пульта 300.1.2.3: 300 — больше 255";
         QTest::newRow("console all above 255")
             << "e_IP_Pult" << "999.999.999.999"
-            << " - IP-адрес пульта 999.999.999.999: в адресе число больше 255";
+            << " - IP-адрес пульта 999.999.999.999: 999 — больше 255";
         QTest::newRow("console half typed")
-            << "e_IP_Pult" << "1.2.3." << " - IP-адрес пульта 1.2.3.: адрес введён не полностью";
+            << "e_IP_Pult" << "1.2.3." << " - IP-адрес пульта 1.2.3.: группа 4 не заполнена";
         QTest::newRow("group console") << "e_IP_Pult" << "224.0.0.1"
                                        << " - IP-адрес пульта 224.0.0.1: не адрес устройства";
         QTest::newRow("console in 0/8") << "e_IP_Pult" << "0.1.2.3"

@@ -23,6 +23,53 @@
 
 #include <csignal>
 
+namespace {
+// A stand-in for a process a demo's program left running: a `sleep` in a session of its
+// own with the demo's mark of `program`, killed with the test whatever the test finds.
+struct MarkedProcess
+{
+    qint64 pid = 0;
+
+    MarkedProcess(const QString &run, const QString &program)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKON_DEMO_RUN"), run);
+        env.insert(QStringLiteral("ZELKON_DEMO_PROGRAM"), program);
+        QProcess child;
+        child.setProgram(QStringLiteral("setsid"));
+        child.setArguments({QStringLiteral("sleep"), QStringLiteral("1000")});
+        child.setProcessEnvironment(env);
+        // Holding none of the test's pipes, so that a child left behind keeps no reader
+        // waiting.
+        child.setStandardInputFile(QProcess::nullDevice());
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.setStandardErrorFile(QProcess::nullDevice());
+        if (!child.startDetached(&pid))
+            pid = 0;
+    }
+    ~MarkedProcess()
+    {
+        if (runs() && isSleep())
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    bool isSleep() const
+    {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        return pid > 0 && comm.open(QIODevice::ReadOnly) && comm.readAll() == "sleep\n";
+    }
+    bool runs() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+        return state != "Z" && state != "X";
+    }
+};
+
+} // namespace
+
 class TestDemo : public QObject
 {
     Q_OBJECT
@@ -430,45 +477,32 @@ private slots:
     // gave the program, and "stop" ends it with the rest.
     void stopEndsWhatTheProgramsStarted()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZELKON_DEMO_RUN"), run());
-        env.insert(QStringLiteral("ZELKON_DEMO_PROGRAM"), QStringLiteral("netwatch"));
-        QProcess child;
-        child.setProgram(QStringLiteral("setsid"));
-        child.setArguments({QStringLiteral("sleep"), QStringLiteral("1000")});
-        child.setProcessEnvironment(env);
-        // Holding none of the test's pipes, so that a child left behind keeps no reader
-        // waiting.
-        child.setStandardInputFile(QProcess::nullDevice());
-        child.setStandardOutputFile(QProcess::nullDevice());
-        child.setStandardErrorFile(QProcess::nullDevice());
-        qint64 pid = 0;
-        QVERIFY(child.startDetached(&pid));
-        const auto isSleep = [pid] {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-            return comm.open(QIODevice::ReadOnly) && comm.readAll() == "sleep\n";
-        };
-        const auto runs = [pid] {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                return false;
-            const QByteArray line = stat.readAll();
-            const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
-            return state != "Z" && state != "X";
-        };
-        // Whatever the test finds, the stand-in does not outlive it.
-        const QScopeGuard reap([&] {
-            if (runs() && isSleep())
-                ::kill(pid_t(pid), SIGKILL);
-        });
-        QVERIFY(QTest::qWaitFor(isSleep));
+        const MarkedProcess child(run(), QStringLiteral("netwatch"));
+        QVERIFY(QTest::qWaitFor([&] { return child.isSleep(); }));
         QString out;
         QCOMPARE(demo({QStringLiteral("stop")}, &out), 0);
         QVERIFY2(out.contains(QStringLiteral("stopped sleep (pid %1, started by netwatch)")
-                                  .arg(pid)),
+                                  .arg(child.pid)),
                  qPrintable(out));
-        QVERIFY2(!runs(), qPrintable(out));
+        QVERIFY2(!child.runs(), qPrintable(out));
         QVERIFY(tracked().isEmpty());
+    }
+
+    // A start of a program whose demo copy (or a window it opened) still runs would end it with
+    // what it has not saved: nothing is started, the demo names what runs and how to end it,
+    // and the copy runs on.
+    void secondStartLeavesTheRunningCopy()
+    {
+        const MarkedProcess copy(run(), QStringLiteral("chartmaker"));
+        QVERIFY(QTest::qWaitFor([&] { return copy.isSleep(); }));
+        QString out;
+        QCOMPARE(demo({QStringLiteral("chartmaker")}, &out), 1);
+        QVERIFY2(out.contains(QStringLiteral("chartmaker of the demo runs already: sleep (pid %1)")
+                                  .arg(copy.pid)),
+                 qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("scripts/demo stop")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("demo: stopped")), qPrintable(out));
+        QVERIFY2(copy.runs(), qPrintable(out));
     }
 
     void cleanupTestCase()
