@@ -160,7 +160,7 @@ MainWindow::~MainWindow()
 {
     // The program's end is logged unless the operator would not reach a server at start-up.
     if (eventLogger && !startCancelled)
-        eventLogger->Write_Event(0, QStringLiteral(" "), 0x002, 0, QString());
+        eventLogger->writeEndEvent();
 
     // The widgets die after this object has stopped being a MainWindow; whatever they signal on
     // the way (a dock hidden, a selection emptied) must not reach its slots.

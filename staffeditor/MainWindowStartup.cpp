@@ -18,6 +18,7 @@ StartupOptions staffeditorOptions(bool commandLineLogin)
 {
     StartupOptions options;
     options.programNumber = EventLogger::UserEditor;
+    options.logsEnd = false;
     options.requiredRight = UserAccount::UserManagement;
     options.packetSize = 0;
     options.group = QStringLiteral("Zelkon");

@@ -55,7 +55,7 @@ MainWindow::~MainWindow()
 {
     // The program end is logged unless the operator refused to reach a server at start-up.
     if (m_logger && !m_noEndEvent)
-        m_logger->Write_Event(0, QStringLiteral(" "), 0x002, 0, QString());
+        m_logger->writeEndEvent();
 
     // The widgets die after this object has stopped being a MainWindow; whatever they signal on
     // the way must not reach its slots.

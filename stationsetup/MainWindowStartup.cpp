@@ -21,6 +21,7 @@
 namespace {
 // Events of the start-up.
 constexpr uint ProgramStart = 0x001;
+constexpr uint ProgramEnd = 0x002;
 constexpr uint LoginAttempt = 0x003;
 // Values of LoginAttempt and of StartupEvents::NetworkFailure.
 constexpr quint64 EmptyLogin = 1;
@@ -56,6 +57,7 @@ void MainWindow::InitMyData()
                                              m_settings.serverAddress, m_settings.databaseName,
                                              group);
     m_logger->Write_Event(0, QStringLiteral(" "), ProgramStart, 0, QString());
+    m_logger->armEndEvent(0, QStringLiteral(" "), ProgramEnd);
 
     m_connection = new WorkConnection(this, this);
     m_updates = new UpdateCheck(this, m_connection, this);

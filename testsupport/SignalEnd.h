@@ -6,8 +6,10 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QVector>
 
 #include "SanitizedBuild.h"
+#include "startup/EndSignals.h"
 
 #include <csignal>
 #include <cstdio>
@@ -31,10 +33,37 @@ inline void addRows(const char *prefix = "")
         QTest::addRow("%s%s", prefix, s.name) << s.number;
 }
 
-// How soon a program ends after an end signal: 2 s, as a build for use promises; the sanitizer
-// build's own end is given longer (EndSignals::OwnEndMs), and a sanitized process beside a full
-// suite on few processors takes up to a second more to write its rows and be torn down.
-constexpr qint64 BoundMs = SanitizedBuild ? 4000 : 2000;
+// How soon a program ends after an end signal: the one budget of the end (EndSignals::BoundMs),
+// 2 s as a build for use promises, twice that in the sanitizer build, which the end's steps
+// follow.
+constexpr qint64 BoundMs = EndSignals::BoundMs;
+static_assert(BoundMs == (SanitizedBuild ? 4000 : 2000), "the manual's numbers");
+
+// Whether the program ended as the manual says a signal ends it: killed by the first signal.
+inline bool endedBy(const QProcess &program, int signal)
+{
+    return program.state() == QProcess::NotRunning &&
+           program.exitStatus() == QProcess::CrashExit && program.exitCode() == signal;
+}
+
+// The same for signals sent together: the process takes the one the kernel gives it first
+// (of two pending at once, the lower number).
+inline bool endedBy(const QProcess &program, const QVector<int> &sentTogether)
+{
+    for (const int signal : sentTogether) {
+        if (endedBy(program, signal))
+            return true;
+    }
+    return false;
+}
+
+// What it ended with, for a failure's message.
+inline QByteArray howEnded(const QProcess &program)
+{
+    return program.exitStatus() == QProcess::CrashExit
+               ? "killed by signal " + QByteArray::number(program.exitCode())
+               : "exit status " + QByteArray::number(program.exitCode());
+}
 
 // Sends the signal and waits (up to a minute) for the end; the milliseconds from the signal to
 // the end, -1 when the program did not end.

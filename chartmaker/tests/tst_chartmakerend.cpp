@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGraphicsPixmapItem>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -72,15 +73,22 @@ private slots:
         out += program.readAllStandardOutput();
         QVERIFY2(ms >= 0, out.constData());
         qInfo("ended %lld ms after the signal", ms);
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(SignalEnd::endedBy(program, signal), SignalEnd::howEnded(program).constData());
         // No question stood in the way, and the close ran as the end of the window.
         QCOMPARE(QString::fromUtf8(out.mid(out.indexOf("ready\n") + 6)),
                  QStringLiteral("window ended\n"));
         QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         // Its end row is in the log, or kept on disk for the next program where the writer
-        // had not sent it yet when the window ended; once either way. The kept files go, so
-        // the next row starts without them.
+        // had not sent it yet when the program ended; once either way (a row of a file whose key
+        // the server holds is in the log already: the next program writes it no more). The kept
+        // files go, so the next row starts without them.
+        QSqlQuery keys(f->root());
+        QVERIFY(keys.prepare(QStringLiteral("select count(*) from log_keys where run=? and serial=?")));
+        const auto inLog = [&](const LogKey &key) {
+            keys.addBindValue(key.run);
+            keys.addBindValue(key.serial);
+            return keys.exec() && keys.next() && keys.value(0).toInt() > 0;
+        };
         int ends = 0;
         for (const QString &row : f->logRows())
             ends += row.section(QLatin1Char('|'), 3, 3) == QLatin1String("0x2");
@@ -94,7 +102,7 @@ private slots:
             QVERIFY2(LogSpool::decode(file.readAll(), &group, &database, &rows, &what),
                      qPrintable(what));
             for (const LogRow &row : qAsConst(rows))
-                ends += row.event == 0x2;
+                ends += row.event == 0x2 && !inLog(row.key);
             QVERIFY(file.remove());
         }
         QCOMPARE(ends, 1);

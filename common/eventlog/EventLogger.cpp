@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
+#include <mutex>
+
 namespace {
 
 // The connection whose server the program works with.
@@ -32,6 +34,23 @@ QString nowText()
     return text;
 }
 
+// The program's end row while it is armed: what the end's thread needs to hand it over, kept
+// up to date by the writer that armed it (its user, its server).
+struct EndRow
+{
+    std::mutex mutex;
+    const EventLogger *armedBy = nullptr;
+    LogRow row;
+    QString host;
+};
+
+// Never destroyed: the end's thread may read it while the process ends.
+EndRow &endRow()
+{
+    static EndRow *const row = new EndRow;
+    return *row;
+}
+
 } // namespace
 
 EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &host,
@@ -52,6 +71,12 @@ EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &hos
 
 EventLogger::~EventLogger()
 {
+    {
+        EndRow &end = endRow();
+        std::lock_guard<std::mutex> lock(end.mutex);
+        if (end.armedBy == this)
+            end.armedBy = nullptr;
+    }
     if (LogQueue *queue = LogQueue::existing())
         queue->removeWriter(m_id);
 }
@@ -67,6 +92,57 @@ QString EventLogger::Get_Host() const
     return m_host;
 }
 
+void EventLogger::Set_User(const QString &login)
+{
+    m_user = login;
+    EndRow &end = endRow();
+    std::lock_guard<std::mutex> lock(end.mutex);
+    if (end.armedBy == this)
+        end.row.user = login;
+}
+
+void EventLogger::armEndEvent(uint type_obj, const QString &id_obj, uint num_event)
+{
+    EndRow &end = endRow();
+    std::lock_guard<std::mutex> lock(end.mutex);
+    end.armedBy = this;
+    end.row = LogRow();
+    end.row.writer = m_id;
+    end.row.user = m_user;
+    end.row.type = type_obj;
+    end.row.id = id_obj;
+    end.row.program = m_program;
+    end.row.event = num_event;
+    end.host = Get_Host();
+}
+
+void EventLogger::writeEndEvent()
+{
+    EndRow &end = endRow();
+    LogRow row;
+    {
+        std::lock_guard<std::mutex> lock(end.mutex);
+        if (end.armedBy != this)
+            return;
+        end.armedBy = nullptr;
+        row = end.row;
+    }
+    Write_Event(row.type, row.id, row.event, 0, QString());
+}
+
+void EventLogger::handOverEndEvent()
+{
+    EndRow &end = endRow();
+    std::lock_guard<std::mutex> lock(end.mutex);
+    LogQueue *queue = LogQueue::existing();
+    if (!end.armedBy || !queue)
+        return;
+    end.armedBy = nullptr;
+    LogRow row = end.row;
+    row.time = nowText();
+    queue->append(std::move(row), end.host);
+}
+
 void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_event,
                               quint64 value_event, const QString &deskribe)
 {
@@ -80,7 +156,15 @@ void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_eve
     row.event = num_event;
     row.value = value_event;
     row.deskribe = deskribe;
-    LogQueue::instance().append(std::move(row), Get_Host());
+    const QString host = Get_Host();
+    {
+        // The end row goes where the rows go.
+        EndRow &end = endRow();
+        std::lock_guard<std::mutex> lock(end.mutex);
+        if (end.armedBy == this)
+            end.host = host;
+    }
+    LogQueue::instance().append(std::move(row), host);
     // The open box counts this row too, also while the writer is held up by the server.
     if (m_box.isOpen())
         refreshSoon();

@@ -72,7 +72,7 @@ public:
     EventLogger &operator=(const EventLogger &) = delete;
 
     // The login written into `user` of every later row ("none" until then).
-    void Set_User(const QString &login) { m_user = login; }
+    void Set_User(const QString &login);
 
     // Hands the row to the writer and returns at once, whatever the server does.
     void Write_Event(uint type_obj, const QString &id_obj, uint num_event, quint64 value_event,
@@ -80,6 +80,16 @@ public:
     // The same; the name periodic work (polling, replies) has used.
     void Post_Event(uint type_obj, const QString &id_obj, uint num_event, quint64 value_event,
                     const QString &deskribe);
+
+    // The program's end row (its end event, value 0, no description), armed once its start is
+    // logged: it is handed over once, whichever comes first, by handOverEndEvent() at the first
+    // end signal (EndSignals, before anything can end the program, so that a second signal finds
+    // it on disk) or by writeEndEvent() in the program's own end. A writer that ends without
+    // writing it takes it back. The row armed last is the program's.
+    void armEndEvent(uint type_obj, const QString &id_obj, uint num_event);
+    void writeEndEvent();
+    // From any thread.
+    static void handOverEndEvent();
 
     // The server the next row goes to.
     QString Get_Host() const;

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -24,6 +25,11 @@ const char *const Call = "call add_log_work(?,?,?,?,?,?,?,?,?,?)";
 const char *const Insert =
     "insert into log_work(date_time_event, user,  type_obj, id_obj, num_po, num_event, "
     "value_event, deskribe) values (?,?,?,?,?,?,?,?)";
+// At an end that leaves the rest on disk, the server is waited for only while it writes a row
+// at least this often.
+constexpr int EndProgressMs = 250;
+// And the spool writer is told to stop this long before the end's last moment.
+constexpr int EndReleaseMs = 300;
 // Rows that waited go to the server this many at a time: one batch is one step of the log.
 constexpr int RowsPerBatch = 100;
 // Nobody may read the news for a while (no event loop): only the latest failures are kept.
@@ -226,6 +232,72 @@ void LogQueue::stopAtExit()
     // A thread still held up by the server is left to the end of the process.
     if (ended)
         delete queue;
+}
+
+bool LogQueue::keepForEnd(const QDeadlineTimer &writtenBy, const QDeadlineTimer &keptBy)
+{
+    LogQueue *queue = g_queue;
+    if (!queue)
+        return true;
+    // The program's own rows (those of earlier programs are in their files) and the row that
+    // counts the ones that gave way.
+    const auto ownWaiting = [queue] {
+        return int(queue->m_queue.size()) - queue->m_spoolQueued > 0 || queue->m_open ||
+               queue->m_sending;
+    };
+    {
+        // Only while the server takes them: one that failed, or hangs, is not waited for.
+        QMutexLocker lock(&queue->m_mutex);
+        quint64 written = queue->m_written;
+        QDeadlineTimer progress(EndProgressMs);
+        while (ownWaiting() && !queue->m_away && !writtenBy.hasExpired() &&
+               !progress.hasExpired()) {
+            queue->m_done.wait(&queue->m_mutex, qMin(writtenBy, progress));
+            if (queue->m_written != written) {
+                written = queue->m_written;
+                progress.setRemainingTime(EndProgressMs);
+            }
+        }
+    }
+    // What the server took is marked too, so that a file whose rows are all in goes. The
+    // writer gets the last moments to stop, so that what it kept is known.
+    const bool kept = queue->m_spoolWriter.waitKept(
+        int(qMax(qint64(0), qMin(qint64(INT_MAX), keptBy.remainingTime() - EndReleaseMs))),
+        true);
+    queue->m_spoolWriter.releaseFiles(keptBy);
+    // A claim under way holds the lock only while it reads a file.
+    if (queue->m_spoolMutex.tryLock(int(qMin(qint64(INT_MAX), keptBy.remainingTime())))) {
+        queue->m_spool.releaseClaims();
+        queue->m_spoolMutex.unlock();
+    }
+    if (kept)
+        return true;
+    QMutexLocker lock(&queue->m_mutex);
+    QVector<LogKey> unwritten;
+    for (const LogRow &row : queue->m_queue) {
+        if (row.spool < 0)
+            unwritten << row.key;
+    }
+    if (unwritten.isEmpty())
+        return true;
+    // Said as the end of a program says it when it could keep its rows nowhere.
+    const int onDisk = queue->m_spoolWriter.keptOf(unwritten);
+    const int all = int(unwritten.size());
+    if (onDisk == all)
+        return true;
+    if (onDisk < 0)
+        qCritical("лог: события, ожидавшие записи (%d), не дописаны в файлы программы: сколько из "
+                  "них потеряно, неизвестно",
+                  all);
+    else if (onDisk == 0)
+        qCritical("лог: события, ожидавшие записи (%d), не сохранены в файлах программы: все они "
+                  "потеряны",
+                  all);
+    else
+        qCritical("лог: события, ожидавшие записи, не сохранены в файлах программы: часть из них "
+                  "потеряна (%d из %d)",
+                  all - onDisk, all);
+    return false;
 }
 
 void LogQueue::saveWaiting()

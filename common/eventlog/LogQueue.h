@@ -6,6 +6,7 @@
 #include "eventlog/LogSpool.h"
 #include "eventlog/LogTarget.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
 #include <QPair>
@@ -62,6 +63,11 @@ public:
     static LogRow countingRow(const LogRow &first, int count);
     // The queue while the program runs; null once it has ended.
     static LogQueue *existing();
+    // An end that leaves what still waits for the next program (a signal, an exit() from inside
+    // the program): the program's rows go to a server that takes them until `writtenBy`, every
+    // row handed over is on disk by `keptBy`, and the locks of the program's files and of those
+    // it claimed go. False, said on stderr, when rows handed over are neither written nor kept.
+    static bool keepForEnd(const QDeadlineTimer &writtenBy, const QDeadlineTimer &keptBy);
 
     // A writer whose news are told through `tell`, run on the thread of `news`.
     quint64 addWriter(QObject *news, std::function<void()> tell, const LogTarget &target);

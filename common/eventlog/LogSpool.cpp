@@ -895,6 +895,12 @@ void LogSpool::removeClaimed(const QString &group, const QString &database)
     }
 }
 
+void LogSpool::releaseClaims()
+{
+    for (Claimed &c : m_claimed)
+        c.lock.reset();
+}
+
 bool LogSpool::save(const QString &group, const QString &database, const QVector<LogRow> &rows,
                     QString *path, QString *error)
 {

@@ -97,6 +97,8 @@ public:
     // The rows of the installation's claimed files that were not written were saved again
     // elsewhere: those files go.
     void removeClaimed(const QString &group, const QString &database);
+    // At an end that leaves them for the next program: the claimed files stay, their locks go.
+    void releaseClaims();
 
     // Saves `rows` of the installation in a new file of the folder (more than MaxRows in more
     // files), written whole (under a temporary name, synced, renamed); the path in *path (the

@@ -3,10 +3,15 @@
 #include "eventlog/LogSpool.h"
 #include "platform/DurableFile.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+
+#include <climits>
 
 #include <atomic>
 #include <cerrno>
@@ -30,12 +35,6 @@ qint64 rowBytesAtMost(const LogRow &r)
     return 64 + 3 * qint64(r.time.size() + r.user.size() + r.id.size() + r.deskribe.size());
 }
 
-// The program's one spool writer, as a signal handler may read it: changes told and changes on
-// disk.
-std::atomic<quint64> g_told{0};
-std::atomic<quint64> g_done{0};
-static_assert(std::atomic<quint64>::is_always_lock_free, "read in a signal handler");
-
 } // namespace
 
 struct LogSpoolWriter::File
@@ -57,6 +56,9 @@ struct LogSpoolWriter::File
 
 LogSpoolWriter::LogSpoolWriter()
 {
+    // Before the process's first lock there: later writers of the process would take its own.
+    static const bool swept = (removeStaleLocks(), true);
+    Q_UNUSED(swept);
     setObjectName(QStringLiteral("LogSpoolWriter"));
     m_clock.start();
 }
@@ -80,16 +82,6 @@ void LogSpoolWriter::tell(Change &&change)
     }
     m_changes.push_back(std::move(change));
     ++m_told;
-    g_told.store(m_told);
-}
-
-void LogSpoolWriter::keepBeforeEnd()
-{
-    // Only what is async-signal-safe: atomics and nanosleep. The group is due within GroupMs.
-    const quint64 target = g_told.load();
-    timespec step = {0, 5 * 1000 * 1000};
-    for (int waited = 0; g_done.load() < target && waited < KeepBeforeEndMs; waited += 5)
-        ::nanosleep(&step, nullptr);
 }
 
 void LogSpoolWriter::keep(const QString &group, const QString &database, const LogRow &row)
@@ -203,9 +195,42 @@ void LogSpoolWriter::removeFiles()
     DurableFile::syncFolder(LogSpool::folder());
 }
 
+bool LogSpoolWriter::releaseFiles(const QDeadlineTimer &by)
+{
+    finish(int(qMin(qint64(INT_MAX), by.remainingTime())));
+    if (isRunning())
+        return false;
+    for (const auto &file : m_files)
+        file->lock.reset();
+    return true;
+}
+
+void LogSpoolWriter::removeStaleLocks()
+{
+    const QDir dir(LogSpool::folder());
+    const QString host = QSysInfo::machineHostName();
+    for (const QString &name : dir.entryList({QStringLiteral("*.lock")}, QDir::Files)) {
+        const QString path = dir.filePath(name);
+        QLockFile lock(path);
+        qint64 pid = 0;
+        QString lockHost, app;
+        if (lock.getLockInfo(&pid, &lockHost, &app) && pid == QCoreApplication::applicationPid() &&
+            (lockHost.isEmpty() || lockHost == host)) {
+            QFile::remove(path);
+            continue;
+        }
+        if (QFile::exists(path.chopped(int(qstrlen(".lock")))))
+            continue;
+        // Taken only when its program no longer runs; letting it go removes it.
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock();
+    }
+}
+
 void LogSpoolWriter::run()
 {
-    // A second end signal waits in its handler for this thread: it must come to another one.
+    // The end's thread may wait for this one: an end signal comes to another.
     sigset_t ends;
     sigemptyset(&ends);
     for (int number : {SIGTERM, SIGHUP, SIGINT})
@@ -250,7 +275,6 @@ void LogSpoolWriter::run()
         m_behind = !whole;
         if (whole) {
             m_done = upTo;
-            g_done.store(m_done);
         }
         else
             m_retryAt = m_clock.elapsed() + RetryMs;

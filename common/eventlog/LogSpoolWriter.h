@@ -2,6 +2,7 @@
 
 #include "eventlog/LogRow.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
@@ -42,11 +43,6 @@ public:
     // A write that failed is tried again this long after.
     static constexpr int RetryMs = 500;
 
-    // For a signal handler (async-signal-safe): waits, at most KeepBeforeEndMs, until every row
-    // handed over so far is on disk. The writer's thread takes no end signal itself.
-    static void keepBeforeEnd();
-    static constexpr int KeepBeforeEndMs = 3000;
-
     // Told on the writer's thread, under none of its locks, when its files cannot be written
     // (what failed and why, in the system's words) and when they can again (an empty text).
     void watchProblem(std::function<void(const QString &)> tell) { m_tellProblem = std::move(tell); }
@@ -83,6 +79,17 @@ public:
     int keptOf(const QVector<LogKey> &keys) const;
     // After the rows still to be written were saved elsewhere: every file of the program goes.
     void removeFiles();
+    // At an end that leaves the files for the next program (a signal, an exit() from inside):
+    // the thread ends once what was told is on disk (at most until `by`), and the files' locks
+    // go, so that the next program takes the files up at once. False when the thread is still
+    // held up by the disk (its locks stay then).
+    bool releaseFiles(const QDeadlineTimer &by);
+
+    // Lock files of the spool folder that mark nothing: a lock without its file, whose program
+    // no longer runs (a kill between the two), and a lock with this process's own number, which
+    // an earlier program that ran under the same number left (a new process namespace, a machine
+    // started anew). The first writer of the process calls it, before anything there is locked.
+    static void removeStaleLocks();
 
 protected:
     void run() override;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -9,9 +8,12 @@ class QLocalServer;
 class QWidget;
 
 // Keeps a second copy of a program from running. The keys are those the programs have always
-// used ("Zelkon/netwatch/RunSharedMemory", "Zelkon/netwatch/RunSemaphore"): a lock file named
-// from the first marks the running copy (a lock left by a killed copy is taken over), a local
-// server named from the second lets a later copy ask the first to come forward.
+// used ("Zelkon/netwatch/RunSharedMemory", "Zelkon/netwatch/RunSemaphore"): a file named from
+// the first, locked by the kernel for as long as the running copy lives (flock), marks it, and a
+// local server named from the second lets a later copy ask the first to come forward. The lock
+// dies with its process whatever ends it, so a file a killed copy left is never taken for a live
+// copy (not even when a later process gets the killed one's number); every end that runs code
+// removes both files (removeMarks()).
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -31,12 +33,16 @@ public:
 
     QString lockFilePath() const { return m_lockPath; }
 
+    // The files of the first copy of this process go (its lock file and its server's socket).
+    // Only unlink(): the end's thread calls it while the process ends (EndSignals).
+    static void removeMarks();
+
 signals:
     void raiseRequested();
 
 private:
     QString m_lockPath;
     QString m_serverName;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1; // held while this is the first copy
     QLocalServer *m_server = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "startup/EndSignals.h"
 
-#include "eventlog/LogSpoolWriter.h"
+#include "eventlog/EventLogger.h"
+#include "eventlog/LogQueue.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -12,6 +15,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -31,12 +36,20 @@ const struct
 std::atomic<int> g_came{0};       // signals that came
 std::atomic<int> g_first{0};      // the first of them
 std::atomic<qint64> g_firstAt{0}; // when (CLOCK_MONOTONIC, ns)
-std::atomic<bool> g_begun{false}; // the window's thread began the program's own end
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<qint64>::is_always_lock_free,
               "touched in a signal handler");
 int g_pipe[2] = {-1, -1};
-sem_t g_firstCame;
+sem_t g_signalled; // posted once a signal
 bool g_watching = false;
+
+// Whether the program's own end went past its last step without a signal (Closing), or a
+// signal's end began (Signalled): the one excludes the other.
+enum State { Running, Signalled, Closing };
+std::atomic<int> g_state{Running};
+// The end row was handed over (or there was none to hand over).
+std::atomic<bool> g_handedOver{false};
+// One thread does the end's work; any other waits for it to end the process.
+std::atomic<bool> g_ender{false};
 
 // The main thread's.
 bool g_ending = false;
@@ -48,15 +61,68 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Ends the program by the signal `number` once what was handed to the event log is on disk
-// (bounded). Async-signal-safe.
-void endNow(int number)
+timespec afterFirst(int ms)
 {
-    LogSpoolWriter::keepBeforeEnd();
+    const qint64 at = g_firstAt.load() + qint64(ms) * 1000000;
+    return {time_t(at / 1000000000), long(at % 1000000000)};
+}
+
+void sleepUntil(const timespec &until)
+{
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+QDeadlineTimer deadlineAfterFirst(int ms)
+{
+    const qint64 left = g_firstAt.load() + qint64(ms) * 1000000 - monotonicNs();
+    return QDeadlineTimer(qMax<qint64>(0, left / 1000000));
+}
+
+[[noreturn]] void blockForever()
+{
+    for (;;)
+        ::pause();
+}
+
+// Ends the process as killed by `number`: no exit handler runs beside the threads that live.
+[[noreturn]] void dieBy(int number)
+{
     ::signal(number, SIG_DFL);
-    // To the process: a thread that takes it ends the program, also when this one blocks it.
-    ::kill(::getpid(), number);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, number);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     ::raise(number);
+    // Only a debugger that swallows the signal comes here.
+    ::_exit(128 + number);
+}
+
+// The end's work, once: the rows on disk (those a server that answers takes, in it), the
+// program's marks gone. False when rows handed over could be kept nowhere.
+bool keepAndUnmark(const QDeadlineTimer &writtenBy, const QDeadlineTimer &keptBy)
+{
+    bool kept = true;
+    if (LogQueue::existing())
+        kept = LogQueue::keepForEnd(writtenBy, keptBy);
+    SingleInstance::removeMarks();
+    return kept;
+}
+
+// After a signal: the end's work, then the end by the first signal. `mainThread`: stdio may be
+// flushed (no other thread is held inside it by this one).
+[[noreturn]] void endBySignal(bool mainThread)
+{
+    const int number = g_first.load();
+    // Cut short by the end's thread: the server is not waited for.
+    const bool kept = keepAndUnmark(mainThread ? deadlineAfterFirst(EndSignals::WrittenByMs)
+                                               : QDeadlineTimer(0),
+                                    deadlineAfterFirst(EndSignals::KeptByMs));
+    if (mainThread)
+        std::fflush(nullptr);
+    if (!kept)
+        ::_exit(EXIT_FAILURE);
+    dieBy(number);
 }
 
 extern "C" void onEndSignal(int number)
@@ -68,37 +134,58 @@ extern "C" void onEndSignal(int number)
         const char byte = char(number);
         // A full pipe already holds a signal to handle.
         (void)!::write(g_pipe[1], &byte, 1);
-        ::sem_post(&g_firstCame);
-    } else {
-        // The second, also when the first has not been read yet (both came at a logout).
-        endNow(number);
     }
+    // A second one (also one that came together with the first) ends the program at once.
+    ::sem_post(&g_signalled);
     errno = saved;
 }
 
-void sleepUntilAfterFirst(int ms)
+// Waits for one post of the handler; false when `until` (CLOCK_MONOTONIC) came first.
+bool waitSignalled(const timespec *until)
 {
-    const qint64 at = g_firstAt.load() + qint64(ms) * 1000000;
-    const timespec until = {time_t(at / 1000000000), long(at % 1000000000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    for (;;) {
+        const int r = until ? ::sem_clockwait(&g_signalled, CLOCK_MONOTONIC, until)
+                            : ::sem_wait(&g_signalled);
+        if (r == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
     }
 }
 
-// Waits for the first signal, then for the program's own end: a window's thread held in a
-// connect or a statement does not hold the end up beyond BeginWithinMs, nor a slow end beyond
-// OwnEndMs.
+// The end's own thread: at the first signal it hands the program's end row over, then it waits
+// for the program's own end; a second signal, or an own end that has not reached its last step
+// within OwnEndMs (a window's thread held in a connect or a long statement), ends the program
+// from here.
 extern "C" void *watchEnd(void *)
 {
-    while (::sem_wait(&g_firstCame) != 0 && errno == EINTR) {
+    waitSignalled(nullptr);
+    // The handler sets the first signal before it posts; another one may post first.
+    while (g_first.load() == 0) {
+        const timespec moment = {0, 100 * 1000};
+        ::nanosleep(&moment, nullptr);
     }
-    sleepUntilAfterFirst(EndSignals::BeginWithinMs);
-    if (g_begun.load())
-        sleepUntilAfterFirst(EndSignals::OwnEndMs);
-    endNow(g_first.load());
-    // The signal is on its way to a thread that takes it.
-    for (;;)
-        ::pause();
-    return nullptr;
+    int expected = Running;
+    if (!g_state.compare_exchange_strong(expected, Signalled)) {
+        // The program had ended its own work: only a teardown that takes too long is cut short.
+        g_handedOver.store(true);
+        sleepUntil(afterFirst(EndSignals::KeptByMs));
+        dieBy(g_first.load());
+    }
+    EventLogger::handOverEndEvent();
+    g_handedOver.store(true);
+    // On disk at once, not when its group is due: whatever ends the program next finds it there.
+    if (LogQueue *queue = LogQueue::existing())
+        queue->waitKept(int(deadlineAfterFirst(EndSignals::OwnEndMs).remainingTime()), true);
+
+    const timespec ownEnd = afterFirst(EndSignals::OwnEndMs);
+    waitSignalled(&ownEnd);
+    if (g_ender.exchange(true)) {
+        // The main thread does the end's work, bounded by KeptByMs.
+        sleepUntil(afterFirst((EndSignals::KeptByMs + EndSignals::BoundMs) / 2));
+        dieBy(g_first.load());
+    }
+    endBySignal(false);
 }
 
 // Closes every window and ends every event loop.
@@ -129,7 +216,6 @@ void endAsClosed()
     if (g_ending)
         return;
     g_ending = true;
-    g_begun.store(true);
     closeAll();
     // Again from whichever event loop runs next: an end inside a dialog of the start-up (a
     // nested loop) is not forgotten when the loop of main() begins with the window it shows.
@@ -138,11 +224,28 @@ void endAsClosed()
     again->start(50);
 }
 
+// An exit() from inside the program (a library's; Qt's when the display went away): the rows
+// are kept and the marks removed before any later exit handler runs beside the program's
+// threads, and the process ends with the status exit() was given.
+void onExit(int status, void *)
+{
+    if (g_state.load() == Closing)
+        return;
+    if (g_came.load() > 0)
+        EndSignals::endIfSignalled();
+    int expected = Running;
+    if (!g_state.compare_exchange_strong(expected, Closing) || g_ender.exchange(true))
+        blockForever();
+    const bool kept = keepAndUnmark(QDeadlineTimer(0), QDeadlineTimer(EndSignals::KeptByMs));
+    std::fflush(nullptr);
+    ::_exit(kept ? status : EXIT_FAILURE);
+}
+
 // The thread that bounds the end, with the signals blocked: they come to the program's own
 // threads.
 bool startWatch()
 {
-    if (::sem_init(&g_firstCame, 0, 0) != 0)
+    if (::sem_init(&g_signalled, 0, 0) != 0)
         return false;
     sigset_t ends, before;
     sigemptyset(&ends);
@@ -181,9 +284,13 @@ void install()
         }
         endAsClosed();
     });
+    ::on_exit(&onExit, nullptr);
     struct sigaction action = {};
     action.sa_handler = &onEndSignal;
+    // One handler at a time on a thread: the first sets what the others read.
     sigemptyset(&action.sa_mask);
+    for (const auto &s : Signals)
+        sigaddset(&action.sa_mask, s.number);
     action.sa_flags = SA_RESTART;
     for (const auto &s : Signals)
         ::sigaction(s.number, &action, nullptr);
@@ -209,6 +316,32 @@ QStringList handled()
             names << QString::fromLatin1(s.name);
     }
     return names;
+}
+
+void endIfSignalled()
+{
+    if (!g_watching)
+        return;
+    int expected = Running;
+    if (g_came.load() == 0)
+        g_state.compare_exchange_strong(expected, Closing);
+    // The program's own end came first: a signal now only cuts its teardown short.
+    if (g_state.load() == Closing)
+        return;
+    // A signal came: its end row is handed over first (the end's thread does it at once).
+    const timespec handOverBy = afterFirst(EndSignals::OwnEndMs);
+    while (!g_handedOver.load()) {
+        const timespec moment = {0, 1000 * 1000};
+        ::nanosleep(&moment, nullptr);
+        timespec now = {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > handOverBy.tv_sec ||
+            (now.tv_sec == handOverBy.tv_sec && now.tv_nsec >= handOverBy.tv_nsec))
+            break;
+    }
+    if (g_ender.exchange(true))
+        blockForever();
+    endBySignal(true);
 }
 
 } // namespace EndSignals

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -45,10 +47,27 @@ bool writeProbe(const QString &path)
     return false;
 }
 
+// A program of the suite may hold a password (its command line, the login dialog): a crash
+// leaves no core with it in the working folder or anywhere else.
+void noCoreDumps()
+{
+    const rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+bool coreDumpsOff()
+{
+    rlimit limit = {};
+    return ::getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_cur == 0 && limit.rlim_max == 0 &&
+           ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+}
+
 } // namespace
 
 ProgramStart::BeforeApplication::BeforeApplication(const Options &options)
 {
+    noCoreDumps();
     if (options.at96Dpi)
         QApplication::setAttribute(Qt::AA_Use96Dpi);
     readSystemLocaleAsRussian();
@@ -83,8 +102,12 @@ ProgramStart::ProgramStart(int &argc, char **argv, const Options &options)
     }
 }
 
-// The guard goes before the application object it lives in.
-ProgramStart::~ProgramStart() = default;
+// The program's own end is over. After an end signal the program ends here (EndSignals), its
+// one-copy files removed; else the guard goes before the application object it lives in.
+ProgramStart::~ProgramStart()
+{
+    EndSignals::endIfSignalled();
+}
 
 QString ProgramStart::argument(int i) const
 {
@@ -129,5 +152,7 @@ QStringList ProgramStart::report()
         QStringLiteral("file sizes: ") + system.formattedDataSize(97) + QStringLiteral(", ") +
             system.formattedDataSize(191170),
         QStringLiteral("ended as closed by: ") + EndSignals::handled().join(QLatin1Char(' ')),
+        QStringLiteral("core dumps: ") + (coreDumpsOff() ? QStringLiteral("none")
+                                                         : QStringLiteral("possible")),
     };
 }

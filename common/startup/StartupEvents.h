@@ -7,6 +7,7 @@
 namespace StartupEvents {
 
 constexpr uint ProgramStart = 0x001;
+constexpr uint ProgramEnd = 0x002;
 constexpr uint LoginAttempt = 0x003;
 constexpr uint NetworkFailure = 0x004;
 

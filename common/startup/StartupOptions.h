@@ -7,6 +7,9 @@
 struct StartupOptions
 {
     uint programNumber = 4;       // `num_po` of the program's log rows
+    // The program logs its end (StartupEvents::ProgramEnd): the row is armed with its start row,
+    // so that an end signal hands it over at once (EventLogger::armEndEvent).
+    bool logsEnd = true;
     int requiredRight = 0;        // right the user must hold; -1 when none is
     qint64 packetSize = 52428800; // max_allowed_packet the program needs; 0 when it needs none
     QString group = QStringLiteral("Zelkon"); // the installation's registry group

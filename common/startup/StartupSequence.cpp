@@ -73,6 +73,8 @@ StartupSequence::Outcome StartupSequence::run()
     m_logger = std::make_unique<EventLogger>(m_window, m_options.programNumber, m_server,
                                              m_options.databaseName, m_options.group);
     m_logger->Write_Event(0, QStringLiteral(" "), StartupEvents::ProgramStart, 0, QString());
+    if (m_options.logsEnd)
+        m_logger->armEndEvent(0, QStringLiteral(" "), StartupEvents::ProgramEnd);
 
     if (!logIn() ||
         UnfinishedInstall::refused(m_window, m_connection->database(), m_options.databaseName,

@@ -43,7 +43,7 @@ private slots:
         QVERIFY(StopPoint::reached(driver, QStringLiteral("14")));
         QVERIFY(!loggerWorks());
         QVERIFY(SignalEnd::endBy(driver, signal) >= 0);
-        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(SignalEnd::endedBy(driver, signal), SignalEnd::howEnded(driver).constData());
         // No box: an end asks nothing.
         QCOMPARE(driver.readAllStandardOutput(), QByteArray("done\n"));
         QVERIFY(loggerWorks());

@@ -142,7 +142,7 @@ private slots:
         qInfo("ended %lld ms after the signal", took);
         QVERIFY(took >= 0);
         QVERIFY2(took <= SignalEnd::BoundMs, qPrintable(QString::number(took)));
-        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(SignalEnd::endedBy(driver, signal), SignalEnd::howEnded(driver).constData());
         const QStringList said =
             QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'),
                                                                    Qt::SkipEmptyParts);
@@ -238,7 +238,7 @@ private slots:
         driver.setProcessEnvironment(env);
         QVERIFY(stoppedAt(driver, QStringLiteral("saving"), 4, appPath(), location()));
         QVERIFY(SignalEnd::endBy(driver, signal) >= 0);
-        QCOMPARE(driver.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(SignalEnd::endedBy(driver, signal), SignalEnd::howEnded(driver).constData());
         const QStringList said =
             QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'),
                                                                    Qt::SkipEmptyParts);

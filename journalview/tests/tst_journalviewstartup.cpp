@@ -402,7 +402,7 @@ private slots:
         QVERIFY2(ms >= 0, "the program did not end");
         qInfo("ended %lld ms after the signal", ms);
         QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(SignalEnd::endedBy(program, signal), SignalEnd::howEnded(program).constData());
     }
 };
 

@@ -372,10 +372,18 @@ private slots:
             QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         }
         const QDateTime endedAt = QDateTime::currentDateTime();
-        QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(first.process.exitCode(), 0);
         const QString said = QString::fromUtf8(first.process.readAllStandardError());
-        QVERIFY2(said.contains(QStringLiteral("они сохранены в ")), qPrintable(said));
+        if (signal == 0) {
+            QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(first.process.exitCode(), 0);
+            QVERIFY2(said.contains(QStringLiteral("они сохранены в ")), qPrintable(said));
+        } else {
+            // Killed by it; its rows stay in its own file, which nothing holds any more.
+            QVERIFY2(SignalEnd::endedBy(first.process, signal),
+                     SignalEnd::howEnded(first.process) + said.toUtf8());
+            QCOMPARE(QDir(LogSpool::folder()).entryList({QStringLiteral("*.lock")}, QDir::Files),
+                     QStringList());
+        }
         const QStringList files =
             QDir(LogSpool::folder()).entryList({QStringLiteral("events-*.spool")}, QDir::Files);
         QCOMPARE(files.size(), 1);

@@ -54,6 +54,8 @@ public:
         m_w.m_logger = std::make_unique<EventLogger>(
             &m_w, EventLogger::DeviceTools, m_w.m_settings.serverAddress,
             m_w.m_settings.databaseName, m_w.m_settings.group);
+        // As the start-up does once the start is logged.
+        m_w.m_logger->armEndEvent(0, QStringLiteral(" "), 0x002);
     }
     EventLogger *logger() const { return m_w.m_logger.get(); }
     // The server and database the event-log writer of makeLogger() writes to.

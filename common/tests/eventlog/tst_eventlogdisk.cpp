@@ -156,21 +156,20 @@ private slots:
                      QStringLiteral("Сохранение событий журнала на диск возобновлено"));
     }
 
-    // SIGTERM with rows waiting and the disk full: a file for the next program cannot be written,
-    // and the program's own files hold none of them or only those kept before the disk filled.
-    // Its last words say which.
+    // SIGTERM with rows waiting and the disk full: the program's own files hold none of them or
+    // only those kept before the disk filled. Its last words say which, and it exits with 1.
     void endWithAFullDiskIsNotSilent_data()
     {
         QTest::addColumn<bool>("someKept");
         QTest::addColumn<QString>("said");
         QTest::newRow("full from the start")
             << false
-            << "события, ожидавшие записи (3), не сохранены ни в новом файле, ни в файлах "
-               "программы: все они потеряны";
+            << "события, ожидавшие записи (3), не сохранены в файлах программы: все они "
+               "потеряны";
         QTest::newRow("full after three were kept")
             << true
-            << "события, ожидавшие записи, не сохранены ни в новом файле, ни в файлах программы: "
-               "часть из них потеряна (3 из 6)";
+            << "события, ожидавшие записи, не сохранены в файлах программы: часть из них "
+               "потеряна (3 из 6)";
     }
     void endWithAFullDiskIsNotSilent()
     {
@@ -201,7 +200,7 @@ private slots:
         QVERIFY(child.waitForFinished(120000));
         const QString stderrText = QString::fromUtf8(child.readAllStandardError());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() != 0, qPrintable(stderrText));
+        QVERIFY2(child.exitCode() == 1, qPrintable(stderrText));
         QVERIFY2(stderrText.contains(said), qPrintable(stderrText));
     }
 };

@@ -12,6 +12,7 @@
 #include "startup/ProgramStart.h"
 
 #include "AskingWindow.h"
+#include "SignalEnd.h"
 #include "LogBoxes.h"
 #include "LogServer.h"
 #include "RealScreen.h"
@@ -448,13 +449,18 @@ private slots:
             QVERIFY(ended(child));
             const QByteArray said = child.readAllStandardOutput();
             if (fault == Case::Term || fault == Case::Hup) {
-                // As its window's close, without the question.
-                QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-                QCOMPARE(child.exitCode(), 0);
+                // As its window's close, without the question, then killed by the signal.
+                QVERIFY2(SignalEnd::endedBy(child, fault == Case::Term ? SIGTERM : SIGHUP),
+                         SignalEnd::howEnded(child).constData());
                 QVERIFY2(said.contains("closed"), said.constData());
             } else if (fault == Case::Kill) {
                 QCOMPARE(child.exitStatus(), QProcess::CrashExit);
             }
+            // An end that runs code (a signal, a lost display) lets its spool files go: the next
+            // program takes them up at once.
+            if (fault != Case::Kill)
+                QCOMPARE(QDir(LogSpool::folder()).entryList({QStringLiteral("*.lock")}, QDir::Files),
+                         QStringList());
             QVERIFY(!spoolFiles().isEmpty());
             QVERIFY(nextProgramWrites(group));
             // A signal ends the program as its window's close does: the row of its end is kept.

@@ -223,6 +223,7 @@ private slots:
                                     QStringLiteral("date field: 15.12.2026"),
                                     QStringLiteral("file sizes: 97 байты, 186,69 KiB"),
                                     QStringLiteral("ended as closed by: SIGTERM SIGHUP SIGINT"),
+                                    QStringLiteral("core dumps: none"),
                                 }));
     }
 
