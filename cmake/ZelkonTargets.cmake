@@ -74,7 +74,8 @@ function(zelkon_test_moc target)
 endfunction()
 
 # zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
-#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND] [PROMPT])
+#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND] [PROMPT]
+#                 [PARTS part=case,case... ...] [PERF case...])
 # One Qt Test executable registered with CTest. Every test runs offscreen. LEAKS turns leak
 # detection on for tests whose code never touches Qt's or the database client's own
 # long-lived allocations. ADDRESS_BLOCK x gives the test the station addresses 127.x.y.z, which
@@ -83,9 +84,15 @@ endfunction()
 # through it; the account then exists before the test starts (the fixture zelkon_logger), and
 # such tests run side by side. A test that changes `logger` itself runs on a private server of
 # its own (testsupport/PrivateServer) and needs neither.
+# PARTS: a long test runs as several CTest entries <name>.<part>, side by side, each given its
+# cases (Qt Test's function names, or function:row); the parts name every case between them.
+# PERF: the cases whose absolute bounds on time (a box within 1 s, an end within 2 s) only a
+# machine that runs nothing else can keep. They run once more as <name>.perf, labelled `perf`,
+# one test at a time, with ZELKON_PERF=1 (testsupport/PerfRun.h), and only when asked for
+# (scripts/test --perf); in the default run the same cases hold to their behaviour alone.
 function(zelkon_add_test name)
   cmake_parse_arguments(T "LEAKS;LOGGER;FOREGROUND;PROMPT" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
-                        "SOURCES;LIBS;LABELS;LOCKS;ENV" ${ARGN})
+                        "SOURCES;LIBS;LABELS;LOCKS;ENV;PARTS;PERF" ${ARGN})
   if(DEFINED T_ADDRESS_BLOCK)
     zelkon_claim_address_block(${name} "${T_ADDRESS_BLOCK}")
     math(EXPR block "${T_ADDRESS_BLOCK}")
@@ -111,7 +118,28 @@ function(zelkon_add_test name)
   if(NOT T_FOREGROUND AND NOT T_PROMPT)
     set(command nice -n 10 ${command})
   endif()
-  add_test(NAME ${name} COMMAND ${command})
+  # Each entry: its name, then the arguments the test is run with.
+  set(entries)
+  if(T_PARTS)
+    foreach(part IN LISTS T_PARTS)
+      if(NOT part MATCHES "^([A-Za-z0-9_]+)=(.+)$")
+        message(FATAL_ERROR "${name}: a part is name=case,case... (not \"${part}\")")
+      endif()
+      string(REPLACE "," ";" cases "${CMAKE_MATCH_2}")
+      list(APPEND entries "${name}.${CMAKE_MATCH_1}")
+      set(entry_args_${name}.${CMAKE_MATCH_1} ${cases})
+    endforeach()
+  else()
+    list(APPEND entries ${name})
+    set(entry_args_${name})
+  endif()
+  foreach(entry IN LISTS entries)
+    add_test(NAME ${entry} COMMAND ${command} ${entry_args_${entry}})
+  endforeach()
+  if(T_PERF)
+    # At normal priority whatever the test is: it runs alone.
+    add_test(NAME ${name}.perf COMMAND $<TARGET_FILE:${name}> ${T_PERF})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -138,13 +166,18 @@ function(zelkon_add_test name)
   # A fresh build folder (CI's) has no recorded test times, so CTest would start tests in the
   # order they are declared and leave long ones that come late for the end of the run, on a
   # CPU or two. A test's time limit is the best guess of its length there: longer limits first.
-  set_tests_properties(${name} PROPERTIES
+  set_tests_properties(${entries} PROPERTIES
     LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_PERF)
+    set_tests_properties(${name}.perf PROPERTIES
+      LABELS "${T_LABELS};perf" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env};ZELKON_PERF=1"
+      RUN_SERIAL TRUE)
+  endif()
   if(T_FOREGROUND)
     list(APPEND T_LOCKS zelkon_foreground)
   endif()
   if(T_LOCKS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+    set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()
   # scripts/test gives CTest ZELKON_TEST_SLOTS slots per CPU, because most tests spend their time
   # waiting (device retries, private servers, replies). A test takes as many slots as its share
@@ -159,7 +192,7 @@ function(zelkon_add_test name)
       set(T_PROCESSORS 3)
     endif()
   endif()
-  set_tests_properties(${name} PROPERTIES PROCESSORS ${T_PROCESSORS})
+  set_tests_properties(${entries} PROPERTIES PROCESSORS ${T_PROCESSORS})
   get_property(homes_cleared GLOBAL PROPERTY ZELKON_TESTHOME_FIXTURE)
   if(NOT homes_cleared)
     add_test(NAME zelkon_testhome_clear
@@ -171,7 +204,10 @@ function(zelkon_add_test name)
   if(T_LOGGER)
     list(APPEND fixtures zelkon_logger)
   endif()
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+  set_tests_properties(${entries} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+  if(T_PERF)
+    set_tests_properties(${name}.perf PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+  endif()
 endfunction()
 
 # zelkon_add_test_dirs(<dir>): adds every sub-folder of <dir> that has a CMakeLists.txt.
