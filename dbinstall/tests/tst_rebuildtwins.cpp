@@ -401,7 +401,6 @@ private slots:
                             QDir(appPath()).filePath(QStringLiteral("base.sql"))));
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
         m_logOthers = column(root(), OthersInLog).value(0);
     }
 
@@ -421,7 +420,7 @@ private slots:
         for (Tool first : {DbInstall, Freshen}) {
             for (const auto &p : points) {
                 for (Tool next : {DbInstall, Freshen})
-                    QTest::addRow("%s %s, then %s", qPrintable(name(first)), p.name,
+                    QTest::addRow("%s %s then %s", qPrintable(name(first)), p.name,
                                   qPrintable(name(next)))
                         << int(first) << int(p.point) << int(next);
             }

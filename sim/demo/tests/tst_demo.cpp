@@ -213,7 +213,7 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("evidence");
-        QTest::newRow("stationsetup, first on a fresh installation")
+        QTest::newRow("stationsetup first on a fresh installation")
             << "stationsetup" << "station simulator received";
         QTest::newRow("netwatch") << "netwatch" << "station simulator received";
         QTest::newRow("paramwin") << "paramwin" << "station simulator received";
