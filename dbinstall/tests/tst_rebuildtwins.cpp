@@ -176,7 +176,8 @@ class TestRebuildTwins : public UpgradeCase
             const QString box = line.startsWith(QLatin1String("box ")) ? line.mid(4) : line;
             if (line == QLatin1String("done"))
                 done = true;
-            else if (!box.isEmpty() && box != RootTitle && !box.startsWith(QLatin1String("at ")))
+            else if (!box.isEmpty() && box != RootTitle && !box.startsWith(QLatin1String("at ")) &&
+                     !box.startsWith(QLatin1String("progress ")))
                 boxes << box;
         }
         if (!done)
