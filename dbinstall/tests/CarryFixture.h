@@ -73,6 +73,22 @@ inline bool rebuild(const QString &charset, QString *error)
     return ok && TestDatabase::loadSchema(QStringLiteral("zelkondb"), error);
 }
 
+// Closes the connection `name` when it goes out of scope, whatever the case's outcome, and so lets
+// go every lock it holds (LOCK TABLES, GET_LOCK): a case that holds a lock on its server for
+// another program to meet costs no later case a wait.
+struct ClosedAtEnd
+{
+    QString name;
+    ~ClosedAtEnd()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
 // The value of row `row` (1-based) for a column of MariaDB type `type`.
 inline QVariant value(const QString &type, qint64 maxLength, bool nullable, int row, int column)
 {

@@ -124,6 +124,23 @@ protected:
             QSqlDatabase db = root();
             QSqlQuery q(db);
             dropped = q.exec(QStringLiteral("drop database if exists zelkondb"));
+            if (!dropped) {
+                // A run killed before its stop (a case that failed) may have left table files
+                // the server does not know in the database's folder, which keep the drop from
+                // removing it: they go, so that this case starts clean whatever the last one did.
+                qWarning("drop database zelkondb: %s", qPrintable(q.lastError().text()));
+                QString dataDir;
+                if (q.exec(QStringLiteral("select @@datadir")) && q.next())
+                    dataDir = q.value(0).toString();
+                const QDir folder(QDir(dataDir).filePath(QStringLiteral("zelkondb")));
+                for (const QFileInfo &f : folder.entryInfoList(QDir::Files)) {
+                    if (!dataDir.isEmpty() && !QFileInfo::exists(folder.filePath(
+                                                  f.completeBaseName() + QStringLiteral(".frm"))) &&
+                        f.fileName() != QLatin1String("db.opt"))
+                        QFile::remove(f.filePath());
+                }
+                dropped = q.exec(QStringLiteral("drop database if exists zelkondb"));
+            }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("freshroot"));
         return dropped;

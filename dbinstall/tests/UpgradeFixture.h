@@ -224,16 +224,17 @@ protected:
                         error))
             return false;
         m_before = CarryFixture::snapshots(TableCarry::tables());
-        // The database is set up and in use.
+        // The database is set up and in use, its programs' writers of the event log with it: a
+        // case finds `logger` as an installation has it, whichever case ran before it on the
+        // server (a test's parts run its cases apart).
         if (!Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("4"))) {
             *error = QStringLiteral("Version not written");
             return false;
         }
-        {
-            // The run that follows must be free to drop the database.
-            QSqlDatabase c = CarryFixture::root();
-            c.close();
-        }
+        // It closes the root connection: the run that follows must be free to drop the
+        // database.
+        if (!loggerAsInstalled(error))
+            return false;
         return m_before.value(QStringLiteral("log_work")).rows.size() == 1004;
     }
 
@@ -328,7 +329,6 @@ protected:
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
 
-        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
         QVERIFY(loggerWorks());
         QVERIFY(killedAt(driver, stopAt));
         // The writers stay held wherever it was killed, until `logger` is made anew (44).

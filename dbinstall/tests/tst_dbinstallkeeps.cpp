@@ -9,6 +9,8 @@
 #include "UpgradeFixture.h"
 #include "db/RebuildCheck.h"
 
+#include <QScopeGuard>
+
 class TestDbInstallKeeps : public UpgradeCase
 {
     Q_OBJECT
@@ -142,6 +144,16 @@ private slots:
                              &error),
                      qPrintable(error));
         const QString holderName = QStringLiteral("holder");
+        const CarryFixture::ClosedAtEnd letGo{holderName};
+        // The trial databases go whatever the outcome.
+        const auto dropTrials = qScopeGuard([] {
+            QString ignored;
+            for (const char *name : {"zelkondb_trial", "zelkondb_trial_liverun",
+                                     "zelkondb_trial_deadrun"})
+                CarryFixture::exec(QStringLiteral("drop database if exists ") +
+                                       QLatin1String(name),
+                                   &ignored);
+        });
         {
             QSqlDatabase holder =
                 DbConnection::open(holderName, QStringLiteral("localhost"), QString(),
@@ -168,11 +180,6 @@ private slots:
                                             QStringLiteral("zelkondb_trial_liverun")}));
             holder.close();
         }
-        QSqlDatabase::removeDatabase(holderName);
-        for (const QString &name :
-             {QStringLiteral("zelkondb_trial"), QStringLiteral("zelkondb_trial_liverun")})
-            QVERIFY2(CarryFixture::exec(QStringLiteral("drop database %1").arg(name), &error),
-                     qPrintable(error));
     }
 };
 

@@ -14,14 +14,14 @@ private slots:
     void killedLate_data()
     {
         stageRows();
-        QTest::newRow("dropped, tablespaces of the new one discarded")
+        QTest::newRow("dropped with the new tablespaces discarded")
             << 27 << QByteArray("dropped") << false;
-        QTest::newRow("dropped, shipped table files copied, not imported")
+        QTest::newRow("dropped with the shipped table files copied but not imported")
             << 28 << QByteArray("dropped") << false;
-        QTest::newRow("restoring, seven tables back") << 36 << QByteArray("restoring") << false;
-        QTest::newRow("restored, before locks and accounts")
+        QTest::newRow("restoring with seven tables back") << 36 << QByteArray("restoring") << false;
+        QTest::newRow("restored before locks and accounts")
             << 43 << QByteArray("restored") << false;
-        QTest::newRow("accounts made, before the check") << 46 << QByteArray("restored") << false;
+        QTest::newRow("accounts made before the check") << 46 << QByteArray("restored") << false;
     }
 
     void killedLate() { killedAtStage(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN))); }

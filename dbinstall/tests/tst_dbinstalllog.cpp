@@ -19,9 +19,8 @@ private slots:
     void everyRowOfARunningWriterOnce()
     {
         QString error;
+        // The set-up installation, its `logger` as the programs find it.
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        // The set-up installation's `logger`, as the programs find it.
-        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
 
         EventLogger writer(nullptr, EventLogger::Monitor, QStringLiteral("localhost"),
                            QStringLiteral("zelkondb"));

@@ -7,6 +7,8 @@
 #include "SignalEnd.h"
 #include "UpgradeFixture.h"
 
+#include <QScopeGuard>
+
 class TestDbInstallResume : public UpgradeCase
 {
     Q_OBJECT
@@ -15,10 +17,10 @@ private slots:
     void killedEarly_data()
     {
         stageRows();
-        QTest::newRow("saving, before the first table") << 8 << QByteArray("saving") << true;
-        QTest::newRow("saving, six tables saved") << 14 << QByteArray("saving") << true;
-        QTest::newRow("saved, before the drop") << 22 << QByteArray("saved") << true;
-        QTest::newRow("dropped, database gone") << 23 << QByteArray("dropped") << false;
+        QTest::newRow("saving before the first table") << 8 << QByteArray("saving") << true;
+        QTest::newRow("saving with six tables saved") << 14 << QByteArray("saving") << true;
+        QTest::newRow("saved before the drop") << 22 << QByteArray("saved") << true;
+        QTest::newRow("dropped with the database gone") << 23 << QByteArray("dropped") << false;
     }
 
     void killedEarly() { killedAtStage(BuildPaths::built(QStringLiteral(UPGRADEDRIVER_BIN))); }
@@ -32,7 +34,6 @@ private slots:
         QFETCH(int, signal);
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -98,13 +99,23 @@ private slots:
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
         bool closed = true;
+        // A check that fails while the server is down leaves it running for the next case.
+        bool down = false;
+        const auto restart = qScopeGuard([this, &down] {
+            QString ignored;
+            if (down && !m_server.start(&ignored))
+                qWarning("the server did not start again: %s", qPrintable(ignored));
+        });
         const QStringList stopped =
-            install(TestDatabase::rootPassword(), &closed, [this](MainWindow &w) {
+            install(TestDatabase::rootPassword(), &closed, [this, &down](MainWindow &w) {
                 MainWindowTestAccess access(w);
-                QObject::connect(access.progressBar(), &QProgressBar::valueChanged, [this](int v) {
+                QObject::connect(access.progressBar(), &QProgressBar::valueChanged,
+                                 [this, &down](int v) {
                     QString error;
-                    if (v == 28 + 8)
+                    if (v == 28 + 8) {
+                        down = true;
                         QVERIFY2(m_server.stop(&error), qPrintable(error));
+                    }
                 });
             });
         QVERIFY(!closed);
@@ -115,6 +126,7 @@ private slots:
                                                           "завершена: ")),
                  qPrintable(stopped.last()));
         QVERIFY2(m_server.start(&error), qPrintable(error));
+        down = false;
         QCOMPARE(Registry::value(Suite, QStringLiteral("Version")), QStringLiteral("0"));
         rerunFinishes();
     }

@@ -176,7 +176,8 @@ class TestRebuildTwins : public UpgradeCase
             const QString box = line.startsWith(QLatin1String("box ")) ? line.mid(4) : line;
             if (line == QLatin1String("done"))
                 done = true;
-            else if (!box.isEmpty() && box != RootTitle && !box.startsWith(QLatin1String("at ")))
+            else if (!box.isEmpty() && box != RootTitle && !box.startsWith(QLatin1String("at ")) &&
+                     !box.startsWith(QLatin1String("progress ")))
                 boxes << box;
         }
         if (!done)
@@ -401,7 +402,6 @@ private slots:
                             QDir(appPath()).filePath(QStringLiteral("base.sql"))));
         QString error;
         QVERIFY2(upgradeFixture(&error), qPrintable(error));
-        QVERIFY2(loggerAsInstalled(&error), qPrintable(error));
         m_logOthers = column(root(), OthersInLog).value(0);
     }
 
@@ -421,7 +421,7 @@ private slots:
         for (Tool first : {DbInstall, Freshen}) {
             for (const auto &p : points) {
                 for (Tool next : {DbInstall, Freshen})
-                    QTest::addRow("%s %s, then %s", qPrintable(name(first)), p.name,
+                    QTest::addRow("%s %s then %s", qPrintable(name(first)), p.name,
                                   qPrintable(name(next)))
                         << int(first) << int(p.point) << int(next);
             }

@@ -5,7 +5,8 @@
 // With a stage ("saving", "saved", "dropped", "restoring", "restored"), the run stops at the
 // first point between its steps where its manifest records that stage (and at least <tables>
 // saved tables, or for "restoring" <tables> tables back), says "at <stage>" and waits there to be
-// killed. With ZELKON_END_SIGNALS set it waits for an end signal instead, which ends the run as a
+// killed; before it, each change of the manifest says "progress <its stage line> <lines>". With
+// ZELKON_END_SIGNALS set it waits for an end signal instead, which ends the run as a
 // logout does; with ZELKON_STOP_UNTIL_TOLD until the test tells it to go on (StopPoint).
 // With ZELKON_TEST_FINISH set the operator finishes an interrupted run it is asked about.
 #include "MainWindowTestAccess.h"
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
         answerer.answerMessageBoxText(QStringLiteral("Завершить установку"));
     // The rebuild serves the events between its steps: the manifest is looked at there.
     QTimer watch;
+    QByteArray said; // the manifest's last progress told
     if (args.size() > 3) {
         const QByteArray stage = args.at(3).toUtf8();
         const int tables = args.value(4).toInt();
@@ -56,8 +58,17 @@ int main(int argc, char *argv[])
                 counted = int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &l) {
                     return l.contains(" restored");
                 }));
-            if (lines.value(1) != "stage " + stage || counted < tables)
+            if (lines.value(1) != "stage " + stage || counted < tables) {
+                // Each change of the manifest before the stop says "progress": the test waits
+                // while the run goes on (StopPoint::reached), never a fixed time.
+                const QByteArray now = lines.value(1) + ' ' + QByteArray::number(lines.size());
+                if (now != said) {
+                    said = now;
+                    std::printf("progress %s\n", now.constData());
+                    std::fflush(stdout);
+                }
                 return;
+            }
             watch.stop();
             StopPoint::waitHere(QString::fromUtf8(stage), byEndSignal);
         });

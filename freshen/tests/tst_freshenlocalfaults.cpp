@@ -204,6 +204,7 @@ private slots:
                                     O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0,
             60000);
         const QString holder = QStringLiteral("t_holder");
+        const CarryFixture::ClosedAtEnd letGo{holder};
         {
             QSqlDatabase hold = DbConnection::open(holder, QStringLiteral("localhost"),
                                                    QStringLiteral("zelkondb"),
@@ -230,7 +231,6 @@ private slots:
             QVERIFY2(lock.exec(QStringLiteral("unlock tables")), qPrintable(lock.lastError().text()));
             hold.close();
         }
-        QSqlDatabase::removeDatabase(holder);
 
         QVERIFY(driver.waitForFinished(120000));
         QCOMPARE(driver.exitStatus(), QProcess::NormalExit);

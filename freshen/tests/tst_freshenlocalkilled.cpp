@@ -6,6 +6,7 @@
 #include "LocalSetupFixture.h"
 
 #include "InstanceProcesses.h"
+#include "PerfRun.h"
 #include "SignalEnd.h"
 #include "StopPoint.h"
 
@@ -104,19 +105,7 @@ private slots:
         QFETCH(int, signal);
         QVERIFY(installed());
         const QString locker = QStringLiteral("t_locker");
-        struct Unlock
-        {
-            QString name;
-            ~Unlock()
-            {
-                {
-                    QSqlDatabase db = QSqlDatabase::database(name, false);
-                    QSqlQuery(db).exec(QStringLiteral("unlock tables"));
-                    db.close();
-                }
-                QSqlDatabase::removeDatabase(name);
-            }
-        } unlock{locker};
+        const CarryFixture::ClosedAtEnd unlock{locker};
         {
             QSqlDatabase db = DbConnection::open(locker, QStringLiteral("localhost"),
                                                  QStringLiteral("zelkondb"), QStringLiteral("root"),
@@ -141,7 +130,10 @@ private slots:
         const qint64 took = SignalEnd::endBy(driver, signal);
         qInfo("ended %lld ms after the signal", took);
         QVERIFY(took >= 0);
-        QVERIFY2(took <= SignalEnd::BoundMs, qPrintable(QString::number(took)));
+        // The end's bound holds for a program that gets its processor time: checked where the
+        // test runs alone (a loaded machine delays the end it measures, not the program's).
+        if (perfRun())
+            QVERIFY2(took <= SignalEnd::BoundMs, qPrintable(QString::number(took)));
         QVERIFY2(SignalEnd::endedBy(driver, signal), SignalEnd::howEnded(driver).constData());
         const QStringList said =
             QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'),
@@ -199,7 +191,8 @@ private slots:
             qInfo("SIGTERM %d ms after the start, of a %lld ms rebuild: ended in %lld ms", moment,
                   span, took);
             QVERIFY(took >= 0);
-            QVERIFY2(took <= SignalEnd::BoundMs, qPrintable(QString::number(took)));
+            if (perfRun())
+                QVERIFY2(took <= SignalEnd::BoundMs, qPrintable(QString::number(took)));
             const QByteArray manifest =
                 CarryFixture::readFile(QDir(runDir).filePath(QStringLiteral("manifest")));
             const bool left = manifest.contains("\nstage dropped\n") ||

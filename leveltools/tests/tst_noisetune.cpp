@@ -5,6 +5,7 @@
 #include "FreshRegistry.h"
 #include "LevelPoll.h"
 #include "LevelWire.h"
+#include "NetworkNamespace.h"
 #include "TestAddresses.h"
 
 #include <QApplication>
@@ -1021,5 +1022,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNoisetune)
+ZELKON_NETNS_TEST_MAIN(QApplication, TestNoisetune)
 #include "tst_noisetune.moc"

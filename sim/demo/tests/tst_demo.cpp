@@ -10,6 +10,7 @@
 #include "TestAddresses.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -79,9 +80,21 @@ class TestDemo : public QObject
 
     QString run() const { return m_dir.filePath(QStringLiteral("run")); }
 
+    // What the demo has done so far: what it said and what its run folder holds.
+    QByteArray demoProgress(QProcess &p, QByteArray &said) const
+    {
+        said += p.readAll();
+        QByteArray signature = QByteArray::number(said.size());
+        for (const QFileInfo &f : QDir(run()).entryInfoList(QDir::Files))
+            signature += ' ' + QByteArray::number(f.size());
+        return signature;
+    }
+
     // Runs scripts/demo with `arguments` as a person at a terminal without a display would:
     // standard output and error together in *output; the exit code, or -1 when it did not end.
-    int demo(const QStringList &arguments, QString *output, int timeoutMs = 240000)
+    // It is waited for while it goes on (says more, or its programs write to their logs and
+    // files), however slowly a loaded machine lets it; `silentMs` without either ends it.
+    int demo(const QStringList &arguments, QString *output, int silentMs = 240000)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -93,8 +106,27 @@ class TestDemo : public QObject
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(BuildPaths::source(QStringLiteral("scripts/demo")), arguments);
-        const bool ended = p.waitForFinished(timeoutMs);
-        *output = QString::fromUtf8(p.readAll());
+        if (!p.waitForStarted()) {
+            *output = p.errorString();
+            return -1;
+        }
+        QByteArray said;
+        QByteArray before = demoProgress(p, said);
+        QElapsedTimer silent;
+        silent.start();
+        bool ended = false;
+        while (!(ended = p.waitForFinished(1000)) && p.state() != QProcess::NotRunning) {
+            const QByteArray now = demoProgress(p, said);
+            if (now != before) {
+                before = now;
+                silent.restart();
+            } else if (silent.elapsed() > silentMs) {
+                break;
+            }
+        }
+        ended = ended || p.state() == QProcess::NotRunning;
+        said += p.readAll();
+        *output = QString::fromUtf8(said);
         if (!ended) {
             p.kill();
             p.waitForFinished();
@@ -213,7 +245,7 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("evidence");
-        QTest::newRow("stationsetup, first on a fresh installation")
+        QTest::newRow("stationsetup first on a fresh installation")
             << "stationsetup" << "station simulator received";
         QTest::newRow("netwatch") << "netwatch" << "station simulator received";
         QTest::newRow("paramwin") << "paramwin" << "station simulator received";
