@@ -25,9 +25,8 @@ constexpr int SilentRounds = 3;
 // Rounds start this close to the period's beat, besides what the machine kept the window's
 // thread waiting when a round was due (see below).
 constexpr qint64 BeatToleranceMs = 50;
-// The same beside other work, where the thread may be kept from its processor around a round's
-// start as well as when the test's timer was due: a round timed from the end of the last one
-// (or of its slow stations' walks) comes seconds late.
+// Beside other work (see below): a round timed from the end of the last one (or of its slow
+// stations' walks) comes seconds late.
 constexpr qint64 LoadedBeatToleranceMs = 1000;
 // Polling that started no round and took no reply for this long has stopped.
 constexpr int StalledMs = 60000;
@@ -235,15 +234,29 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
     // The test's timers due before the last round have fired once the thread gets to them.
     QVERIFY(runEventsUntil([&] { return !machineLateMs.mid(0, starts.size() - 1).contains(-1); },
                            StalledMs));
+    // Alone on the machine (the perf entry) each round starts within BeatToleranceMs of its
+    // beat. Beside other work a round may start seconds late now and then (the window's thread
+    // kept from its processor at the suite's lower priority: a round 3.3 s late where the
+    // test's timer was 0.8 s late); a round timed from anything but the beat is late every
+    // time, so there the rounds hold to the beat as a rule: the median of their lateness
+    // beyond the machine's.
     QStringList gaps;
     bool onTheBeat = true;
+    QVector<qint64> beyond;
     for (int r = 1; r < starts.size(); ++r) {
         const qint64 gap = starts.at(r) - starts.at(r - 1);
         const qint64 late = machineLateMs.at(r - 1);
         gaps << QStringLiteral("%1 (machine %2)").arg(gap).arg(late);
-        const qint64 tolerance = perfRun() ? BeatToleranceMs : LoadedBeatToleranceMs;
-        onTheBeat = onTheBeat && gap >= periodMs - tolerance && gap <= periodMs + tolerance + late;
+        if (perfRun())
+            onTheBeat = onTheBeat && gap >= periodMs - BeatToleranceMs &&
+                        gap <= periodMs + BeatToleranceMs + late;
+        else
+            onTheBeat = onTheBeat && gap >= periodMs - LoadedBeatToleranceMs;
+        beyond << gap - periodMs - late;
     }
+    std::sort(beyond.begin(), beyond.end());
+    if (!perfRun() && !beyond.isEmpty())
+        onTheBeat = onTheBeat && beyond.at(beyond.size() / 2) <= LoadedBeatToleranceMs;
     qInfo("rounds started apart (ms): %s", qPrintable(gaps.join(QLatin1Char(' '))));
     QVERIFY2(onTheBeat, qPrintable(gaps.join(QLatin1Char(' '))));
 
