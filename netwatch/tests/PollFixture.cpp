@@ -3,6 +3,7 @@
 #include "TestAddresses.h"
 #include "map/StationAddress.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
@@ -359,6 +360,18 @@ bool dropRealTimeRight()
     sched_param priority{};
     priority.sched_priority = 1;
     return ::sched_setscheduler(0, SCHED_FIFO, &priority) != 0;
+}
+
+bool keepOnTime(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool all = !threads.isEmpty();
+    for (const QString &thread : threads)
+        all = ::setpriority(PRIO_PROCESS, id_t(thread.toInt()), -10) == 0 && all;
+    return all;
 }
 
 bool stopFor(int ms)

@@ -3,6 +3,7 @@
 #include "proto/StationPrototype.h"
 
 #include <QByteArray>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -73,6 +74,13 @@ constexpr int StockReceiveBuffer = 212992;
 // then competes with every other thread for a processor. False when it could not be given up.
 bool dropRealTimeRight();
 
+// Gives the process `pid` (a simulator) and its threads a priority above ordinary work (nice
+// -10), as a network that does not share the monitor's processors. Beside a busy loop per CPU a
+// simulator at the test's own priority was kept from its processor for long enough that its
+// stations answered after their period, and were rightly taken for silent: that tells of the
+// machine, not of the monitor, which keeps its own priority. False when it could not be given.
+bool keepOnTime(qint64 pid);
+
 // Stops this whole process for `ms`, as a loaded machine's scheduler or a paused virtual machine
 // may: a child process stops it, waits and lets it go on. Returns once it goes on; false when no
 // child could be made.
@@ -96,6 +104,37 @@ template <typename Datagrams> RequestPauses requestPauses(const Datagrams &captu
         if (last >= 0)
             out.longestPauseMs = qMax(out.longestPauseMs, d.atMs - last);
         last = d.atMs;
+    }
+    return out;
+}
+
+// How long a station took to answer each request it answered, from the datagrams the simulator
+// captured for it (any list of records with `sent`, `atMs` and `octets`): from the request's
+// arrival to its reply's leaving, matched by request-id.
+using ReplyTimes = QVector<double>;
+template <typename Datagrams> ReplyTimes replyTimes(const Datagrams &captured)
+{
+    ReplyTimes out;
+    QVector<QPair<qint32, double>> asked;
+    for (const auto &d : captured) {
+        QByteArray pdu = d.octets;
+        // A reply's request-id is read as a request's: its tag made a request's.
+        const int at = pdu.indexOf(char(0xA2));
+        if (d.sent && at > 0)
+            pdu[at] = char(0xA0);
+        qint32 id = 0;
+        if (!requestId(pdu, &id))
+            continue;
+        if (!d.sent) {
+            asked.append({id, d.atMs});
+            continue;
+        }
+        for (const auto &a : asked) {
+            if (a.first == id) {
+                out << d.atMs - a.second;
+                break;
+            }
+        }
     }
     return out;
 }

@@ -451,5 +451,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNetwatchClose)
+// Each part of the test runs as a process of its own, beside the others: the events its
+// programs keep for the next one go to a folder of that process alone, since every case removes
+// what the case before left there (another part's waiting events among them, in a shared one).
+int main(int argc, char *argv[])
+{
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    if (!home.isEmpty())
+        qputenv("XDG_DATA_HOME", home + "/part-" + QByteArray::number(QCoreApplication::applicationPid()));
+    QTEST_MAIN_IMPL(TestNetwatchClose)
+}
 #include "tst_netwatchclose.moc"

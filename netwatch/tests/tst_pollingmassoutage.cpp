@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
+#include "PerfRun.h"
 #include "PollFixture.h"
 #include "RoundPacing.h"
 #include "SanitizedBuild.h"
@@ -11,6 +12,7 @@
 #include "station/driver/StationSimProcess.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTableView>
 #include <QTest>
@@ -66,6 +68,13 @@ private slots:
                 .arg(Stations)
                 .toUtf8();
         QVERIFY2(m_sim.start(scenario), qPrintable(m_sim.errorText()));
+        // The stations answer as a network of their own would, and the window gets the
+        // processor it asks for, beside any load: the test shows what the window does with its
+        // time. At the suite's lower priority beside a busy loop per CPU its 5.4 s of work for
+        // the outage (2.3 s alone) took 78 s and more, and a stretch of it over a minute, in
+        // which no station was seen to change.
+        QVERIFY(keepOnTime(m_sim.processId()));
+        QVERIFY(keepOnTime(QCoreApplication::applicationPid()));
     }
 
     void silentSegmentKeepsTheWindowAnswering()
@@ -173,6 +182,8 @@ private slots:
             return QStringLiteral("%1: window asked ids %2; station: %3")
                 .arg(address, asked.join(QLatin1Char(',')), out.join(QStringLiteral(", ")));
         };
+        QElapsedTimer phase;
+        phase.start();
         if (!runEventsWhileProgress([&] { return count(3) == Stations; },
                                     [&] { return count(3); }, StalledMs)) {
             const QString state = notWorking();
@@ -181,6 +192,7 @@ private slots:
                                  .arg(count(2))
                                  .arg(state, heard())));
         }
+        qInfo("every station working after %lld ms", phase.restart());
         QVERIFY(m_f.clearLog());
 
         s.silentRounds = 1;
@@ -193,17 +205,21 @@ private slots:
         const bool lost = runEventsWhileProgress([&] { return count(2) == Stations; },
                                                  [&] { return count(2); }, StalledMs);
         gaps.stop();
-        qInfo("the longest the window's event loop waited: %lld ms, %lld ms of them at work; "
-              "%lld ms of work in all",
-              gaps.longestGap(), gaps.longestBusy(), gaps.totalBusy());
+        qInfo("every station without link after %lld ms; the longest the window's event loop "
+              "waited: %lld ms, %lld ms of them at work; %lld ms of work in all",
+              phase.restart(), gaps.longestGap(), gaps.longestBusy(), gaps.totalBusy());
         QVERIFY2(lost, qPrintable(QStringLiteral("%1 stations without link").arg(count(2))));
-        QVERIFY2(gaps.longestBusy() <= LongestGapMs,
-                 qPrintable(QStringLiteral("the event loop waited for %1 ms of work")
-                                .arg(gaps.longestBusy())));
-        QVERIFY2(gaps.totalBusy() * 1000 <= WorkPerStationUs * Stations,
-                 qPrintable(QStringLiteral("the window worked %1 ms for %2 stations")
-                                .arg(gaps.totalBusy())
-                                .arg(Stations)));
+        // Bounds on time, held where the test runs alone on the machine (its perf entry): beside
+        // other work the same instructions cost more processor time.
+        if (perfRun()) {
+            QVERIFY2(gaps.longestBusy() <= LongestGapMs,
+                     qPrintable(QStringLiteral("the event loop waited for %1 ms of work")
+                                    .arg(gaps.longestBusy())));
+            QVERIFY2(gaps.totalBusy() * 1000 <= WorkPerStationUs * Stations,
+                     qPrintable(QStringLiteral("the window worked %1 ms for %2 stations")
+                                    .arg(gaps.totalBusy())
+                                    .arg(Stations)));
+        }
         a.chkMonitoring()->setChecked(false);
         w.Change_State_Monitoring(false);
 

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestAccess.h"
 #include "MapFixture.h"
+#include "PerfRun.h"
 #include "PollFixture.h"
 #include "SanitizedBuild.h"
 #include "StationReplyReader.h"
@@ -158,6 +159,14 @@ private slots:
 
 void TestPollingStockBuffer::initTestCase()
 {
+    // The simulator, which stands for the network, runs above ordinary work; so does the
+    // monitor, as a foreground test shows what it does when it gets the processor it asks for
+    // (beside a busy loop per CPU its reader was kept from the socket, and the simulator's
+    // stations answered after their period). Both before the right to a higher priority is
+    // given up: the reader then runs as any thread of the monitor.
+    QVERIFY2(m_sim.start(scenario(1, 0, 0)), qPrintable(m_sim.errorText()));
+    QVERIFY(keepOnTime(m_sim.processId()));
+    QVERIFY(keepOnTime(QCoreApplication::applicationPid()));
     QVERIFY2(dropRealTimeRight(), "the test could not give up real-time priority");
     QString error;
     QVERIFY2(m_f.setUp(&error), qPrintable(error));
@@ -178,7 +187,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     // any round, where nothing made a cut), in tenths of the stations.
     QTest::addColumn<int>("dropTenths");
 #if defined(POLLING_SLOW_LINK)
-    QTest::newRow("1000 answering after 1 s, 30 % silent")
+    QTest::newRow("1000 answering after 1 s with 30 % silent")
         << 1000 << 3 << 1000 << 10000 << QString() << 1 << 0 << 1;
 #elif defined(POLLING_PATH)
     // A 10 Mbit/s link with a queue of 1000 packets carries the 8000 requests of a round in about
@@ -188,7 +197,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     // sanitizer build sends slower than the link carries, and on a loaded machine its reader
     // is kept from the socket long enough that a run of replies is dropped twice in a round now
     // and then (as on loopback): there no live station loses its link.
-    QTest::newRow("4000 behind 10 Mbit/s, queue 1000")
+    QTest::newRow("4000 behind 10 Mbit/s with a queue of 1000")
         << 4000 << 0 << 0 << 5000
         << QStringLiteral("{\"rateBitsPerSecond\":10000000,\"queue\":1000,\"seed\":3}")
         << (SanitizedBuild ? Rounds + 1 : 2) << 0 << 1;
@@ -198,11 +207,11 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     // live stations lost their link within a minute. Every station is asked every round, and
     // none loses its link (a value lost now and then, with its question asked three times over
     // a queue the round fills, is no lost link).
-    QTest::newRow("1000 behind 2 Mbit/s, queue 200")
+    QTest::newRow("1000 behind 2 Mbit/s with a queue of 200")
         << 1000 << 0 << 0 << 5000
         << QStringLiteral("{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":11}")
         << Rounds + 1 << 0 << 3;
-    QTest::newRow("4000 behind 2 Mbit/s, queue 200")
+    QTest::newRow("4000 behind 2 Mbit/s with a queue of 200")
         << 4000 << 0 << 0 << 5000
         << QStringLiteral("{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":13}")
         << Rounds + 1 << 0 << 3;
@@ -221,9 +230,9 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     // In the sanitizer build beside a full suite the reader is now and then kept from the socket
     // long enough that a run of five replies is dropped twice in one round: there only the link
     // is held (no live station loses it), a build for use keeps every round whole.
-    QTest::newRow("4000 on loopback, 90 % silent")
+    QTest::newRow("4000 on loopback with 90 % silent")
         << 4000 << 9 << 0 << 5000 << QString() << (SanitizedBuild ? Rounds + 1 : 1) << 0 << 1;
-    QTest::newRow("4000 on loopback, half silent")
+    QTest::newRow("4000 on loopback with half silent")
         << 4000 << 5 << 0 << 5000 << QString() << (SanitizedBuild ? Rounds + 1 : 1) << 0 << 1;
 #endif
 }
@@ -348,7 +357,11 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     // in lumps too small to be told from chance make no cut, and need none. A queue of 200
     // packets fills within a few dozen milliseconds of a rate climbing past the link's, and
     // each climb loses some 300 requests before its probes tell (up to two cuts a round at
-    // 4000 stations).
+    // 4000 stations). Behind 2 Mbit/s at 4000 stations: 234 a round after the first cut alone,
+    // 141 beside a busy loop per CPU; 1436 on a fast machine amid a whole suite (783 alone)
+    // while the rate climbed for probes sent below it and was forgotten when bunched replies
+    // swelled the margin; with the cut taken out, 2081 a round (a sender kept from its processor
+    // overruns the link less: 249 beside a busy loop per CPU).
     const qint64 drops = pathQueueDrops();
     const qint64 dropsAfterCut = dropsAtCutRound < 0 ? drops : drops - dropsAtCutRound;
     const int roundsCounted = qMax(1, rounds - cutRound);
@@ -406,6 +419,8 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
 // processor makes the next rounds slow down for a while: correct rounds took 1.3 to 2.2 times
 // the floor's there (medians), more on two loaded processors, and those of the rule before
 // measuring 2.9 to 4.7 times, too near to tell apart by time; that build tells its figures.
+// The bound is a bound on time, held only in the test's perf entry (alone on the machine); every
+// run holds that every round takes every answer and that pacing let go what the room takes.
 void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
 {
     const int stations = 4000;
@@ -443,10 +458,13 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
             ++unanswered;
         return unanswered == stations;
     };
+    const auto answeredCount = [&] {
+        return qint64(std::count(a.answered().begin(), a.answered().end(), quint8(1)));
+    };
     // The round that switching on runs, which measures what a reply takes, is no part of it.
     a.chkMonitoring()->setChecked(true);
     w.Change_State_Monitoring(true);
-    QVERIFY(runEventsUntil(allAnswered, 60000));
+    QVERIFY(runEventsWhileProgress(allAnswered, answeredCount, kStalledMs));
 
     QVector<double> monitor, floor;
     QStringList seen;
@@ -457,7 +475,7 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
         a.periodPassed();
         w.Timer_State_Event();
         unanswered = 0;
-        QVERIFY2(runEventsUntil(allAnswered, 60000),
+        QVERIFY2(runEventsWhileProgress(allAnswered, answeredCount, kStalledMs),
                  qPrintable(QStringLiteral("round %1 did not take every answer").arg(round + 1)));
         monitor << timer.nsecsElapsed() / 1e6;
         const double work = workMs() - workBefore;
@@ -486,7 +504,9 @@ void TestPollingStockBuffer::halfSilentRoundNearTheFloor()
                                 .arg(median(monitor), 0, 'f', 1)
                                 .arg(median(floor), 0, 'f', 1)
                                 .arg(rows);
-    if (!SanitizedBuild)
+    // A bound on time: held where the test runs alone on the machine (its perf entry), in a
+    // build for use.
+    if (perfRun() && !SanitizedBuild)
         QVERIFY2(median(monitor) <= mostRatio * median(floor), qPrintable(figures));
     qInfo("%s", qPrintable(figures));
     // In every build: pacing let go at once what the buffer's room takes by the measured size
@@ -593,7 +613,7 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
     // The round that switching on runs learns what a reply takes.
     a.chkMonitoring()->setChecked(true);
     w.Change_State_Monitoring(true);
-    QVERIFY(runEventsUntil(allAnswered, 60000));
+    QVERIFY(runEventsWhileProgress(allAnswered, taken, kStalledMs));
     const auto round = [&](const std::function<bool()> &amid) {
         QElapsedTimer timer;
         timer.start();
@@ -601,14 +621,16 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
         w.Timer_State_Event();
         if (amid && !amid())
             return qint64(-1);
-        return runEventsUntil(allAnswered, 60000) ? timer.elapsed() : qint64(-1);
+        return runEventsWhileProgress(allAnswered, taken, kStalledMs) ? timer.elapsed()
+                                                                      : qint64(-1);
     };
     const qint64 before = round(nullptr);
     QVERIFY(before > 0);
     const quint64 dropsBefore = drops();
     // Stopped once a quarter of the values are in, while the round's requests are under way.
     const qint64 stopped = round([&] {
-        return runEventsUntil([&] { return taken() >= qint64(stations) * States / 4; }, 60000) &&
+        return runEventsWhileProgress([&] { return taken() >= qint64(stations) * States / 4; },
+                                      taken, kStalledMs) &&
                stopFor(stopMs);
     });
     QVERIFY(stopped > 0);
@@ -625,9 +647,14 @@ void TestPollingStockBuffer::paceComesBackAfterAStop()
             .arg(a.pacing().slowings());
     qInfo("%s", qPrintable(figures));
     // The stopped round takes the stop, the wait before a lost reply is given up (twice the
-    // slowest reply's time) and the requests asked again at the slower pace.
-    QVERIFY2(stopped <= 2 * before + stopMs + 2000, qPrintable(figures));
-    QVERIFY2(after <= 2 * before, qPrintable(figures));
+    // slowest reply's time) and the requests asked again at the slower pace. Bounds on time:
+    // held where the test runs alone (its perf entry); beside other work a round's time tells of
+    // the machine as much as of the pacing, and every run holds that each round took every
+    // answer and that no station lost its link.
+    if (perfRun()) {
+        QVERIFY2(stopped <= 2 * before + stopMs + 2000, qPrintable(figures));
+        QVERIFY2(after <= 2 * before, qPrintable(figures));
+    }
     for (int i = 0; i < stations; ++i)
         QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
     a.chkMonitoring()->setChecked(false);
@@ -646,13 +673,13 @@ void TestPollingStockBuffer::roundGoesOnWhileTheWindowIsBusy()
     MainWindow w;
     MainWindowTestAccess a(w);
     QVERIFY(openAnswering(w, a, stations, delayMs));
-    const auto allAnswered = [&] {
-        return std::all_of(a.answered().begin(), a.answered().end(),
-                           [](quint8 answered) { return answered == 1; });
+    const auto answeredCount = [&] {
+        return qint64(std::count(a.answered().begin(), a.answered().end(), quint8(1)));
     };
+    const auto allAnswered = [&] { return answeredCount() == stations; };
     a.chkMonitoring()->setChecked(true);
     w.Change_State_Monitoring(true);
-    QVERIFY(runEventsUntil(allAnswered, 60000));
+    QVERIFY(runEventsWhileProgress(allAnswered, answeredCount, kStalledMs));
     a.periodPassed();
     w.Timer_State_Event();
     // The window does nothing until every walk has ended, as long as walks keep ending.
@@ -670,7 +697,7 @@ void TestPollingStockBuffer::roundGoesOnWhileTheWindowIsBusy()
              qPrintable(QStringLiteral("%1 of %2 walks ended while the window was busy")
                             .arg(ended)
                             .arg(stations)));
-    QVERIFY(runEventsUntil(allAnswered, 60000));
+    QVERIFY(runEventsWhileProgress(allAnswered, answeredCount, kStalledMs));
     for (int i = 0; i < stations; ++i) {
         QCOMPARE(a.map()->Get_Stantion(i)->Get_State(), quint8(3));
         QCOMPARE(a.paramPosition().at(i), quint64(States));

@@ -37,10 +37,21 @@ void StationAgent::readPending()
     quint16 senderPort = 0;
     qint64 stampNs = 0;
     while (m_socket.receive(data, sender, senderPort, &stampNs)) {
-        if (arrived)
+        if (arrived) {
             arrived(this, data, sender, senderPort, stampNs);
-        else
-            handle(data, sender, senderPort, clock ? clock->timer.nsecsElapsed() : 0);
+        } else if (clock) {
+            // At its arrival, by the kernel's stamp: a simulator kept from its processor reads
+            // late, and a station's delay counted from the reading made it answer later than it
+            // was told to.
+            const qint64 nowNs = clock->timer.nsecsElapsed();
+            timespec wall{};
+            ::clock_gettime(CLOCK_REALTIME, &wall);
+            const qint64 wallNs = qint64(wall.tv_sec) * 1000000000 + wall.tv_nsec;
+            handle(data, sender, senderPort,
+                   stampNs > 0 ? nowNs - std::clamp<qint64>(wallNs - stampNs, 0, nowNs) : nowNs);
+        } else {
+            handle(data, sender, senderPort, 0);
+        }
     }
 }
 
@@ -48,7 +59,7 @@ void StationAgent::handle(const QByteArray &data, const QHostAddress &sender, qu
                           qint64 atNs)
 {
     if (m_model.behaviour.capture)
-        record(false, sender, senderPort, m_model.address, m_port, data);
+        record(false, sender, senderPort, m_model.address, m_port, data, clock ? atNs : -1);
     const Reply r = m_model.handle(data);
     if (log)
         log(QString("%1: %2 (%3 octets from %4:%5)")
@@ -108,12 +119,13 @@ void StationAgent::releaseIfFree()
 }
 
 void StationAgent::record(bool sent, const QHostAddress &from, quint16 fromPort,
-                          const QHostAddress &to, quint16 toPort, const QByteArray &octets)
+                          const QHostAddress &to, quint16 toPort, const QByteArray &octets,
+                          qint64 atNs)
 {
     Captured c;
     if (clock) {
         c.sequence = clock->next++;
-        c.atUs = clock->timer.nsecsElapsed() / 1000;
+        c.atUs = (atNs >= 0 ? atNs : clock->timer.nsecsElapsed()) / 1000;
     }
     c.sent = sent;
     c.from = from;

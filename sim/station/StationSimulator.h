@@ -97,8 +97,9 @@ private:
     void deliver(const Held &reply, bool hold);
     void send(const Held &reply);
     void releaseIfFree();
+    // Recorded at `atNs` on the capture clock (now when negative).
     void record(bool sent, const QHostAddress &from, quint16 fromPort, const QHostAddress &to,
-                quint16 toPort, const QByteArray &octets);
+                quint16 toPort, const QByteArray &octets, qint64 atNs = -1);
 
     StationModel m_model;
     quint16 m_port;

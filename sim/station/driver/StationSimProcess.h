@@ -71,6 +71,7 @@ public:
     int stop(int timeoutMs = 10000);
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
     QString readyLine() const { return m_readyLine; }
     // What went wrong last, followed by what the simulator wrote on standard error.
     QString errorText();
