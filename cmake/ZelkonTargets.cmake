@@ -157,7 +157,6 @@ function(zelkon_add_test name)
   # folder of its own, emptied before every run, never in the user's.
   set(env
     "QTEST_FUNCTION_TIMEOUT=${qtest_limit}"
-    "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/testhome/${name}"
     "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
@@ -167,10 +166,16 @@ function(zelkon_add_test name)
   # order they are declared and leave long ones that come late for the end of the run, on a
   # CPU or two. A test's time limit is the best guess of its length there: longer limits first.
   set_tests_properties(${entries} PROPERTIES
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "${env}")
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT})
+  # Parts of one test run side by side: each keeps its folder to itself.
+  foreach(entry IN LISTS entries)
+    set_tests_properties(${entry} PROPERTIES
+      ENVIRONMENT "${env};XDG_DATA_HOME=${PROJECT_BINARY_DIR}/testhome/${entry}")
+  endforeach()
   if(T_PERF)
     set_tests_properties(${name}.perf PROPERTIES
-      LABELS "${T_LABELS};perf" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env};ZELKON_PERF=1"
+      LABELS "${T_LABELS};perf" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${env};XDG_DATA_HOME=${PROJECT_BINARY_DIR}/testhome/${name}.perf;ZELKON_PERF=1"
       RUN_SERIAL TRUE)
   endif()
   if(T_FOREGROUND)

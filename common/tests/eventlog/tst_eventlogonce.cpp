@@ -327,6 +327,7 @@ private slots:
             QVERIFY(lock(true));
             QVERIFY2(before < rows, "every row was written before the freeze");
             QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 1, 60000);
+            PrivateServer::ThawAtEnd thaw{&m_server}; // whatever the outcome
             QVERIFY2(m_server.freeze(&error), qPrintable(error));
             QTRY_VERIFY_WITH_TIMEOUT(!logger.Get_Failure_Reason().isEmpty(), 60000);
             QVERIFY2(m_server.thaw(&error), qPrintable(error));
@@ -387,6 +388,7 @@ private slots:
         case Case::TermThenHupFrozen: {
             // A session's end: SIGTERM, then SIGHUP while the program still waits for the
             // server. What it handed over, the row of its end included, is on disk by then.
+            PrivateServer::ThawAtEnd thaw{&m_server}; // whatever the outcome
             QVERIFY2(m_server.freeze(&error), qPrintable(error));
             QProcess child;
             QVERIFY(startChild(child, {"window", TestDatabase::host(), m_db->name(), group}));
