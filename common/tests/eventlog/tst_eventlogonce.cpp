@@ -273,21 +273,21 @@ private slots:
     void everyRowOnce_data()
     {
         QTest::addColumn<Case>("fault");
-        QTest::newRow("a row on an open connection, log_work locked past the read time-out")
+        QTest::newRow("a row on an open connection with log_work locked past the read time-out")
             << Case::LockedPastTimeOut;
-        QTest::newRow("100-row statements, the server frozen past the read time-out")
+        QTest::newRow("100-row statements with the server frozen past the read time-out")
             << Case::FrozenMidBurst;
         QTest::newRow("a program ending while its statement waits on the lock")
             << Case::EndWhileLocked;
         QTest::newRow("a program killed while writing an earlier program's file")
             << Case::KilledWritingSpool;
-        QTest::newRow("SIGTERM, rows waiting for an absent server") << Case::Term;
-        QTest::newRow("SIGHUP, rows waiting for an absent server") << Case::Hup;
-        QTest::newRow("SIGKILL, rows waiting for an absent server") << Case::Kill;
-        QTest::newRow("the display gone, rows waiting for an absent server") << Case::LostDisplay;
+        QTest::newRow("SIGTERM with rows waiting for an absent server") << Case::Term;
+        QTest::newRow("SIGHUP with rows waiting for an absent server") << Case::Hup;
+        QTest::newRow("SIGKILL with rows waiting for an absent server") << Case::Kill;
+        QTest::newRow("the display gone with rows waiting for an absent server") << Case::LostDisplay;
         QTest::newRow("a program killed while writing an earlier program's fullest file")
             << Case::KilledClaimingFullFile;
-        QTest::newRow("SIGTERM and SIGHUP 50 ms later, rows waiting for a frozen server")
+        QTest::newRow("SIGTERM and SIGHUP 50 ms later with rows waiting for a frozen server")
             << Case::TermThenHupFrozen;
     }
 
