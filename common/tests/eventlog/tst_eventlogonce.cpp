@@ -236,7 +236,7 @@ private:
     bool nextProgramWrites(const QString &group)
     {
         EventLogger next(nullptr, 4, TestDatabase::host(), m_db->name(), group);
-        return EventLogger::Wait_Written(120000) &&
+        return LogBoxes::writtenWhileProgress(m_db->root()) &&
                QTest::qWaitFor([&] { return callsRunning() == 0; }, 120000);
     }
 

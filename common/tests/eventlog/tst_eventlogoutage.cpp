@@ -72,28 +72,6 @@ private:
         return m_server.start(error);
     }
 
-    // Every waiting row written, however long the machine takes for them, as long as log_work
-    // grows: false once it gained no row for a minute.
-    bool writtenWhileProgress()
-    {
-        int last = -1;
-        QElapsedTimer still;
-        still.start();
-        while (!EventLogger::Wait_Written(1000)) {
-            QSqlQuery q(m_db->root());
-            const int now = q.exec(QStringLiteral("select count(*) from log_work")) && q.next()
-                                ? q.value(0).toInt()
-                                : -1;
-            if (now != last) {
-                last = now;
-                still.restart();
-            } else if (still.elapsed() > 60000) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     // Row texts "id_obj|0x<event>|value" from `from` on.
     QStringList texts(const QList<QVariantList> &rows, int from = 0)
     {
@@ -541,7 +519,7 @@ private slots:
                          .arg(extra));
 
         QVERIFY2(m_server.start(&error), qPrintable(error));
-        QVERIFY(writtenWhileProgress());
+        QVERIFY(LogBoxes::writtenWhileProgress(m_db->root()));
         const QList<QVariantList> rows = LogBoxes::rows(m_db->root());
         QCOMPARE(rows.size(), EventLogger::WaitingLimit + 1);
         // The row of the dropped ones first, with the first dropped one's time.
