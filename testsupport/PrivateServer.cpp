@@ -114,6 +114,13 @@ bool PrivateServer::thaw(QString *error)
     return signalAndWait(pid(), SIGCONT, false, error);
 }
 
+bool PrivateServer::bringBack(QString *error)
+{
+    if (pid() > 0)
+        return processState(pid()) != 'T' || thaw(error);
+    return start(error);
+}
+
 int PrivateServer::freePort()
 {
     // A port the kernel hands out itself lies in its range for outgoing connections, and the

@@ -47,14 +47,29 @@ public:
     bool freeze(QString *error);
     bool thaw(QString *error);
     // Thaws the server when it goes out of scope, so a frozen server outlives no case that
-    // failed half way.
+    // failed half way (a server that is not running has nothing to thaw).
     struct ThawAtEnd
     {
         PrivateServer *server;
         ~ThawAtEnd()
         {
             QString error;
-            if (!server->thaw(&error))
+            if (server->pid() > 0 && !server->thaw(&error))
+                qWarning("%s", qPrintable(error));
+        }
+    };
+    // The server answers again: thawed when frozen, started when stopped or killed.
+    bool bringBack(QString *error);
+    // Brings the server back when it goes out of scope, so a stopped, killed or frozen server
+    // outlives no case that failed half way. The test's own connections to a server that was
+    // stopped are its own to open again.
+    struct RunningAtEnd
+    {
+        PrivateServer *server;
+        ~RunningAtEnd()
+        {
+            QString error;
+            if (!server->bringBack(&error))
                 qWarning("%s", qPrintable(error));
         }
     };

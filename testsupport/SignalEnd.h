@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVector>
 
+#include "PerfRun.h"
 #include "SanitizedBuild.h"
 #include "startup/EndSignals.h"
 
@@ -38,6 +39,16 @@ inline void addRows(const char *prefix = "")
 // follow.
 constexpr qint64 BoundMs = EndSignals::BoundMs;
 static_assert(BoundMs == (SanitizedBuild ? 4000 : 2000), "the manual's numbers");
+
+// Whether an end `ms` after the signal (-1: none) kept to its time: within BoundMs on a machine
+// that runs nothing else (the `perf` entry, testsupport/PerfRun.h); elsewhere within
+// `elsewhereMs`, a bound load cannot break (a busy loop per CPU kept a program from its CPU
+// for seconds past the budget) that still tells the end from a wait it must not make (a
+// connect's time-out) or from no end at all.
+inline bool endedInTime(qint64 ms, qint64 elsewhereMs = 60000)
+{
+    return ms >= 0 && ms < (perfRun() ? BoundMs : elsewhereMs);
+}
 
 // Whether the program ended as the manual says a signal ends it: killed by the first signal.
 inline bool endedBy(const QProcess &program, int signal)

@@ -6,6 +6,7 @@
 #include "db/DbConnection.h"
 #include "db/WorkConnection.h"
 
+#include "PerfRun.h"
 #include "PrivateServer.h"
 #include "TestDatabase.h"
 
@@ -41,8 +42,13 @@ private:
     {
         m_db->root().close();
         QString error;
+        PrivateServer::RunningAtEnd back{&m_server};
         QVERIFY2(m_server.stop(&error) && m_server.start(&error), qPrintable(error));
     }
+
+    // What a time-out may be passed by: a second on a machine that runs nothing else; elsewhere
+    // half a minute, which still tells a time-out from none (the driver's own waits far longer).
+    static int slackSeconds() { return perfRun() ? 1 : 30; }
 
     QSqlDatabase open(const QString &name)
     {
@@ -73,20 +79,27 @@ private slots:
     {
         QSqlDatabase before = open(QStringLiteral("before"));
         QVERIFY(before.isOpen());
+        PrivateServer::ThawAtEnd thawAtEnd{&m_server};
         freeze();
         QElapsedTimer t;
         t.start();
         QSqlQuery q(before);
         QVERIFY(!q.exec(QStringLiteral("select 1")));
-        QVERIFY2(t.elapsed() < (DbConnection::readTimeoutSeconds() + 5) * 1000,
-                 qPrintable(QString::number(t.elapsed())));
+        const qint64 read = t.elapsed();
+        QVERIFY2(read < (DbConnection::readTimeoutSeconds() + slackSeconds()) * 1000,
+                 qPrintable(QString::number(read)));
         QVERIFY2(DbConnection::connectionLost(q.lastError()), qPrintable(q.lastError().text()));
 
         t.restart();
         QSqlDatabase during = open(QStringLiteral("during"));
         QVERIFY(!during.isOpen());
-        QVERIFY2(t.elapsed() < (DbConnection::ConnectTimeoutSeconds + 5) * 1000,
-                 qPrintable(QString::number(t.elapsed())));
+        const qint64 connect = t.elapsed();
+        qInfo("a statement ended %lld ms after it was sent, a connect %lld ms after it began "
+              "(time-outs %d and %d s)",
+              read, connect, DbConnection::readTimeoutSeconds(),
+              DbConnection::ConnectTimeoutSeconds);
+        QVERIFY2(connect < (DbConnection::ConnectTimeoutSeconds + slackSeconds()) * 1000,
+                 qPrintable(QString::number(connect)));
         QVERIFY2(DbConnection::connectionLost(during.lastError()) ||
                      DbConnection::unreachable(during.lastError()),
                  qPrintable(during.lastError().text()));
@@ -170,6 +183,7 @@ private slots:
         // Away: the statement fails with the reason; back: the next one goes through.
         m_db->root().close();
         QString error;
+        PrivateServer::RunningAtEnd back{&m_server};
         QVERIFY2(m_server.stop(&error), qPrintable(error));
         QVERIFY(!connection.exec(QStringLiteral("select 1"), WorkConnection::Repeatable));
         QVERIFY(!connection.statementError().isEmpty());
@@ -205,12 +219,18 @@ private slots:
         QCOMPARE(rows.first().value(0).toInt(), 7);
         QCOMPARE(rows.first().value(1).toString(), QStringLiteral("семь"));
 
+        PrivateServer::ThawAtEnd thawAtEnd{&m_server};
         freeze();
         finished.clear();
         QElapsedTimer t;
         t.start();
         QVERIFY(read.start(QStringLiteral("select 1")));
-        QVERIFY(t.elapsed() < 1000);
+        // It returns at once: within a second on a machine that runs nothing else, elsewhere
+        // at least before the read's time-out, which a wait on the caller's thread would cost.
+        const qint64 started = t.elapsed();
+        qInfo("the read started in %lld ms", started);
+        QVERIFY2(started < (perfRun() ? 1000 : DbConnection::readTimeoutSeconds() * 1000),
+                 qPrintable(QString::number(started)));
         int beats = 0;
         QTimer heartbeat;
         connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });

@@ -235,7 +235,7 @@ private slots:
         auto stop = qScopeGuard([&] {
             if (pid > 0)
                 ::kill(pid_t(pid), SIGCONT);
-            start.waitForFinished(120000);
+            start.waitForFinished(300000);
             localdb("stop", copy, port);
         });
         // Stopped as soon as it listens, before the start's first try (a client it runs) can
@@ -253,7 +253,9 @@ private slots:
         QVERIFY(QFile::exists(copy + "/mysqld.sock"));
         QTest::qWait(stoppedMs);
         QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
-        QVERIFY(start.waitForFinished(120000));
+        // The start's own wait is by the clock; what it does after (a server stopped, a client
+        // run) is the machine's: beside busy loops it took over two minutes.
+        QVERIFY(start.waitForFinished(300000));
         const Outcome o{start.exitCode(), QString::fromUtf8(start.readAllStandardOutput()),
                         QString::fromUtf8(start.readAllStandardError())};
         if (stoppedMs < waitSeconds * 1000) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "eventlog/EventLogger.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -41,6 +44,29 @@ inline QList<QVariantList> rows(const QSqlDatabase &db)
         all.append(row);
     }
     return all;
+}
+
+// Every waiting row of this process written, however long the machine takes for them, as long
+// as log_work grows: false once it gained no row for `stillMs` (a busy machine took minutes for
+// ten thousand rows).
+inline bool writtenWhileProgress(const QSqlDatabase &db, int stillMs = 60000)
+{
+    int last = -1;
+    QElapsedTimer still;
+    still.start();
+    while (!EventLogger::Wait_Written(1000)) {
+        QSqlQuery q(db);
+        const int now = q.exec(QStringLiteral("select count(*) from log_work")) && q.next()
+                            ? q.value(0).toInt()
+                            : -1;
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > stillMs) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace LogBoxes

@@ -13,6 +13,7 @@
 #include "startup/ProgramStart.h"
 
 #include "AskingWindow.h"
+#include "PerfRun.h"
 #include "WriteFailure.h"
 
 #include <QApplication>
@@ -201,7 +202,16 @@ private slots:
         const QString stderrText = QString::fromUtf8(child.readAllStandardError());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 1, qPrintable(stderrText));
-        QVERIFY2(stderrText.contains(said), qPrintable(stderrText));
+        // The count needs the file's writer within the end's budget; a machine that kept it from
+        // its CPU past that (a busy loop on every CPU and more) gets the end's words for rows it
+        // cannot count. Only the perf entry, alone on the machine, holds it to the count.
+        const QString uncounted = QStringLiteral("события, ожидавшие записи (%1), не дописаны в "
+                                                 "файлы программы: сколько из них потеряно, "
+                                                 "неизвестно")
+                                      .arg(someKept ? 6 : 3);
+        qInfo("the end said: %s", qPrintable(stderrText.section(QStringLiteral("лог: "), -1)));
+        QVERIFY2(stderrText.contains(said) || (!perfRun() && stderrText.contains(uncounted)),
+                 qPrintable(stderrText));
     }
 };
 

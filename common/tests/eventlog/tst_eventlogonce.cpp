@@ -236,7 +236,7 @@ private:
     bool nextProgramWrites(const QString &group)
     {
         EventLogger next(nullptr, 4, TestDatabase::host(), m_db->name(), group);
-        return EventLogger::Wait_Written(120000) &&
+        return LogBoxes::writtenWhileProgress(m_db->root()) &&
                QTest::qWaitFor([&] { return callsRunning() == 0; }, 120000);
     }
 
@@ -273,21 +273,21 @@ private slots:
     void everyRowOnce_data()
     {
         QTest::addColumn<Case>("fault");
-        QTest::newRow("a row on an open connection, log_work locked past the read time-out")
+        QTest::newRow("a row on an open connection with log_work locked past the read time-out")
             << Case::LockedPastTimeOut;
-        QTest::newRow("100-row statements, the server frozen past the read time-out")
+        QTest::newRow("100-row statements with the server frozen past the read time-out")
             << Case::FrozenMidBurst;
         QTest::newRow("a program ending while its statement waits on the lock")
             << Case::EndWhileLocked;
         QTest::newRow("a program killed while writing an earlier program's file")
             << Case::KilledWritingSpool;
-        QTest::newRow("SIGTERM, rows waiting for an absent server") << Case::Term;
-        QTest::newRow("SIGHUP, rows waiting for an absent server") << Case::Hup;
-        QTest::newRow("SIGKILL, rows waiting for an absent server") << Case::Kill;
-        QTest::newRow("the display gone, rows waiting for an absent server") << Case::LostDisplay;
+        QTest::newRow("SIGTERM with rows waiting for an absent server") << Case::Term;
+        QTest::newRow("SIGHUP with rows waiting for an absent server") << Case::Hup;
+        QTest::newRow("SIGKILL with rows waiting for an absent server") << Case::Kill;
+        QTest::newRow("the display gone with rows waiting for an absent server") << Case::LostDisplay;
         QTest::newRow("a program killed while writing an earlier program's fullest file")
             << Case::KilledClaimingFullFile;
-        QTest::newRow("SIGTERM and SIGHUP 50 ms later, rows waiting for a frozen server")
+        QTest::newRow("SIGTERM and SIGHUP 50 ms later with rows waiting for a frozen server")
             << Case::TermThenHupFrozen;
     }
 
@@ -327,6 +327,7 @@ private slots:
             QVERIFY(lock(true));
             QVERIFY2(before < rows, "every row was written before the freeze");
             QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 1, 60000);
+            PrivateServer::ThawAtEnd thaw{&m_server}; // whatever the outcome
             QVERIFY2(m_server.freeze(&error), qPrintable(error));
             QTRY_VERIFY_WITH_TIMEOUT(!logger.Get_Failure_Reason().isEmpty(), 60000);
             QVERIFY2(m_server.thaw(&error), qPrintable(error));
@@ -387,6 +388,7 @@ private slots:
         case Case::TermThenHupFrozen: {
             // A session's end: SIGTERM, then SIGHUP while the program still waits for the
             // server. What it handed over, the row of its end included, is on disk by then.
+            PrivateServer::ThawAtEnd thaw{&m_server}; // whatever the outcome
             QVERIFY2(m_server.freeze(&error), qPrintable(error));
             QProcess child;
             QVERIFY(startChild(child, {"window", TestDatabase::host(), m_db->name(), group}));

@@ -3,15 +3,16 @@
 // of the outage must reach log_work afterwards, in order and with the time it happened, while the
 // callers never wait for the server and the operator sees one box that is not modal.
 #include "eventlog/EventLogger.h"
-#include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 
 #include "db/ServerWords.h"
 
 #include "LogBoxes.h"
 #include "NetworkNamespace.h"
+#include "PerfRun.h"
 #include "PrivateServer.h"
 #include "SanitizedBuild.h"
+#include "SharedWorld.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <signal.h>
 
 namespace {
@@ -143,6 +145,8 @@ private slots:
         QString error;
         const qint64 pid = m_server.pid();
         QVERIFY(pid > 0);
+        // Stopped, killed or frozen: running again at the end, whatever the outcome.
+        PrivateServer::RunningAtEnd back{&m_server};
         switch (fault) {
         case Fault::Stop:
             QVERIFY2(m_server.stop(&error), qPrintable(error));
@@ -257,6 +261,9 @@ private slots:
         EventLogger logger(&window, 4, TestDatabase::host(), m_db->name());
         QString error;
         m_db->root().close();
+        // Whatever the outcome, the server runs and `logger` may write at the end.
+        PrivateServer::RunningAtEnd back{&m_server};
+        std::optional<SharedWorld::LoggerHeld> held;
         QVERIFY2(m_server.stop(&error), qPrintable(error));
         logger.Write_Event(1, QStringLiteral("first"), 0x401, 2, QString());
         QTRY_VERIFY_WITH_TIMEOUT(logger.Get_Box() != nullptr,
@@ -272,7 +279,8 @@ private slots:
         QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 1"));
 
         if (locked) {
-            QVERIFY2(DbAccounts::holdLogger(m_db->root(), 30000, &error), qPrintable(error));
+            held.emplace(m_db->root());
+            QVERIFY2(held->isHeld(), qPrintable(held->error()));
         } else {
             m_db->root().close();
             QVERIFY2(m_server.stop(&error), qPrintable(error));
@@ -286,12 +294,15 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !logger.Get_Failure_Reason().isEmpty(); }, 30000));
         fromFailure.start();
         QVERIFY(QTest::qWaitFor([&] { return box->text().startsWith(words); }, 30000));
+        const qint64 told = fromFailure.elapsed();
         qInfo("the outage's words were in the box %lld ms after its first row, %lld ms after the "
               "writer met the outage",
-              fromRow.elapsed(), fromFailure.elapsed());
-        // The sanitizer build's thread of the window takes longer to get its turn on a busy
-        // machine (0.93 s seen beside a busy loop per CPU).
-        QVERIFY2(fromFailure.elapsed() <= (SanitizedBuild ? 2000 : 1000), qPrintable(box->text()));
+              fromRow.elapsed(), told);
+        // Within a second (twice that in the sanitizer build) on a machine that runs nothing
+        // else; beside a busy loop per CPU the window's thread waited 2.3 to 5.1 s for its turn.
+        if (perfRun())
+            QVERIFY2(told <= (SanitizedBuild ? 2000 : 1000),
+                     qPrintable(QStringLiteral("%1 ms: %2").arg(told).arg(box->text())));
         QCOMPARE(logger.Get_Box(), box);
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->text(), words + logger.Get_Failure_Reason());
@@ -299,7 +310,7 @@ private slots:
         QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
 
         if (locked) {
-            QVERIFY2(DbAccounts::releaseLogger(m_db->root(), &error), qPrintable(error));
+            QVERIFY2(held->release(&error), qPrintable(error));
         } else {
             QVERIFY2(m_server.start(&error), qPrintable(error));
         }
@@ -348,27 +359,23 @@ private slots:
         hand(QStringLiteral("before"));
         QVERIFY(EventLogger::Wait_Written(30000));
         QString error;
-        // Whatever happens below, the server and the network are as they were at the end.
+        // Whatever happens below, the server, `logger`, the log's table and the network are as
+        // they were at the end: each guard undoes its change (the server thaws first).
+        std::optional<SharedWorld::LoggerHeld> held;
+        std::optional<SharedWorld::HeldOnConnection> tables;
         PrivateServer::ThawAtEnd thaw{&m_server};
-        bool cut = false, tablesLocked = false, loggerHeld = false;
-        auto undo = qScopeGuard([&] {
-            QString ignored;
+        bool cut = false;
+        auto rejoin = qScopeGuard([&] {
             if (cut)
                 cutNetwork(false);
-            if (tablesLocked)
-                QSqlQuery(m_db->root()).exec(QStringLiteral("UNLOCK TABLES"));
-            if (loggerHeld) {
-                m_server.thaw(&ignored);
-                DbAccounts::releaseLogger(m_db->root(), &ignored);
-            }
         });
         if (resumedBox) {
-            loggerHeld = DbAccounts::holdLogger(m_db->root(), 30000, &error);
-            QVERIFY2(loggerHeld, qPrintable(error));
+            held.emplace(m_db->root());
+            QVERIFY2(held->isHeld(), qPrintable(held->error()));
             hand(QStringLiteral("locked"));
             QTRY_VERIFY_WITH_TIMEOUT(logger.Get_Box() != nullptr, 30000);
-            QVERIFY2(DbAccounts::releaseLogger(m_db->root(), &error), qPrintable(error));
-            loggerHeld = false;
+            QVERIFY2(held->release(&error), qPrintable(error));
+            held.reset();
             QVERIFY(EventLogger::Wait_Written(60000));
             QTRY_COMPARE(logger.Get_Box()->text(), QStringLiteral("Запись журнала возобновлена"));
         }
@@ -376,8 +383,11 @@ private slots:
         const int written = handed.size();
 
         // The writer meets the hang with its next call: at once, or at its next try when it
-        // waits between tries.
-        int bound = SanitizedBuild ? 3000 : 2000;
+        // waits between tries. On a machine that runs nothing else the box says so within two
+        // seconds (three in the sanitizer build); elsewhere before the driver's shortest
+        // time-out (the connect's) could have told it.
+        int bound = perfRun() ? (SanitizedBuild ? 3000 : 2000)
+                              : DbConnection::ConnectTimeoutSeconds * 1000;
         QElapsedTimer sinceHang;
         switch (hang) {
         case Hang::Frozen:
@@ -388,13 +398,13 @@ private slots:
             QVERIFY(cut);
             break;
         case Hang::TableLocked:
-            tablesLocked =
-                QSqlQuery(m_db->root()).exec(QStringLiteral("LOCK TABLES log_work WRITE"));
-            QVERIFY(tablesLocked);
+            tables.emplace(m_db->root(), QStringList{QStringLiteral("LOCK TABLES log_work WRITE")},
+                           QStringList{QStringLiteral("UNLOCK TABLES")});
+            QVERIFY2(tables->isHeld(), qPrintable(tables->error()));
             break;
         case Hang::LoggerLockedThenFrozen:
-            loggerHeld = DbAccounts::holdLogger(m_db->root(), 30000, &error);
-            QVERIFY2(loggerHeld, qPrintable(error));
+            held.emplace(m_db->root());
+            QVERIFY2(held->isHeld(), qPrintable(held->error()));
             hand(QStringLiteral("refused"));
             QVERIFY(QTest::qWaitFor(
                 [&] { return logger.Get_Failure_Reason().contains(QLatin1String("logger")); },
@@ -453,13 +463,11 @@ private slots:
             // A lock shorter than the read time-out: the driver never says a word of it.
             QVERIFY(QTest::qWaitFor([&] { return holding.elapsed() >= 15000; }, 20000));
             QVERIFY2(toldHang(), qPrintable(box->text()));
-            QVERIFY(QSqlQuery(m_db->root()).exec(QStringLiteral("UNLOCK TABLES")));
-            tablesLocked = false;
+            QVERIFY2(tables->release(&error), qPrintable(error));
             break;
         case Hang::LoggerLockedThenFrozen:
             QVERIFY2(m_server.thaw(&error), qPrintable(error));
-            QVERIFY2(DbAccounts::releaseLogger(m_db->root(), &error), qPrintable(error));
-            loggerHeld = false;
+            QVERIFY2(held->release(&error), qPrintable(error));
             break;
         }
         QVERIFY(EventLogger::Wait_Written(120000));
@@ -495,6 +503,7 @@ private slots:
         EventLogger logger(nullptr, 4, TestDatabase::host(), m_db->name());
         m_db->root().close();
         QString error;
+        PrivateServer::RunningAtEnd back{&m_server};
         QVERIFY2(m_server.stop(&error), qPrintable(error));
         const int extra = 7;
         const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
@@ -510,7 +519,7 @@ private slots:
                          .arg(extra));
 
         QVERIFY2(m_server.start(&error), qPrintable(error));
-        QVERIFY(EventLogger::Wait_Written(120000));
+        QVERIFY(LogBoxes::writtenWhileProgress(m_db->root()));
         const QList<QVariantList> rows = LogBoxes::rows(m_db->root());
         QCOMPARE(rows.size(), EventLogger::WaitingLimit + 1);
         // The row of the dropped ones first, with the first dropped one's time.

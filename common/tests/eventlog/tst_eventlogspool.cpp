@@ -710,6 +710,7 @@ private slots:
         // The server holds the program's own row past its group: the row goes to disk, and that
         // file goes too once the row is written.
         QString error;
+        PrivateServer::ThawAtEnd thaw{&m_server}; // whatever the outcome
         QVERIFY2(m_server.freeze(&error), qPrintable(error));
         logger.Write_Event(0, QStringLiteral(" "), 0x001, 0, QString());
         QVERIFY(EventLogger::Wait_Kept(60000));
@@ -957,6 +958,7 @@ private slots:
         QFETCH(bool, frozen);
         const QString group = newGroup();
         QString error;
+        PrivateServer::ThawAtEnd thaw{&m_server}; // whatever the outcome
         if (frozen)
             QVERIFY2(m_server.freeze(&error), qPrintable(error));
         // 127.0.0.2 refuses at once.

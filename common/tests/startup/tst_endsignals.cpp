@@ -9,6 +9,7 @@
 // leaves neither its one-copy files nor a spool lock. A program whose rows could be kept nowhere
 // says so and exits with status 1. That every program of the suite goes through it,
 // tst_programstart sees (its probe names the signals).
+#include "db/DbConnection.h"
 #include "eventlog/EventLogger.h"
 #include "eventlog/LogSpool.h"
 #include "eventlog/LogSpoolWriter.h"
@@ -152,7 +153,8 @@ private slots:
         out += child.readAllStandardOutput();
         // Killed by it, as every program of the suite ends by a signal.
         QVERIFY2(SignalEnd::endedBy(child, signal), SignalEnd::howEnded(child).constData());
-        QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        qInfo("ended %lld ms after the signal", ms);
+        QVERIFY2(SignalEnd::endedInTime(ms), qPrintable(QStringLiteral("%1 ms").arg(ms)));
         // The window's close ran, without its question; what was open ended first. Only a
         // machine too busy for the program's own end within its share of the budget ends it
         // without them.
@@ -254,7 +256,8 @@ private slots:
         out += child.readAllStandardOutput();
         const QByteArray errors = child.readAllStandardError();
         qInfo("ended %lld ms after the first signal", ms);
-        QVERIFY2(ms < SignalEnd::BoundMs,
+        // Neither the connect's nor the read's time-out waited for.
+        QVERIFY2(SignalEnd::endedInTime(ms, DbConnection::ConnectTimeoutSeconds * 1000),
                  qPrintable(QStringLiteral("%1 ms; %2").arg(ms).arg(QString::fromUtf8(out))));
         if (state == QLatin1String("full")) {
             // Not as if all was well: the rows that are lost are said.
@@ -331,7 +334,8 @@ private slots:
         qInfo("signal %d ms into the probe; ended %lld ms after it", after, ms);
         QVERIFY2(SignalEnd::endedBy(child, signal),
                  SignalEnd::howEnded(child) + "; " + child.readAllStandardError());
-        QVERIFY2(ms < SignalEnd::BoundMs, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY2(SignalEnd::endedInTime(ms, DbConnection::ConnectTimeoutSeconds * 1000),
+                 qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QCOMPARE(coresIn(m_tmp.path()), QStringList());
         QCOMPARE(marksLeft(m_tmp.path()), QStringList());
     }
