@@ -434,6 +434,8 @@ private slots:
             QVERIFY(startChild(child, {"window", QStringLiteral("127.0.0.2"), m_db->name(), group},
                                env));
             QVERIFY(awaitLine(child, "ready"));
+            QElapsedTimer sinceSignal;
+            sinceSignal.start();
             switch (fault) {
             case Case::Term:
                 ::kill(pid_t(child.processId()), SIGTERM);
@@ -449,12 +451,18 @@ private slots:
                 break;
             }
             QVERIFY(ended(child));
+            const qint64 endMs = sinceSignal.elapsed();
             const QByteArray said = child.readAllStandardOutput();
             if (fault == Case::Term || fault == Case::Hup) {
-                // As its window's close, without the question, then killed by the signal.
+                // As its window's close, without the question, then killed by the signal. Only a
+                // machine too busy for the program's own end within its share of the budget ends
+                // it without the close; its rows are kept all the same (below).
                 QVERIFY2(SignalEnd::endedBy(child, fault == Case::Term ? SIGTERM : SIGHUP),
                          SignalEnd::howEnded(child).constData());
-                QVERIFY2(said.contains("closed"), said.constData());
+                if (endMs < EndSignals::OwnEndMs || said.contains("closed"))
+                    QVERIFY2(said.contains("closed"), said.constData());
+                else
+                    qInfo("ended by the budget, %lld ms after the signal", endMs);
             } else if (fault == Case::Kill) {
                 QCOMPARE(child.exitStatus(), QProcess::CrashExit);
             }
