@@ -153,11 +153,8 @@ function(zelkon_add_test name)
   # on counting from the earlier one: a long test was stopped at five minutes in all, each of its
   # functions a few seconds long. CTest's limit is the one that holds; QTest's is set to it.
   math(EXPR qtest_limit "${T_TIMEOUT} * 1000")
-  # Each test keeps what a program saves for the next one (the event log's waiting rows) in a
-  # folder of its own, emptied before every run, never in the user's.
   set(env
     "QTEST_FUNCTION_TIMEOUT=${qtest_limit}"
-    "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/testhome/${name}"
     "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
@@ -167,10 +164,18 @@ function(zelkon_add_test name)
   # order they are declared and leave long ones that come late for the end of the run, on a
   # CPU or two. A test's time limit is the best guess of its length there: longer limits first.
   set_tests_properties(${entries} PROPERTIES
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "${env}")
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT})
+  # Each entry keeps what a program saves for the next one (the event log's waiting rows, notes
+  # of scratch accounts) in a folder of its own, emptied before every run, never in the user's:
+  # parts of one test run side by side, each against a server of its own.
+  foreach(entry IN LISTS entries)
+    set_tests_properties(${entry} PROPERTIES
+      ENVIRONMENT "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/testhome/${entry};${env}")
+  endforeach()
   if(T_PERF)
     set_tests_properties(${name}.perf PROPERTIES
-      LABELS "${T_LABELS};perf" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env};ZELKON_PERF=1"
+      LABELS "${T_LABELS};perf" TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/testhome/${name}.perf;${env};ZELKON_PERF=1"
       RUN_SERIAL TRUE)
   endif()
   if(T_FOREGROUND)

@@ -5,6 +5,7 @@
 #include "ExchangeFixture.h"
 
 #include "LoopGapWatch.h"
+#include "PerfRun.h"
 #include "StartupFixture.h"
 #include "eventlog/EventLogger.h"
 #include "platform/Registry.h"
@@ -90,9 +91,15 @@ private slots:
         const qint64 longestGap = heartbeat.longestGap();
 
         // The window answered throughout; the old waiting write held it for a connection
-        // attempt (10 s). The bound leaves a busy machine its room.
-        qInfo("longest pause of the window's event loop while frozen: %lld ms", longestGap);
-        QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+        // attempt (10 s), most of the time the server was frozen. Where nothing else runs, the
+        // window is away 2 s at most.
+        const qint64 frozenMs = frozenAt.msecsTo(thawedAt);
+        qInfo("longest pause of the window's event loop while frozen: %lld ms of %lld ms frozen",
+              longestGap, frozenMs);
+        if (perfRun())
+            QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+        else
+            QVERIFY2(longestGap < frozenMs / 2, qPrintable(QString::number(longestGap)));
         for (int n = 1; n <= kParameters; ++n)
             QCOMPARE(sim.command(QStringLiteral("get %1 %2").arg(address, oid(n))),
                      QStringLiteral("value %1 %2 INTEGER %3").arg(address, oid(n)).arg(10 + n));
