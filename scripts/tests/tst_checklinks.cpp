@@ -78,6 +78,26 @@ const QList<Case> &cases()
     return all;
 }
 
+// Lines that a backtracking pattern takes minutes over (a line of 2 000 backticks took 407 s),
+// each after a word (a line that starts with three backticks opens a fence) and each with a
+// broken link at its end, which the check still finds.
+QByteArray longLines(int *count)
+{
+    const QList<QByteArray> shapes = {
+        "x " + QByteArray(2000, '`'),
+        "x " + QByteArray("`` `").repeated(2000),
+        "x " + QByteArray("[](").repeated(2000),
+        "x " + QByteArray("[](x \"").repeated(2000),
+        "x " + QByteArray(2000, '['),
+        "# " + QByteArray("[](").repeated(2000),
+    };
+    QByteArray page;
+    for (const QByteArray &shape : shapes)
+        page += shape + " and [x](none.md)\n\n";
+    *count = shapes.size();
+    return page;
+}
+
 } // namespace
 
 class TestCheckLinks : public QObject
@@ -139,6 +159,9 @@ private slots:
             QVERIFY(write(tmp.filePath(folder + "docs/latin1.md"), "# Guide\n\n# Caf\xe9\n"));
             pages << folder + "README.md" << folder + "docs/guide.md";
         }
+        int count = 0;
+        QVERIFY(write(tmp.filePath(QStringLiteral("long/long.md")), longLines(&count)));
+        pages << QStringLiteral("long/long.md");
         table = checkLinks(pages, tmp.path());
         QVERIFY2(table.status >= 0, "check-links did not end");
         qInfo("check-links over %d pages: %lld ms", int(pages.size()), table.ms);
@@ -185,46 +208,46 @@ private slots:
         int broken = 0;
         for (const Case &c : cases())
             broken += !c.broken.isEmpty();
+        int count = 0;
+        longLines(&count);
+        broken += count;
         QCOMPARE(table.status, 1);
         QCOMPARE(lines.value(QString()),
                  QStringList{QStringLiteral("check-links: %1 broken link(s) in %2 page(s), "
                                             "1 page(s) not UTF-8")
                                  .arg(broken - 1)
-                                 .arg(2 * cases().size())});
+                                 .arg(2 * cases().size() + 1)});
     }
 
-    // Lines that a backtracking pattern takes minutes over (a line of 2 000 backticks took
-    // 407 s): each holds a broken link at its end, which the check still finds.
+    // A page of long pathological lines is read in linear time: here in the run over every
+    // case; in the perf entry alone, where it takes less than a second more than a page of one
+    // line (Python's own start, seconds on a loaded machine, is in both).
     void anyPageInLinearTime()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        // Each after a word: a line that starts with three backticks opens a fence.
-        const QList<QByteArray> shapes = {
-            "x " + QByteArray(2000, '`'),
-            "x " + QByteArray("`` `").repeated(2000),
-            "x " + QByteArray("[](").repeated(2000),
-            "x " + QByteArray("[](x \"").repeated(2000),
-            "x " + QByteArray(2000, '['),
-            "# " + QByteArray("[](").repeated(2000),
-        };
-        QByteArray page;
-        for (const QByteArray &shape : shapes)
-            page += shape + " and [x](none.md)\n\n";
-        QVERIFY(write(dir.filePath(QStringLiteral("long.md")), page));
-        const Run run = checkLinks({QStringLiteral("long.md")}, dir.path());
-        QVERIFY2(run.status >= 0, "check-links did not end");
-        qInfo("check-links over %d lines of 2000 to 12000 characters: %lld ms",
-              int(shapes.size()), run.ms);
-        QCOMPARE(run.status, 1);
-        const QStringList err = run.err.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(err.size(), shapes.size() + 1);
-        for (int i = 0; i < shapes.size(); ++i)
-            QCOMPARE(err[i], QStringLiteral("long.md:%1: broken link none.md: no such file or "
-                                            "folder").arg(2 * i + 1));
-        // On a machine running nothing else, Python's start and the page take a fraction of it.
-        if (perfRun())
-            QVERIFY2(run.ms < 2000, qPrintable(QString::number(run.ms)));
+        int count = 0;
+        const QByteArray page = longLines(&count);
+        QStringList err = lines.value(QStringLiteral("long/"));
+        if (perfRun()) {
+            QTemporaryDir dir;
+            QVERIFY(dir.isValid());
+            QVERIFY(write(dir.filePath(QStringLiteral("long/long.md")), page));
+            QVERIFY(write(dir.filePath(QStringLiteral("long/short.md")), "# Short\n"));
+            const Run plain = checkLinks({QStringLiteral("long/short.md")}, dir.path());
+            const Run run = checkLinks({QStringLiteral("long/long.md")}, dir.path());
+            QVERIFY2(plain.status == 0 && run.status >= 0, "check-links did not end");
+            qInfo("check-links over %d lines of 2000 to 12000 characters: %lld ms, over a line: "
+                  "%lld ms",
+                  count, run.ms, plain.ms);
+            QCOMPARE(run.status, 1);
+            err = run.err.split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(err.size(), count + 1);
+            err.removeLast();
+            QVERIFY2(run.ms - plain.ms < 1000, qPrintable(QString::number(run.ms - plain.ms)));
+        }
+        QCOMPARE(err.size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(err[i], QStringLiteral("long/long.md:%1: broken link none.md: no such file "
+                                            "or folder").arg(2 * i + 1));
     }
 };
 
