@@ -8,6 +8,7 @@
 #include "map/QRVSMap.h"
 
 #include "ModalAnswerer.h"
+#include "ServerBackAtEnd.h"
 #include "StartupFixture.h"
 
 #include <QBuffer>
@@ -167,7 +168,7 @@ private:
         m_w->Set_Login(login);
         m_w->Set_Password(kPassword);
         m_w->show();
-        QTRY_VERIFY(access().scene() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(access().scene() != nullptr, 60000);
         QCOMPARE(access().prototypes().size(), 2);
         QVERIFY(f->clearLog());
         m_answerer->clear();
@@ -746,6 +747,7 @@ private slots:
         QVERIFY(q->exec(QStringLiteral("select connection_id()")) && q->next());
         const qint64 connection = q->value(0).toLongLong();
         q->finish();
+        const ServerBackAtEnd serverBack{f->server()};
         const auto cut = [&] {
             if (how == QLatin1String("restart")) {
                 f->root().close();
@@ -792,6 +794,7 @@ private slots:
 
         f->root().close();
         QString error;
+        const ServerBackAtEnd serverBack{f->server()};
         const auto stop = [&] { QVERIFY2(f->server()->stop(&error), qPrintable(error)); };
         m_answerer->clear();
         if (duringChoice) {

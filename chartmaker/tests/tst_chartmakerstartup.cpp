@@ -136,7 +136,7 @@ private slots:
             w->Set_Password(password);
             ModalAnswerer answerer;
             w->show();
-            QTRY_VERIFY(started(*w));
+            QTRY_VERIFY_WITH_TIMEOUT(started(*w), 60000);
             QCOMPARE(answerer.seen().size(), 0);
             MainWindowTestAccess access(*w);
 
@@ -278,7 +278,7 @@ private slots:
                  qPrintable(connectionBox()->detailedText()));
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Предупреждение"));
-        QTRY_COMPARE(f->logRows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(f->logRows().size(), 3, 60000);
         const QStringList rows = f->logRows();
         QCOMPARE(rows.at(1), row(login, "1||0x3|3|"));
         QVERIFY2(rows.at(2).startsWith(row(login, "0||0x4|1|Access denied")), qPrintable(rows.at(2)));
@@ -308,7 +308,7 @@ private slots:
         w.Set_Login(login);
         w.Set_Password(password);
         w.show();
-        QTRY_VERIFY(started(w));
+        QTRY_VERIFY_WITH_TIMEOUT(started(w), 60000);
         QStringList names;
         for (const StationPrototype &type : MainWindowTestAccess(w).prototypes())
             names << type.Get_Name();

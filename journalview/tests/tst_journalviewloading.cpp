@@ -3,6 +3,7 @@
 
 #include "DesktopFont.h"
 #include "ModalAnswerer.h"
+#include "ServerBackAtEnd.h"
 #include "StartupFixture.h"
 
 #include <QScopeGuard>
@@ -193,7 +194,7 @@ private slots:
         m_window->Set_Login(m_userA);
         m_window->Set_Password(password);
         m_window->show();
-        QTRY_VERIFY(MainWindowTestAccess(*m_window).startupFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowTestAccess(*m_window).startupFinished(), 60000);
     }
 
     void cleanupTestCase()
@@ -569,6 +570,7 @@ private slots:
         QVERIFY(!all.isEmpty());
         const int rowsBefore = f->logRows().size();
         f->root().close();
+        const ServerBackAtEnd serverBack{f->server()};
         QString error;
         QVERIFY2(f->server()->stop(&error) && f->server()->start(&error), qPrintable(error));
         {

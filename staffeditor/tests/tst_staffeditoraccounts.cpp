@@ -10,6 +10,7 @@
 #include "BuildPaths.h"
 #include "InstanceProcesses.h"
 #include "ModalAnswerer.h"
+#include "ServerBackAtEnd.h"
 #include "StartupFixture.h"
 
 #include <QDirIterator>
@@ -913,6 +914,9 @@ private slots:
         StaffeditorTests::startAs(w, QStringLiteral("root"), TestDatabase::rootPassword());
         QSqlQuery q(f->root());
         QVERIFY(q.exec(QStringLiteral("RENAME TABLE ext_po TO ext_po_away")));
+        // Back whatever the case's outcome (not an error when it is back already).
+        const auto back = qScopeGuard(
+            [this] { QSqlQuery(f->root()).exec(QStringLiteral("RENAME TABLE ext_po_away TO ext_po")); });
         answerer.answerMessageBox(QMessageBox::Ok);
         UserAccount u = record(login, password, 1u << 0);
         const int code = w.Save_User_Account(u, true);
@@ -1258,6 +1262,7 @@ private slots:
         const QString kept = nextLogin();
         UserAccount k = record(kept, password, 1u << 0);
         QCOMPARE(w.Save_User_Account(k, true), 0);
+        const ServerBackAtEnd serverBack{f->server()};
         QString error;
         QVERIFY2(f->server()->stop(&error), qPrintable(error));
         UserAccount u = record(nextLogin(), password, 1u << 0);

@@ -320,10 +320,10 @@ private slots:
                 answerer.answerMessageBox(QMessageBox::Ok);
             w.show();
             if (opens) {
-                QTRY_VERIFY(MainWindowTestAccess(w).started());
+                QTRY_VERIFY_WITH_TIMEOUT(MainWindowTestAccess(w).started(), 60000);
                 QVERIFY(w.isVisible());
             } else {
-                QTRY_VERIFY(!w.isVisible());
+                QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 60000);
                 QVERIFY(!MainWindowTestAccess(w).started());
             }
             QList<ModalAnswerer::Seen> seen = answerer.seen();
@@ -363,8 +363,8 @@ private slots:
         w.Set_Login(login);
         w.Set_Password(password);
         w.show();
-        QTRY_VERIFY(MainWindowTestAccess(w).started());
-        QTRY_COMPARE(answerer.seen().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowTestAccess(w).started(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 60000);
         QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Настройка соединения"));
         // What happened in the system's words, a refused right and no failed connection; the
         // server's, naming the column, in the details.

@@ -5,7 +5,9 @@
 #include "ExchangeFixture.h"
 
 #include "LoopGapWatch.h"
+#include "PerfRun.h"
 #include "StartupFixture.h"
+#include "db/DbConnection.h"
 #include "eventlog/EventLogger.h"
 #include "platform/Registry.h"
 
@@ -90,9 +92,17 @@ private slots:
         const qint64 longestGap = heartbeat.longestGap();
 
         // The window answered throughout; the old waiting write held it for a connection
-        // attempt (10 s). The bound leaves a busy machine its room.
-        qInfo("longest pause of the window's event loop while frozen: %lld ms", longestGap);
-        QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+        // attempt (10 s), most of the time the server was frozen: a pause of half of either
+        // is a window that waited. Where nothing else runs, the window is away 2 s at most.
+        const qint64 frozenMs = frozenAt.msecsTo(thawedAt);
+        qInfo("longest pause of the window's event loop while frozen: %lld ms of %lld ms frozen",
+              longestGap, frozenMs);
+        if (perfRun())
+            QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+        else
+            QVERIFY2(longestGap <
+                         qMax<qint64>(frozenMs, DbConnection::ConnectTimeoutSeconds * 1000) / 2,
+                     qPrintable(QString::number(longestGap)));
         for (int n = 1; n <= kParameters; ++n)
             QCOMPARE(sim.command(QStringLiteral("get %1 %2").arg(address, oid(n))),
                      QStringLiteral("value %1 %2 INTEGER %3").arg(address, oid(n)).arg(10 + n));

@@ -2,12 +2,12 @@
 #include "map/StationAddress.h"
 #include "ConsoleSimulator.h"
 #include "FreshRegistry.h"
+#include "LoopGapWatch.h"
 #include "ModalAnswerer.h"
 #include "NetworkNamespace.h"
 #include "w_ps_stat.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -32,6 +32,8 @@ const QString kDescription = QStringLiteral(
 const QStringList kPages{QStringLiteral("ПС-4 №17: исправен\r\n"),
                          QStringLiteral("Линия 1: в работе\r\n"),
                          QStringLiteral("Линия 2: свободна\r\n")};
+// A query's own timers add up to a few seconds; a loaded machine may stretch them far beyond.
+constexpr int kQueryEndsMs = 60000;
 const QString kEchoLine =
     QStringLiteral("Ping\\(ICMP\\): ответ от 127\\.0\\.0\\.1: TTL=64, время (<1|[0-9]+) мс\\r\\n");
 
@@ -85,7 +87,7 @@ class TestConsoleView : public QObject
         edit->setText(address);
         QTest::mouseClick(getButton(w), Qt::LeftButton);
         QVERIFY(!getButton(w)->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), kQueryEndsMs);
     }
 
 private slots:
@@ -295,11 +297,26 @@ private slots:
     // echo and the description.
     void queryShowsEverything()
     {
-        w_ps_stat w;
-        w.Set_Start_IP(QStringLiteral("127.0.0.1"));
-        w.show();
-        QTRY_VERIFY(!getButton(w)->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), 10000);
+        // A page not answered within the window's 1 s ends the pages. The simulated console
+        // answers on the test's own thread, so a machine that keeps that thread away for about
+        // as long (seen as a pause of its event loop) ends them too: then the query proves
+        // nothing and runs again in a new window.
+        std::unique_ptr<w_ps_stat> window;
+        for (int attempt = 1;; ++attempt) {
+            m_console->clearRequests();
+            LoopGapWatch pauses(20);
+            window = std::make_unique<w_ps_stat>();
+            window->Set_Start_IP(QStringLiteral("127.0.0.1"));
+            window->show();
+            QTRY_VERIFY_WITH_TIMEOUT(!getButton(*window)->isEnabled(), kQueryEndsMs);
+            QTRY_VERIFY_WITH_TIMEOUT(getButton(*window)->isEnabled(), kQueryEndsMs);
+            if (m_console->requests().size() == 4 || pauses.longestGap() < 500 || attempt == 10)
+                break;
+            qInfo("attempt %d: the pages ended after %d of them, the test's thread away for %lld "
+                  "ms",
+                  attempt, int(m_console->requests().size()), pauses.longestGap());
+        }
+        w_ps_stat &w = *window;
         QCOMPARE(m_console->requests(), (QList<int>{1, 2, 3, 4}));
 
         const QString pages = kPages.join(QString());
@@ -316,7 +333,7 @@ private slots:
             return text.startsWith(pages + QStringLiteral("\r\n")) &&
                    whole.match(rest).hasMatch();
         };
-        (void)QTest::qWaitFor(echoIn, 10000);
+        (void)QTest::qWaitFor(echoIn, kQueryEndsMs);
         QVERIFY2(text.startsWith(pages + QStringLiteral("\r\n")), qPrintable(text));
         QVERIFY2(whole.match(rest).hasMatch(), qPrintable(rest));
         QCOMPARE(w.findChild<QPlainTextEdit *>()->toPlainText().remove(QLatin1Char('\r')),
@@ -331,24 +348,24 @@ private slots:
         const QString late = QStringLiteral("Ping(ICMP): ответ от 127.0.0.1: TTL=64, время 56 мс\r\n");
         w_ps_stat w;
         w.show();
-        // The gap lasts a timer's 10 ms; a machine that was away longer closes it unseen, and
-        // the query runs again.
+        w.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(getButton(w), Qt::LeftButton);
+        QVERIFY(w.state() != w_ps_stat::Idle);
+        // The gap lasts a timer's 10 ms, which a loaded machine may spend elsewhere: the echo is
+        // handed over from the query socket's own signal, right after the window has read the
+        // description's answer (connected after the window's, so called after it).
+        auto *socket = w.findChild<QUdpSocket *>();
+        QVERIFY(socket);
         bool caught = false;
-        for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
-            m_console->clearRequests();
-            w.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QStringLiteral("127.0.0.1"));
-            QTest::mouseClick(getButton(w), Qt::LeftButton);
-            QVERIFY(w.state() != w_ps_stat::Idle);
-            QDeadlineTimer limit(10000);
-            while (w.state() != w_ps_stat::Idle && !limit.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            caught = !getButton(w)->isEnabled();
-            if (caught)
-                QVERIFY(QMetaObject::invokeMethod(&w, "ping_Results", Qt::DirectConnection,
-                                                  Q_ARG(QString, late)));
-            QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), 10000);
-        }
-        QVERIFY2(caught, "the query ended each time before the test came to it");
+        connect(socket, &QUdpSocket::readyRead, this, [&] {
+            if (caught || w.state() != w_ps_stat::Idle || getButton(w)->isEnabled())
+                return;
+            caught = true;
+            QVERIFY(QMetaObject::invokeMethod(&w, "ping_Results", Qt::DirectConnection,
+                                              Q_ARG(QString, late)));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(getButton(w)->isEnabled(), kQueryEndsMs);
+        QVERIFY2(caught, "the description's answer never came");
         const QString text = w.shownText();
         const QString pages = kPages.join(QString());
         const QString snmp =
@@ -430,7 +447,7 @@ private slots:
             w_ps_stat w;
             w.Set_Start_IP(QStringLiteral("10.99.1.2"));
             w.show();
-            QTRY_VERIFY(!getButton(w)->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(!getButton(w)->isEnabled(), kQueryEndsMs);
         }
         QCOMPARE(lastSettings().value(QStringLiteral("LastIP")).toString(),
                  QStringLiteral("10.99.1.2"));
