@@ -8,7 +8,7 @@
 #include "map/QRVSMap.h"
 
 #include "ModalAnswerer.h"
-#include "ServerBackAtEnd.h"
+#include "PrivateServer.h"
 #include "StartupFixture.h"
 
 #include <QBuffer>
@@ -747,7 +747,7 @@ private slots:
         QVERIFY(q->exec(QStringLiteral("select connection_id()")) && q->next());
         const qint64 connection = q->value(0).toLongLong();
         q->finish();
-        const ServerBackAtEnd serverBack{f->server()};
+        const PrivateServer::RunningAtEnd serverBack{f->server()};
         const auto cut = [&] {
             if (how == QLatin1String("restart")) {
                 f->root().close();
@@ -794,7 +794,7 @@ private slots:
 
         f->root().close();
         QString error;
-        const ServerBackAtEnd serverBack{f->server()};
+        const PrivateServer::RunningAtEnd serverBack{f->server()};
         const auto stop = [&] { QVERIFY2(f->server()->stop(&error), qPrintable(error)); };
         m_answerer->clear();
         if (duringChoice) {

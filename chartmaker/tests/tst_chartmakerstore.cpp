@@ -10,7 +10,7 @@
 
 #include "ModalAnswerer.h"
 #include "PerfRun.h"
-#include "ServerBackAtEnd.h"
+#include "PrivateServer.h"
 #include "StartupFixture.h"
 
 #include <QComboBox>
@@ -778,7 +778,7 @@ private slots:
 
         const qint64 pid = f->server()->pid();
         QVERIFY(pid > 0);
-        const ServerBackAtEnd serverBack{f->server()};
+        const PrivateServer::RunningAtEnd serverBack{f->server()};
         QElapsedTimer sinceFault;
         access().setDuringSave([&] {
             QString error;

@@ -7,7 +7,7 @@
 #include "db/DbConnection.h"
 #include "ModalAnswerer.h"
 #include "PerfRun.h"
-#include "ServerBackAtEnd.h"
+#include "PrivateServer.h"
 #include "StartupFixture.h"
 #include "WriteFailure.h"
 
@@ -616,7 +616,7 @@ private slots:
     {
         QFETCH(QString, how);
         int killed = 0;
-        const ServerBackAtEnd serverBack{f->server()};
+        const PrivateServer::RunningAtEnd serverBack{f->server()};
         if (how == QLatin1String("restart")) {
             f->root().close();
             QString error;

@@ -3,7 +3,7 @@
 
 #include "DesktopFont.h"
 #include "ModalAnswerer.h"
-#include "ServerBackAtEnd.h"
+#include "PrivateServer.h"
 #include "StartupFixture.h"
 
 #include <QScopeGuard>
@@ -570,7 +570,7 @@ private slots:
         QVERIFY(!all.isEmpty());
         const int rowsBefore = f->logRows().size();
         f->root().close();
-        const ServerBackAtEnd serverBack{f->server()};
+        const PrivateServer::RunningAtEnd serverBack{f->server()};
         QString error;
         QVERIFY2(f->server()->stop(&error) && f->server()->start(&error), qPrintable(error));
         {

@@ -10,7 +10,7 @@
 #include "BuildPaths.h"
 #include "InstanceProcesses.h"
 #include "ModalAnswerer.h"
-#include "ServerBackAtEnd.h"
+#include "PrivateServer.h"
 #include "StartupFixture.h"
 
 #include <QDirIterator>
@@ -1262,7 +1262,7 @@ private slots:
         const QString kept = nextLogin();
         UserAccount k = record(kept, password, 1u << 0);
         QCOMPARE(w.Save_User_Account(k, true), 0);
-        const ServerBackAtEnd serverBack{f->server()};
+        const PrivateServer::RunningAtEnd serverBack{f->server()};
         QString error;
         QVERIFY2(f->server()->stop(&error), qPrintable(error));
         UserAccount u = record(nextLogin(), password, 1u << 0);

@@ -7,7 +7,7 @@
 #include "db/DbConnection.h"
 
 #include "ModalAnswerer.h"
-#include "ServerBackAtEnd.h"
+#include "PrivateServer.h"
 #include "StartupFixture.h"
 
 #include <QTest>
@@ -431,7 +431,7 @@ private slots:
         answerer.chooseFile(path);
         QString error;
         bool stopped = false;
-        const ServerBackAtEnd serverBack{f->server()};
+        const PrivateServer::RunningAtEnd serverBack{f->server()};
         answerer.answerWith([&](QWidget *box) {
             stopped = f->server()->stop(&error);
             for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
