@@ -254,8 +254,10 @@ private slots:
         QTest::qWait(stoppedMs);
         QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
         // The start's own wait is by the clock; what it does after (a server stopped, a client
-        // run) is the machine's: beside busy loops it took over two minutes.
-        QVERIFY(start.waitForFinished(300000));
+        // run) is the machine's: beside busy loops it took over two minutes. A start that gave
+        // up while its server was stopped may have ended during the wait above, and Qt's wait
+        // then says false for a process already finished.
+        QVERIFY(start.state() == QProcess::NotRunning || start.waitForFinished(300000));
         const Outcome o{start.exitCode(), QString::fromUtf8(start.readAllStandardOutput()),
                         QString::fromUtf8(start.readAllStandardError())};
         if (stoppedMs < waitSeconds * 1000) {
