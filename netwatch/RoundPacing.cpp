@@ -34,7 +34,6 @@ void RoundPacing::newRound()
 void RoundPacing::clear()
 {
     m_probes.clear();
-    m_probesAtRate.clear();
     m_lostProbeSent.clear();
     m_probeTimes.clear();
     m_lostTimes.clear();
@@ -170,28 +169,14 @@ qint64 RoundPacing::nextRoom(qint64 nowMs)
     return next;
 }
 
-void RoundPacing::probeAnswered(bool atRate)
+void RoundPacing::probeAnswered()
 {
-    // A probe sent while the round went slower than the rate (its end, the next parameters of
-    // the few replies coming in) tells nothing of whether the path carries more: the rate grew
-    // over such stretches far past what the path carried, and the next round's burst overran
-    // its queue by thousands before the probes told.
-    if (m_pathRate <= 0 || !atRate)
+    if (m_pathRate <= 0)
         return;
     m_pathRate += ClimbPerS / m_pathRate;
     // Beyond what the buffer's room lets go in the shortest burst time the rate bounds nothing.
-    // The room with the least margin: a margin swollen for a moment by replies that came
-    // bunched (a simulator or a network that held them back) shrank it to a few dozen, the rate
-    // the path was found to carry was forgotten, and the round overran it at twice its rate.
-    if (m_pathRate * double(ShortestBurstMs) / 1000.0 > roomWithLeastMargin())
+    if (m_pathRate * double(ShortestBurstMs) / 1000.0 > capacity())
         m_pathRate = 0;
-}
-
-qint64 RoundPacing::roomWithLeastMargin() const
-{
-    if (m_replyOctets <= 0)
-        return capacity();
-    return std::max<qint64>(1, (m_bufferOctets - m_bufferOctets / MarginShare) / m_replyOctets);
 }
 
 void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
@@ -245,11 +230,6 @@ void RoundPacing::sent(quint32 requestId, qint64 nowMs, Probe probe)
     m_sentAt.insert(requestId, nowMs);
     if (probe != Probe::None)
         m_probes.insert(requestId, probe);
-    // Sent at the path's rate: the requests of the last RateWindowMs went at half of it or more.
-    if (probe == Probe::Answered && m_pathRate > 0 &&
-        double(within(m_burst, nowMs - RateWindowMs, nowMs)) * 1000.0 / double(RateWindowMs) >=
-            m_pathRate / 2)
-        m_probesAtRate.insert(requestId);
     if (probe == Probe::Answered)
         m_probeTimes.push_back(std::max(nowMs, m_probeTimes.empty() ? 0 : m_probeTimes.back()));
     m_order.push_back(requestId);
@@ -266,7 +246,7 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
         const auto probe = m_probes.find(requestId);
         if (probe != m_probes.end()) {
             if (probe.value() == Probe::Answered)
-                probeAnswered(m_probesAtRate.remove(requestId));
+                probeAnswered();
             m_probes.erase(probe);
         }
         return;
@@ -379,7 +359,6 @@ QVector<quint32> RoundPacing::overdue(qint64 nowMs, QVector<quint32> *unanswered
                 }
                 m_probes.erase(probe);
             }
-            m_probesAtRate.remove(it.key());
             m_sentAt.erase(it);
         }
         m_order.pop_front();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QVector>
 #include <QtGlobal>
 
@@ -209,11 +208,8 @@ private:
     // that time up to `nowMs` (-1: no bound).
     qint64 pathWindowMs() const;
     qint64 pathAllowance(qint64 nowMs) const;
-    // A probe got its answer (sent at the path's rate, or slower), or the one sent at `sentMs`
-    // is taken for lost at `nowMs`.
-    void probeAnswered(bool atRate);
-    // The replies the buffer takes in one burst time with the least margin kept back.
-    qint64 roomWithLeastMargin() const;
+    // A probe got its answer, or the one sent at `sentMs` is taken for lost at `nowMs`.
+    void probeAnswered();
     void probeLost(qint64 sentMs, qint64 nowMs);
 
     qint64 m_bufferOctets = 0;
@@ -242,7 +238,6 @@ private:
     qint64 m_lostBeforeMs = -1; // requests sent before this may have lost their replies
     QVector<quint32> m_lost;    // given up before a drop: their replies may have been dropped
     QHash<quint32, Probe> m_probes; // requests under way that tell of the path
-    QSet<quint32> m_probesAtRate;   // of those, the probes sent at the path's rate
     double m_pathRate = 0;          // requests a second; 0: bound by the buffer alone
     // When the probes of the last period went out, and those of them taken for lost.
     std::deque<qint64> m_probeTimes;

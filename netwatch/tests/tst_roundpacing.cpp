@@ -395,19 +395,11 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QVERIFY(later < now + window);
     QCOMPARE(p.room(later, 0), std::min(capacity, allowed - first));
     QVERIFY(p.room(later, 0) < capacity);
-    // The rate climbs back by the same for each second of answered probes sent at it, whatever
-    // it is: a probe adds less the faster it already goes. One sent while the round went far
-    // slower than the rate tells nothing of whether the path carries more: over the ends of
-    // rounds the rate grew past what a 2 Mbit/s link carries, and the next round's burst lost
-    // a thousand requests before the probes told. Once the buffer's room is the tighter bound,
+    // The rate climbs back by the same for each second of answered probes, whatever it is: a
+    // probe adds less the faster it already goes. Once the buffer's room is the tighter bound,
     // the path bounds nothing.
     const double before = p.pathRate();
     p.sent(++id, now, Probe::Answered);
-    p.replied(id, now + 1);
-    QCOMPARE(p.pathRate(), before);
-    for (int k = 0; k < int(before / 10); ++k)
-        p.sent(++id, now + 1, Probe::None);
-    p.sent(++id, now + 1, Probe::Answered);
     p.replied(id, now + 1);
     QCOMPARE(p.pathRate(), before + RoundPacing::ClimbPerS / before);
     // A tenth of a second's probes at the rate: about a tenth of the climb a second.
@@ -466,29 +458,6 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(r.overdue(t + 3000, &unanswered), droppedIds);
     QCOMPARE(r.slowings(), 0);
     QCOMPARE(r.pathRate(), 0.0);
-
-    // A margin swollen for a moment by replies that came bunched (a simulator or a network that
-    // held them back and let them go at once) shrinks the buffer's room below the rate for a
-    // while: the rate the path was found to carry is kept. Forgotten, the round went on at
-    // twice what a 2 Mbit/s link carries until the next cut.
-    RoundPacing swollen;
-    lumpLosingTwoThirds(swollen);
-    swollen.overdue(t + 3000);
-    QCOMPARE(swollen.slowings(), 1);
-    const double found = swollen.pathRate();
-    for (int k = 0; k < 300; ++k)
-        swollen.unread(0, t + 3100);
-    // A tenth of a second of requests at the rate, a millisecond apart, and a probe answered.
-    quint32 next = 1000;
-    for (int ms = 1; ms <= 100; ++ms)
-        swollen.sent(++next, t + 3100 + ms, Probe::None);
-    QVERIFY2(double(swollen.capacity()) * 1000 < found * double(RoundPacing::ShortestBurstMs),
-             qPrintable(QStringLiteral("room %1 at the rate %2")
-                            .arg(swollen.capacity())
-                            .arg(found)));
-    swollen.sent(++next, t + 3200, Probe::Answered);
-    swollen.replied(next, t + 3201);
-    QCOMPARE(swollen.pathRate(), found + RoundPacing::ClimbPerS / found);
 
     // Probes judged only after the requests of their time are forgotten (the window's thread
     // kept away for seconds) are judged against none: asked again, and no cut.
