@@ -357,13 +357,11 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     // in lumps too small to be told from chance make no cut, and need none. A queue of 200
     // packets fills within a few dozen milliseconds of a rate climbing past the link's, and
     // each climb loses some 300 requests before its probes tell (up to two cuts a round at
-    // 4000 stations). Behind 2 Mbit/s at 4000 stations: 234 a round after the first cut alone,
-    // 141 beside a busy loop per CPU; 1436 on a fast machine amid a whole suite (783 alone)
-    // while the rate climbed for probes sent below it and was forgotten when bunched replies
-    // swelled the margin; with the cut taken out, 2081 a round (a sender kept from its processor
-    // overruns the link less: 249 beside a busy loop per CPU). After that mend the figure still
-    // came to 1583 a round once, at the end of a whole suite: a figure of the pacing's speed,
-    // held in the perf entry; the default run holds every live station's link and prints it.
+    // 4000 stations). Behind 2 Mbit/s at 4000 stations: 783 a round after the first cut alone,
+    // 1436 and 1583 at the end of whole suites; with the cut taken out, 2081 a round (a sender
+    // kept from its processor overruns the link less: 249 beside a busy loop per CPU). A figure
+    // of the pacing's speed, held in the perf entry; the default run holds every live station's
+    // link and prints it.
     const qint64 drops = pathQueueDrops();
     const qint64 dropsAfterCut = dropsAtCutRound < 0 ? drops : drops - dropsAtCutRound;
     const int roundsCounted = qMax(1, rounds - cutRound);
