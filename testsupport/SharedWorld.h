@@ -16,25 +16,21 @@
 // account can be unlocked.
 namespace SharedWorld {
 
-// A connection's statements that undo what it did, run again on a connection opened afresh
-// when the first goes wrong (the server may have been stopped and started meanwhile).
-inline bool runOn(QSqlDatabase db, const QStringList &statements, QString *error)
+// Undoes what a connection did (`undo` on it), again on a connection opened afresh when the
+// first goes wrong (the server may have been stopped and started meanwhile).
+template<typename Undo>
+bool undoneOn(QSqlDatabase db, QString *error, Undo undo)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0) {
             db.close();
             db.open();
         }
-        bool ok = db.isOpen();
-        for (int i = 0; ok && i < statements.size(); ++i) {
-            QSqlQuery q(db);
-            ok = q.exec(statements.at(i));
-            if (!ok)
-                *error = statements.at(i) + QStringLiteral(": ") + q.lastError().text();
-        }
-        if (!db.isOpen())
+        if (!db.isOpen()) {
             *error = QStringLiteral("no connection: ") + db.lastError().text();
-        if (ok)
+            continue;
+        }
+        if (undo(db, error))
             return true;
     }
     return false;
@@ -68,7 +64,9 @@ public:
         if (m_released)
             return true;
         QString why;
-        if (!runOn(m_admin, {QStringLiteral("ALTER USER IF EXISTS logger ACCOUNT UNLOCK")}, &why)) {
+        if (!undoneOn(m_admin, &why, [](QSqlDatabase &open, QString *failed) {
+                return DbAccounts::releaseLogger(open, failed);
+            })) {
             *error = why;
             return false;
         }
