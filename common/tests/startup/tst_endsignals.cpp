@@ -290,7 +290,10 @@ private slots:
                 expected << QStringLiteral("0|%1|0x5|%2").arg(Marked).arg(i);
             expected << endRow;
         }
-        QCOMPARE(rows, expected);
+        // The whole lists when they differ: a row lost, doubled or late must show which.
+        QVERIFY2(rows == expected, qPrintable(QStringLiteral("found: %1\nexpected: %2")
+                                                  .arg(rows.join(QLatin1Char(' ')))
+                                                  .arg(expected.join(QLatin1Char(' ')))));
     }
 
     // The start-up's server probe waits on a frozen server on a thread of its own; a signal at
