@@ -73,6 +73,36 @@ function(zelkon_test_moc target)
   target_compile_options(${target} PRIVATE -iquote ${dir})
 endfunction()
 
+# zelkon_test_resources(): the foreground slots, how many FOREGROUND tests CTest runs at once
+# (each takes one: RESOURCE_GROUPS foreground:1). CTest reads them from the resource file named in
+# the build folder's test list (CTEST_RESOURCE_SPEC_FILE), so a bare `ctest` there keeps to them
+# as scripts/test does, and stops, naming the file, when it is missing; never are all of them
+# started at once. A foreground test's poller and simulator take a CPU or two while its rounds
+# go on, and its reader must get one as it asks: a slot per three CPUs of ZELKON_TEST_CPUS
+# (scripts/test passes ZELKON_JOBS; empty: this machine's), one on a machine of up to five.
+set(ZELKON_TEST_CPUS "" CACHE STRING
+    "CPUs the tests share, for the foreground slots (empty: every CPU of this machine)")
+function(zelkon_test_resources)
+  if(ZELKON_TEST_CPUS MATCHES "^[1-9][0-9]*$")
+    set(cpus ${ZELKON_TEST_CPUS})
+  elseif(ZELKON_TEST_CPUS STREQUAL "")
+    cmake_host_system_information(RESULT cpus QUERY NUMBER_OF_LOGICAL_CORES)
+  else()
+    message(FATAL_ERROR "ZELKON_TEST_CPUS wants a positive number, not \"${ZELKON_TEST_CPUS}\"")
+  endif()
+  math(EXPR slots "${cpus} / 3")
+  if(slots LESS 1)
+    set(slots 1)
+  endif()
+  set(file ${PROJECT_BINARY_DIR}/test-resources.json)
+  file(CONFIGURE OUTPUT ${file} CONTENT
+"{\"version\": {\"major\": 1, \"minor\": 0},
+ \"local\": [{\"foreground\": [{\"id\": \"cpus${cpus}\", \"slots\": ${slots}}]}]}
+")
+  set(CTEST_RESOURCE_SPEC_FILE ${file} PARENT_SCOPE)
+endfunction()
+zelkon_test_resources()
+
 # zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
 #                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND] [PROMPT]
 #                 [PARTS part=case,case... ...] [PERF case...])
@@ -102,10 +132,11 @@ function(zelkon_add_test name)
   target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
   zelkon_test_moc(${name} ${T_SOURCES})
   # FOREGROUND: the test shows what a program does when it gets the machine's time as it asks for
-  # it (thousands of replies taken as they come). Such tests run one at a time, and every other
-  # test runs at a lower priority (nice 10), so on a slow two-CPU machine the others use what the
-  # foreground test leaves instead of keeping its reader from the socket, and no CPU stands idle
-  # while it runs (as it would if it ran alone).
+  # it (thousands of replies taken as they come). Such tests take a foreground slot each (see
+  # zelkon_test_resources above: one per three CPUs, one on a machine of up to five), and every
+  # other test runs at a lower priority (nice 10), so on a slow two-CPU machine the others use
+  # what the foreground test leaves instead of keeping its reader from the socket, and no CPU
+  # stands idle while it runs (as it would if it ran alone).
   # PROMPT: the test holds a program to a deadline a fraction of a second wide (a reply that comes
   # 200 ms before its request expires) and takes little CPU itself. It keeps the normal priority
   # but runs beside the others: at the lower one, on a loaded machine, the foreground test
@@ -179,7 +210,7 @@ function(zelkon_add_test name)
       RUN_SERIAL TRUE)
   endif()
   if(T_FOREGROUND)
-    list(APPEND T_LOCKS zelkon_foreground)
+    set_tests_properties(${entries} PROPERTIES RESOURCE_GROUPS foreground:1)
   endif()
   if(T_LOCKS)
     set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
