@@ -77,9 +77,11 @@ endfunction()
 # (each takes one: RESOURCE_GROUPS foreground:1). CTest reads them from the resource file named in
 # the build folder's test list (CTEST_RESOURCE_SPEC_FILE), so a bare `ctest` there keeps to them
 # as scripts/test does, and stops, naming the file, when it is missing; never are all of them
-# started at once. A foreground test's poller and simulator take a CPU or two while its rounds
-# go on, and its reader must get one as it asks: a slot per three CPUs of ZELKON_TEST_CPUS
-# (scripts/test passes ZELKON_JOBS; empty: this machine's), one on a machine of up to five.
+# started at once. A foreground test's poller and simulator take a CPU or two while a round's
+# replies come in (half a CPU on average), and its reader must get one as it asks: two CPUs are
+# left to the other tests and the database server, and of the rest every two give a slot (3 on
+# 8 CPUs, 1 on a machine of up to five). ZELKON_TEST_CPUS counts them (scripts/test passes
+# ZELKON_JOBS; empty: this machine's).
 set(ZELKON_TEST_CPUS "" CACHE STRING
     "CPUs the tests share, for the foreground slots (empty: every CPU of this machine)")
 function(zelkon_test_resources)
@@ -90,7 +92,7 @@ function(zelkon_test_resources)
   else()
     message(FATAL_ERROR "ZELKON_TEST_CPUS wants a positive number, not \"${ZELKON_TEST_CPUS}\"")
   endif()
-  math(EXPR slots "${cpus} / 3")
+  math(EXPR slots "(${cpus} - 2) / 2")
   if(slots LESS 1)
     set(slots 1)
   endif()
@@ -133,7 +135,7 @@ function(zelkon_add_test name)
   zelkon_test_moc(${name} ${T_SOURCES})
   # FOREGROUND: the test shows what a program does when it gets the machine's time as it asks for
   # it (thousands of replies taken as they come). Such tests take a foreground slot each (see
-  # zelkon_test_resources above: one per three CPUs, one on a machine of up to five), and every
+  # zelkon_test_resources above: 3 on 8 CPUs, 1 on a machine of up to five), and every
   # other test runs at a lower priority (nice 10), so on a slow two-CPU machine the others use
   # what the foreground test leaves instead of keeping its reader from the socket, and no CPU
   # stands idle while it runs (as it would if it ran alone).
@@ -211,6 +213,12 @@ function(zelkon_add_test name)
   endif()
   if(T_FOREGROUND)
     set_tests_properties(${entries} PROPERTIES RESOURCE_GROUPS foreground:1)
+    # The parts of one test bind the same station addresses on the machine's own loopback (they
+    # write to the shared server, so no namespace of their own), and now that foreground tests
+    # run side by side its parts would take each other's port: they keep to one at a time.
+    if(DEFINED T_ADDRESS_BLOCK AND T_PARTS)
+      list(APPEND T_LOCKS zelkon_address_block_${block})
+    endif()
   endif()
   if(T_LOCKS)
     set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
