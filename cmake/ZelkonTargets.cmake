@@ -216,8 +216,14 @@ function(zelkon_add_test name)
     # The parts of one test bind the same station addresses on the machine's own loopback (they
     # write to the shared server, so no namespace of their own), and now that foreground tests
     # run side by side its parts would take each other's port: they keep to one at a time.
+    # Such a test is a chain of its parts' lengths, and the longest chain sets when the last
+    # foreground test ends: its parts are started first, before a test of a single entry (on a
+    # fresh build folder, with no times of the last runs, CTest starts the highest COST first).
     if(DEFINED T_ADDRESS_BLOCK AND T_PARTS)
       list(APPEND T_LOCKS zelkon_address_block_${block})
+      list(LENGTH entries chain)
+      math(EXPR chain_cost "${T_TIMEOUT} * ${chain}")
+      set_tests_properties(${entries} PROPERTIES COST ${chain_cost})
     endif()
   endif()
   if(T_LOCKS)
