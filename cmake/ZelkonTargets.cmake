@@ -214,7 +214,7 @@ function(zelkon_add_test name)
   if(T_FOREGROUND)
     set_tests_properties(${entries} PROPERTIES RESOURCE_GROUPS foreground:1)
     # The parts of one test bind the same station addresses on the machine's own loopback (they
-    # write to the shared server, so no namespace of their own), and now that foreground tests
+    # write to the shared server, so no namespace of their own), and as foreground tests
     # run side by side its parts would take each other's port: they keep to one at a time.
     # Such a test is a chain of its parts' lengths, and the longest chain sets when the last
     # foreground test ends: its parts are started first, before a test of a single entry (on a
