@@ -282,6 +282,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     qint64 dropsBeforeCut = 0;
     qint64 dropsAtCutRound = -1;
     int cutRound = 1;
+    qint64 dropsSeen = 0;
     // Live stations found with a silent round in their history, at the start of the round (from
     // the rounds whose answers are held to be complete).
     QStringList missed;
@@ -315,6 +316,16 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                 }
                 quint32 current = 0;
                 const QVector<quint32> askedIn = a.askedRounds(&current);
+                // The pacing round by round: what a failed run is read by.
+                if (!path.isEmpty()) {
+                    const qint64 dropsNow = pathQueueDrops();
+                    qInfo("round %d: %lld stations asked, the path's queue dropped %lld; the "
+                          "path rate %.0f requests/s, cut %d times",
+                          rounds - 1,
+                          qint64(std::count(askedIn.begin(), askedIn.end(), current - 1)),
+                          dropsNow - dropsSeen, a.pacing().pathRate(), a.pacing().slowings());
+                    dropsSeen = dropsNow;
+                }
                 // A silent station's question is awaited a whole period: its next one may come
                 // in the round after next. The sanitizer build, starved beside a busy loop per
                 // CPU, asks too slowly to ask 4000 stations within each period: there only the
