@@ -100,7 +100,7 @@ public:
     // (the kernel's stamps, whenever the reader took them), as a rate. Through an overrun
     // bottleneck the replies come at the rate it carries, whatever the round sent; a simulator or
     // router kept from its processor for a moment sends them on in lumps, which made a 2 Mbit/s
-    // link (some 3470 requests and replies a second) seem to deliver 3958 (over 500 ms, the
+    // link (some 3400 requests and replies a second) seem to deliver 3958 (over 500 ms, the
     // round's first burst overran the path for less than the window, and the first cut went to
     // half of what it carries). A
     // cut keeps DeliveredShare of what the path delivered since the lost probe went out, where
