@@ -195,7 +195,12 @@ void RoundPacing::probeAnswered()
         return;
     const double window = double(pathWindowMs());
     const double letOut = std::floor(m_pathRate * window / 1000.0) * 1000.0 / window;
-    if (m_deliveredAtMs >= 0 && letOut > DeliveredHeadroom * deliveredPeak(m_nowMs))
+    const auto heldBack = [&] {
+        const double sent = double(within(m_burst, m_nowMs - DeliveredWindowMs, m_nowMs)) *
+                            1000.0 / double(DeliveredWindowMs);
+        return m_nowMs - m_slowedAtMs < ClimbFreelyAfterMs || sent * DeliveredHeadroom < letOut;
+    };
+    if (m_deliveredAtMs >= 0 && letOut > DeliveredHeadroom * deliveredPeak(m_nowMs) && heldBack())
         return;
     m_pathRate += ClimbPerS / m_pathRate;
     // Beyond what the buffer's room lets go in the shortest burst time the rate bounds nothing.

@@ -126,6 +126,13 @@ public:
     // climb on, by ClimbPerS as before. Before any reply was seen the climb is unbound.
     static constexpr double DeliveredShare = 0.9;
     static constexpr double DeliveredHeadroom = 1.03;
+    // A path that lost nothing worth a cut for this long climbs all the same while the requests
+    // of the last DeliveredWindowMs went out at the rate (within DeliveredHeadroom): one that
+    // loses a share at random delivers that much less than it is sent all the time, and held
+    // within 3 %
+    // of it, a rate cut behind a 2 Mbit/s link never climbed again on a link losing 5 % each way
+    // (4000 stations of four parameters lost 10 096 and 12 888 of 80 000 values a round there).
+    static constexpr qint64 ClimbFreelyAfterMs = 30000;
     static constexpr qint64 DeliveredWindowMs = 200;
     static constexpr qint64 DeliveredHalfLifeMs = 1000;
     // The time around a lost request over which its sending rate and its fellows are counted.

@@ -670,6 +670,37 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
     run(64000, 4000, 1200, nullptr, &highest);
     QVERIFY2(highest <= RoundPacing::DeliveredHeadroom * std::max(before, 1200.0) + 10,
              qPrintable(report("sender held to 1200", before, highest)));
+    // The same path losing a tenth of the round trips at random besides (it delivers a tenth
+    // less than it is sent, all the time): once no cut came for a while, the rate climbs all the
+    // same.
+    const auto lossy = [&](qint64 untilMs, double *highest) {
+        for (; ms < untilMs; ++ms) {
+            const double rate = p.pathRate() > 0 ? p.pathRate() : 8000;
+            for (sendCredit += rate / 1000; sendCredit >= 1; sendCredit -= 1) {
+                p.sent(++id, ms, Probe::Answered);
+                if (id % 10 != 0)
+                    replies.emplace_back(ms + DelayMs, id);
+            }
+            while (!replies.empty() && replies.front().first <= ms) {
+                p.unread(0, ms);
+                p.replied(replies.front().second, ms);
+                replies.pop_front();
+            }
+            if (ms % 10 == 0)
+                p.overdue(ms);
+            *highest = p.pathRate() > 0 ? std::max(*highest, p.pathRate()) : 1e9;
+        }
+    };
+    RoundPacing keep = p;
+    const qint64 lossyFrom = ms;
+    highest = 0;
+    lossy(lossyFrom + RoundPacing::ClimbFreelyAfterMs + 10000, &highest);
+    QVERIFY2(highest >= before + 2000, qPrintable(report("losing a tenth", before, highest)));
+    p = keep;
+    ms = lossyFrom;
+    replies.clear();
+    queue.clear();
+
     // Free again, a path that carries more lets the rate climb on.
     highest = 0;
     run(74000, 4000, 8000, nullptr, &highest);
