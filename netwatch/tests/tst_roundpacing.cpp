@@ -647,63 +647,67 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
     double least = 1e9;
     double highest = 0;
     drops = 0;
-    run(20000, 2000, 8000, &least, &highest);
+    run(12000, 2000, 8000, &least, &highest);
     QVERIFY2(least >= 0.8 * 2000 && highest <= 1.2 * 2000,
              qPrintable(report("2000 a second", least, highest)));
-    QVERIFY2(drops <= 16 * 100, qPrintable(report("2000 a second", least, highest)));
+    QVERIFY2(drops <= 8 * 100, qPrintable(report("2000 a second", least, highest)));
     // Halved: followed down within a few seconds.
-    run(24000, 1000, 8000, nullptr, nullptr);
+    run(15000, 1000, 8000, nullptr, nullptr);
     least = 1e9;
     highest = 0;
-    run(34000, 1000, 8000, &least, &highest);
+    run(21000, 1000, 8000, &least, &highest);
     QVERIFY2(least >= 0.8 * 1000 && highest <= 1.2 * 1000,
              qPrintable(report("halved", least, highest)));
     // Restored: it climbs back (ClimbPerS a second of answered probes at the rate).
     highest = 0;
-    run(44000, 2000, 8000, nullptr, &highest);
+    run(27000, 2000, 8000, nullptr, &highest);
     QVERIFY2(highest >= 0.9 * 2000, qPrintable(report("restored", 0, highest)));
     // The sender held to 1200 a second while the path carries 4000: the rate climbs no further
     // than a little above what was delivered, and a burst once the sender is free again is
     // not sent at some rate far above the path's.
     const double before = p.pathRate();
     highest = 0;
-    run(64000, 4000, 1200, nullptr, &highest);
+    run(35000, 4000, 1200, nullptr, &highest);
     QVERIFY2(highest <= RoundPacing::DeliveredHeadroom * std::max(before, 1200.0) + 10,
              qPrintable(report("sender held to 1200", before, highest)));
-    // The same path losing a tenth of the round trips at random besides (it delivers a tenth
-    // less than it is sent, all the time): once no cut came for a while, the rate climbs all the
-    // same.
-    const auto lossy = [&](qint64 untilMs, double *highest) {
-        for (; ms < untilMs; ++ms) {
-            const double rate = p.pathRate() > 0 ? p.pathRate() : 8000;
-            for (sendCredit += rate / 1000; sendCredit >= 1; sendCredit -= 1) {
-                p.sent(++id, ms, Probe::Answered);
-                if (id % 10 != 0)
-                    replies.emplace_back(ms + DelayMs, id);
-            }
-            while (!replies.empty() && replies.front().first <= ms) {
-                p.unread(0, ms);
-                p.replied(replies.front().second, ms);
-                replies.pop_front();
-            }
-            if (ms % 10 == 0)
-                p.overdue(ms);
-            *highest = p.pathRate() > 0 ? std::max(*highest, p.pathRate()) : 1e9;
+    // A path losing a tenth of the round trips at random (it delivers a tenth less than it is
+    // sent, all the time), with a rate cut before: once no cut came for a while, the rate climbs
+    // all the same. Sent sparsely, so that the case stays short.
+    RoundPacing q;
+    q.start(212992, Await, 0);
+    q.replySize(832);
+    std::deque<std::pair<qint64, quint32>> lossyReplies;
+    double lossyCredit = 0;
+    double cutTo = 0;
+    double lossyHighest = 0;
+    for (qint64 t = 0; t < 3000 + RoundPacing::ClimbFreelyAfterMs + 5000; ++t) {
+        // A second's burst at 2000 a second into a path that carries 500, then the lossy path.
+        const bool burst = t < 1000;
+        const double rate = q.pathRate() > 0 ? q.pathRate() : 2000;
+        for (lossyCredit += rate / 1000; lossyCredit >= 1; lossyCredit -= 1) {
+            q.sent(++id, t, Probe::Answered);
+            if (burst ? id % 4 == 0 : id % 10 != 0)
+                lossyReplies.emplace_back(t + DelayMs, id);
         }
-    };
-    RoundPacing keep = p;
-    const qint64 lossyFrom = ms;
-    highest = 0;
-    lossy(lossyFrom + RoundPacing::ClimbFreelyAfterMs + 10000, &highest);
-    QVERIFY2(highest >= before + 2000, qPrintable(report("losing a tenth", before, highest)));
-    p = keep;
-    ms = lossyFrom;
-    replies.clear();
-    queue.clear();
+        while (!lossyReplies.empty() && lossyReplies.front().first <= t) {
+            q.unread(0, t);
+            q.replied(lossyReplies.front().second, t);
+            lossyReplies.pop_front();
+        }
+        if (t % 10 == 0)
+            q.overdue(t);
+        if (t == 2000)
+            cutTo = q.pathRate();
+        lossyHighest = q.pathRate() > 0 ? std::max(lossyHighest, q.pathRate()) : 1e9;
+    }
+    QVERIFY2(cutTo > 0 && lossyHighest >= cutTo + 1500,
+             qPrintable(QStringLiteral("losing a tenth: cut to %1, then at most %2")
+                            .arg(cutTo)
+                            .arg(lossyHighest)));
 
     // Free again, a path that carries more lets the rate climb on.
     highest = 0;
-    run(74000, 4000, 8000, nullptr, &highest);
+    run(45000, 4000, 8000, nullptr, &highest);
     QVERIFY2(highest >= 0.9 * 4000 || p.pathRate() == 0,
              qPrintable(report("carrying 4000", before, highest)));
 }
