@@ -683,7 +683,12 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
     for (qint64 t = 0; t < 3000 + RoundPacing::ClimbFreelyAfterMs + 5000; ++t) {
         // A second's burst at 2000 a second into a path that carries 500, then the lossy path.
         const bool burst = t < 1000;
-        const double rate = q.pathRate() > 0 ? q.pathRate() : 2000;
+        // What the rate lets out: whole requests in its window.
+        const double window = std::max(double(RoundPacing::PathWindowMs),
+                                       std::ceil(1000 / std::max(1.0, q.pathRate())));
+        const double rate = q.pathRate() > 0
+                                ? std::floor(q.pathRate() * window / 1000) * 1000 / window
+                                : 2000;
         for (lossyCredit += rate / 1000; lossyCredit >= 1; lossyCredit -= 1) {
             q.sent(++id, t, Probe::Answered);
             if (burst ? id % 4 == 0 : id % 10 != 0)
@@ -698,8 +703,10 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
             q.overdue(t);
         if (t == 2000)
             cutTo = q.pathRate();
-        lossyHighest = q.pathRate() > 0 ? std::max(lossyHighest, q.pathRate()) : 1e9;
+        if (t > 2000)
+            lossyHighest = q.pathRate() > 0 ? std::max(lossyHighest, q.pathRate()) : 1e9;
     }
+    qInfo("losing a tenth: cut to %.0f, then at most %.0f", cutTo, lossyHighest);
     QVERIFY2(cutTo > 0 && lossyHighest >= cutTo + 1500,
              qPrintable(QStringLiteral("losing a tenth: cut to %1, then at most %2")
                             .arg(cutTo)
