@@ -77,12 +77,11 @@ int RoundPacing::capacity() const
 void RoundPacing::told(qint64 nowMs)
 {
     m_nowMs = std::max(m_nowMs, nowMs);
-    // Arrivals are kept for two longest burst times (an arrival is counted over a burst time
-    // before it, and may have waited unread that long), requests at least as long: when the
-    // burst time grows, the requests and arrivals of the longer time are still counted, alike.
-    while (!m_arrivals.empty() && m_arrivals.front() <= m_nowMs - 2 * LongestBurstMs)
-        m_arrivals.pop_front();
-    for (std::deque<qint64> *times : {&m_burst, &m_probeTimes, &m_lostTimes}) {
+    // Arrivals are kept as long as requests, two longest burst times at least (an arrival is
+    // counted over a burst time before it, and may have waited unread that long): when the
+    // burst time grows, the requests and arrivals of the longer time are still counted, alike;
+    // and a probe found lost is judged against what the path delivered since it went out.
+    for (std::deque<qint64> *times : {&m_arrivals, &m_burst, &m_probeTimes, &m_lostTimes}) {
         while (!times->empty() && times->front() <= m_nowMs - keptMs())
             times->pop_front();
     }
@@ -169,9 +168,39 @@ qint64 RoundPacing::nextRoom(qint64 nowMs)
     return next;
 }
 
+double RoundPacing::deliveredRate(qint64 sinceMs, qint64 untilMs) const
+{
+    auto from = std::upper_bound(m_arrivals.begin(), m_arrivals.end(), sinceMs);
+    const auto to = std::upper_bound(from, m_arrivals.end(), untilMs);
+    qint64 most = 0;
+    for (auto it = from; it != to; ++it) {
+        while (*from <= *it - DeliveredWindowMs)
+            ++from;
+        most = std::max<qint64>(most, it - from + 1);
+    }
+    return double(most) * 1000.0 / double(DeliveredWindowMs);
+}
+
+double RoundPacing::deliveredPeak(qint64 nowMs) const
+{
+    const double halves = m_deliveredAtMs < 0 || nowMs <= m_deliveredAtMs
+                              ? 0
+                              : double(nowMs - m_deliveredAtMs) / double(DeliveredHalfLifeMs);
+    return double(m_deliveredPeak) * std::exp2(-halves) * 1000.0 / double(DeliveredWindowMs);
+}
+
 void RoundPacing::probeAnswered()
 {
     if (m_pathRate <= 0)
+        return;
+    const double window = double(pathWindowMs());
+    const double letOut = std::floor(m_pathRate * window / 1000.0) * 1000.0 / window;
+    const auto heldBack = [&] {
+        const double sent = double(within(m_burst, m_nowMs - DeliveredWindowMs, m_nowMs)) *
+                            1000.0 / double(DeliveredWindowMs);
+        return m_nowMs - m_slowedAtMs < ClimbFreelyAfterMs || sent * DeliveredHeadroom < letOut;
+    };
+    if (m_deliveredAtMs >= 0 && letOut > DeliveredHeadroom * deliveredPeak(m_nowMs) && heldBack())
         return;
     m_pathRate += ClimbPerS / m_pathRate;
     // Beyond what the buffer's room lets go in the shortest burst time the rate bounds nothing.
@@ -215,11 +244,16 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
         return;
     const double sentRate = double(within(m_burst, from, until)) * 1000.0 / double(RateWindowMs);
     const double rate = m_pathRate > 0 ? std::min(m_pathRate, sentRate) : sentRate;
+    double cut = rate * CutShare;
+    const double delivered = DeliveredShare * deliveredRate(from, std::max(m_nowMs, nowMs));
+    if (delivered > 0)
+        cut = m_pathRate > 0 ? std::max(cut, std::min(delivered, m_pathRate))
+                             : delivered;
     m_rateBeforeCut = m_pathRate;
     m_cutFromMs = from;
     m_cutLost = lost;
     m_lateSinceCut = 0;
-    m_pathRate = std::max(LeastRatePerS, rate * CutShare);
+    m_pathRate = std::max(LeastRatePerS, cut);
     m_slowedAtMs = nowMs;
     ++m_slowings;
 }
@@ -242,6 +276,10 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
     auto it = m_sentAt.find(requestId);
     if (it != m_sentAt.end()) {
         m_slowestReplyMs = std::max(m_slowestReplyMs, arrivedMs - it.value());
+        // A mean over some dozens of replies: a reader or simulator kept away for a moment
+        // moves it little, a link slow all the time moves it all the way.
+        m_usualReplyMs += (double(std::max<qint64>(0, arrivedMs - it.value())) - m_usualReplyMs) /
+                          (m_usualReplyMs > 0 ? 32.0 : 1.0);
         m_sentAt.erase(it);
         const auto probe = m_probes.find(requestId);
         if (probe != m_probes.end()) {
@@ -286,6 +324,12 @@ void RoundPacing::unread(qint64 waitedMs, qint64 nowMs)
     const qint64 arrived =
         std::max(nowMs - std::max<qint64>(0, waitedMs), m_arrivals.empty() ? 0 : m_arrivals.back());
     m_arrivals.push_back(arrived);
+    const qint64 delivered = within(m_arrivals, arrived - DeliveredWindowMs, arrived);
+    if (m_deliveredAtMs < 0 ||
+        double(delivered) * 1000.0 / double(DeliveredWindowMs) >= deliveredPeak(nowMs)) {
+        m_deliveredPeak = delivered;
+        m_deliveredAtMs = nowMs;
+    }
     const qint64 arrivals = within(m_arrivals, arrived - burstMs(nowMs), arrived);
     if (arrivals > fading(m_arrivedPeak, m_arrivedAtMs, nowMs)) {
         m_arrivedPeak = arrivals;
@@ -319,8 +363,11 @@ void RoundPacing::dropCount(quint64 drops, qint64 nowMs)
 
 qint64 RoundPacing::giveUpAfter() const
 {
-    return std::clamp(2 * std::max(m_slowestReplyMs, m_earlierSlowestMs), ShortestWaitMs,
-                      m_awaitMs);
+    const qint64 usual = usualReplyMs();
+    const qint64 least = std::max(ShortestWaitMs, 2 * usual);
+    // The tries of a question, each answered in the usual time, within the period.
+    const qint64 most = std::min(m_awaitMs, std::max(least, (m_awaitMs - usual) / AskedAgainInPeriod));
+    return std::min(most, std::max(least, 2 * std::max(m_slowestReplyMs, m_earlierSlowestMs)));
 }
 
 QVector<quint32> RoundPacing::overdue(qint64 nowMs, QVector<quint32> *unanswered)

@@ -96,6 +96,45 @@ public:
     // of 4000 stations of two parameters did not fit its period of 5 s now and then.
     static constexpr double CutShare = 0.7;
     static constexpr double ClimbPerS = 500;
+    // What the path delivered: the most replies that reached the socket within DeliveredWindowMs
+    // (the kernel's stamps, whenever the reader took them), as a rate. Through an overrun
+    // bottleneck the replies come at the rate it carries, whatever the round sent; a simulator or
+    // router kept from its processor for a moment sends them on in lumps, which made a 2 Mbit/s
+    // link (some 3400 requests and replies a second) seem to deliver 3958 (over 500 ms, the
+    // round's first burst overran the path for less than the window, and the first cut went to
+    // half of what it carries). A
+    // cut keeps DeliveredShare of what the path delivered since the lost probe went out, where
+    // that is more than CutShare of the rate that lost it (and never more than the rate in
+    // force): cut to CutShare of the rate sent in RateWindowMs alone, a window that fell in a
+    // lull of the sender (a sanitizer build on a busy machine) took a 2 Mbit/s link's rate down
+    // to 1213 requests a second, cut 17 times, and a round of 4000 stations no longer fitted its
+    // period. The first cut (nothing bound the rate yet) keeps DeliveredShare of it outright:
+    // the burst that overran the path went out at many times what it carries, and CutShare of
+    // that took five cuts and two rounds of drops to come down.
+    // The rate climbs only while what it lets out (whole requests in its window) is no more than
+    // DeliveredHeadroom times the most the path was seen to deliver lately (DeliveredHalfLifeMs),
+    // a little more than a rate sent in full is seen to be delivered (a window's count varies by
+    // one; judged by the rate itself, 1751 a second let out 17 requests in 10 ms, 1700 were
+    // delivered, and the rate stood there): a rate the path keeps up with climbs on, while
+    // one above what an overrun path delivers loses no more than that share, too few to be told
+    // from chance (with a tenth, the rate stood a tenth above a link, which dropped a tenth of
+    // it and no cut came). Answered probes climbed the rate while the buffer's
+    // room, not the rate, held the sending back, and the rate stood at 4109 requests a second
+    // behind a link carrying some 2400; once the buffer's room came back, a round's burst went
+    // out at that and its queue dropped 800 to 1600 requests a round. A rate the path keeps up
+    // with is delivered as sent, so a path that carries more again (its rate restored) lets it
+    // climb on, by ClimbPerS as before. Before any reply was seen the climb is unbound.
+    static constexpr double DeliveredShare = 0.9;
+    static constexpr double DeliveredHeadroom = 1.03;
+    // A path that lost nothing worth a cut for this long climbs all the same while the requests
+    // of the last DeliveredWindowMs went out at the rate (within DeliveredHeadroom): one that
+    // loses a share at random delivers that much less than it is sent all the time, and held
+    // within 3 %
+    // of it, a rate cut behind a 2 Mbit/s link never climbed again on a link losing 5 % each way
+    // (4000 stations of four parameters lost 10 096 and 12 888 of 80 000 values a round there).
+    static constexpr qint64 ClimbFreelyAfterMs = 30000;
+    static constexpr qint64 DeliveredWindowMs = 200;
+    static constexpr qint64 DeliveredHalfLifeMs = 1000;
     // The time around a lost request over which its sending rate and its fellows are counted.
     static constexpr qint64 RateWindowMs = 100;
     // The time over which the path's rate is kept: the requests of a longer time (the buffer's
@@ -114,6 +153,14 @@ public:
     // A request is overdue no sooner than this after it was sent, and no later than the time
     // requests are awaited (start()).
     static constexpr qint64 ShortestWaitMs = 500;
+    // How often a question unanswered within the wait is asked again within its period. The
+    // wait is bounded so that these tries, each answered in the usual time of a reply, fit the
+    // period: twice the slowest reply lately, on a machine so loaded that a reply now and then
+    // took seconds, went past the period, and a question a lossy link lost was never asked
+    // again (31 to 532 of 4000 live stations lost their link behind a link losing 5 %). The
+    // wait is never shorter than twice the usual reply, so stations that are slow all the time
+    // (a reply after 4.5 s in a period of 5 s) are not asked again for nothing.
+    static constexpr int AskedAgainInPeriod = 2;
     // Whatever holds the replies unread, a request goes out at least this often, and the round's
     // requests are looked at at least this often.
     static constexpr qint64 LongestPauseMs = 5000;
@@ -178,6 +225,10 @@ public:
     // When the oldest request under way gets overdue; -1 when none is under way.
     qint64 nextOverdue();
     qint64 giveUpAfter() const;
+    // The usual time of a reply lately (a running mean; 0 before any).
+    qint64 usualReplyMs() const { return qint64(m_usualReplyMs); }
+    // The most replies a second the path was seen to deliver lately, at `nowMs` (0: none seen).
+    double deliveredPeak(qint64 nowMs) const;
 
     // The rate the path was found to carry (requests a second); 0 while nothing was lost.
     double pathRate() const { return m_pathRate; }
@@ -211,12 +262,18 @@ private:
     // A probe got its answer, or the one sent at `sentMs` is taken for lost at `nowMs`.
     void probeAnswered();
     void probeLost(qint64 sentMs, qint64 nowMs);
+    // The most replies a second that reached the socket within DeliveredWindowMs between
+    // `sinceMs` and `untilMs` (0: none).
+    double deliveredRate(qint64 sinceMs, qint64 untilMs) const;
 
     qint64 m_bufferOctets = 0;
     qint64 m_replyOctets = 0; // measured; 0: not yet
     qint64 m_awaitMs = ShortestWaitMs;
     qint64 m_slowestReplyMs = 0;      // of this round
     qint64 m_earlierSlowestMs = 0;    // of the last round that had replies
+    double m_usualReplyMs = 0;        // a running mean of the replies' times
+    qint64 m_deliveredPeak = 0;       // replies within DeliveredWindowMs, at their most lately
+    qint64 m_deliveredAtMs = -1;
     QHash<quint32, qint64> m_sentAt;  // the requests under way, by request id
     QHash<quint32, qint64> m_givenUp; // overdue requests still awaited, for their late replies
     std::deque<std::pair<quint32, qint64>> m_givenUpOrder; // the same, in the order sent

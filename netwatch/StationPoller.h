@@ -48,7 +48,7 @@ public:
     // by our buffer, and how often each of its questions because its request or reply may have
     // been lost on the way (a lossy link loses the second try as it lost the first, now and then).
     static constexpr int MostAskedAgain = 3;
-    static constexpr int MostAskedUnanswered = 2;
+    static constexpr int MostAskedUnanswered = RoundPacing::AskedAgainInPeriod;
 
     // A station's questions of a round.
     struct Walk

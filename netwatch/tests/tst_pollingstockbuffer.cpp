@@ -214,7 +214,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink_data()
     QTest::newRow("4000 behind 2 Mbit/s with a queue of 200")
         << 4000 << 0 << 0 << 5000
         << QStringLiteral("{\"rateBitsPerSecond\":2000000,\"queue\":200,\"seed\":13}")
-        << Rounds + 1 << 0 << 3;
+        << Rounds + 1 << 0 << 2;
     // 5 % lost each way at random: asked once a round, 988 of 4000 live stations lost their link
     // within ten rounds of two; with the probes alone asked again, 98 and 84 (nearly half at the
     // first judgement: the first round asked nothing again). Every question asked three times,
@@ -282,6 +282,7 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     qint64 dropsBeforeCut = 0;
     qint64 dropsAtCutRound = -1;
     int cutRound = 1;
+    qint64 dropsSeen = 0;
     // Live stations found with a silent round in their history, at the start of the round (from
     // the rounds whose answers are held to be complete).
     QStringList missed;
@@ -315,6 +316,16 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                 }
                 quint32 current = 0;
                 const QVector<quint32> askedIn = a.askedRounds(&current);
+                // The pacing round by round: what a failed run is read by.
+                if (!path.isEmpty()) {
+                    const qint64 dropsNow = pathQueueDrops();
+                    qInfo("round %d: %lld stations asked, the path's queue dropped %lld; the "
+                          "path rate %.0f requests/s, cut %d times",
+                          rounds - 1,
+                          qint64(std::count(askedIn.begin(), askedIn.end(), current - 1)),
+                          dropsNow - dropsSeen, a.pacing().pathRate(), a.pacing().slowings());
+                    dropsSeen = dropsNow;
+                }
                 // A silent station's question is awaited a whole period: its next one may come
                 // in the round after next. The sanitizer build, starved beside a busy loop per
                 // CPU, asks too slowly to ask 4000 stations within each period: there only the
@@ -356,12 +367,11 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
     // trifle, however well asking again makes up for it. A few dozen requests a round dropped
     // in lumps too small to be told from chance make no cut, and need none. A queue of 200
     // packets fills within a few dozen milliseconds of a rate climbing past the link's, and
-    // each climb loses some 300 requests before its probes tell (up to two cuts a round at
-    // 4000 stations). Behind 2 Mbit/s at 4000 stations: 783 a round after the first cut alone,
-    // 1436 and 1583 at the end of whole suites; with the cut taken out, 2081 a round (a sender
-    // kept from its processor overruns the link less: 249 beside a busy loop per CPU). A figure
-    // of the pacing's speed, held in the perf entry; the default run holds every live station's
-    // link and prints it.
+    // each climb loses some 300 requests before its probes tell. Behind 2 Mbit/s at 4000
+    // stations, with the rate climbing while the buffer held the sending back, 783 to 1583 a
+    // round after the first cut (sanitizer build), 952 (Release); with the climb held to what
+    // the path delivers, 190 and 315. A figure of the pacing's speed, held in the perf entry;
+    // the default run holds every live station's link and prints it.
     const qint64 drops = pathQueueDrops();
     const qint64 dropsAfterCut = dropsAtCutRound < 0 ? drops : drops - dropsAtCutRound;
     const int roundsCounted = qMax(1, rounds - cutRound);

@@ -31,6 +31,7 @@ private slots:
     void slowRepliesDelayTheGivingUp();
     void probesLostOnThePathSlowTheRate();
     void randomLossLeavesTheRateAlone();
+    void rateFollowsWhatThePathDelivers();
 };
 
 void TestRoundPacing::roomIsHalfTheBufferLessWhatWaits_data()
@@ -303,6 +304,45 @@ void TestRoundPacing::slowRepliesDelayTheGivingUp()
         QCOMPARE(p.giveUpAfter(), c.giveUpAfter);
     }
 
+    // A reply or two seconds late among thousands of quick ones (a machine so loaded that the
+    // reader or the simulator were kept away for a while) leaves room for the question's tries
+    // within the period: twice 3 s went past a period of 5 s, and a question lost on the way was
+    // never asked again. Replies that are slow all the time are waited for as before: asked again
+    // after half the period, a station answering after 4.5 s was asked twice for nothing.
+    struct Usual
+    {
+        qint64 usualMs;
+        qint64 slowest;
+        qint64 awaitMs;
+        qint64 giveUpAfter;
+    };
+    const Usual usual[] = {
+        {40, 3000, 5000, (5000 - 40) / RoundPacing::AskedAgainInPeriod},
+        {40, 800, 5000, 1600},
+        {40, 3000, 28000, 6000},
+        {4500, 4500, 5000, 5000},
+        {1000, 1000, 10000, 2000},
+        {1000, 3000, 5000, 2000},
+    };
+    for (const Usual &c : usual) {
+        RoundPacing u;
+        u.start(212992, c.awaitMs, 0);
+        quint32 id = 0;
+        for (int k = 0; k < 2000; ++k) {
+            u.sent(++id, k);
+            u.replied(id, k + c.usualMs);
+        }
+        u.sent(++id, 2000);
+        u.replied(id, 2000 + c.slowest);
+        QVERIFY2(qAbs(u.usualReplyMs() - c.usualMs) <= 1 + c.slowest / 32,
+                 qPrintable(QString::number(u.usualReplyMs())));
+        QVERIFY2(qAbs(u.giveUpAfter() - c.giveUpAfter) <= 2 * (1 + c.slowest / 32),
+                 qPrintable(QStringLiteral("%1: waits %2, not %3")
+                                .arg(c.slowest)
+                                .arg(u.giveUpAfter())
+                                .arg(c.giveUpAfter)));
+    }
+
     // A reply that comes after its request was given up still tells how long replies take.
     RoundPacing p;
     p.start(212992, Await, 0);
@@ -538,6 +578,145 @@ void TestRoundPacing::randomLossLeavesTheRateAlone()
              qPrintable(QStringLiteral("cut %1 times to %2 a second")
                             .arg(over.slowings())
                             .arg(over.pathRate())));
+}
+
+// Through a bottleneck with a tail-drop queue the rate settles near what the path carries: a cut
+// keeps a share of what the path delivered (the replies' arrivals), never far below it, and the
+// climb stops a little above what was delivered lately, never far above it, also while the
+// sender could not send at the rate. A path that carries half for a while and then all again is
+// followed down and back up.
+void TestRoundPacing::rateFollowsWhatThePathDelivers()
+{
+    using Probe = RoundPacing::Probe;
+    RoundPacing p;
+    p.start(212992, Await, 0);
+    p.replySize(832);
+    // The path: `carried` a second through a queue of 200, replies 20 ms after they leave it.
+    // The sender sends at the path's rate, or at `most` a second where that is less or nothing
+    // bounds it (a burst, or the buffer's room).
+    constexpr int Queue = 200;
+    constexpr qint64 DelayMs = 20;
+    quint32 id = 0;
+    std::deque<quint32> queue;
+    std::deque<std::pair<qint64, quint32>> replies;
+    double sendCredit = 0;
+    double leaveCredit = 0;
+    qint64 ms = 0;
+    qint64 drops = 0;
+    const auto run = [&](qint64 untilMs, double carried, double most, double *least,
+                         double *highest) {
+        for (; ms < untilMs; ++ms) {
+            const double rate = p.pathRate() > 0 ? std::min(p.pathRate(), most) : most;
+            for (sendCredit += rate / 1000; sendCredit >= 1; sendCredit -= 1) {
+                p.sent(++id, ms, Probe::Answered);
+                if (int(queue.size()) < Queue)
+                    queue.push_back(id);
+                else
+                    ++drops;
+            }
+            for (leaveCredit = std::min(leaveCredit + carried / 1000, double(Queue));
+                 leaveCredit >= 1 && !queue.empty(); leaveCredit -= 1) {
+                replies.emplace_back(ms + DelayMs, queue.front());
+                queue.pop_front();
+            }
+            while (!replies.empty() && replies.front().first <= ms) {
+                p.unread(0, ms);
+                p.replied(replies.front().second, ms);
+                replies.pop_front();
+            }
+            if (ms % 10 == 0)
+                p.overdue(ms);
+            if (least && p.pathRate() > 0)
+                *least = std::min(*least, p.pathRate());
+            if (highest)
+                *highest = std::max(*highest, p.pathRate());
+        }
+    };
+    const auto report = [&](const char *what, double least, double highest) {
+        return QStringLiteral("%1: the rate from %2 to %3 a second, cut %4 times, %5 dropped")
+            .arg(QLatin1String(what))
+            .arg(least)
+            .arg(highest)
+            .arg(p.slowings())
+            .arg(drops);
+    };
+    // A burst at 8000 a second into a path that carries 2000: one cut takes the rate to what the
+    // path delivered, and from then on the rate stays near it.
+    run(4000, 2000, 8000, nullptr, nullptr);
+    QVERIFY(p.slowings() >= 1);
+    double least = 1e9;
+    double highest = 0;
+    drops = 0;
+    run(12000, 2000, 8000, &least, &highest);
+    QVERIFY2(least >= 0.8 * 2000 && highest <= 1.2 * 2000,
+             qPrintable(report("2000 a second", least, highest)));
+    QVERIFY2(drops <= 8 * 100, qPrintable(report("2000 a second", least, highest)));
+    // Halved: followed down within a few seconds.
+    run(15000, 1000, 8000, nullptr, nullptr);
+    least = 1e9;
+    highest = 0;
+    run(21000, 1000, 8000, &least, &highest);
+    QVERIFY2(least >= 0.8 * 1000 && highest <= 1.2 * 1000,
+             qPrintable(report("halved", least, highest)));
+    // Restored: it climbs back (ClimbPerS a second of answered probes at the rate).
+    highest = 0;
+    run(27000, 2000, 8000, nullptr, &highest);
+    QVERIFY2(highest >= 0.9 * 2000, qPrintable(report("restored", 0, highest)));
+    // The sender held to 1200 a second while the path carries 4000: the rate climbs no further
+    // than a little above what was delivered, and a burst once the sender is free again is
+    // not sent at some rate far above the path's.
+    const double before = p.pathRate();
+    highest = 0;
+    run(35000, 4000, 1200, nullptr, &highest);
+    QVERIFY2(highest <= RoundPacing::DeliveredHeadroom * std::max(before, 1200.0) + 10,
+             qPrintable(report("sender held to 1200", before, highest)));
+    // A path losing a tenth of the round trips at random (it delivers a tenth less than it is
+    // sent, all the time), with a rate cut before: once no cut came for a while, the rate climbs
+    // all the same. Sent sparsely, so that the case stays short.
+    RoundPacing q;
+    q.start(212992, Await, 0);
+    q.replySize(832);
+    std::deque<std::pair<qint64, quint32>> lossyReplies;
+    double lossyCredit = 0;
+    double cutTo = 0;
+    double lossyHighest = 0;
+    for (qint64 t = 0; t < 3000 + RoundPacing::ClimbFreelyAfterMs + 5000; ++t) {
+        // A second's burst at 2000 a second into a path that carries 500, then the lossy path.
+        const bool burst = t < 1000;
+        // What the rate lets out: whole requests in its window.
+        const double window = std::max(double(RoundPacing::PathWindowMs),
+                                       std::ceil(1000 / std::max(1.0, q.pathRate())));
+        const double rate = q.pathRate() > 0
+                                ? std::floor(q.pathRate() * window / 1000) * 1000 / window
+                                : 2000;
+        for (lossyCredit += rate / 1000; lossyCredit >= 1; lossyCredit -= 1) {
+            q.sent(++id, t, Probe::Answered);
+            if (burst ? id % 4 == 0 : id % 10 != 0)
+                lossyReplies.emplace_back(t + DelayMs, id);
+        }
+        while (!lossyReplies.empty() && lossyReplies.front().first <= t) {
+            q.unread(0, t);
+            q.replied(lossyReplies.front().second, t);
+            lossyReplies.pop_front();
+        }
+        if (t % 10 == 0)
+            q.overdue(t);
+        if (t == 2000)
+            cutTo = q.pathRate();
+        if (t > 2000)
+            lossyHighest = q.pathRate() > 0 ? std::max(lossyHighest, q.pathRate()) : 1e9;
+    }
+    qInfo("losing a tenth: cut to %.0f, then at most %.0f", cutTo, lossyHighest);
+    QVERIFY2(cutTo > 0 && lossyHighest >= cutTo + 1500,
+             qPrintable(QStringLiteral("losing a tenth: cut to %1, then at most %2")
+                            .arg(cutTo)
+                            .arg(lossyHighest)));
+
+    // Free again, a path that carries more lets the rate climb on.
+    highest = 0;
+    run(45000, 4000, 8000, nullptr, &highest);
+    QVERIFY2(highest >= 0.9 * 4000 || p.pathRate() == 0,
+             qPrintable(report("carrying 4000", before, highest)));
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)
