@@ -43,7 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -1180,7 +1179,8 @@ namespace {
 // The dialog writes its reset script beside the program (its installation folder), and ctest
 // runs this test's parts side by side: each run goes on from a hard link of the program in a
 // folder of its own below the build folder, removed at its exit (also Qt Test's own exit after
-// -functions). A killed run leaves its folder: the next run removes those of earlier builds.
+// -functions). A killed run leaves its folder (a link and a script), as a killed test leaves
+// its private server's.
 void runFromOwnFolder(int argc, char *argv[])
 {
     static const char variable[] = "ZELKON_TEST_PROGRAM_FOLDER";
@@ -1192,15 +1192,6 @@ void runFromOwnFolder(int argc, char *argv[])
     }
     const QFileInfo program(QStringLiteral("/proc/self/exe"));
     const QString path = program.canonicalFilePath(), name = QFileInfo(path).fileName();
-    const QDir beside = QFileInfo(path).absoluteDir();
-    const auto inode = [](const QString &file) {
-        struct stat st;
-        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
-    };
-    for (const QString &left : beside.entryList({name + QStringLiteral("-??????")}, QDir::Dirs)) {
-        if (inode(beside.filePath(left + QLatin1Char('/') + name)) != inode(path))
-            QDir(beside.filePath(left)).removeRecursively();
-    }
     QTemporaryDir folder(path + QStringLiteral("-XXXXXX"));
     const QString linked = folder.filePath(name);
     if (!folder.isValid() ||
