@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -163,6 +164,68 @@ QList<qint64> PrivateServer::serverProcesses(const QString &folder)
     return found;
 }
 
+namespace {
+
+// The processor time, in clock ticks, that `root` and every process below it have used, its
+// ended children included (a process's own count holds those it has reaped).
+qint64 treeTicks(qint64 root)
+{
+    QHash<qint64, qint64> parent, ticks;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int end = line.lastIndexOf(')');
+        if (end < 0)
+            continue;
+        // From the state on: state, ppid, ..., utime (11), stime, cutime, cstime (14).
+        const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+        if (fields.size() < 15)
+            continue;
+        parent.insert(pid, fields.at(1).toLongLong());
+        ticks.insert(pid, fields.at(11).toLongLong() + fields.at(12).toLongLong() +
+                              fields.at(13).toLongLong() + fields.at(14).toLongLong());
+    }
+    qint64 sum = 0;
+    for (auto it = ticks.cbegin(); it != ticks.cend(); ++it) {
+        qint64 up = it.key();
+        for (int depth = 0; up > 1 && up != root && depth < 64; ++depth)
+            up = parent.value(up, 0);
+        if (up == root)
+            sum += it.value();
+    }
+    return sum;
+}
+
+} // namespace
+
+bool PrivateServer::finishes(QProcess &process, int idleMs)
+{
+    if (process.state() == QProcess::Starting)
+        process.waitForStarted();
+    const qint64 root = process.processId();
+    qint64 mark = -1;
+    QElapsedTimer idle;
+    idle.start();
+    while (process.state() != QProcess::NotRunning) {
+        if (process.waitForFinished(1000))
+            break;
+        const qint64 now = treeTicks(root);
+        if (now != mark) {
+            mark = now;
+            idle.restart();
+        } else if (idle.elapsed() > idleMs) {
+            return false;
+        }
+    }
+    return true;
+}
+
 PrivateServer::Outcome PrivateServer::localdb(const QString &command, const QString &folder,
                                               int port, const QMap<QString, QString> &extra)
 {
@@ -181,10 +244,11 @@ PrivateServer::Outcome PrivateServer::localdb(const QString &command, const QStr
     p.start(QStringLiteral("bash"),
             {BuildPaths::source(QStringLiteral("scripts/localdb")), command});
     Outcome o;
-    if (!p.waitForFinished(180000)) {
+    if (!finishes(p)) {
         p.kill();
         p.waitForFinished();
-        o.err = QStringLiteral("localdb %1 did not finish").arg(command);
+        o.err = QStringLiteral("localdb %1 did not finish, and did no work for two minutes")
+                    .arg(command);
         return o;
     }
     o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

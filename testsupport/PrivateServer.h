@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class QProcess;
+
 // A MariaDB server of one test's own: scripts/localdb with a folder and a port of the test's
 // own, beside the server that the other tests share. A test that needs the fixed database name
 // zelkondb, creates or changes server accounts (`logger` included), changes server globals, or
@@ -84,6 +86,11 @@ public:
     };
     static Outcome localdb(const QString &command, const QString &folder, int port,
                            const QMap<QString, QString> &extra = {});
+
+    // Waits for `process` to finish for as long as it, or a process it started, works (uses
+    // processor time): localdb's own waits last while its server works, and a busy machine
+    // stretches them. False when the whole tree did no work for `idleMs`, or did not finish.
+    static bool finishes(QProcess &process, int idleMs = 120000);
 
     // A TCP port on 127.0.0.1 that nothing listens on just now, below the kernel's range for
     // outgoing connections (0 when none is found).

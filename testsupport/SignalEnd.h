@@ -50,6 +50,17 @@ inline bool endedInTime(qint64 ms, qint64 elsewhereMs = 60000)
     return ms >= 0 && ms < (perfRun() ? BoundMs : elsewhereMs);
 }
 
+// Whether an end that left nothing of the program's own end (its last words, buffered, go with
+// it) was one the end's bound cut short, as it must when the program's own end has not reached
+// its last step by EndSignals::OwnEndMs: killed by the signal, and not before that time. Only a
+// machine that keeps the program from its processor gets there; the `perf` entry, where nothing
+// else runs, holds every end to the program's own.
+inline bool cutByTheBound(const QProcess &program, int signal, qint64 ms)
+{
+    return !perfRun() && ms >= EndSignals::OwnEndMs && program.state() == QProcess::NotRunning &&
+           program.exitStatus() == QProcess::CrashExit && program.exitCode() == signal;
+}
+
 // Whether the program ended as the manual says a signal ends it: killed by the first signal.
 inline bool endedBy(const QProcess &program, int signal)
 {

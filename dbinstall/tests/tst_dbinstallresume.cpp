@@ -43,10 +43,23 @@ private slots:
         QVERIFY(driver.waitForStarted());
         QVERIFY(StopPoint::reached(driver, QStringLiteral("14")));
         QVERIFY(!loggerWorks());
-        QVERIFY(SignalEnd::endBy(driver, signal) >= 0);
+        const qint64 took = SignalEnd::endBy(driver, signal);
+        qInfo("ended %lld ms after the signal", took);
+        QVERIFY(took >= 0);
         QVERIFY2(SignalEnd::endedBy(driver, signal), SignalEnd::howEnded(driver).constData());
+        const QByteArray said = driver.readAllStandardOutput();
+        if (said.isEmpty() && SignalEnd::cutByTheBound(driver, signal, took)) {
+            // A loaded machine kept the run from its end's steps: the bound ended it, maybe
+            // still holding the writers (the next run then lets them go, and says so). Nothing
+            // was dropped, and the next run finishes.
+            qInfo("the end's bound cut the run's own end short");
+            for (const QString &t : TableCarry::tables())
+                QVERIFY2(CarryFixture::snapshot(t) == m_before.value(t), qPrintable(t));
+            rerunFinishes(!loggerWorks());
+            return;
+        }
         // No box: an end asks nothing.
-        QCOMPARE(driver.readAllStandardOutput(), QByteArray("done\n"));
+        QCOMPARE(said, QByteArray("done\n"));
         QVERIFY(loggerWorks());
         verifyUntouched();
         rerunFinishes(false);

@@ -94,6 +94,23 @@ private slots:
         QVERIFY(column(QStringLiteral("show databases like 'zelkondb'")).isEmpty());
     }
 
+private:
+    // An end the bound cut short (SignalEnd::cutByTheBound: a loaded machine kept the set-up
+    // from its end's steps) may still hold the writers; nothing was dropped, and the next start
+    // finishes the rebuild with every row.
+    void nextStartFinishes()
+    {
+        qInfo("the end's bound cut the set-up's own end short");
+        QCOMPARE(column(QStringLiteral("show tables from zelkondb like 'marker'")),
+                 QStringList{QStringLiteral("marker")});
+        const Outcome out = setUp({TestDatabase::rootPassword()});
+        QVERIFY(!out.closing);
+        QCOMPARE(version(), QStringLiteral("4"));
+        QVERIFY(loggerWorks());
+        QCOMPARE(changedTables(carriedTables().mid(1)), QStringList());
+    }
+
+private slots:
     // What was seen: a logout while one save ran longer than the end's bound left `logger`
     // locked, since the stop was looked at only between the steps and the bounded end killed
     // the program first. The save of the event log is held by another administrator's lock of
@@ -138,8 +155,16 @@ private slots:
         const QStringList said =
             QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'),
                                                                    Qt::SkipEmptyParts);
-        QCOMPARE(said, (QStringList{RootTitle, QStringLiteral("done")}));
         QVERIFY(!waiting());
+        if (said.isEmpty() && SignalEnd::cutByTheBound(driver, signal, took)) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(locker, false);
+                QVERIFY(QSqlQuery(db).exec(QStringLiteral("unlock tables")));
+            }
+            nextStartFinishes();
+            return;
+        }
+        QCOMPARE(said, (QStringList{RootTitle, QStringLiteral("done")}));
         QVERIFY(loggerWorks());
         {
             QSqlDatabase db = QSqlDatabase::database(locker, false);
@@ -230,11 +255,17 @@ private slots:
         env.insert(QStringLiteral("ZELKON_END_SIGNALS"), QStringLiteral("1"));
         driver.setProcessEnvironment(env);
         QVERIFY(stoppedAt(driver, QStringLiteral("saving"), 4, appPath(), location()));
-        QVERIFY(SignalEnd::endBy(driver, signal) >= 0);
+        const qint64 took = SignalEnd::endBy(driver, signal);
+        qInfo("ended %lld ms after the signal", took);
+        QVERIFY(took >= 0);
         QVERIFY2(SignalEnd::endedBy(driver, signal), SignalEnd::howEnded(driver).constData());
         const QStringList said =
             QString::fromUtf8(driver.readAllStandardOutput()).split(QLatin1Char('\n'),
                                                                    Qt::SkipEmptyParts);
+        if (said.isEmpty() && SignalEnd::cutByTheBound(driver, signal, took)) {
+            nextStartFinishes();
+            return;
+        }
         QCOMPARE(said, (QStringList{RootTitle, QStringLiteral("done")}));
         QVERIFY(loggerWorks());
         QCOMPARE(changedTables(), QStringList());

@@ -13,6 +13,11 @@
 #include "StartupFixture.h"
 
 #include <QTest>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QVector>
+#include <QTemporaryDir>
 
 #include <QScopeGuard>
 #include <QCheckBox>
@@ -33,6 +38,12 @@
 #include <QWidget>
 
 #include <memory>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 const QString group = QStringLiteral("Zelkon");
@@ -506,7 +517,7 @@ private slots:
                                                    "chkMonFullsqr=1", "chkMonAutomonitoring=1",
                                                    "chkMonAutoOpenMap=1", "chkMonEnSound=0"}
                                     << Texts{{"MonP", "41971743"}};
-        QTest::newRow("panels off, 3600 s, 10 packets")
+        QTest::newRow("panels off 3600 s and 10 packets")
             << Texts{{"MonP", "45629440"}}
             << QStringList{"chkMonShowProp=0", "chkMonShowEvents=0", "spnMonTimeout=3600",
                            "spnMonSolve=10"}
@@ -578,7 +589,7 @@ private slots:
                                         << QStringList{"rb_ActiveControl_EveryDay=1",
                                                        "teACTimeEvent=00:00:00"}
                                         << Texts{{"MonAC", "25:99:00"}};
-        QTest::newRow("language 3, complexity 6")
+        QTest::newRow("language 3 and complexity 6")
             << Texts{{"MainP", "52976131"}} << QStringList{"comboLanguage=0", "comboDfkltPass=4"}
             << Texts{{"MainP", "52976131"}};
         QTest::newRow("complexity 0") << Texts{{"MainP", "2644480"}}
@@ -588,7 +599,7 @@ private slots:
             << Texts{{"MainP", "24904960"}}
             << QStringList{"spnLongPass=30", "spnCountLastPass=20", "comboDfkltPass=2"}
             << Texts{{"MainP", "24904960"}};
-        QTest::newRow("lifetime 1000, history 20")
+        QTest::newRow("lifetime 1000 and history 20")
             << Texts{{"MainP", "22276096"}} << QStringList{"spnLongPass=1000", "spnCountLastPass=20"}
             << Texts{{"MainP", "22276096"}};
         QTest::newRow("map editor") << Texts{{"MEP", "42"}}
@@ -596,10 +607,10 @@ private slots:
                                                    "chkMEShowProp=0", "chkMEShowMapProp=1",
                                                    "chkMEShowMiniMap=0", "chkMEFullsqr=1"}
                                     << Texts{{"MEP", "42"}};
-        QTest::newRow("map editor, unlisted bits") << Texts{{"MEP", "65"}}
+        QTest::newRow("map editor with unlisted bits") << Texts{{"MEP", "65"}}
                                                    << QStringList{"chkMEShowKrugList=1"}
                                                    << Texts{{"MEP", "65"}};
-        QTest::newRow("user editor, audio, background")
+        QTest::newRow("user editor audio and background")
             << Texts{{"UEP", "1"}, {"PAM", "17"}, {"PHM", "1"}}
             << QStringList{"chkUEFullsqr=1", "spnRegTimeout=17", "chkPhoneMon=1"}
             << Texts{{"UEP", "1"}, {"PAM", "17"}, {"PHM", "1"}};
@@ -1163,5 +1174,49 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGlobalConfig)
+namespace {
+
+// The dialog writes its reset script beside the program (its installation folder), and ctest
+// runs this test's parts side by side: each run goes on from a hard link of the program in a
+// folder of its own below the build folder, removed at its exit (also Qt Test's own exit after
+// -functions). A killed run leaves its folder (a link and a script), as a killed test leaves
+// its private server's.
+void runFromOwnFolder(int argc, char *argv[])
+{
+    static const char variable[] = "ZELKON_TEST_PROGRAM_FOLDER";
+    static QByteArray own;
+    if (qEnvironmentVariableIsSet(variable)) {
+        own = qgetenv(variable);
+        std::atexit([] { QDir(QFile::decodeName(own)).removeRecursively(); });
+        return;
+    }
+    const QFileInfo program(QStringLiteral("/proc/self/exe"));
+    const QString path = program.canonicalFilePath(), name = QFileInfo(path).fileName();
+    QTemporaryDir folder(path + QStringLiteral("-XXXXXX"));
+    const QString linked = folder.filePath(name);
+    if (!folder.isValid() ||
+        (::link(QFile::encodeName(path).constData(), QFile::encodeName(linked).constData()) != 0 &&
+         !QFile::copy(path, linked))) {
+        std::fprintf(stderr, "cannot give the test a folder of its own beside %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    folder.setAutoRemove(false);
+    qputenv(variable, QFile::encodeName(folder.path()));
+    QVector<char *> args(argv, argv + argc);
+    const QByteArray file = QFile::encodeName(linked);
+    args[0] = const_cast<char *>(file.constData());
+    args << nullptr;
+    std::fflush(nullptr);
+    ::execv(file.constData(), args.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", file.constData(), std::strerror(errno));
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    runFromOwnFolder(argc, argv);
+    QTEST_MAIN_IMPL(TestGlobalConfig)
+}
 #include "tst_globalconfig.moc"

@@ -19,6 +19,9 @@
 #include <QRegularExpressionMatch>
 
 #include <csignal>
+#include <memory>
+#include <sched.h>
+#include <vector>
 
 using Outcome = PrivateServer::Outcome;
 
@@ -60,12 +63,14 @@ private:
         QVERIFY2(line.contains(words), qPrintable(line));
     }
 
-    // A folder initialised once, for the cases that need one (its server stopped).
+    // A folder initialised once, for the cases that need one (its server stopped): copied from
+    // the build tree's seed, as a private server's is, unless startsUsesAndStops made it.
     void ensureInitialised()
     {
         if (QFileInfo::exists(m_folder + "/initialised"))
             return;
-        const Outcome o = localdb("start", m_folder, m_port);
+        const Outcome o = localdb("start", m_folder, m_port,
+                                  {{"ZELKON_DB_SEED", PrivateServer::seedFolder()}});
         QVERIFY2(o.exitCode == 0, qPrintable(o.err));
         QCOMPARE(localdb("stop", m_folder, m_port).exitCode, 0);
     }
@@ -210,7 +215,7 @@ private slots:
     {
         QTest::addColumn<int>("stoppedMs");
         QTest::addColumn<int>("waitSeconds"); // ZELKON_DB_START_WAIT
-        QTest::newRow("stopped 5 s, waited for") << 5000 << 60;
+        QTest::newRow("stopped 5 s and waited for") << 5000 << 60;
         QTest::newRow("stopped longer than the wait") << 12000 << 6;
     }
     void slowStartIsNotDamage()
@@ -230,34 +235,31 @@ private slots:
         env.remove("MYSQL_UNIX_PORT");
         start.setProcessEnvironment(env);
         start.start("bash", {BuildPaths::source(QStringLiteral("scripts/localdb")), "start"});
+        QVERIFY(start.waitForStarted());
         qint64 pid = 0;
         // Whatever happens, the server goes on and is stopped.
         auto stop = qScopeGuard([&] {
             if (pid > 0)
                 ::kill(pid_t(pid), SIGCONT);
-            start.waitForFinished(300000);
+            PrivateServer::finishes(start);
             localdb("stop", copy, port);
         });
         // Stopped as soon as it listens, before the start's first try (a client it runs) can
         // reach it: the try then meets a server that took the connection and says nothing.
-        QElapsedTimer waited;
-        waited.start();
-        while (pid == 0 && waited.elapsed() < 60000) {
+        // Both are waited for while the start runs and its server lives, however long a busy
+        // machine makes that.
+        while (pid == 0 && start.state() == QProcess::Running && !start.waitForFinished(1))
             pid = PrivateServer::serverProcesses(copy).value(0);
-            QThread::msleep(1);
-        }
-        QVERIFY(pid > 0);
-        while (!QFile::exists(copy + "/mysqld.sock") && waited.elapsed() < 60000)
+        QVERIFY2(pid > 0, start.readAllStandardError().constData());
+        while (!QFile::exists(copy + "/mysqld.sock") && ::kill(pid_t(pid), 0) == 0)
             QThread::usleep(200);
         QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
         QVERIFY(QFile::exists(copy + "/mysqld.sock"));
         QTest::qWait(stoppedMs);
         QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
-        // The start's own wait is by the clock; what it does after (a server stopped, a client
-        // run) is the machine's: beside busy loops it took over two minutes. A start that gave
-        // up while its server was stopped may have ended during the wait above, and Qt's wait
-        // then says false for a process already finished.
-        QVERIFY(start.state() == QProcess::NotRunning || start.waitForFinished(300000));
+        // The start waits while its server works; a stopped server does none. A start that
+        // gave up while its server was stopped may have ended during the wait above.
+        QVERIFY(PrivateServer::finishes(start));
         const Outcome o{start.exitCode(), QString::fromUtf8(start.readAllStandardOutput()),
                         QString::fromUtf8(start.readAllStandardError())};
         if (stoppedMs < waitSeconds * 1000) {
@@ -265,12 +267,58 @@ private slots:
             QCOMPARE(localdb("status", copy, port).exitCode, 0);
             return;
         }
-        expectOneLineFailure(o, "did not answer them within 6 s");
+        expectOneLineFailure(o, "did no work for 6 s");
         QVERIFY2(!o.err.contains("damaged") && !o.err.contains("remove"), qPrintable(o.err));
         QVERIFY2(o.err.contains("left as it was"), qPrintable(o.err));
         QVERIFY(PrivateServer::serverProcesses(copy).isEmpty());
         // The folder was sound all along: it starts.
         QCOMPARE(localdb("start", copy, port).exitCode, 0);
+    }
+
+    // A start kept from its processor (here by busy processes on the one processor it may use)
+    // is waited for as long as its server works, however short ZELKON_DB_START_WAIT: a wait by
+    // the clock gave up on it.
+    void startKeptFromItsProcessorIsWaitedFor()
+    {
+        const QString taskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
+        if (taskset.isEmpty())
+            QSKIP("taskset is not installed");
+        ensureInitialised();
+        const QString copy = copyOfFolder(QStringLiteral("busy"));
+        const int port = PrivateServer::freePort();
+        const QString cpu = QString::number(sched_getcpu() < 0 ? 0 : sched_getcpu());
+        std::vector<std::unique_ptr<QProcess>> loops;
+        const auto killLoops = [&] {
+            for (auto &loop : loops) {
+                loop->kill();
+                loop->waitForFinished();
+            }
+            loops.clear();
+        };
+        auto stopLoops = qScopeGuard(killLoops);
+        for (int i = 0; i < 6; ++i) {
+            loops.push_back(std::make_unique<QProcess>());
+            loops.back()->start(taskset, {"-c", cpu, "sh", "-c", "while :; do :; done"});
+            QVERIFY(loops.back()->waitForStarted());
+        }
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZELKON_DB_DIR", copy);
+        env.insert("ZELKON_DB_PORT", QString::number(port));
+        env.insert("ZELKON_DB_START_WAIT", "2");
+        env.remove("ZELKON_DB_ROOT_PASSWORD");
+        env.remove("MYSQL_UNIX_PORT");
+        start.setProcessEnvironment(env);
+        QElapsedTimer took;
+        took.start();
+        start.start(taskset, {"-c", cpu, "bash", BuildPaths::source(QStringLiteral("scripts/localdb")),
+                              "start"});
+        auto stop = qScopeGuard([&] { localdb("stop", copy, port); });
+        QVERIFY(PrivateServer::finishes(start));
+        qInfo("the start beside busy processes took %lld ms", took.elapsed());
+        killLoops();
+        QVERIFY2(start.exitCode() == 0, start.readAllStandardError().constData());
+        QCOMPARE(localdb("status", copy, port).exitCode, 0);
     }
 
     // A server started in another network namespace answers on its socket (the filesystem is
@@ -285,8 +333,12 @@ private slots:
                 .arg(m_port)
                 .arg(BuildPaths::source(QStringLiteral("scripts/localdb")));
         QProcess other;
+        QElapsedTimer took;
+        took.start();
         other.start("unshare", {"-n", "sh", "-c", script});
-        QVERIFY(other.waitForFinished(180000));
+        // As long as the start there works: a busy machine made it take minutes.
+        QVERIFY2(PrivateServer::finishes(other), other.readAllStandardError().constData());
+        qInfo("the start in the other namespace took %lld ms", took.elapsed());
         if (other.exitCode() != 0)
             QSKIP(qPrintable("cannot start a server in a network namespace of its own: " +
                              QString::fromUtf8(other.readAllStandardError())));
