@@ -73,6 +73,38 @@ function(zelkon_test_moc target)
   target_compile_options(${target} PRIVATE -iquote ${dir})
 endfunction()
 
+# zelkon_test_resources(): the foreground slots, how many FOREGROUND tests CTest runs at once
+# (each takes one: RESOURCE_GROUPS foreground:1). CTest reads them from the resource file named in
+# the build folder's test list (CTEST_RESOURCE_SPEC_FILE), so a bare `ctest` there keeps to them
+# as scripts/test does, and stops, naming the file, when it is missing; never are all of them
+# started at once. A foreground test's poller and simulator take a CPU or two while a round's
+# replies come in (half a CPU on average), and its reader must get one as it asks: two CPUs are
+# left to the other tests and the database server, and of the rest every two give a slot (3 on
+# 8 CPUs, 1 on a machine of up to five). ZELKON_TEST_CPUS counts them (scripts/test passes
+# ZELKON_JOBS; empty: this machine's).
+set(ZELKON_TEST_CPUS "" CACHE STRING
+    "CPUs the tests share, for the foreground slots (empty: every CPU of this machine)")
+function(zelkon_test_resources)
+  if(ZELKON_TEST_CPUS MATCHES "^[1-9][0-9]*$")
+    set(cpus ${ZELKON_TEST_CPUS})
+  elseif(ZELKON_TEST_CPUS STREQUAL "")
+    cmake_host_system_information(RESULT cpus QUERY NUMBER_OF_LOGICAL_CORES)
+  else()
+    message(FATAL_ERROR "ZELKON_TEST_CPUS wants a positive number, not \"${ZELKON_TEST_CPUS}\"")
+  endif()
+  math(EXPR slots "(${cpus} - 2) / 2")
+  if(slots LESS 1)
+    set(slots 1)
+  endif()
+  set(file ${PROJECT_BINARY_DIR}/test-resources.json)
+  file(CONFIGURE OUTPUT ${file} CONTENT
+"{\"version\": {\"major\": 1, \"minor\": 0},
+ \"local\": [{\"foreground\": [{\"id\": \"cpus${cpus}\", \"slots\": ${slots}}]}]}
+")
+  set(CTEST_RESOURCE_SPEC_FILE ${file} PARENT_SCOPE)
+endfunction()
+zelkon_test_resources()
+
 # zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
 #                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND]
 #                 [PARTS part=case,case... ...] [PERF case...])
@@ -102,12 +134,13 @@ function(zelkon_add_test name)
   target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
   zelkon_test_moc(${name} ${T_SOURCES})
   # FOREGROUND: the test shows what a program does when it gets the machine's time as it asks for
-  # it (thousands of replies taken as they come). Such tests run one at a time, above ordinary
-  # work (nice -10 where the user may raise a process, as CI's root may; elsewhere nice says so
-  # and runs it as it is), so on a slow two-CPU machine the tests beside it use what it leaves
-  # instead of keeping its reader from the socket. Every other test runs at the user's priority:
-  # at a lower one (nice 10, once) the suite got a tenth of each CPU beside a build or a busy
-  # loop per CPU, and a third of its tests ran into their time limits.
+  # it (thousands of replies taken as they come). Such tests take a foreground slot each (see
+  # zelkon_test_resources above: 3 on 8 CPUs, 1 on a machine of up to five) and run above
+  # ordinary work (nice -10 where the user may raise a process, as CI's root may; elsewhere nice
+  # says so and runs it as it is), so on a slow two-CPU machine the tests beside it use what it
+  # leaves instead of keeping its reader from the socket. Every other test runs at the user's
+  # priority: at a lower one (nice 10, once) the suite got a tenth of each CPU beside a build or
+  # a busy loop per CPU, and a third of its tests ran into their time limits.
   set(command $<TARGET_FILE:${name}>)
   # A launcher (bench/buildtime's, which takes each test's CPU seconds) when one is asked for.
   if(DEFINED ENV{ZELKON_TEST_LAUNCHER} AND NOT "$ENV{ZELKON_TEST_LAUNCHER}" STREQUAL "")
@@ -177,7 +210,19 @@ function(zelkon_add_test name)
       RUN_SERIAL TRUE)
   endif()
   if(T_FOREGROUND)
-    list(APPEND T_LOCKS zelkon_foreground)
+    set_tests_properties(${entries} PROPERTIES RESOURCE_GROUPS foreground:1)
+    # The parts of one test bind the same station addresses on the machine's own loopback (they
+    # write to the shared server, so no namespace of their own), and as foreground tests
+    # run side by side its parts would take each other's port: they keep to one at a time.
+    # Such a test is a chain of its parts' lengths, and the longest chain sets when the last
+    # foreground test ends: its parts are started first, before a test of a single entry (on a
+    # fresh build folder, with no times of the last runs, CTest starts the highest COST first).
+    if(DEFINED T_ADDRESS_BLOCK AND T_PARTS)
+      list(APPEND T_LOCKS zelkon_address_block_${block})
+      list(LENGTH entries chain)
+      math(EXPR chain_cost "${T_TIMEOUT} * ${chain}")
+      set_tests_properties(${entries} PROPERTIES COST ${chain_cost})
+    endif()
   endif()
   if(T_LOCKS)
     set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
