@@ -106,7 +106,7 @@ endfunction()
 zelkon_test_resources()
 
 # zelkon_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [ENV ...] [TIMEOUT s]
-#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND] [PROMPT]
+#                 [ADDRESS_BLOCK x] [LOGGER] [LEAKS] [FOREGROUND]
 #                 [PARTS part=case,case... ...] [PERF case...])
 # One Qt Test executable registered with CTest. Every test runs offscreen. LEAKS turns leak
 # detection on for tests whose code never touches Qt's or the database client's own
@@ -123,7 +123,7 @@ zelkon_test_resources()
 # one test at a time, with ZELKON_PERF=1 (testsupport/PerfRun.h), and only when asked for
 # (scripts/test --perf); in the default run the same cases hold to their behaviour alone.
 function(zelkon_add_test name)
-  cmake_parse_arguments(T "LEAKS;LOGGER;FOREGROUND;PROMPT" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
+  cmake_parse_arguments(T "LEAKS;LOGGER;FOREGROUND" "TIMEOUT;ADDRESS_BLOCK;PROCESSORS"
                         "SOURCES;LIBS;LABELS;LOCKS;ENV;PARTS;PERF" ${ARGN})
   if(DEFINED T_ADDRESS_BLOCK)
     zelkon_claim_address_block(${name} "${T_ADDRESS_BLOCK}")
@@ -135,21 +135,19 @@ function(zelkon_add_test name)
   zelkon_test_moc(${name} ${T_SOURCES})
   # FOREGROUND: the test shows what a program does when it gets the machine's time as it asks for
   # it (thousands of replies taken as they come). Such tests take a foreground slot each (see
-  # zelkon_test_resources above: 3 on 8 CPUs, 1 on a machine of up to five), and every
-  # other test runs at a lower priority (nice 10), so on a slow two-CPU machine the others use
-  # what the foreground test leaves instead of keeping its reader from the socket, and no CPU
-  # stands idle while it runs (as it would if it ran alone).
-  # PROMPT: the test holds a program to a deadline a fraction of a second wide (a reply that comes
-  # 200 ms before its request expires) and takes little CPU itself. It keeps the normal priority
-  # but runs beside the others: at the lower one, on a loaded machine, the foreground test
-  # beside it kept it (or its simulated stations) from a CPU for longer than that.
+  # zelkon_test_resources above: 3 on 8 CPUs, 1 on a machine of up to five) and run above
+  # ordinary work (nice -10 where the user may raise a process, as CI's root may; elsewhere nice
+  # says so and runs it as it is), so on a slow two-CPU machine the tests beside it use what it
+  # leaves instead of keeping its reader from the socket. Every other test runs at the user's
+  # priority: at a lower one (nice 10, once) the suite got a tenth of each CPU beside a build or
+  # a busy loop per CPU, and a third of its tests ran into their time limits.
   set(command $<TARGET_FILE:${name}>)
   # A launcher (bench/buildtime's, which takes each test's CPU seconds) when one is asked for.
   if(DEFINED ENV{ZELKON_TEST_LAUNCHER} AND NOT "$ENV{ZELKON_TEST_LAUNCHER}" STREQUAL "")
     set(command $ENV{ZELKON_TEST_LAUNCHER} ${command})
   endif()
-  if(NOT T_FOREGROUND AND NOT T_PROMPT)
-    set(command nice -n 10 ${command})
+  if(T_FOREGROUND)
+    set(command nice -n -10 ${command})
   endif()
   # Each entry: its name, then the arguments the test is run with.
   set(entries)
@@ -170,7 +168,7 @@ function(zelkon_add_test name)
     add_test(NAME ${entry} COMMAND ${command} ${entry_args_${entry}})
   endforeach()
   if(T_PERF)
-    # At normal priority whatever the test is: it runs alone.
+    # It runs alone.
     add_test(NAME ${name}.perf COMMAND $<TARGET_FILE:${name}> ${T_PERF})
   endif()
   if(NOT T_TIMEOUT)

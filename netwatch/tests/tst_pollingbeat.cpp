@@ -236,7 +236,7 @@ void TestPollingBeat::slowStationsKeepTheirLinkAndTheBeat()
                            StalledMs));
     // Alone on the machine (the perf entry) each round starts within BeatToleranceMs of its
     // beat. Beside other work a round may start seconds late now and then (the window's thread
-    // kept from its processor at the suite's lower priority: a round 3.3 s late where the
+    // kept from its processor by other work: a round 3.3 s late where the
     // test's timer was 0.8 s late); a round timed from anything but the beat is late every
     // time, so there the rounds hold to the beat as a rule: the median of their lateness
     // beyond the machine's.

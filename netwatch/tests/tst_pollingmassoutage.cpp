@@ -70,7 +70,7 @@ private slots:
         QVERIFY2(m_sim.start(scenario), qPrintable(m_sim.errorText()));
         // The stations answer as a network of their own would, and the window gets the
         // processor it asks for, beside any load: the test shows what the window does with its
-        // time. At the suite's lower priority beside a busy loop per CPU its 5.4 s of work for
+        // time. At nice 10 beside a busy loop per CPU its 5.4 s of work for
         // the outage (2.3 s alone) took 78 s and more, and a stretch of it over a minute, in
         // which no station was seen to change.
         QVERIFY(keepOnTime(m_sim.processId()));
