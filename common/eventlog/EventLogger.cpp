@@ -51,6 +51,18 @@ EndRow &endRow()
     return *row;
 }
 
+// Under the end row's lock: the row is in the queue, and told to the spool writer, before the
+// lock goes. An end signal's hand-over that finds it taken then finds it queued, and the end it
+// makes keeps it on disk: taken in one hold of the lock and queued in another, it was lost
+// whenever the end's thread ran in between (a window's thread kept from its processor).
+void queueEndRow(EndRow &end)
+{
+    end.armedBy = nullptr;
+    LogRow row = end.row;
+    row.time = nowText();
+    LogQueue::instance().append(std::move(row), end.host);
+}
+
 } // namespace
 
 EventLogger::EventLogger(QWidget *parent, uint programNumber, const QString &host,
@@ -118,29 +130,27 @@ void EventLogger::armEndEvent(uint type_obj, const QString &id_obj, uint num_eve
 
 void EventLogger::writeEndEvent()
 {
-    EndRow &end = endRow();
-    LogRow row;
+    const QString host = Get_Host();
     {
+        EndRow &end = endRow();
         std::lock_guard<std::mutex> lock(end.mutex);
         if (end.armedBy != this)
             return;
-        end.armedBy = nullptr;
-        row = end.row;
+        end.host = host;
+        queueEndRow(end);
     }
-    Write_Event(row.type, row.id, row.event, 0, QString());
+    // The open box counts this row too, as any other.
+    if (m_box.isOpen())
+        refreshSoon();
 }
 
 void EventLogger::handOverEndEvent()
 {
     EndRow &end = endRow();
     std::lock_guard<std::mutex> lock(end.mutex);
-    LogQueue *queue = LogQueue::existing();
-    if (!end.armedBy || !queue)
+    if (!end.armedBy || !LogQueue::existing())
         return;
-    end.armedBy = nullptr;
-    LogRow row = end.row;
-    row.time = nowText();
-    queue->append(std::move(row), end.host);
+    queueEndRow(end);
 }
 
 void EventLogger::Write_Event(uint type_obj, const QString &id_obj, uint num_event,

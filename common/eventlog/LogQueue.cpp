@@ -270,8 +270,6 @@ bool LogQueue::keepForEnd(const QDeadlineTimer &writtenBy, const QDeadlineTimer 
         queue->m_spool.releaseClaims();
         queue->m_spoolMutex.unlock();
     }
-    if (kept)
-        return true;
     QMutexLocker lock(&queue->m_mutex);
     QVector<LogKey> unwritten;
     for (const LogRow &row : queue->m_queue) {
@@ -280,10 +278,12 @@ bool LogQueue::keepForEnd(const QDeadlineTimer &writtenBy, const QDeadlineTimer 
     }
     if (unwritten.isEmpty())
         return true;
-    // Said as the end of a program says it when it could keep its rows nowhere.
+    // Said as the end of a program says it when it could keep its rows nowhere. Also when all
+    // that was told before the wait is on disk: a row handed over after it (another thread's,
+    // late) found the writer stopped, and is not taken for kept.
     const int onDisk = queue->m_spoolWriter.keptOf(unwritten);
     const int all = int(unwritten.size());
-    if (onDisk == all)
+    if (onDisk == all || (onDisk < 0 && kept))
         return true;
     if (onDisk < 0)
         qCritical("лог: события, ожидавшие записи (%d), не дописаны в файлы программы: сколько из "

@@ -181,8 +181,10 @@ extern "C" void *watchEnd(void *)
     const timespec ownEnd = afterFirst(EndSignals::OwnEndMs);
     waitSignalled(&ownEnd);
     if (g_ender.exchange(true)) {
-        // The main thread does the end's work, bounded by KeptByMs.
+        // The main thread does the end's work, bounded by KeptByMs. Kept from its processor past
+        // that, it is cut short; its one-copy marks go all the same (an unlink, safe beside it).
         sleepUntil(afterFirst((EndSignals::KeptByMs + EndSignals::BoundMs) / 2));
+        SingleInstance::removeMarks();
         dieBy(g_first.load());
     }
     endBySignal(false);
@@ -216,6 +218,9 @@ void endAsClosed()
     if (g_ending)
         return;
     g_ending = true;
+    // The end row first, whichever thread comes to the signal first: the closes below may end
+    // the writer that armed it, and a writer that ends takes its row back.
+    EventLogger::handOverEndEvent();
     closeAll();
     // Again from whichever event loop runs next: an end inside a dialog of the start-up (a
     // nested loop) is not forgotten when the loop of main() begins with the window it shows.

@@ -305,7 +305,9 @@ private slots:
                      qPrintable(QStringLiteral("%1 ms: %2").arg(told).arg(box->text())));
         QCOMPARE(logger.Get_Box(), box);
         QCOMPARE(box->icon(), QMessageBox::Critical);
-        QCOMPARE(box->text(), words + logger.Get_Failure_Reason());
+        // The reason of the latest failure: a stopped server's first one may be a hang (met
+        // while it shut down), the next a refusal; the box follows within its refresh.
+        QTRY_COMPARE(box->text(), words + logger.Get_Failure_Reason());
         QTRY_COMPARE(box->informativeText(), QStringLiteral("Ожидают записи событий: 3"));
         QCOMPARE(LogBoxes::visibleBoxes(), QList<QMessageBox *>{box});
 
