@@ -4,6 +4,7 @@
 #include "db/WorkConnection.h"
 #include "platform/Registry.h"
 #include "startup/AccountCheck.h"
+#include "startup/EndSignals.h"
 #include "startup/LoginDialog.h"
 #include "startup/PacketLimit.h"
 #include "startup/ServerProbe.h"
@@ -131,6 +132,10 @@ bool StartupSequence::logIn()
 
     m_connection->configure(m_server, m_options.databaseName, m_login, m_password);
     if (!m_connection->open()) {
+        // An end signal cuts the connect short (its wait ends with the signal): that is no
+        // refused login, and the program ends without a box.
+        if (EndSignals::signalled())
+            return false;
         log(1, LoginAttempt, AccessDenied);
         QMessageBox::critical(m_window, QStringLiteral("Регистрация"),
                               QStringLiteral("Ошибка соединения: ") +
@@ -202,6 +207,8 @@ bool StartupSequence::reopen()
 {
     if (m_connection->reconnect(WorkConnection::Quiet))
         return true;
+    if (EndSignals::signalled())
+        return false;
     log(1, LoginAttempt, AccessDenied);
     QMessageBox::critical(m_window, QStringLiteral("Регистрация"),
                           QStringLiteral("Ошибка соединения: ") + m_connection->lastErrorText());

@@ -269,16 +269,18 @@ private slots:
     }
 
     // Answered on the second attempt: one success box, and the late answer to the second send
-    // finds the exchange over.
+    // finds the exchange over. The first send's answer comes halfway through the second
+    // attempt, a whole attempt before the third: a machine that holds the test's thread for a
+    // third of a second (the suite beside it) does not move it past the last attempt.
     void lateAnswerEndsTheExchangeOnce()
     {
         m_sim->setMode(RepeaterSimulator::Mode::Late);
-        m_sim->setLateDelay(400);
+        m_sim->setLateDelay(1500);
         MainWindow w;
         QVERIFY(MainWindowTestAccess(w).startWithoutLog());
         w.Set_Repiter_IP(kRepeater.toString());
         MainWindowTestAccess access(w);
-        access.setLink(250, 3);
+        access.setLink(1000, 3);
         ModalAnswerer answerer;
         QSignalSpy answers(m_sim, &RepeaterSimulator::answered);
         click(w, "b_Read");
