@@ -156,7 +156,11 @@ private:
                                  "db = ? and id <> connection_id() and command <> 'Sleep' and "
                                  "(info like 'call add_log_work%' or info like 'INSERT INTO log_%')"));
         q.addBindValue(m_db->name());
-        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+        if (q.exec() && q.next())
+            return q.value(0).toInt();
+        // A wait on this that fails says why.
+        qWarning("the server's process list was not read: %s", qPrintable(q.lastError().text()));
+        return -1;
     }
 
     // How often each id_obj is in log_work.
@@ -343,7 +347,8 @@ private slots:
             QVERIFY(startChild(child, {"end", TestDatabase::host(), m_db->name(), group}));
             QVERIFY(awaitLine(child, "handed"));
             // Its first row waits on the lock in the server when the program ends.
-            QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 1, 60000);
+            QVERIFY2(QTest::qWaitFor([&] { return callsRunning() >= 1; }, 60000),
+                     child.readAllStandardError().constData());
             child.write("end\n");
             QVERIFY(ended(child));
             QCOMPARE(child.exitStatus(), QProcess::NormalExit);
