@@ -4,7 +4,8 @@
 // a full spool disk}. Each row runs `--runs` times (default 10) and counts: crashes (an end by
 // another signal than one sent, or a status that is neither), ends past the bound, the longest
 // end, programs that log their end and whose end row is not in the log exactly once (through
-// the next program), one-copy files or spool locks left, core files left.
+// the next program), refused logins logged (the login given is right: a signal's end taken for a
+// refusal), one-copy files or spool locks left, core files left.
 //
 //     bench_endtable [--runs N] [--programs netwatch,chartmaker,...] [--states startup,rows,full]
 //
@@ -68,7 +69,7 @@ const Program Programs[] = {
 
 struct Row
 {
-    int runs = 0, crashes = 0, late = 0, endRowWrong = 0, marks = 0, cores = 0;
+    int runs = 0, crashes = 0, late = 0, endRowWrong = 0, refused = 0, marks = 0, cores = 0;
     qint64 longest = 0;
     QStringList notes;
 };
@@ -79,6 +80,17 @@ int endRowsKept(StartupFixture &f)
     for (const QString &row : f.logRows())
         ends += row.section(QLatin1Char('|'), 3, 3) == QLatin1String("0x2");
     return ends;
+}
+
+// Refused logins in the log: the programs are given a login and password that are right, so each
+// is a signal's end taken for a refusal.
+int refusalsLogged(StartupFixture &f)
+{
+    int refused = 0;
+    for (const QString &row : f.logRows())
+        refused += row.section(QLatin1Char('|'), 3, 3) == QLatin1String("0x3") &&
+                   row.section(QLatin1Char('|'), 4, 4) == QLatin1String("2");
+    return refused;
 }
 
 QStringList left(const QString &tmp, const QString &work)
@@ -133,8 +145,9 @@ int main(int argc, char **argv)
         QVector<int> signals_;
     } endings[] = {{"TERM", {SIGTERM}}, {"TERM+HUP", {SIGTERM, SIGHUP}}, {"INT", {SIGINT}}};
 
-    std::printf("%-13s %-9s %-8s %5s %7s %5s %8s %7s %5s %5s\n", "program", "signal", "state",
-                "runs", "crashes", "late", "longest", "endrow!", "marks", "cores");
+    std::printf("%-13s %-9s %-8s %5s %7s %5s %8s %7s %7s %5s %5s\n", "program", "signal",
+                "state", "runs", "crashes", "late", "longest", "endrow!", "refused", "marks",
+                "cores");
     for (const Program &p : Programs) {
         if (!only.isEmpty() && !only.contains(QString::fromLatin1(p.name)))
             continue;
@@ -233,11 +246,12 @@ int main(int argc, char **argv)
                         const int starts = f.logRows().filter(QStringLiteral("|0x1|")).size();
                         if (endRowsKept(f) != starts)
                             ++row.endRowWrong;
+                        row.refused += refusalsLogged(f);
                     }
                 }
-                std::printf("%-13s %-9s %-8s %5d %7d %5d %6lldms %7d %5d %5d %s\n", p.name,
+                std::printf("%-13s %-9s %-8s %5d %7d %5d %6lldms %7d %7d %5d %5d %s\n", p.name,
                             ending.name, qPrintable(state), row.runs, row.crashes, row.late,
-                            row.longest, row.endRowWrong, row.marks, row.cores,
+                            row.longest, row.endRowWrong, row.refused, row.marks, row.cores,
                             qPrintable(row.notes.mid(0, 3).join(QStringLiteral("; "))));
                 std::fflush(stdout);
             }
