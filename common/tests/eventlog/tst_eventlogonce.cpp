@@ -34,6 +34,11 @@
 
 namespace {
 
+// The waits on the server and the writer in the cases under locks: none is a bound. In a fresh
+// run, beside the suite's longest tests started at once, one case took 81 s for 13 s of work
+// alone and ran past a minute's wait.
+constexpr int LoadedWaitMs = 240000;
+
 enum class Case {
     LockedPastTimeOut,
     FrozenMidBurst,
@@ -305,17 +310,17 @@ private slots:
         case Case::LockedPastTimeOut: {
             EventLogger logger(nullptr, 4, TestDatabase::host(), m_db->name(), group);
             logger.Write_Event(1, QStringLiteral("open-1"), 0x401, 2, QString());
-            QVERIFY(EventLogger::Wait_Written(60000));
+            QVERIFY(EventLogger::Wait_Written(LoadedWaitMs));
             QVERIFY(lock(true));
             logger.Write_Event(1, QStringLiteral("open-2"), 0x401, 3, QString());
             // The first copy outlived the read time-out and was sent again: two wait in the
             // server, and the operator is told that the server did not answer in time.
-            QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 2, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 2, LoadedWaitMs);
             QCOMPARE(logger.Get_Failure_Reason(),
                      QStringLiteral("сервер базы данных не ответил вовремя"));
             QVERIFY(lock(false));
-            QVERIFY(EventLogger::Wait_Written(60000));
-            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+            QVERIFY(EventLogger::Wait_Written(LoadedWaitMs));
+            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, LoadedWaitMs);
             expected = ids("open", 2);
             break;
         }
@@ -327,17 +332,17 @@ private slots:
             // Frozen while the statements go, one of them in the server (held there for sure
             // by a lock until the freeze), unanswered: it goes on once the server does.
             int before = 0;
-            QTRY_VERIFY_WITH_TIMEOUT((before = rowCount()) >= 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT((before = rowCount()) >= 1, LoadedWaitMs);
             QVERIFY(lock(true));
             QVERIFY2(before < rows, "every row was written before the freeze");
-            QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(callsRunning() >= 1, LoadedWaitMs);
             PrivateServer::ThawAtEnd thaw{&m_server}; // whatever the outcome
             QVERIFY2(m_server.freeze(&error), qPrintable(error));
-            QTRY_VERIFY_WITH_TIMEOUT(!logger.Get_Failure_Reason().isEmpty(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!logger.Get_Failure_Reason().isEmpty(), LoadedWaitMs);
             QVERIFY2(m_server.thaw(&error), qPrintable(error));
             QVERIFY(lock(false));
             QVERIFY(EventLogger::Wait_Written(120000));
-            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, LoadedWaitMs);
             expected = ids("burst", rows);
             break;
         }
@@ -347,7 +352,7 @@ private slots:
             QVERIFY(startChild(child, {"end", TestDatabase::host(), m_db->name(), group}));
             QVERIFY(awaitLine(child, "handed"));
             // Its first row waits on the lock in the server when the program ends.
-            QVERIFY2(QTest::qWaitFor([&] { return callsRunning() >= 1; }, 60000),
+            QVERIFY2(QTest::qWaitFor([&] { return callsRunning() >= 1; }, LoadedWaitMs),
                      child.readAllStandardError().constData());
             child.write("end\n");
             QVERIFY(ended(child));
@@ -356,7 +361,7 @@ private slots:
             QCOMPARE(spoolFiles().size(), 1);
             // The row the server still held goes in now.
             QVERIFY(lock(false));
-            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, LoadedWaitMs);
             QVERIFY(nextProgramWrites(group));
             expected = ids("end", 4);
             break;
@@ -379,13 +384,13 @@ private slots:
             QProcess child;
             QVERIFY(startChild(child, {"claim", TestDatabase::host(), m_db->name(), group}));
             int before = 0;
-            QTRY_VERIFY_WITH_TIMEOUT((before = rowCount()) >= 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT((before = rowCount()) >= 1, LoadedWaitMs);
             QVERIFY(lock(true));
             QVERIFY2(before < rows, "every row was written before the kill");
             child.kill();
             QVERIFY(ended(child));
             QVERIFY(lock(false));
-            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(callsRunning(), 0, LoadedWaitMs);
             QVERIFY(nextProgramWrites(group));
             expected << ids("kept", rows);
             break;
