@@ -213,10 +213,12 @@ private slots:
     // damaged nor to be removed.
     void slowStartIsNotDamage_data()
     {
-        QTest::addColumn<int>("stoppedMs");
+        QTest::addColumn<int>("stoppedMs"); // -1: until the start ends
         QTest::addColumn<int>("waitSeconds"); // ZELKON_DB_START_WAIT
         QTest::newRow("stopped 5 s and waited for") << 5000 << 60;
-        QTest::newRow("stopped longer than the wait") << 12000 << 6;
+        // Stopped until the start gives up: a loaded machine held one try of the start (a
+        // client launched) past twelve seconds, and the server, let go at 12 s, answered it.
+        QTest::newRow("stopped longer than the wait") << -1 << 6;
     }
     void slowStartIsNotDamage()
     {
@@ -255,14 +257,17 @@ private slots:
             QThread::usleep(200);
         QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
         QVERIFY(QFile::exists(copy + "/mysqld.sock"));
-        QTest::qWait(stoppedMs);
-        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
         // The start waits while its server works; a stopped server does none. A start that
-        // gave up while its server was stopped may have ended during the wait above.
+        // gave up while its server was stopped may have ended during the wait.
+        if (stoppedMs >= 0) {
+            QTest::qWait(stoppedMs);
+            QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        }
         QVERIFY(PrivateServer::finishes(start));
+        ::kill(pid_t(pid), SIGCONT);
         const Outcome o{start.exitCode(), QString::fromUtf8(start.readAllStandardOutput()),
                         QString::fromUtf8(start.readAllStandardError())};
-        if (stoppedMs < waitSeconds * 1000) {
+        if (stoppedMs >= 0) {
             QVERIFY2(o.exitCode == 0, qPrintable(o.err));
             QCOMPARE(localdb("status", copy, port).exitCode, 0);
             return;
