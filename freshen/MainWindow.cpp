@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "services/TrapServiceScript.h"
 #include "startup/AccountCheck.h"
+#include "startup/EndSignals.h"
 #include "startup/LoginDialog.h"
 #include "startup/ServerProbe.h"
 #include "startup/StartupEvents.h"
@@ -190,6 +191,9 @@ bool MainWindow::logIn()
     }
     connection->configure(hostName, databaseName(), login, password);
     if (!connection->open()) {
+        // A connect cut short by an end signal is no refused login (as in the shared start-up).
+        if (EndSignals::signalled())
+            return false;
         QMessageBox::critical(this, QStringLiteral("Регистрация"),
                               QStringLiteral("Ошибка регистрации(") + connection->lastErrorText() +
                                   QLatin1Char(')'));
