@@ -74,6 +74,12 @@ int RoundPacing::capacity() const
     return int(std::max<qint64>(1, (m_bufferOctets - marginOctets()) / replyOctets()));
 }
 
+int RoundPacing::mostCapacity() const
+{
+    const qint64 least = m_replyOctets > 0 ? m_bufferOctets / MarginShare : m_bufferOctets / 2;
+    return int(std::max<qint64>(1, (m_bufferOctets - least) / replyOctets()));
+}
+
 void RoundPacing::told(qint64 nowMs)
 {
     m_nowMs = std::max(m_nowMs, nowMs);
@@ -204,7 +210,10 @@ void RoundPacing::probeAnswered()
         return;
     m_pathRate += ClimbPerS / m_pathRate;
     // Beyond what the buffer's room lets go in the shortest burst time the rate bounds nothing.
-    if (m_pathRate * double(ShortestBurstMs) / 1000.0 > capacity())
+    // The room as it is with the least margin: replies bunched for a moment (a reader kept from
+    // its processor) narrow it for that moment only, and a rate dropped then stayed dropped: the
+    // next round went out unbounded into a 2 Mbit/s link and its queue dropped half of it.
+    if (m_pathRate * double(ShortestBurstMs) / 1000.0 > mostCapacity())
         m_pathRate = 0;
 }
 

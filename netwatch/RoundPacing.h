@@ -47,10 +47,10 @@
 // whoever its station (see overdue()); only the probes judge the path. When the probes lost
 // lately are many (more than LossShareToSlow of them, and more than the path's usual loss
 // explains, so that the few a lossy link loses at random leave the pace alone), the requests go
-// out at CutShare of the rate that lost them, and the
-// probes answered make it faster again by ClimbPerS for each second they were sent at it, up to
-// what the buffer's room allows, which always bounds it. A probe taken for lost whose reply
-// comes after all was late, not lost: when the replies of half the probes that made a cut come
+// out at CutShare of the rate that lost them, and the probes answered make it faster again by
+// ClimbPerS for each second they were sent at it, up to what the buffer's room allows with its
+// least margin, which always bounds it. A probe taken for lost whose reply comes after all was
+// late, not lost: when the replies of half the probes that made a cut come
 // late, the cut is undone (a reader or a simulator kept from its processor delays replies
 // without losing them). A station not heard from in its last round is no probe (it may be
 // silent), nor one not asked since monitoring began.
@@ -191,8 +191,10 @@ public:
     // Forgets every request (the socket is replaced, or monitoring ends).
     void clear();
 
-    // The replies the buffer takes in one burst time (its room less the margin).
+    // The replies the buffer takes in one burst time (its room less the margin), and the most
+    // it takes when the margin is at its least.
     int capacity() const;
+    int mostCapacity() const;
     // The octets a reply is counted to take, and the octets kept back.
     qint64 replyOctets() const;
     qint64 marginOctets() const;

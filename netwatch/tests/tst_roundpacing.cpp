@@ -508,6 +508,23 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(unanswered, lateIds);
     QCOMPARE(late.slowings(), 0);
     QCOMPARE(late.pathRate(), 0.0);
+
+    // Replies bunched for a moment (a reader kept from its processor) narrow the buffer's room
+    // below what the cut rate lets go in the shortest burst time: an answered probe climbs the
+    // rate as ever, and it goes on bounding the path once the bunch has passed.
+    RoundPacing bunched;
+    lumpLosingTwoThirds(bunched);
+    bunched.overdue(t + 3000);
+    QCOMPARE(bunched.slowings(), 1);
+    const double cutRate = bunched.pathRate();
+    for (int i = 0; i < 400; ++i)
+        bunched.unread(0, t + 3001);
+    QCOMPARE(bunched.capacity(), 1);
+    QVERIFY(cutRate * double(RoundPacing::ShortestBurstMs) / 1000 > bunched.capacity());
+    bunched.sent(1000, t + 3002, Probe::Answered);
+    bunched.replied(1000, t + 3003);
+    QCOMPARE(bunched.pathRate(), cutRate + RoundPacing::ClimbPerS / cutRate);
+    QCOMPARE(bunched.mostCapacity(), 192);
 }
 
 // A link that loses a tenth of the probes at random (5 % each way), sent sparsely, is no
