@@ -96,8 +96,13 @@ public:
     // of 4000 stations of two parameters did not fit its period of 5 s now and then.
     static constexpr double CutShare = 0.7;
     static constexpr double ClimbPerS = 500;
-    // What the path delivered: the most replies that reached the socket within DeliveredWindowMs
-    // (the kernel's stamps, whenever the reader took them), as a rate. Through an overrun
+    // What the path delivered: the most replies to probes that reached the socket within
+    // DeliveredWindowMs (the kernel's stamps, whenever the reader took them), as a rate, over the
+    // probes' share of the requests sent lately (ProbeShareOf). Requests to silent stations take
+    // the path's room as much as probes and bring no reply: counted by all replies, a map of
+    // 4000 stations with nine of ten silent, on loopback, seemed to deliver a tenth of what it
+    // was sent, its rate was cut to 1110 requests a second and 122 live stations lost their link
+    // because their round no longer fitted its period. Through an overrun
     // bottleneck the replies come at the rate it carries, whatever the round sent; a simulator or
     // router kept from its processor for a moment sends them on in lumps, which made a 2 Mbit/s
     // link (some 3400 requests and replies a second) seem to deliver 3958 (over 500 ms, the
@@ -134,6 +139,9 @@ public:
     // (4000 stations of four parameters lost 10 096 and 12 888 of 80 000 values a round there).
     static constexpr qint64 ClimbFreelyAfterMs = 30000;
     static constexpr qint64 DeliveredWindowMs = 200;
+    // The least share of probes the replies are scaled by: a map almost all silent has too few
+    // probes to tell the path's rate by, and bounds the climb little.
+    static constexpr double LeastProbeShare = 0.01;
     static constexpr qint64 DeliveredHalfLifeMs = 1000;
     // The time around a lost request over which its sending rate and its fellows are counted.
     static constexpr qint64 RateWindowMs = 100;
@@ -229,7 +237,7 @@ public:
     qint64 giveUpAfter() const;
     // The usual time of a reply lately (a running mean; 0 before any).
     qint64 usualReplyMs() const { return qint64(m_usualReplyMs); }
-    // The most replies a second the path was seen to deliver lately, at `nowMs` (0: none seen).
+    // The most requests a second the path was seen to deliver lately, at `nowMs` (0: none seen).
     double deliveredPeak(qint64 nowMs) const;
 
     // The rate the path was found to carry (requests a second); 0 while nothing was lost.
@@ -263,10 +271,15 @@ private:
     qint64 pathAllowance(qint64 nowMs) const;
     // A probe got its answer, or the one sent at `sentMs` is taken for lost at `nowMs`.
     void probeAnswered();
+    // A probe's reply reached the socket at `arrivedMs`: what the path delivers.
+    void probeArrived(qint64 arrivedMs);
     void probeLost(qint64 sentMs, qint64 nowMs);
-    // The most replies a second that reached the socket within DeliveredWindowMs between
-    // `sinceMs` and `untilMs` (0: none).
+    // The most requests a second the path delivered within DeliveredWindowMs between `sinceMs`
+    // and `untilMs` (0: none), counted by the replies to probes.
     double deliveredRate(qint64 sinceMs, qint64 untilMs) const;
+    // The share of the requests sent in the kept time up to `nowMs` that were probes (1 while
+    // none was sent).
+    double probeShare(qint64 nowMs) const;
 
     qint64 m_bufferOctets = 0;
     qint64 m_replyOctets = 0; // measured; 0: not yet
@@ -274,7 +287,7 @@ private:
     qint64 m_slowestReplyMs = 0;      // of this round
     qint64 m_earlierSlowestMs = 0;    // of the last round that had replies
     double m_usualReplyMs = 0;        // a running mean of the replies' times
-    qint64 m_deliveredPeak = 0;       // replies within DeliveredWindowMs, at their most lately
+    double m_deliveredPeak = 0;       // requests a second delivered, at their most lately
     qint64 m_deliveredAtMs = -1;
     QHash<quint32, qint64> m_sentAt;  // the requests under way, by request id
     QHash<quint32, qint64> m_givenUp; // overdue requests still awaited, for their late replies
@@ -284,6 +297,7 @@ private:
     // that time reached the socket (an arrival is counted up to a burst time after it).
     std::deque<qint64> m_burst;
     std::deque<qint64> m_arrivals;
+    std::deque<qint64> m_probeArrivals; // the replies to probes
     qint64 m_sentPeak = 0; // the most requests within one burst time
     qint64 m_sentAtMs = 0;
     qint64 m_arrivedPeak = 0; // the most datagrams within one burst time

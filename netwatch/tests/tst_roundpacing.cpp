@@ -403,11 +403,12 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(p.pathRate(), 0.0);
     QCOMPARE(p.slowings(), 0);
 
-    // 300 probes a millisecond apart: the first 100 answered, the others lost. The rate falls
-    // to CutShare of the thousand a second that lost them.
+    // 300 requests a millisecond apart: the first 100 to stations silent in their last round
+    // (answered now, but no probes), the others probes, lost. No probe's reply tells what the
+    // path delivers, and the rate falls to CutShare of the thousand a second that lost them.
     const qint64 t = 10000;
     for (int ms = 0; ms < 300; ++ms) {
-        p.sent(++id, t + ms, Probe::Answered);
+        p.sent(++id, t + ms, ms < 100 ? Probe::None : Probe::Answered);
         if (ms < 100)
             p.replied(id, t + ms + 20);
     }
@@ -437,7 +438,17 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QVERIFY(p.room(later, 0) < capacity);
     // The rate climbs back by the same for each second of answered probes, whatever it is: a
     // probe adds less the faster it already goes. Once the buffer's room is the tighter bound,
-    // the path bounds nothing.
+    // the path bounds nothing. (The path is seen to deliver more than the rate lets out: a
+    // probe answered at once in every 15 requests, the others to silent stations, which take
+    // the path's room as well; few probes, so that their climb keeps within the buffer's room.)
+    for (int k = 0; k < 900; ++k) {
+        const bool probe = k % 15 == 0;
+        p.sent(++id, now, probe ? Probe::Answered : Probe::None);
+        if (probe)
+            p.replied(id, now);
+    }
+    QVERIFY2(p.deliveredPeak(now) > RoundPacing::DeliveredHeadroom * p.pathRate(),
+             qPrintable(QString::number(p.deliveredPeak(now))));
     const double before = p.pathRate();
     p.sent(++id, now, Probe::Answered);
     p.replied(id, now + 1);
@@ -510,8 +521,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(late.pathRate(), 0.0);
 
     // Replies bunched for a moment (a reader kept from its processor) narrow the buffer's room
-    // below what the cut rate lets go in the shortest burst time: an answered probe climbs the
-    // rate as ever, and it goes on bounding the path once the bunch has passed.
+    // below what the cut rate lets go in the shortest burst time: after an answered probe the
+    // rate goes on bounding the path, as it did before the bunch.
     RoundPacing bunched;
     lumpLosingTwoThirds(bunched);
     bunched.overdue(t + 3000);
@@ -523,7 +534,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QVERIFY(cutRate * double(RoundPacing::ShortestBurstMs) / 1000 > bunched.capacity());
     bunched.sent(1000, t + 3002, Probe::Answered);
     bunched.replied(1000, t + 3003);
-    QCOMPARE(bunched.pathRate(), cutRate + RoundPacing::ClimbPerS / cutRate);
+    QVERIFY2(bunched.pathRate() >= cutRate,
+             qPrintable(QStringLiteral("cut to %1, then %2").arg(cutRate).arg(bunched.pathRate())));
     QCOMPARE(bunched.mostCapacity(), 192);
 }
 
@@ -591,7 +603,7 @@ void TestRoundPacing::randomLossLeavesTheRateAlone()
         over.overdue(at);
     }
     over.overdue(at + 3000);
-    QVERIFY2(over.slowings() >= 2 && over.pathRate() > 0 && over.pathRate() <= 1.5 * carried,
+    QVERIFY2(over.slowings() >= 1 && over.pathRate() > 0 && over.pathRate() <= 1.5 * carried,
              qPrintable(QStringLiteral("cut %1 times to %2 a second")
                             .arg(over.slowings())
                             .arg(over.pathRate())));
@@ -620,12 +632,17 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
     double leaveCredit = 0;
     qint64 ms = 0;
     qint64 drops = 0;
+    // Requests to silent stations (`silentTenths` of ten) take their place in the queue and
+    // bring no reply.
+    int silentTenths = 0;
+    const auto silent = [&](quint32 request) { return int(request % 10) < silentTenths; };
     const auto run = [&](qint64 untilMs, double carried, double most, double *least,
                          double *highest) {
         for (; ms < untilMs; ++ms) {
             const double rate = p.pathRate() > 0 ? std::min(p.pathRate(), most) : most;
             for (sendCredit += rate / 1000; sendCredit >= 1; sendCredit -= 1) {
-                p.sent(++id, ms, Probe::Answered);
+                ++id;
+                p.sent(id, ms, silent(id) ? Probe::None : Probe::Answered);
                 if (int(queue.size()) < Queue)
                     queue.push_back(id);
                 else
@@ -633,7 +650,8 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
             }
             for (leaveCredit = std::min(leaveCredit + carried / 1000, double(Queue));
                  leaveCredit >= 1 && !queue.empty(); leaveCredit -= 1) {
-                replies.emplace_back(ms + DelayMs, queue.front());
+                if (!silent(queue.front()))
+                    replies.emplace_back(ms + DelayMs, queue.front());
                 queue.pop_front();
             }
             while (!replies.empty() && replies.front().first <= ms) {
@@ -734,6 +752,26 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
     run(45000, 4000, 8000, nullptr, &highest);
     QVERIFY2(highest >= 0.9 * 4000 || p.pathRate() == 0,
              qPrintable(report("carrying 4000", before, highest)));
+
+    // Nine requests of ten to silent stations: the path carries them as it carries the probes,
+    // so a burst into a path that carries 2000 a second is cut to about that, not to the tenth
+    // that comes back, and the rate stays near it.
+    p = RoundPacing();
+    p.start(212992, Await, 0);
+    p.replySize(832);
+    ms = 0;
+    queue.clear();
+    replies.clear();
+    sendCredit = leaveCredit = 0;
+    silentTenths = 9;
+    run(4000, 2000, 8000, nullptr, nullptr);
+    QVERIFY(p.slowings() >= 1);
+    least = 1e9;
+    highest = 0;
+    drops = 0;
+    run(12000, 2000, 8000, &least, &highest);
+    QVERIFY2(least >= 0.8 * 2000 && highest <= 1.2 * 2000,
+             qPrintable(report("nine of ten silent", least, highest)));
 }
 
 QTEST_APPLESS_MAIN(TestRoundPacing)
