@@ -44,7 +44,7 @@ void RoundPacing::clear()
     m_order.clear();
     m_burst.clear();
     m_arrivals.clear();
-    m_probeArrivals.clear();
+    m_silentTimes.clear();
     m_lostBeforeMs = -1;
 }
 
@@ -89,7 +89,7 @@ void RoundPacing::told(qint64 nowMs)
     // burst time grows, the requests and arrivals of the longer time are still counted, alike;
     // and a probe found lost is judged against what the path delivered since it went out.
     for (std::deque<qint64> *times :
-         {&m_arrivals, &m_probeArrivals, &m_burst, &m_probeTimes, &m_lostTimes}) {
+         {&m_arrivals, &m_burst, &m_probeTimes, &m_lostTimes, &m_silentTimes}) {
         while (!times->empty() && times->front() <= m_nowMs - keptMs())
             times->pop_front();
     }
@@ -176,26 +176,26 @@ qint64 RoundPacing::nextRoom(qint64 nowMs)
     return next;
 }
 
-double RoundPacing::probeShare(qint64 nowMs) const
-{
-    const qint64 sent = within(m_burst, nowMs - keptMs(), nowMs);
-    if (sent <= 0)
-        return 1;
-    return std::clamp(double(within(m_probeTimes, nowMs - keptMs(), nowMs)) / double(sent),
-                      LeastProbeShare, 1.0);
-}
-
 double RoundPacing::deliveredRate(qint64 sinceMs, qint64 untilMs) const
 {
-    auto from = std::upper_bound(m_probeArrivals.begin(), m_probeArrivals.end(), sinceMs);
-    const auto to = std::upper_bound(from, m_probeArrivals.end(), untilMs);
+    auto from = std::upper_bound(m_arrivals.begin(), m_arrivals.end(), sinceMs);
+    const auto to = std::upper_bound(from, m_arrivals.end(), untilMs);
     qint64 most = 0;
     for (auto it = from; it != to; ++it) {
         while (*from <= *it - DeliveredWindowMs)
             ++from;
         most = std::max<qint64>(most, it - from + 1);
     }
-    return double(most) * 1000.0 / double(DeliveredWindowMs) / probeShare(untilMs);
+    return double(most) * 1000.0 / double(DeliveredWindowMs) * passedPerReply(untilMs);
+}
+
+double RoundPacing::passedPerReply(qint64 nowMs) const
+{
+    const qint64 sent = within(m_burst, nowMs - keptMs(), nowMs);
+    if (sent <= 0)
+        return 1;
+    const double silent = double(within(m_silentTimes, nowMs - keptMs(), nowMs)) / double(sent);
+    return 1.0 / (1.0 - std::min(MostSilentShare, silent));
 }
 
 double RoundPacing::deliveredPeak(qint64 nowMs) const
@@ -282,7 +282,9 @@ void RoundPacing::sent(quint32 requestId, qint64 nowMs, Probe probe)
 {
     told(nowMs);
     m_sentAt.insert(requestId, nowMs);
-    if (probe != Probe::None)
+    if (probe == Probe::Silent)
+        m_silentTimes.push_back(std::max(nowMs, m_silentTimes.empty() ? 0 : m_silentTimes.back()));
+    else if (probe != Probe::None)
         m_probes.insert(requestId, probe);
     if (probe == Probe::Answered)
         m_probeTimes.push_back(std::max(nowMs, m_probeTimes.empty() ? 0 : m_probeTimes.back()));
@@ -303,10 +305,8 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
         m_sentAt.erase(it);
         const auto probe = m_probes.find(requestId);
         if (probe != m_probes.end()) {
-            if (probe.value() == Probe::Answered) {
-                probeArrived(arrivedMs);
+            if (probe.value() == Probe::Answered)
                 probeAnswered();
-            }
             m_probes.erase(probe);
         }
         return;
@@ -346,6 +346,12 @@ void RoundPacing::unread(qint64 waitedMs, qint64 nowMs)
     const qint64 arrived =
         std::max(nowMs - std::max<qint64>(0, waitedMs), m_arrivals.empty() ? 0 : m_arrivals.back());
     m_arrivals.push_back(arrived);
+    const double delivered = double(within(m_arrivals, arrived - DeliveredWindowMs, arrived)) *
+                             1000.0 / double(DeliveredWindowMs) * passedPerReply(nowMs);
+    if (m_deliveredAtMs < 0 || delivered >= deliveredPeak(nowMs)) {
+        m_deliveredPeak = delivered;
+        m_deliveredAtMs = nowMs;
+    }
     const qint64 arrivals = within(m_arrivals, arrived - burstMs(nowMs), arrived);
     if (arrivals > fading(m_arrivedPeak, m_arrivedAtMs, nowMs)) {
         m_arrivedPeak = arrivals;
@@ -354,20 +360,6 @@ void RoundPacing::unread(qint64 waitedMs, qint64 nowMs)
         // reader was kept away), a peak of requests counted over the shorter time before would
         // make arrivals that came no closer than their requests look bunched.
         sentPeakAt(arrived, nowMs);
-    }
-}
-
-void RoundPacing::probeArrived(qint64 arrivedMs)
-{
-    // The replies come in the order they reached the socket (stamps of one millisecond).
-    const qint64 arrived =
-        std::max(arrivedMs, m_probeArrivals.empty() ? 0 : m_probeArrivals.back());
-    m_probeArrivals.push_back(arrived);
-    const double delivered = double(within(m_probeArrivals, arrived - DeliveredWindowMs, arrived)) *
-                             1000.0 / double(DeliveredWindowMs) / probeShare(m_nowMs);
-    if (m_deliveredAtMs < 0 || delivered >= deliveredPeak(m_nowMs)) {
-        m_deliveredPeak = delivered;
-        m_deliveredAtMs = m_nowMs;
     }
 }
 

@@ -61,10 +61,12 @@ class RoundPacing
 public:
     // What a request tells of the path.
     enum class Probe : quint8 {
-        None,    // its station did not answer its last question: its silence tells nothing
+        None,    // its station not asked since monitoring began: its silence tells nothing
         Unknown, // a request asked again: asked again when it goes unanswered, telling
                  // nothing of the path's rate
-        Answered // its station answered its last question: a probe of the path
+        Answered, // its station answered its last question: a probe of the path
+        Silent    // its station did not answer its last question (asked again or not): it
+                  // takes the path's room like any other, but its reply is not awaited
     };
     // The share of the probes sent about the same time as a lost one (within RateWindowMs)
     // that must be lost too, and how many at least, for the path to be taken as overrun.
@@ -96,13 +98,13 @@ public:
     // of 4000 stations of two parameters did not fit its period of 5 s now and then.
     static constexpr double CutShare = 0.7;
     static constexpr double ClimbPerS = 500;
-    // What the path delivered: the most replies to probes that reached the socket within
-    // DeliveredWindowMs (the kernel's stamps, whenever the reader took them), as a rate, over the
-    // probes' share of the requests sent lately (ProbeShareOf). Requests to silent stations take
-    // the path's room as much as probes and bring no reply: counted by all replies, a map of
-    // 4000 stations with nine of ten silent, on loopback, seemed to deliver a tenth of what it
-    // was sent, its rate was cut to 1110 requests a second and 122 live stations lost their link
-    // because their round no longer fitted its period. Through an overrun
+    // What the path delivered: the most replies that reached the socket within DeliveredWindowMs
+    // (the kernel's stamps, whenever the reader took them), as a rate, over the share of the
+    // requests sent lately that went to stations answering (all but those Probe::Silent, which
+    // take the path's room as much as the others and bring no reply: counted by the replies
+    // alone, a map of 4000 stations with nine of ten silent, on loopback, seemed to deliver a
+    // tenth of what it was sent, its rate was cut to 1110 requests a second, and 122 live
+    // stations lost their link because their round no longer fitted its period). Through an overrun
     // bottleneck the replies come at the rate it carries, whatever the round sent; a simulator or
     // router kept from its processor for a moment sends them on in lumps, which made a 2 Mbit/s
     // link (some 3400 requests and replies a second) seem to deliver 3958 (over 500 ms, the
@@ -139,9 +141,9 @@ public:
     // (4000 stations of four parameters lost 10 096 and 12 888 of 80 000 values a round there).
     static constexpr qint64 ClimbFreelyAfterMs = 30000;
     static constexpr qint64 DeliveredWindowMs = 200;
-    // The least share of probes the replies are scaled by: a map almost all silent has too few
-    // probes to tell the path's rate by, and bounds the climb little.
-    static constexpr double LeastProbeShare = 0.01;
+    // The most share of silent stations' requests the replies are scaled by: a map almost all
+    // silent has too few replies to tell the path's rate by, and bounds the climb little.
+    static constexpr double MostSilentShare = 0.99;
     static constexpr qint64 DeliveredHalfLifeMs = 1000;
     // The time around a lost request over which its sending rate and its fellows are counted.
     static constexpr qint64 RateWindowMs = 100;
@@ -271,15 +273,13 @@ private:
     qint64 pathAllowance(qint64 nowMs) const;
     // A probe got its answer, or the one sent at `sentMs` is taken for lost at `nowMs`.
     void probeAnswered();
-    // A probe's reply reached the socket at `arrivedMs`: what the path delivers.
-    void probeArrived(qint64 arrivedMs);
     void probeLost(qint64 sentMs, qint64 nowMs);
     // The most requests a second the path delivered within DeliveredWindowMs between `sinceMs`
-    // and `untilMs` (0: none), counted by the replies to probes.
+    // and `untilMs` (0: none), counted by the replies.
     double deliveredRate(qint64 sinceMs, qint64 untilMs) const;
-    // The share of the requests sent in the kept time up to `nowMs` that were probes (1 while
-    // none was sent).
-    double probeShare(qint64 nowMs) const;
+    // What a reply stands for: the requests that passed the path with it, as the requests sent
+    // in the kept time up to `nowMs` tell (1 while none to a silent station was sent).
+    double passedPerReply(qint64 nowMs) const;
 
     qint64 m_bufferOctets = 0;
     qint64 m_replyOctets = 0; // measured; 0: not yet
@@ -297,7 +297,7 @@ private:
     // that time reached the socket (an arrival is counted up to a burst time after it).
     std::deque<qint64> m_burst;
     std::deque<qint64> m_arrivals;
-    std::deque<qint64> m_probeArrivals; // the replies to probes
+    std::deque<qint64> m_silentTimes; // when the requests to silent stations went out
     qint64 m_sentPeak = 0; // the most requests within one burst time
     qint64 m_sentAtMs = 0;
     qint64 m_arrivedPeak = 0; // the most datagrams within one burst time

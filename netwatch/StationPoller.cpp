@@ -526,10 +526,13 @@ void StationPoller::askParameter(int index, bool again, qint64 nowMs)
     // A station that answered its last question (or this one's earlier parameters) probes the
     // path. A request asked again tells nothing more of the path's rate. A station not heard
     // from since monitoring began, or silent in its last question, is no probe: it may be
-    // silent.
+    // silent; one silent in its last question is counted as such, asked again or not (its
+    // requests take the path's room and likely bring nothing).
     using Probe = RoundPacing::Probe;
     Probe probe = Probe::None;
-    if (again)
+    if (s.position == 0 && s.heard == 0)
+        probe = Probe::Silent;
+    else if (again)
         probe = Probe::Unknown;
     else if (s.position > 0 || s.heard == 1)
         probe = Probe::Answered;

@@ -403,12 +403,11 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(p.pathRate(), 0.0);
     QCOMPARE(p.slowings(), 0);
 
-    // 300 requests a millisecond apart: the first 100 to stations silent in their last round
-    // (answered now, but no probes), the others probes, lost. No probe's reply tells what the
-    // path delivers, and the rate falls to CutShare of the thousand a second that lost them.
+    // 300 probes a millisecond apart: the first 100 answered, the others lost. The rate falls
+    // to CutShare of the thousand a second that lost them.
     const qint64 t = 10000;
     for (int ms = 0; ms < 300; ++ms) {
-        p.sent(++id, t + ms, ms < 100 ? Probe::None : Probe::Answered);
+        p.sent(++id, t + ms, Probe::Answered);
         if (ms < 100)
             p.replied(id, t + ms + 20);
     }
@@ -438,17 +437,7 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QVERIFY(p.room(later, 0) < capacity);
     // The rate climbs back by the same for each second of answered probes, whatever it is: a
     // probe adds less the faster it already goes. Once the buffer's room is the tighter bound,
-    // the path bounds nothing. (The path is seen to deliver more than the rate lets out: a
-    // probe answered at once in every 15 requests, the others to silent stations, which take
-    // the path's room as well; few probes, so that their climb keeps within the buffer's room.)
-    for (int k = 0; k < 900; ++k) {
-        const bool probe = k % 15 == 0;
-        p.sent(++id, now, probe ? Probe::Answered : Probe::None);
-        if (probe)
-            p.replied(id, now);
-    }
-    QVERIFY2(p.deliveredPeak(now) > RoundPacing::DeliveredHeadroom * p.pathRate(),
-             qPrintable(QString::number(p.deliveredPeak(now))));
+    // the path bounds nothing.
     const double before = p.pathRate();
     p.sent(++id, now, Probe::Answered);
     p.replied(id, now + 1);
@@ -521,8 +510,8 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(late.pathRate(), 0.0);
 
     // Replies bunched for a moment (a reader kept from its processor) narrow the buffer's room
-    // below what the cut rate lets go in the shortest burst time: after an answered probe the
-    // rate goes on bounding the path, as it did before the bunch.
+    // below what the cut rate lets go in the shortest burst time: an answered probe climbs the
+    // rate as ever, and it goes on bounding the path once the bunch has passed.
     RoundPacing bunched;
     lumpLosingTwoThirds(bunched);
     bunched.overdue(t + 3000);
@@ -534,8 +523,7 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QVERIFY(cutRate * double(RoundPacing::ShortestBurstMs) / 1000 > bunched.capacity());
     bunched.sent(1000, t + 3002, Probe::Answered);
     bunched.replied(1000, t + 3003);
-    QVERIFY2(bunched.pathRate() >= cutRate,
-             qPrintable(QStringLiteral("cut to %1, then %2").arg(cutRate).arg(bunched.pathRate())));
+    QCOMPARE(bunched.pathRate(), cutRate + RoundPacing::ClimbPerS / cutRate);
     QCOMPARE(bunched.mostCapacity(), 192);
 }
 
@@ -603,7 +591,7 @@ void TestRoundPacing::randomLossLeavesTheRateAlone()
         over.overdue(at);
     }
     over.overdue(at + 3000);
-    QVERIFY2(over.slowings() >= 1 && over.pathRate() > 0 && over.pathRate() <= 1.5 * carried,
+    QVERIFY2(over.slowings() >= 2 && over.pathRate() > 0 && over.pathRate() <= 1.5 * carried,
              qPrintable(QStringLiteral("cut %1 times to %2 a second")
                             .arg(over.slowings())
                             .arg(over.pathRate())));
@@ -642,7 +630,7 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
             const double rate = p.pathRate() > 0 ? std::min(p.pathRate(), most) : most;
             for (sendCredit += rate / 1000; sendCredit >= 1; sendCredit -= 1) {
                 ++id;
-                p.sent(id, ms, silent(id) ? Probe::None : Probe::Answered);
+                p.sent(id, ms, silent(id) ? Probe::Silent : Probe::Answered);
                 if (int(queue.size()) < Queue)
                     queue.push_back(id);
                 else
@@ -772,7 +760,61 @@ void TestRoundPacing::rateFollowsWhatThePathDelivers()
     run(12000, 2000, 8000, &least, &highest);
     QVERIFY2(least >= 0.8 * 2000 && highest <= 1.2 * 2000,
              qPrintable(report("nine of ten silent", least, highest)));
+
+    // Two parameters a station, as in the first round after monitoring began: the first
+    // requests (no probes: their stations not asked before) go out in a burst, the second ones
+    // (probes) as the first replies come, taken in by the path's queue as they come. The first
+    // cut goes to about what the path carries (counted by the probes' replies over their share
+    // of what was sent, to 2.6 times that: the queue let in more probes than their share).
+    RoundPacing r;
+    r.start(212992, Await, 0);
+    r.replySize(832);
+    std::deque<quint32> waiting;  // the second parameters to ask
+    QSet<quint32> firsts;
+    queue.clear();
+    replies.clear();
+    sendCredit = leaveCredit = 0;
+    double firstCut = 0;
+    quint32 coin = 7;
+    for (ms = 0; ms < 4000 && firstCut == 0; ++ms) {
+        const double rate = r.pathRate() > 0 ? r.pathRate() : 8000;
+        for (sendCredit += rate / 1000; sendCredit >= 1; sendCredit -= 1) {
+            if (waiting.empty() && firsts.size() >= 4000)
+                break;
+            ++id;
+            // Either at random while both wait, so that what the queue lets in is no one kind.
+            coin = coin * 1103515245u + 12345u;
+            if (!waiting.empty() && (firsts.size() >= 4000 || (coin >> 16) % 2 == 0)) {
+                waiting.pop_front();
+                r.sent(id, ms, Probe::Answered);
+            } else {
+                firsts.insert(id);
+                r.sent(id, ms, Probe::None);
+            }
+            if (int(queue.size()) < Queue)
+                queue.push_back(id);
+        }
+        for (leaveCredit = std::min(leaveCredit + 2000.0 / 1000, double(Queue));
+             leaveCredit >= 1 && !queue.empty(); leaveCredit -= 1) {
+            replies.emplace_back(ms + DelayMs, queue.front());
+            queue.pop_front();
+        }
+        while (!replies.empty() && replies.front().first <= ms) {
+            r.unread(0, ms);
+            r.replied(replies.front().second, ms);
+            if (firsts.contains(replies.front().second))
+                waiting.push_back(0);
+            replies.pop_front();
+        }
+        if (ms % 10 == 0)
+            r.overdue(ms);
+        if (r.slowings() > 0)
+            firstCut = r.pathRate();
+    }
+    QVERIFY2(firstCut >= 0.7 * 2000 && firstCut <= 1.2 * 2000,
+             qPrintable(QStringLiteral("the first cut to %1 a second").arg(firstCut)));
 }
+
 
 QTEST_APPLESS_MAIN(TestRoundPacing)
 #include "tst_roundpacing.moc"
