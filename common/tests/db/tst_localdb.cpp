@@ -19,6 +19,9 @@
 #include <QRegularExpressionMatch>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <memory>
 #include <sched.h>
 #include <vector>
@@ -207,6 +210,38 @@ private slots:
         expectOneLineFailure(o, "damaged");
     }
 
+    // A server whose log holds far more errors than a pipe takes (a damaged tablespace names
+    // every page it cannot read) is still told in one line, as damage: the log's first error is
+    // taken, and its words matched, without a reader that stops early and leaves the writer a
+    // broken pipe (once "unexpected failure (exit 141)", twice, beside a loaded machine's run).
+    void damageNamedAmidManyErrors()
+    {
+        ensureInitialised();
+        const QString copy = copyOfFolder(QStringLiteral("many_errors"));
+        const QString server = m_tmp.filePath(QStringLiteral("erring-server"));
+        QFile fake(server);
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\n"
+                   "for a in \"$@\"; do case $a in --log-error=*) log=${a#--log-error=} ;; esac; done\n"
+                   "{\n"
+                   "  echo '2026-12-18  9:00:00 0 [ERROR] InnoDB: Page [page id: space=0, page number=5]"
+                   " log sequence number 999 is in the future'\n"
+                   "  i=0\n"
+                   "  while [ $i -lt 3000 ]; do\n"
+                   "    echo \"2026-12-18  9:00:00 0 [ERROR] InnoDB: Failed to read page $i from file"
+                   " './ibdata1': Page read from tablespace is corrupted.\"\n"
+                   "    i=$((i + 1))\n"
+                   "  done\n"
+                   "} >>\"$log\"\n"
+                   "exit 1\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner));
+        const int port = PrivateServer::freePort();
+        const Outcome o = localdb("start", copy, port, {{"MARIADBD", server}});
+        expectOneLineFailure(o, "is damaged (InnoDB: Page [page id: space=0, page number=5]");
+    }
+
     // A server slow to answer at its start (a busy machine; here its process stopped as soon
     // as it listens) is not a damaged one: a start that outlasts it succeeds, one that it
     // outlasts says so in one line, stops it and leaves the data folder as it was, never called
@@ -228,11 +263,40 @@ private slots:
         const QString copy =
             copyOfFolder(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
         const int port = PrivateServer::freePort();
+        // The start's tries (a client each) wait for the test's lock, held until its server is
+        // stopped: the first try then meets a server that took the connection and says nothing,
+        // however quickly the start looks and however a busy machine orders the two.
+        const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+        QVERIFY2(!client.isEmpty(), "the MariaDB client is not installed");
+        const QString bin = m_tmp.filePath(QStringLiteral("held-client-") +
+                                           QString::fromLatin1(QTest::currentDataTag())
+                                               .replace(' ', '_'));
+        const QString lockPath = bin + QStringLiteral("/lock");
+        QVERIFY(QDir().mkpath(bin));
+        QFile held(bin + "/mariadb");
+        QVERIFY(held.open(QIODevice::WriteOnly));
+        held.write(QStringLiteral("#!/bin/sh\nflock -s '%1' true\nexec '%2' \"$@\"\n")
+                       .arg(lockPath, client)
+                       .toUtf8());
+        held.close();
+        QVERIFY(held.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner));
+        int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                          0600);
+        QVERIFY(lock >= 0);
+        // Let go whatever the outcome, so no try waits past the case.
+        auto letGo = qScopeGuard([&] {
+            if (lock >= 0)
+                ::close(lock);
+            lock = -1;
+        });
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
         QProcess start;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZELKON_DB_DIR", copy);
         env.insert("ZELKON_DB_PORT", QString::number(port));
         env.insert("ZELKON_DB_START_WAIT", QString::number(waitSeconds));
+        env.insert("PATH", bin + ':' + env.value("PATH"));
         env.remove("ZELKON_DB_ROOT_PASSWORD");
         env.remove("MYSQL_UNIX_PORT");
         start.setProcessEnvironment(env);
@@ -243,13 +307,14 @@ private slots:
         auto stop = qScopeGuard([&] {
             if (pid > 0)
                 ::kill(pid_t(pid), SIGCONT);
+            if (lock >= 0)
+                ::close(lock);
+            lock = -1;
             PrivateServer::finishes(start);
             localdb("stop", copy, port);
         });
-        // Stopped as soon as it listens, before the start's first try (a client it runs) can
-        // reach it: the try then meets a server that took the connection and says nothing.
-        // Both are waited for while the start runs and its server lives, however long a busy
-        // machine makes that.
+        // Stopped as soon as it listens. Both are waited for while the start runs and its
+        // server lives, however long a busy machine makes that.
         while (pid == 0 && start.state() == QProcess::Running && !start.waitForFinished(1))
             pid = PrivateServer::serverProcesses(copy).value(0);
         QVERIFY2(pid > 0, start.readAllStandardError().constData());
@@ -257,6 +322,8 @@ private slots:
             QThread::usleep(200);
         QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
         QVERIFY(QFile::exists(copy + "/mysqld.sock"));
+        ::close(lock);
+        lock = -1;
         // The start waits while its server works; a stopped server does none. A start that
         // gave up while its server was stopped may have ended during the wait.
         if (stoppedMs >= 0) {
