@@ -16,8 +16,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGraphicsSceneMouseEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -489,14 +491,41 @@ private:
 
     QString page(int group) { return QStringLiteral("Страница %1").arg(group); }
 
-    // Opens the window on `group` from the menu of station `i`.
+    // Opens the window on `group` from the menu of station `i`. On failure `m_menuFault` says
+    // what was seen: a menu that never showed, or one that closed before it was answered.
     bool openFromMenu(int group, int i, bool fromMap)
     {
+        struct MenuShows : QObject
+        {
+            int shown = 0;
+            int hidden = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (qobject_cast<QMenu *>(watched)) {
+                    shown += event->type() == QEvent::Show;
+                    hidden += event->type() == QEvent::Hide;
+                }
+                return false;
+            }
+        } shows;
+        qApp->installEventFilter(&shows);
         ModalAnswerer answerer;
         answerer.pickMenuAction(page(group));
+        QElapsedTimer pressed;
+        pressed.start();
         stationMenu(i, fromMap);
-        return answerer.waitHandled(1);
+        const qint64 menuMs = pressed.elapsed();
+        const bool handled = answerer.waitHandled(1);
+        qApp->removeEventFilter(&shows);
+        m_menuFault = QStringLiteral("no menu answered: the press returned after %1 ms, menus "
+                                     "shown %2 and hidden %3, the map %4")
+                          .arg(menuMs)
+                          .arg(shows.shown)
+                          .arg(shows.hidden)
+                          .arg(m_a->mapOpen() ? QStringLiteral("open") : QStringLiteral("closed"));
+        return handled;
     }
+    QString m_menuFault;
 
     QStringList requestOids(quint8 pdu) const
     {
@@ -1321,7 +1350,7 @@ private slots:
     {
         QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
         QVERIFY(openMap(kHour));
-        QVERIFY(openFromMenu(RefreshGroup, 0, true));
+        QVERIFY2(openFromMenu(RefreshGroup, 0, true), qPrintable(m_menuFault));
         QVERIFY(m_a->paramDialog() && m_a->paramDialog()->isVisible());
 
         QStringList atWindow, atNeighbour;
@@ -1375,7 +1404,7 @@ private slots:
 
         // Opened from the neighbour's menu in the list, the window is the neighbour's.
         windowRequestsAt(kWindowStation);
-        QVERIFY(openFromMenu(RefreshGroup, 1, false));
+        QVERIFY2(openFromMenu(RefreshGroup, 1, false), qPrintable(m_menuFault));
         QCOMPARE(m_a->paramDialog()->windowTitle(),
                  page(RefreshGroup) + QStringLiteral(": ") + kNeighbourName +
                      QStringLiteral(" - ") + kNeighbour);
@@ -1401,7 +1430,7 @@ private slots:
         QFETCH(bool, mapClosed);
         QVERIFY2(startSim(), qPrintable(m_sim->errorText()));
         QVERIFY(openMap(kHour));
-        QVERIFY(openFromMenu(PairGroup, 0, true));
+        QVERIFY2(openFromMenu(PairGroup, 0, true), qPrintable(m_menuFault));
         QVERIFY(cycleDone(2));
         digits(editor(0), 9);
         QCOMPARE(mark(0), QStringLiteral("*"));
@@ -1442,7 +1471,7 @@ private slots:
         m_a->chkMonitoring()->setChecked(true);
         m_w->Change_State_Monitoring(true);
         if (windowOpen) {
-            QVERIFY(openFromMenu(RefreshGroup, 0, true));
+            QVERIFY2(openFromMenu(RefreshGroup, 0, true), qPrintable(m_menuFault));
             QVERIFY(m_a->paramDialog()->isVisible());
         }
         m_w->show();
