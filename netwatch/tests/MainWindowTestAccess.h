@@ -67,6 +67,9 @@ public:
     QTimer *pollTimer() const { return m_w.m_pollTimer; }
     // When the latest round started (RoundPacing::clockMs()).
     qint64 roundStartMs() const { return m_w.m_roundStartMs; }
+    // Whether the operator was told that the rounds outlast the period, since the last round
+    // that fitted it.
+    bool overrunTold() const { return m_w.m_overrunTold; }
     // A whole polling period has passed for the requests under way, as it has when the poll
     // timer starts the next round but one: what is still unanswered is silent.
     void periodPassed()

@@ -1084,12 +1084,18 @@ void TestPolling::roundLongerThanThePeriodIsToldOnce()
             answers += win->a.answered().at(i);
         return answers;
     };
+    // A round that fits the period after all (the rounds here take about as long as it) lets
+    // the next one that outlasts it be told again: told once for each stretch of such rounds.
+    bool told = false;
+    int fittedAfterTold = 0;
     QVERIFY2(runEventsWhileProgress(
                  [&] {
                      if (win->a.roundStartMs() != started) {
                          started = win->a.roundStartMs();
                          ++rounds;
                      }
+                     fittedAfterTold += told && !win->a.overrunTold();
+                     told = win->a.overrunTold();
                      return rounds > 4;
                  },
                  progress, 60000),
@@ -1114,20 +1120,26 @@ void TestPolling::roundLongerThanThePeriodIsToldOnce()
             overruns << row;
     }
     const EventCatalogue::Texts t = EventCatalogue::describe(map, 0x004, 3, stationTypes());
-    QStringList told, comments;
+    QStringList shown, comments;
     for (int r = 0; r < win->table.rowCount(); ++r) {
         const QString comment = win->table.text(r, 4);
         if (comment.startsWith(QStringLiteral("Круг опроса длится дольше периода опроса: ")) &&
             comment.endsWith(QStringLiteral(" с при периоде 1 с"))) {
-            told << QStringList{win->table.text(r, 0), win->table.text(r, 1),
-                                win->table.text(r, 2)}
-                        .join(QLatin1Char('|'));
+            shown << QStringList{win->table.text(r, 0), win->table.text(r, 1),
+                                 win->table.text(r, 2)}
+                         .join(QLatin1Char('|'));
             comments << comment;
         }
     }
-    const QStringList once{QStringList{t.object, t.event, t.value}.join(QLatin1Char('|'))};
-    QCOMPARE(told, once);
-    QCOMPARE(overruns, QStringList{logRow(0, map, "0x004", 3, comments.value(0))});
+    const QString once = QStringList{t.object, t.event, t.value}.join(QLatin1Char('|'));
+    QCOMPARE(shown, QStringList(QVector<QString>(1 + fittedAfterTold, once).toList()));
+    QStringList logged;
+    for (const QString &comment : comments)
+        logged << logRow(0, map, "0x004", 3, comment);
+    // The table shows the newest first, the log the oldest.
+    overruns.sort();
+    logged.sort();
+    QCOMPARE(overruns, logged);
 }
 
 // Replies that come all at once into a socket whose buffer holds only a few are dropped by the
