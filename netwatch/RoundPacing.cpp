@@ -35,6 +35,7 @@ void RoundPacing::clear()
 {
     m_probes.clear();
     m_lostProbeSent.clear();
+    m_cuts.clear(); // their probes' late replies will not be taken
     m_probeTimes.clear();
     m_lostTimes.clear();
     m_sentAt.clear();
@@ -269,10 +270,9 @@ void RoundPacing::probeLost(qint64 sentMs, qint64 nowMs)
     if (delivered > 0)
         cut = m_pathRate > 0 ? std::max(cut, std::min(delivered, m_pathRate))
                              : delivered;
-    m_rateBeforeCut = m_pathRate;
-    m_cutFromMs = from;
-    m_cutLost = lost;
-    m_lateSinceCut = 0;
+    if (int(m_cuts.size()) >= MostCutsKept)
+        m_cuts.erase(m_cuts.begin());
+    m_cuts.push_back({m_pathRate, from, nowMs, lost, 0});
     m_pathRate = std::max(LeastRatePerS, cut);
     m_slowedAtMs = nowMs;
     ++m_slowings;
@@ -327,10 +327,15 @@ void RoundPacing::replied(quint32 requestId, qint64 arrivedMs)
     const auto at = std::lower_bound(m_lostTimes.begin(), m_lostTimes.end(), sentMs);
     if (at != m_lostTimes.end() && *at == sentMs)
         m_lostTimes.erase(at);
-    if (m_slowedAtMs >= 0 && sentMs > m_cutFromMs && sentMs <= m_slowedAtMs &&
-        2 * ++m_lateSinceCut >= m_cutLost) {
-        m_pathRate = m_rateBeforeCut;
-        m_cutLost = std::numeric_limits<qint64>::max();
+    for (auto cut = m_cuts.rbegin(); cut != m_cuts.rend(); ++cut) {
+        if (sentMs > cut->fromMs && sentMs <= cut->atMs) {
+            ++cut->late;
+            break;
+        }
+    }
+    while (!m_cuts.empty() && 2 * m_cuts.back().late >= m_cuts.back().lost) {
+        m_pathRate = m_cuts.back().rateBefore;
+        m_cuts.pop_back();
         ++m_undone;
     }
 }

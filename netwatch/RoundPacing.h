@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 // How fast a round sends its station requests, which requests have waited too long for their
 // replies, and which must be asked again because their replies may have been lost.
@@ -132,6 +133,13 @@ public:
     // with is delivered as sent, so a path that carries more again (its rate restored) lets it
     // climb on, by ClimbPerS as before. Before any reply was seen the climb is unbound.
     static constexpr double DeliveredShare = 0.9;
+    // The cuts kept to be undone when their probes come late after all. A far end kept from its
+    // processor for seconds again and again (a loaded machine's simulator) makes a cut each
+    // time: undoing the latest alone left the ones before it for good, and a loopback path's
+    // rate was cut 10 to 13 times, 2 undone, to about 2300 requests a second (4000 stations,
+    // half silent). Undone in turn, the latest first: a cut whose probes came late waits for the
+    // cuts after it, which may have been the path's.
+    static constexpr int MostCutsKept = 32;
     static constexpr double DeliveredHeadroom = 1.03;
     // A path that lost nothing worth a cut for this long climbs all the same while the requests
     // of the last DeliveredWindowMs went out at the rate (within DeliveredHeadroom): one that
@@ -318,13 +326,20 @@ private:
     qint64 m_slowedAtMs = -1; // requests sent before this went out at the rate cut then
     int m_slowings = 0;
     int m_undone = 0;
-    // The probes taken for lost and still awaited, by id, with their sending times; of the last
-    // cut: the rate before it, the probes lost that made it, and those of them answered late.
+    // The probes taken for lost and still awaited, by id, with their sending times.
     QHash<quint32, qint64> m_lostProbeSent;
-    double m_rateBeforeCut = 0;
-    qint64 m_cutFromMs = 0;
-    qint64 m_cutLost = 0;
-    qint64 m_lateSinceCut = 0;
+    // A cut not undone: the rate before it, the probes sent after `fromMs` until `atMs` that
+    // made it (`lost`), and those of them answered late.
+    struct Cut
+    {
+        double rateBefore;
+        qint64 fromMs;
+        qint64 atMs;
+        qint64 lost;
+        qint64 late;
+    };
+    // The cuts not undone, the latest last; at most MostCutsKept.
+    std::vector<Cut> m_cuts;
     quint64 m_lostProbes = 0;
     qint64 m_mostRoom = 0;
 };

@@ -317,13 +317,21 @@ void TestPollingStockBuffer::liveStationsKeepTheirLink()
                 quint32 current = 0;
                 const QVector<quint32> askedIn = a.askedRounds(&current);
                 // The pacing round by round: what a failed run is read by.
-                if (!path.isEmpty()) {
-                    const qint64 dropsNow = pathQueueDrops();
-                    qInfo("round %d: %lld stations asked, the path's queue dropped %lld; the "
-                          "path rate %.0f requests/s, cut %d times",
+                {
+                    const qint64 dropsNow = path.isEmpty() ? 0 : pathQueueDrops();
+                    int liveWithoutLink = 0;
+                    for (int i = 0; i < stations; ++i)
+                        liveWithoutLink += !silent(i, silentTenths) &&
+                                           a.map()->Get_Stantion(i)->Get_State() == 2;
+                    qInfo("round %d: %lld stations asked, %d live ones without link, the path's "
+                          "queue dropped %lld; the path rate %.0f requests/s, cut %d times (%d "
+                          "undone), %llu probes lost",
                           rounds - 1,
                           qint64(std::count(askedIn.begin(), askedIn.end(), current - 1)),
-                          dropsNow - dropsSeen, a.pacing().pathRate(), a.pacing().slowings());
+                          liveWithoutLink, dropsNow - dropsSeen, a.pacing().pathRate(),
+                          a.pacing().slowings(),
+                          a.pacing().slowingsUndone(),
+                          static_cast<unsigned long long>(a.pacing().lostProbes()));
                     dropsSeen = dropsNow;
                 }
                 // A silent station's question is awaited a whole period: its next one may come

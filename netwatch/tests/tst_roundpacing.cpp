@@ -489,6 +489,35 @@ void TestRoundPacing::probesLostOnThePathSlowTheRate()
     QCOMPARE(q.slowingsUndone(), 1);
     QVERIFY(lost > 0);
 
+    // A far end kept from its processor again and again makes a cut each time, and the probes
+    // of every one of them come late. Each cut is undone once half its probes came, the latest
+    // first: the earlier one, whose probes came before the later one's, waits for it.
+    RoundPacing twice;
+    const QVector<quint32> firstLump = lumpLosingTwoThirds(twice);
+    twice.overdue(t + 3000);
+    QCOMPARE(twice.slowings(), 1);
+    const double firstCut = twice.pathRate();
+    QVector<quint32> secondLump;
+    for (quint32 k = 1; k <= 300; ++k) {
+        twice.sent(1000 + k, t + 4000 + k, Probe::Answered);
+        if (k <= 100)
+            twice.replied(1000 + k, t + 4000 + k + 20);
+        else
+            secondLump << 1000 + k;
+    }
+    twice.overdue(t + 7000);
+    QCOMPARE(twice.slowings(), 2);
+    const double secondCut = twice.pathRate();
+    QVERIFY(secondCut < firstCut);
+    for (const quint32 late : firstLump)
+        twice.replied(late, t + 7100);
+    QCOMPARE(twice.slowingsUndone(), 0);
+    QCOMPARE(twice.pathRate(), secondCut);
+    for (const quint32 late : secondLump)
+        twice.replied(late, t + 7200);
+    QCOMPARE(twice.slowingsUndone(), 2);
+    QCOMPARE(twice.pathRate(), 0.0);
+
     // The same probes lost while our own buffer dropped replies (a reader kept from the socket)
     // tell nothing of the path: asked again, and the path's rate is left alone.
     RoundPacing r;
