@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -462,15 +463,28 @@ int main(int argc, char **argv)
         }
     }
 
-    MainWindow w;
-    if (!f.prepare(w))
+    // A window of its own for each path: what the pacing learnt of one path (its rate) is not
+    // carried into the figures of the next.
+    const auto window = [&f](std::unique_ptr<MainWindow> &w,
+                             std::unique_ptr<MainWindowTestAccess> &a) {
+        a.reset();
+        w = std::make_unique<MainWindow>();
+        if (!f.prepare(*w))
+            return false;
+        a = std::make_unique<MainWindowTestAccess>(*w);
+        a->prototypes() = {PollFixture::benchType(TypeNumber, States)};
+        a->settings().pollPeriod = 3600000; // rounds only when the benchmark runs them
+        a->settings().soundMode = 0;
+        a->settings().monitorOnOpen = false;
+        a->settings().openLastMap = false;
+        return true;
+    };
+    std::unique_ptr<MainWindow> window0;
+    std::unique_ptr<MainWindowTestAccess> access0;
+    if (!window(window0, access0))
         return 1;
-    MainWindowTestAccess a(w);
-    a.prototypes() = {PollFixture::benchType(TypeNumber, States)};
-    a.settings().pollPeriod = 3600000; // rounds only when the benchmark runs them
-    a.settings().soundMode = 0;
-    a.settings().monitorOnOpen = false;
-    a.settings().openLastMap = false;
+    MainWindow &w = *window0;
+    MainWindowTestAccess &a = *access0;
 
     std::printf("bench_netwatch_poll: %d state parameters per station, one GetRequest each; "
                 "median of %d rounds per poller, taking turns\n",
@@ -524,7 +538,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_netwatch_poll: %s\n", qPrintable(sim.errorText()));
             return 1;
         }
-        if (!measure(w, a, references, row.network, row.sizes, false, rounds))
+        std::unique_ptr<MainWindow> pathWindow;
+        std::unique_ptr<MainWindowTestAccess> pathAccess;
+        if (!window(pathWindow, pathAccess))
+            return 1;
+        pathAccess->receiveBuffer() = a.receiveBuffer();
+        if (!measure(*pathWindow, *pathAccess, references, row.network, row.sizes, false, rounds))
             return 1;
         std::printf("  the simulator's %s\n", qPrintable(sim.command(QStringLiteral("path"))));
     }
