@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QList>
+#include <QTimer>
 
 namespace {
 
@@ -18,6 +19,74 @@ bool heldBack(const QMessageBox *box)
     return false;
 }
 
+void showHeldBoxes();
+
+// Any window that appears closes every open pop-up (Qt's rule): a box of work that goes on by
+// itself, shown while the operator has a menu open, would take that menu from under the
+// pointer, and the click meant for one of its entries would land on whatever lay beneath it.
+// Such a box waits until the last pop-up has closed.
+class BoxPopupWatch : public QObject
+{
+public:
+    static BoxPopupWatch &instance()
+    {
+        static auto *watch = new BoxPopupWatch;
+        return *watch;
+    }
+    // Watches the top pop-up until it goes; false when none is open.
+    bool watch()
+    {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            return false;
+        if (popup != m_popup) {
+            if (m_popup)
+                m_popup->removeEventFilter(this);
+            m_popup = popup;
+            popup->installEventFilter(this);
+            connect(popup, &QObject::destroyed, this, &BoxPopupWatch::gone, Qt::UniqueConnection);
+        }
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_popup && event->type() == QEvent::Hide)
+            gone();
+        return false;
+    }
+
+private:
+    void gone()
+    {
+        if (m_popup)
+            m_popup->removeEventFilter(this);
+        m_popup = nullptr;
+        // The pop-up leaves the list of open ones after its hide event, and one closed by a
+        // choice may open another (a submenu's parent, a dialog's own menu): looked at once the
+        // closing is over.
+        QTimer::singleShot(0, this, [] { showHeldBoxes(); });
+    }
+
+    QPointer<QWidget> m_popup;
+};
+
+// Shows the boxes held back, once no hold lives and no pop-up is open.
+void showHeldBoxes()
+{
+    if (g_holds > 0 || g_held.isEmpty())
+        return;
+    if (BoxPopupWatch::instance().watch())
+        return;
+    const QList<QPointer<QMessageBox>> held = g_held;
+    g_held.clear();
+    for (const QPointer<QMessageBox> &box : held) {
+        if (box)
+            box->show();
+    }
+}
+
 } // namespace
 
 OneBox::Hold::Hold()
@@ -32,14 +101,8 @@ OneBox::Hold::~Hold()
             delete box.data();
         g_held.clear();
     }
-    if (--g_holds > 0)
-        return;
-    const QList<QPointer<QMessageBox>> held = g_held;
-    g_held.clear();
-    for (const QPointer<QMessageBox> &box : held) {
-        if (box)
-            box->show();
-    }
+    --g_holds;
+    showHeldBoxes();
 }
 
 OneBox::~OneBox()
@@ -106,8 +169,6 @@ void OneBox::make(QWidget *parent, QMessageBox::Icon icon, const QString &title,
         box->setDetailedText(details);
     box->setWindowModality(m_modality);
     m_box = box;
-    if (g_holds > 0)
-        g_held.append(box);
-    else
-        box->show();
+    g_held.append(box);
+    showHeldBoxes();
 }

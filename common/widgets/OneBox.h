@@ -43,9 +43,10 @@ public:
     OneBox &operator=(const OneBox &) = delete;
     ~OneBox();
 
-    // Opens the box over the owner's window; when one is open, says this instead in it (its
-    // informative text is cleared: it belonged to what was said before) and counts. True when
-    // this call opened the box. A program without windows has nowhere to show a box: the text
+    // Opens the box over the owner's window (once no pop-up menu is open: a window that appears
+    // closes the menu the operator is choosing from); when one is open, says this instead in it
+    // (its informative text is cleared: it belonged to what was said before) and counts. True
+    // when this call opened the box. A program without windows has nowhere to show a box: the text
     // goes to the program's warnings instead. `details` (the server's or the system's own
     // words) go behind the box's details button.
     bool show(QMessageBox::Icon icon, const QString &title, const QString &text,
@@ -55,7 +56,7 @@ public:
     bool showOver(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                   const QString &text, const QString &details = QString());
 
-    // Open, or held back by a Hold.
+    // Open, or held back (by a Hold, or until the open pop-up menus close).
     bool isOpen() const;
     // Reports since the open box appeared that found it open (0 when none open).
     int unshown() const { return isOpen() ? m_unshown : 0; }

@@ -491,39 +491,107 @@ private:
 
     QString page(int group) { return QStringLiteral("Страница %1").arg(group); }
 
-    // Opens the window on `group` from the menu of station `i`. On failure `m_menuFault` says
-    // what was seen: a menu that never showed, or one that closed before it was answered.
-    bool openFromMenu(int group, int i, bool fromMap)
+    // Answers the station menus as each appears (its show event), not at the next look, in a
+    // turn of its own (the menu's loop must run to take the answer): a page chosen, or, for an
+    // empty text, the menu dismissed. What went otherwise is said by fault(): a menu that never
+    // showed, or one that closed before its answer, and the windows that appeared meanwhile (any
+    // window that appears closes an open menu).
+    class MenuAnswers : public QObject
     {
-        struct MenuShows : QObject
+    public:
+        explicit MenuAnswers(const QStringList &answers) : m_answers(answers)
         {
-            int shown = 0;
-            int hidden = 0;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (qobject_cast<QMenu *>(watched)) {
-                    shown += event->type() == QEvent::Show;
-                    hidden += event->type() == QEvent::Hide;
+            qApp->installEventFilter(this);
+        }
+        ~MenuAnswers() override { qApp->removeEventFilter(this); }
+
+        bool waitAnswered(int timeoutMs = 30000)
+        {
+            return QTest::qWaitFor([this] { return m_answered.size() == m_total; }, timeoutMs);
+        }
+        QString fault() const
+        {
+            return QStringLiteral("menus shown %1, answered %2 of %3, closed unanswered %4; "
+                                  "windows shown meanwhile: %5")
+                .arg(m_shown)
+                .arg(m_answered.size())
+                .arg(m_total)
+                .arg(m_closedFirst)
+                .arg(m_windows.isEmpty() ? QStringLiteral("none")
+                                         : m_windows.join(QStringLiteral("; ")));
+        }
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Show || !watched->isWidgetType())
+                return false;
+            auto *widget = static_cast<QWidget *>(watched);
+            auto *menu = qobject_cast<QMenu *>(widget);
+            if (!menu) {
+                if (widget->isWindow()) {
+                    auto *box = qobject_cast<QMessageBox *>(widget);
+                    m_windows << QStringLiteral("%1 «%2» %3")
+                                     .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                          widget->windowTitle(),
+                                          box ? box->text() : QString());
                 }
                 return false;
             }
-        } shows;
-        qApp->installEventFilter(&shows);
-        ModalAnswerer answerer;
-        answerer.pickMenuAction(page(group));
+            ++m_shown;
+            if (m_answers.isEmpty())
+                return false;
+            const QString answer = m_answers.takeFirst();
+            QTimer::singleShot(0, menu, [this, menu, answer] {
+                if (!menu->isVisible()) {
+                    ++m_closedFirst;
+                    return;
+                }
+                if (answer.isEmpty()) {
+                    menu->close();
+                    m_answered << QString();
+                    return;
+                }
+                for (QAction *a : menu->actions()) {
+                    if (!a->isSeparator() && a->text() == answer) {
+                        m_answered << answer;
+                        menu->setActiveAction(a);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                        return;
+                    }
+                }
+                m_windows << QStringLiteral("a menu without «%1»: %2")
+                                 .arg(answer, ModalAnswerer::menuTexts(menu).join(QLatin1Char('|')));
+                menu->close();
+            });
+            return false;
+        }
+
+    private:
+        QStringList m_answers;
+        const int m_total = m_answers.size();
+        QStringList m_answered;
+        QStringList m_windows;
+        int m_shown = 0;
+        int m_closedFirst = 0;
+    };
+
+    // Opens the window on `group` from the menu of station `i`. On failure `m_menuFault` says
+    // what was seen.
+    bool openFromMenu(int group, int i, bool fromMap)
+    {
+        MenuAnswers answers({page(group)});
         QElapsedTimer pressed;
         pressed.start();
         stationMenu(i, fromMap);
         const qint64 menuMs = pressed.elapsed();
-        const bool handled = answerer.waitHandled(1);
-        qApp->removeEventFilter(&shows);
-        m_menuFault = QStringLiteral("no menu answered: the press returned after %1 ms, menus "
-                                     "shown %2 and hidden %3, the map %4")
+        const bool answered = answers.waitAnswered();
+        m_menuFault = QStringLiteral("no menu answered: the press returned after %1 ms, %2, the "
+                                     "map %3")
                           .arg(menuMs)
-                          .arg(shows.shown)
-                          .arg(shows.hidden)
-                          .arg(m_a->mapOpen() ? QStringLiteral("open") : QStringLiteral("closed"));
-        return handled;
+                          .arg(answers.fault(),
+                               m_a->mapOpen() ? QStringLiteral("open") : QStringLiteral("closed"));
+        return answered;
     }
     QString m_menuFault;
 
@@ -1360,12 +1428,10 @@ private slots:
         };
         QTRY_VERIFY((look(), !atWindow.isEmpty()));
         {
-            ModalAnswerer answerer;
-            answerer.dismissMenu();
-            answerer.dismissMenu();
+            MenuAnswers answers({QString(), QString()});
             stationMenu(1, true);
             stationMenu(1, false);
-            QVERIFY(answerer.waitHandled(2));
+            QVERIFY2(answers.waitAnswered(), qPrintable(answers.fault()));
         }
         // The page refreshes every 500 ms: reads go on after the menus.
         const int before = atWindow.size();

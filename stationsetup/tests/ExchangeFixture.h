@@ -207,12 +207,13 @@ public:
         w->Apply_Values_To_Form(values, false);
     }
     // Applies the marked parameters, the boxes answered by `answers` as answerInOrder does;
-    // true once `boxes` boxes were handled.
-    bool apply(ModalAnswerer &answerer, const QStringList &answers, int boxes)
+    // true once `boxes` boxes were handled. The wait only ends one that failed: it outlasts the
+    // window's answer time-out `answerMs` by as long as a box may take on a loaded machine.
+    bool apply(ModalAnswerer &answerer, const QStringList &answers, int boxes, int answerMs = 0)
     {
         answerInOrder(answerer, answers);
         w->Event_Conf_Apply();
-        return answerer.waitHandled(boxes, 10000);
+        return answerer.waitHandled(boxes, answerMs + 30000);
     }
     void markAll()
     {

@@ -13,6 +13,10 @@ using namespace ExchangeFixture;
 Q_DECLARE_METATYPE(Texts)
 
 namespace {
+// The answer time-out of a window whose station answers: the answer always comes, sooner or
+// later on a loaded machine.
+constexpr int kAnswerMs = 30000;
+
 // Parameter n of group 1 whose name is `name`.
 OIDPrototipe named(int n, int type, const QString &name)
 {
@@ -344,7 +348,11 @@ private slots:
         const QString address = station(5);
         StationSimProcess &sim = simulator();
         QVERIFY2(startSim(sim, address, holding(1, 1) + behaviour), qPrintable(sim.errorText()));
-        window(address, 100, 1);
+        // A silent station's write runs into its time-out at once; a station that answers is
+        // given as long as a loaded machine may take to carry its answer, so what is told is
+        // what became of the answer, never a time-out.
+        const bool silent = behaviour.contains(QStringLiteral("\"silent\": true"));
+        window(address, silent ? 100 : kAnswerMs, 1);
         texts.insert(0xFFFF + 1, QStringLiteral("Порог шумоподавителя"));
         OIDPrototipe p = FormFixture::parameter(1, 0xFFFF, texts, oid(1));
         p.Set_Group(1);
@@ -356,7 +364,7 @@ private slots:
         QCOMPARE(w->Widget_Value_Text(oid(1)), sent);
         logFromNow();
         ModalAnswerer answerer;
-        QVERIFY(apply(answerer, answers, answers.size() + 1));
+        QVERIFY(apply(answerer, answers, answers.size() + 1, kAnswerMs));
         QCOMPARE(answerer.seen().at(answers.size()).text, box);
 
         // The row of what was sent first, the row of what became of it last, and no other row

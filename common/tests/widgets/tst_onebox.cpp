@@ -2,9 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QTest>
+
+#include <memory>
 
 class TestOneBox : public QObject
 {
@@ -100,6 +104,78 @@ private slots:
         QCOMPARE(one.box()->text(), QStringLiteral("Не установлены: П1"));
         QCOMPARE(one.box()->icon(), QMessageBox::Warning);
         QVERIFY(one.box()->isVisible());
+        QCOMPARE(one.unshown(), 1);
+        QCOMPARE(visibleBoxes(), 1);
+    }
+
+    // A report while the operator has a menu open waits until the last open menu has closed:
+    // a window that appears closes every open menu, and the choice the operator was making
+    // would land on whatever lay beneath it. Later reports go into the waiting box; a hold that
+    // ends while the menu is open does not let the box through.
+    void waitsForTheOpenMenu_data()
+    {
+        QTest::addColumn<bool>("choose");  // an entry chosen, else the menu dismissed
+        QTest::addColumn<bool>("submenu"); // a second menu over the first, closed first
+        QTest::addColumn<bool>("hold");    // a hold lives at the report, ends in the menu
+        QTest::newRow("entry chosen") << true << false << false;
+        QTest::newRow("dismissed") << false << false << false;
+        QTest::newRow("submenu closed first") << true << true << false;
+        QTest::newRow("hold ends in the menu") << false << false << true;
+    }
+    void waitsForTheOpenMenu()
+    {
+        QFETCH(bool, choose);
+        QFETCH(bool, submenu);
+        QFETCH(bool, hold);
+        QWidget owner;
+        owner.show();
+        OneBox one(&owner, Qt::NonModal);
+        QMenu menu;
+        QAction *page = menu.addAction(QStringLiteral("Страница 1"));
+        QMenu *more = menu.addMenu(QStringLiteral("Ещё"));
+        more->addAction(QStringLiteral("Страница 2"));
+
+        // What was seen while the menu was open, checked once it has closed.
+        QStringList seen;
+        auto look = [&](const QString &when) {
+            seen << QStringLiteral("%1: menu %2, submenu %3, box %4, open %5")
+                        .arg(when, menu.isVisible() ? "shown" : "gone",
+                             more->isVisible() ? "shown" : "gone",
+                             one.box() && one.box()->isVisible() ? "shown" : "waits",
+                             one.isOpen() ? "yes" : "no");
+        };
+        auto held = std::make_unique<OneBox::Hold>();
+        if (!hold)
+            held.reset();
+        QTimer::singleShot(0, &menu, [&] {
+            if (submenu)
+                more->popup(menu.mapToGlobal(menu.actionGeometry(more->menuAction()).topRight()));
+            one.show(QMessageBox::Critical, QStringLiteral("Сбой"), QStringLiteral("первый"));
+            one.show(QMessageBox::Critical, QStringLiteral("Сбой"), QStringLiteral("второй"));
+            look(QStringLiteral("reported"));
+            held.reset();
+            if (submenu)
+                more->close();
+            // Whatever the closing of the hold or the submenu let run.
+            QTest::qWait(50);
+            look(QStringLiteral("later"));
+            if (choose) {
+                menu.setActiveAction(page);
+                QTest::keyClick(&menu, Qt::Key_Return);
+            } else {
+                QTest::keyClick(&menu, Qt::Key_Escape);
+            }
+        });
+        QAction *chosen = menu.exec(owner.mapToGlobal(QPoint(10, 10)));
+        QCOMPARE(chosen, choose ? page : nullptr);
+        const QString submenuSeen = submenu ? QStringLiteral("shown") : QStringLiteral("gone");
+        QCOMPARE(seen, QStringList({QStringLiteral("reported: menu shown, submenu %1, box waits, "
+                                                   "open yes")
+                                        .arg(submenuSeen),
+                                    QStringLiteral("later: menu shown, submenu gone, box waits, "
+                                                   "open yes")}));
+        QTRY_VERIFY(one.box() && one.box()->isVisible());
+        QCOMPARE(one.box()->text(), QStringLiteral("второй"));
         QCOMPARE(one.unshown(), 1);
         QCOMPARE(visibleBoxes(), 1);
     }
