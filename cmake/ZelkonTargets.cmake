@@ -258,6 +258,19 @@ function(zelkon_add_test name)
   endif()
 endfunction()
 
+# zelkon_fixture_program(<target>): <target> stands for the world around the suite (a device
+# simulator), it is not code under test, and it links nothing of the suite's libraries. In the
+# sanitizer build it is compiled without the sanitizers and optimised, as a build for use is:
+# instrumented and unoptimised, the station simulator spent some 170 CPU-s of a whole run
+# answering the polling tests' thousands of stations, a CPU or more beside every foreground test.
+# Its own tests keep the checks on its code through the library they link.
+function(zelkon_fixture_program target)
+  if(ZELKON_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all -O2)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 # zelkon_add_test_dirs(<dir>): adds every sub-folder of <dir> that has a CMakeLists.txt.
 function(zelkon_add_test_dirs dir)
   file(GLOB children CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
