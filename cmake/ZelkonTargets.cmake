@@ -148,6 +148,13 @@ function(zelkon_add_test name)
   endif()
   if(T_FOREGROUND)
     set(command nice -n -10 ${command})
+    # Between rounds such a test looks at every station's state, thousands of them, as often
+    # as the loop turns; unoptimised, those looks cost a quarter of its processor time
+    # (tst_pollingpath's 1000 stations behind 2 Mbit/s: 7.1-7.4 CPU-s, 4.9-6.2 with its own
+    # source optimised). The program's code it tests keeps the build's level.
+    if(ZELKON_SANITIZE)
+      target_compile_options(${name} PRIVATE -O1)
+    endif()
   endif()
   # Each entry: its name, then the arguments the test is run with.
   set(entries)
