@@ -130,6 +130,11 @@ function(zelkon_add_test name)
     math(EXPR block "${T_ADDRESS_BLOCK}")
     list(APPEND T_ENV "ZELKON_ADDRESS_BLOCK=127.${block}")
   endif()
+  if(T_FOREGROUND AND ZELKON_SANITIZE)
+    # Their reference poller keeps up with the station simulator only at its checked pace
+    # (sim/station/CMakeLists.txt).
+    list(TRANSFORM T_LIBS REPLACE "^stationsim_driver$" stationsim_driver_checked)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
   zelkon_test_moc(${name} ${T_SOURCES})
