@@ -274,8 +274,8 @@ endfunction()
 # simulator), it is not code under test, and it links nothing of the suite's libraries. In the
 # sanitizer build it is compiled without the sanitizers and optimised, as a build for use is:
 # instrumented and unoptimised, the station simulator spent some 170 CPU-s of a whole run
-# answering the polling tests' thousands of stations, a CPU or more beside every foreground test.
-# Its own tests keep the checks on its code through the library they link.
+# answering the polling tests' thousands of stations. Its own tests keep the checks on its code
+# through the library they link.
 function(zelkon_fixture_program target)
   if(ZELKON_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all -O2)
