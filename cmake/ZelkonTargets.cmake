@@ -130,6 +130,11 @@ function(zelkon_add_test name)
     math(EXPR block "${T_ADDRESS_BLOCK}")
     list(APPEND T_ENV "ZELKON_ADDRESS_BLOCK=127.${block}")
   endif()
+  if(T_FOREGROUND AND ZELKON_SANITIZE)
+    # Their reference poller keeps up with the station simulator only at its checked pace
+    # (sim/station/CMakeLists.txt).
+    list(TRANSFORM T_LIBS REPLACE "^stationsim_driver$" stationsim_driver_checked)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zelkon_testsupport Qt5::Test ${T_LIBS})
   zelkon_test_moc(${name} ${T_SOURCES})
@@ -148,6 +153,13 @@ function(zelkon_add_test name)
   endif()
   if(T_FOREGROUND)
     set(command nice -n -10 ${command})
+    # Between rounds such a test looks at every station's state, thousands of them, as often
+    # as the loop turns; unoptimised, those looks cost a quarter of its processor time
+    # (tst_pollingpath's 1000 stations behind 2 Mbit/s: 7.1-7.4 CPU-s, 4.9-6.2 with its own
+    # source optimised). The program's code it tests keeps the build's level.
+    if(ZELKON_SANITIZE)
+      target_compile_options(${name} PRIVATE -O1)
+    endif()
   endif()
   # Each entry: its name, then the arguments the test is run with.
   set(entries)
@@ -255,6 +267,19 @@ function(zelkon_add_test name)
   set_tests_properties(${entries} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
   if(T_PERF)
     set_tests_properties(${name}.perf PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+  endif()
+endfunction()
+
+# zelkon_fixture_program(<target>): <target> stands for the world around the suite (a device
+# simulator), it is not code under test, and it links nothing of the suite's libraries. In the
+# sanitizer build it is compiled without the sanitizers and optimised, as a build for use is:
+# instrumented and unoptimised, the station simulator spent some 170 CPU-s of a whole run
+# answering the polling tests' thousands of stations. Its own tests keep the checks on its code
+# through the library they link.
+function(zelkon_fixture_program target)
+  if(ZELKON_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all -O2)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
   endif()
 endfunction()
 
