@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QVariant>
 
 // Guards for what a case changes in the world the cases after it share: while a guard lives the
 // change holds; once it goes (the case ended, passed or failed: a failed check returns from the
@@ -42,9 +43,10 @@ bool undoneOn(QSqlDatabase db, QString *error, Undo undo)
 class LoggerHeld
 {
 public:
-    explicit LoggerHeld(const QSqlDatabase &admin, int ms = 30000) : m_admin(admin)
+    LoggerHeld(const QSqlDatabase &admin, const QString &database, int ms = 30000)
+        : m_admin(admin), m_database(database)
     {
-        m_held = DbAccounts::holdLogger(m_admin, ms, &m_error);
+        m_held = DbAccounts::holdLogger(m_admin, m_database, ms, &m_error);
     }
     ~LoggerHeld()
     {
@@ -64,8 +66,8 @@ public:
         if (m_released)
             return true;
         QString why;
-        if (!undoneOn(m_admin, &why, [](QSqlDatabase &open, QString *failed) {
-                return DbAccounts::releaseLogger(open, failed);
+        if (!undoneOn(m_admin, &why, [this](QSqlDatabase &open, QString *failed) {
+                return DbAccounts::releaseLogger(open, m_database, failed);
             })) {
             *error = why;
             return false;
@@ -76,6 +78,7 @@ public:
 
 private:
     QSqlDatabase m_admin;
+    QString m_database;
     bool m_held = false;
     bool m_released = false;
     QString m_error;

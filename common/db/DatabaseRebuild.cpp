@@ -45,8 +45,8 @@ bool DatabaseRebuild::hold()
     QString error;
     // Whatever of the hold took effect is let go again by a stop.
     m_held = true;
-    if (DbAccounts::holdLogger(QSqlDatabase::database(m_plan.connection, false), LoggerWaitMs,
-                               &error, [] { return EndSignals::signalled(); }))
+    if (DbAccounts::holdLogger(QSqlDatabase::database(m_plan.connection, false), Database,
+                               LoggerWaitMs, &error, [] { return EndSignals::signalled(); }))
         return true;
     m_error = QStringLiteral("Запись журнала событий не приостановлена, БД не изменена. ") + error;
     return false;
@@ -336,7 +336,7 @@ bool DatabaseRebuild::loggerLocked(const QSqlDatabase &admin)
 
 bool DatabaseRebuild::letWritersGo(const QSqlDatabase &admin, QString *error)
 {
-    return DbAccounts::releaseLogger(admin, error);
+    return DbAccounts::releaseLogger(admin, Database, error);
 }
 
 QStringList DatabaseRebuild::shutOut(const QSqlDatabase &admin, const Left &left)

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 QString DbAccounts::quoted(const QSqlDatabase &db, const QString &text)
 {
     QSqlField field(QString(), QVariant::String);
@@ -23,29 +25,59 @@ QString DbAccounts::quotedName(const QString &name)
     return '`' + inner + '`';
 }
 
-bool DbAccounts::recreateLogger(const QSqlDatabase &admin, const QString &database,
-                                const QString &password, QString *error)
+namespace {
+// What `logger` may do in `database`, given on `query`'s connection. A database of an earlier
+// release has no procedure of the log yet: its grant waits for the upgrade that brings it (the
+// writer inserts the rows meanwhile).
+bool grantLogger(QSqlQuery &query, const QString &database, QString *error)
 {
-    QSqlQuery query(admin);
-    // A database of an earlier release has no procedure of the log yet: its grant waits for the
-    // upgrade that brings it (the writer inserts the rows meanwhile).
-    QStringList grants = loggerGrants(database);
+    QStringList grants = DbAccounts::loggerGrants(database);
     query.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.routines WHERE "
                                  "routine_schema = ? AND routine_name = 'add_log_work'"));
     query.addBindValue(database);
-    if (query.exec() && query.next() && query.value(0).toInt() == 0)
-        grants = grants.filter(QStringLiteral("log_work TO"));
-    const QStringList statements =
-        QStringList{QStringLiteral("DROP USER IF EXISTS logger"),
-                    QStringLiteral("CREATE USER logger IDENTIFIED BY ") + quoted(admin, password)} +
-        grants;
-    for (const QString &statement : statements) {
+    if (query.exec() && query.next() && query.value(0).toInt() == 0) {
+        grants.erase(std::remove_if(grants.begin(), grants.end(),
+                                    [](const QString &g) {
+                                        return g.contains(QLatin1String(" ON PROCEDURE "));
+                                    }),
+                     grants.end());
+    }
+    for (const QString &statement : grants) {
         if (!query.exec(statement)) {
             if (error)
                 *error = query.lastError().databaseText();
             return false;
         }
     }
+    return true;
+}
+
+// A revoke of what the account does not hold (no such grant, routine, table or account):
+// nothing was there to take.
+bool nothingToTake(const QSqlError &e)
+{
+    static const QStringList codes{QStringLiteral("1133"), QStringLiteral("1141"),
+                                   QStringLiteral("1146"), QStringLiteral("1147"),
+                                   QStringLiteral("1305"), QStringLiteral("1403")};
+    return codes.contains(e.nativeErrorCode());
+}
+} // namespace
+
+bool DbAccounts::recreateLogger(const QSqlDatabase &admin, const QString &database,
+                                const QString &password, QString *error)
+{
+    QSqlQuery query(admin);
+    for (const QString &statement :
+         {QStringLiteral("DROP USER IF EXISTS logger"),
+          QStringLiteral("CREATE USER logger IDENTIFIED BY ") + quoted(admin, password)}) {
+        if (!query.exec(statement)) {
+            if (error)
+                *error = query.lastError().databaseText();
+            return false;
+        }
+    }
+    if (!grantLogger(query, database, error))
+        return false;
     if (error)
         error->clear();
     return true;
@@ -53,9 +85,11 @@ bool DbAccounts::recreateLogger(const QSqlDatabase &admin, const QString &databa
 
 QStringList DbAccounts::loggerGrants(const QString &database)
 {
-    return {QStringLiteral("GRANT INSERT ON %1.log_work TO logger").arg(quotedName(database)),
-            QStringLiteral("GRANT EXECUTE ON PROCEDURE %1.add_log_work TO logger")
-                .arg(quotedName(database))};
+    // The procedure first: a writer that connects between the two grants finds the call
+    // allowed, never the plain insert alone, which would write its row without a key.
+    return {QStringLiteral("GRANT EXECUTE ON PROCEDURE %1.add_log_work TO logger")
+                .arg(quotedName(database)),
+            QStringLiteral("GRANT INSERT ON %1.log_work TO logger").arg(quotedName(database))};
 }
 
 QStringList DbAccounts::loggerRevokes(const QString &database)
@@ -65,13 +99,24 @@ QStringList DbAccounts::loggerRevokes(const QString &database)
                 .arg(quotedName(database))};
 }
 
-bool DbAccounts::holdLogger(const QSqlDatabase &admin, int ms, QString *error,
-                            const std::function<bool()> &giveUp)
+bool DbAccounts::holdLogger(const QSqlDatabase &admin, const QString &database, int ms,
+                            QString *error, const std::function<bool()> &giveUp)
 {
     QSqlQuery query(admin);
     if (!query.exec(QStringLiteral("ALTER USER IF EXISTS logger ACCOUNT LOCK"))) {
         *error = query.lastError().databaseText();
         return false;
+    }
+    // The lock is checked once, at login, and the server does not always list a connection
+    // that is logging in under its account: one that was let in just before the lock may come
+    // up after the last look at the list and write. What the account may do is checked at each
+    // statement: taken away, no call of it writes once this returns, whatever connection slipped
+    // past the lock; its rows wait with the writer, which sends them again.
+    for (const QString &statement : loggerRevokes(database)) {
+        if (!query.exec(statement) && !nothingToTake(query.lastError())) {
+            *error = query.lastError().databaseText();
+            return false;
+        }
     }
     // The lock keeps new connections out only: those already open end here, and a statement
     // that one of them still runs is over (written or undone) once its connection is gone from
@@ -114,9 +159,17 @@ bool DbAccounts::holdLogger(const QSqlDatabase &admin, int ms, QString *error,
     }
 }
 
-bool DbAccounts::releaseLogger(const QSqlDatabase &admin, QString *error)
+bool DbAccounts::releaseLogger(const QSqlDatabase &admin, const QString &database,
+                               QString *error)
 {
     QSqlQuery query(admin);
+    // What the hold took goes back first; a database or an account that is not there has
+    // nothing to be given.
+    if (!grantLogger(query, database, error)) {
+        const QString code = query.lastError().nativeErrorCode();
+        if (code != QLatin1String("1146") && code != QLatin1String("1133"))
+            return false;
+    }
     if (!query.exec(QStringLiteral("ALTER USER IF EXISTS logger ACCOUNT UNLOCK"))) {
         *error = query.lastError().databaseText();
         return false;

@@ -32,16 +32,18 @@ public:
     static QStringList loggerGrants(const QString &database);
     static QStringList loggerRevokes(const QString &database);
 
-    // Holds the event log's writers off while a rebuild saves and restores the log: `logger` is
-    // locked, so that no program opens a connection with it, and every connection it has is
-    // ended, so that no row is still on its way into the table. The programs keep their rows
-    // waiting (on disk) and send them again once `logger` is back; a row whose answer the end
-    // cut off is sent again too, and its key keeps it from being written twice. Waits at most
-    // `ms` for the connections to go. A server without the account holds nothing and is no
-    // failure. False with the server's words in *error; also, without waiting on, once
-    // `giveUp` says so (an end signal), with the account locked.
-    static bool holdLogger(const QSqlDatabase &admin, int ms, QString *error,
-                           const std::function<bool()> &giveUp = {});
-    // The writers may write again (the account is unlocked); recreateLogger does the same.
-    static bool releaseLogger(const QSqlDatabase &admin, QString *error);
+    // Holds the event log's writers off while a rebuild saves and restores the log of
+    // `database`: `logger` is locked, so that no program opens a connection with it, what it may
+    // do there is taken away (loggerRevokes), so that no connection that slipped past the lock
+    // writes, and every connection it has is ended, so that no row is still on its way into the
+    // table. The programs keep their rows waiting (on disk) and send them again once `logger`
+    // is back; a row whose answer the end cut off is sent again too, and its key keeps it from
+    // being written twice. Waits at most `ms` for the connections to go. A server without the
+    // account holds nothing and is no failure. False with the server's words in *error; also,
+    // without waiting on, once `giveUp` says so (an end signal), with the account locked.
+    static bool holdLogger(const QSqlDatabase &admin, const QString &database, int ms,
+                           QString *error, const std::function<bool()> &giveUp = {});
+    // The writers may write again: what the account may do in `database` is given back and the
+    // account unlocked; recreateLogger does the same.
+    static bool releaseLogger(const QSqlDatabase &admin, const QString &database, QString *error);
 };

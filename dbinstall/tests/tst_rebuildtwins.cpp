@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QSqlQuery>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -441,6 +442,12 @@ private slots:
             QVERIFY(Registry::setValue(Suite, QStringLiteral("Version"), QStringLiteral("0")));
 
         QProcess firstRun;
+        // A failed check returns while the first run may still be alive, holding the writers and
+        // the rebuild's lock: it ends with its case, never reaching into the next one.
+        const auto endFirstRun = qScopeGuard([&firstRun] {
+            if (firstRun.state() != QProcess::NotRunning)
+                InstanceProcesses::kill(firstRun);
+        });
         start(firstRun, a, stopArguments(a, Point(point)), alive, false);
         QVERIFY(firstRun.waitForStarted());
         QVERIFY(StopPoint::reached(firstRun, stopArguments(a, Point(point)).first()));

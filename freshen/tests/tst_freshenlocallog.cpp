@@ -160,7 +160,7 @@ private slots:
         QString error;
         {
             QSqlDatabase admin = root();
-            QVERIFY2(DbAccounts::holdLogger(admin, 10000, &error), qPrintable(error));
+            QVERIFY2(DbAccounts::holdLogger(admin, QStringLiteral("zelkondb"), 10000, &error), qPrintable(error));
         }
         QWidget window;
         EventLogger writer(&window, EventLogger::Monitor, QStringLiteral("localhost"),
@@ -184,7 +184,8 @@ private slots:
         // Let go, the row waits no longer.
         {
             QSqlDatabase admin = root();
-            QVERIFY2(DbAccounts::releaseLogger(admin, &error), qPrintable(error));
+            QVERIFY2(DbAccounts::releaseLogger(admin, QStringLiteral("zelkondb"), &error),
+                     qPrintable(error));
         }
         QVERIFY(EventLogger::Wait_Written(60000));
         QCOMPARE(column(QStringLiteral("select count(*) from zelkondb.log_work where deskribe = "

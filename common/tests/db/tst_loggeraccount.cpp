@@ -2,13 +2,22 @@
 // account is re-created here, so this test has a server of its own: the tests beside it write
 // through the shared server's `logger`.
 #include "PrivateServer.h"
+#include "SharedWorld.h"
 #include "TestDatabase.h"
 #include "db/DbAccounts.h"
 #include "db/DbConnection.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 class TestLoggerAccount : public QObject
 {
@@ -131,6 +140,88 @@ private slots:
         QVERIFY(check.exec("DELETE FROM log_keys"));
         QVERIFY(check.exec("SELECT COUNT(*) FROM rvsmap") && check.next());
         QCOMPARE(check.value(0).toInt(), 0);
+    }
+
+    // What was seen: beside a rebuild, calls of the event log that the server accepted after
+    // the hold of its writers had returned, into the table already saved. Writers that call
+    // add_log_work as fast as they can, reconnecting at once after every failure (over the
+    // socket and over TCP), while `logger` is held and let go again and again at random
+    // moments: once the hold has returned no row comes in until it is let go.
+    void holdLetsNoWriterIn()
+    {
+        QString error;
+        QVERIFY2(DbAccounts::recreateLogger(m_db.root(), m_db.name(),
+                                            DbConnection::loggerPassword(), &error),
+                 qPrintable(error));
+        std::atomic<bool> quit{false};
+        std::atomic<int> accepted{0};
+        std::vector<std::thread> writers;
+        // The writers end with the case, whatever its outcome.
+        const auto joined = qScopeGuard([&] {
+            quit.store(true);
+            for (std::thread &t : writers)
+                t.join();
+        });
+        for (int w = 0; w < 6; ++w) {
+            writers.emplace_back([&, w] {
+                const QString name = QStringLiteral("holdwriter%1").arg(w);
+                const QString host = w % 2 ? TestDatabase::host() : QStringLiteral("localhost");
+                bool open = false;
+                for (quint64 serial = 1; !quit.load(); ++serial) {
+                    if (!open) {
+                        open = DbConnection::open(name, host, m_db.name(),
+                                                  QStringLiteral("logger"),
+                                                  DbConnection::loggerPassword())
+                                   .isOpen();
+                        if (!open)
+                            continue;
+                    }
+                    QSqlQuery q(QSqlDatabase::database(name, false));
+                    if (DbConnection::run(q, QStringLiteral("call add_log_work(?,?,?,?,?,?,?,?,?,?)"),
+                                          {900 + w, serial, QStringLiteral("2026-12-01 10:00:00"),
+                                           QStringLiteral("holdwriter"), 0, QString(), 4, 4,
+                                           serial, QString()}))
+                        ++accepted;
+                    else
+                        open = false;
+                }
+                {
+                    QSqlDatabase db = QSqlDatabase::database(name, false);
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        const auto rows = [&] {
+            QSqlQuery q(m_db.root());
+            return q.exec(QStringLiteral("select count(*) from log_work")) && q.next()
+                       ? q.value(0).toLongLong()
+                       : -1;
+        };
+        QStringList leaks;
+        int rounds = 0;
+        QElapsedTimer spent;
+        spent.start();
+        while (rounds < 150 && spent.elapsed() < 60000) {
+            ++rounds;
+            // The writers write again before the next hold.
+            const int before = accepted.load();
+            QVERIFY(QTest::qWaitFor([&] { return accepted.load() > before + 3; }, 30000));
+            QThread::usleep(QRandomGenerator::global()->bounded(3000));
+            SharedWorld::LoggerHeld held(m_db.root(), m_db.name(), 10000);
+            QVERIFY2(held.isHeld(), qPrintable(held.error()));
+            const qint64 atHold = rows();
+            // No signal tells of a row that is not written: the held log is watched a while.
+            QThread::msleep(50);
+            const qint64 later = rows();
+            if (later != atHold)
+                leaks << QStringLiteral("%1: %2 -> %3").arg(rounds).arg(atHold).arg(later);
+            QVERIFY2(held.release(&error), qPrintable(error));
+        }
+        qInfo("%d holds, %d calls accepted", rounds, accepted.load());
+        QVERIFY2(leaks.isEmpty(), qPrintable(QStringLiteral("rows written while held (hold: "
+                                                            "before -> after): ") +
+                                             leaks.join(QStringLiteral("; "))));
     }
 
     void missingLogTableIsReported()

@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(box->informativeText(), QStringLiteral("Записано ожидавших событий: 1"));
 
         if (locked) {
-            held.emplace(m_db->root());
+            held.emplace(m_db->root(), m_db->name());
             QVERIFY2(held->isHeld(), qPrintable(held->error()));
         } else {
             m_db->root().close();
@@ -372,7 +372,7 @@ private slots:
                 cutNetwork(false);
         });
         if (resumedBox) {
-            held.emplace(m_db->root());
+            held.emplace(m_db->root(), m_db->name());
             QVERIFY2(held->isHeld(), qPrintable(held->error()));
             hand(QStringLiteral("locked"));
             QTRY_VERIFY_WITH_TIMEOUT(logger.Get_Box() != nullptr, 30000);
@@ -405,7 +405,7 @@ private slots:
             QVERIFY2(tables->isHeld(), qPrintable(tables->error()));
             break;
         case Hang::LoggerLockedThenFrozen:
-            held.emplace(m_db->root());
+            held.emplace(m_db->root(), m_db->name());
             QVERIFY2(held->isHeld(), qPrintable(held->error()));
             hand(QStringLiteral("refused"));
             QVERIFY(QTest::qWaitFor(
