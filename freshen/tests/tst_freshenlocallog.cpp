@@ -160,7 +160,8 @@ private slots:
         QString error;
         {
             QSqlDatabase admin = root();
-            QVERIFY2(DbAccounts::holdLogger(admin, QStringLiteral("zelkondb"), 10000, &error), qPrintable(error));
+            QVERIFY2(DbAccounts::holdLogger(admin, QStringLiteral("zelkondb"), 10000, &error),
+                     qPrintable(error));
         }
         QWidget window;
         EventLogger writer(&window, EventLogger::Monitor, QStringLiteral("localhost"),
