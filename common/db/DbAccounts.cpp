@@ -58,7 +58,8 @@ bool nothingToTake(const QSqlError &e)
 {
     static const QStringList codes{QStringLiteral("1133"), QStringLiteral("1141"),
                                    QStringLiteral("1146"), QStringLiteral("1147"),
-                                   QStringLiteral("1305"), QStringLiteral("1403")};
+                                   QStringLiteral("1049"), QStringLiteral("1305"),
+                                   QStringLiteral("1403")};
     return codes.contains(e.nativeErrorCode());
 }
 } // namespace
@@ -134,6 +135,22 @@ bool DbAccounts::holdLogger(const QSqlDatabase &admin, const QString &database, 
             open << query.value(0).toString();
         query.finish();
         if (open.isEmpty()) {
+            // A write of a connection the list did not show holds the log's tables until it
+            // commits or is undone: a read lock of them is given only once no such write is
+            // under way, and is let go at once.
+            const int seconds = qMax(1, int((ms - waited.elapsed()) / 1000));
+            query.exec(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(seconds));
+            for (const QString &table : {QStringLiteral("log_work"), QStringLiteral("log_keys")}) {
+                if (!query.exec(QStringLiteral("FLUSH TABLES %1.%2 WITH READ LOCK")
+                                    .arg(quotedName(database), table)) &&
+                    !nothingToTake(query.lastError())) {
+                    *error = query.lastError().databaseText();
+                    query.exec(QStringLiteral("SET SESSION lock_wait_timeout = DEFAULT"));
+                    return false;
+                }
+                query.exec(QStringLiteral("UNLOCK TABLES"));
+            }
+            query.exec(QStringLiteral("SET SESSION lock_wait_timeout = DEFAULT"));
             error->clear();
             return true;
         }
