@@ -62,6 +62,14 @@ bool nothingToTake(const QSqlError &e)
                                    QStringLiteral("1403")};
     return codes.contains(e.nativeErrorCode());
 }
+// The read lock of a log table was not given at once: the table is held longer than a write
+// (lock wait timeout) or has no file (tablespace discarded, missing).
+bool heldElsewhere(const QSqlError &e)
+{
+    static const QStringList codes{QStringLiteral("1205"), QStringLiteral("1814"),
+                                   QStringLiteral("1812")};
+    return codes.contains(e.nativeErrorCode());
+}
 } // namespace
 
 bool DbAccounts::recreateLogger(const QSqlDatabase &admin, const QString &database,
@@ -137,18 +145,22 @@ bool DbAccounts::holdLogger(const QSqlDatabase &admin, const QString &database, 
         if (open.isEmpty()) {
             // A write of a connection the list did not show holds the log's tables until it
             // commits or is undone: a read lock of them is given only once no such write is
-            // under way, and is let go at once.
-            const int seconds = qMax(1, int((ms - waited.elapsed()) / 1000));
-            query.exec(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(seconds));
+            // under way, and is let go at once. Such a write lasts milliseconds; a table held
+            // longer is another administrator's lock or a table left without its file by a run
+            // cut short, which the steps after the hold meet and tell of, as they did before:
+            // waited for until the hold's end, the lock kept a run's end from ending it.
+            query.exec(QStringLiteral("SET SESSION lock_wait_timeout = 1"));
             for (const QString &table : {QStringLiteral("log_work"), QStringLiteral("log_keys")}) {
-                if (!query.exec(QStringLiteral("FLUSH TABLES %1.%2 WITH READ LOCK")
-                                    .arg(quotedName(database), table)) &&
-                    !nothingToTake(query.lastError())) {
+                const bool locked = query.exec(QStringLiteral("FLUSH TABLES %1.%2 WITH READ LOCK")
+                                                   .arg(quotedName(database), table));
+                if (!locked && !nothingToTake(query.lastError()) &&
+                    !heldElsewhere(query.lastError())) {
                     *error = query.lastError().databaseText();
                     query.exec(QStringLiteral("SET SESSION lock_wait_timeout = DEFAULT"));
                     return false;
                 }
-                query.exec(QStringLiteral("UNLOCK TABLES"));
+                if (locked)
+                    query.exec(QStringLiteral("UNLOCK TABLES"));
             }
             query.exec(QStringLiteral("SET SESSION lock_wait_timeout = DEFAULT"));
             error->clear();
